@@ -1,0 +1,69 @@
+# Project-wide compile settings and small helpers shared by every package.
+
+set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+if(ZEL_SANITIZE)
+    set(ZEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr
+        -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_compile_options(${ZEL_SANITIZER_FLAGS})
+    add_link_options(${ZEL_SANITIZER_FLAGS})
+endif()
+
+# Qt headers every package reads; one precompiled header per target keeps the
+# flags of each target exact.
+set(ZEL_PCH_HEADERS
+    <QtCore/QObject> <QtCore/QString> <QtCore/QByteArray> <QtCore/QList>
+    <QtCore/QHash> <QtCore/QVariant> <QtCore/QPointer> <QtCore/QTimer>
+    <functional> <memory> <string> <vector> <optional> <variant>)
+set(ZEL_PCH_WIDGET_HEADERS <QtWidgets/QWidget> <QtGui/QPainter> <QtGui/QImage>)
+
+# zel_target_defaults(<target> [NO_PCH]): warnings, Qt defines and the precompiled header.
+function(zel_target_defaults target)
+    cmake_parse_arguments(D "NO_PCH" "" "" ${ARGN})
+    target_compile_options(${target} PRIVATE ${ZEL_WARNINGS})
+    target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
+    if(NOT D_NO_PCH)
+        target_precompile_headers(${target} PRIVATE ${ZEL_PCH_HEADERS})
+    endif()
+endfunction()
+
+# zel_add_plugin(<target> REGISTRAR <function> SOURCES <files...> [LIBS <libs...>])
+# A native plug-in stand-in: one shared library with one C registration export.
+function(zel_add_plugin target)
+    cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} SHARED ${P_SOURCES})
+    target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE ZEL_PLUGIN_BUILDING)
+    target_link_libraries(${target} PUBLIC engine PRIVATE ${P_LIBS})
+    zel_target_defaults(${target})
+endfunction()
+
+function(zel_widget_pch target)
+    target_precompile_headers(${target} PRIVATE ${ZEL_PCH_WIDGET_HEADERS})
+endfunction()
+
+# zel_add_test(<name> LABEL <label> SOURCES <files...> LIBS <libs...> [TIMEOUT <s>])
+# One QtTest executable registered with ctest, run offscreen.
+function(zel_add_test name)
+    cmake_parse_arguments(T "" "LABEL;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
+    if(NOT T_LABEL)
+        set(T_LABEL unit)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 60)
+    endif()
+    add_executable(${name} ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+    target_link_libraries(${name} PRIVATE Qt6::Test ${T_LIBS})
+    zel_target_defaults(${name})
+    set(_wd ${CMAKE_BINARY_DIR}/tests/bin)
+    if(T_WORKING_DIRECTORY)
+        set(_wd ${T_WORKING_DIRECTORY})
+    endif()
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${_wd})
+    set_tests_properties(${name} PROPERTIES
+        LABELS ${T_LABEL}
+        TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
+endfunction()

@@ -1,0 +1,1 @@
+#include "media_stack_plugin.h"

@@ -1,0 +1,1 @@
+#include "meeting_rooms_plugin.h"

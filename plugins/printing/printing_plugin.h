@@ -1,0 +1,28 @@
+#pragma once
+
+#include "plugins/channel_plugin.h"
+
+#include <QString>
+
+class QPrinter;
+
+namespace zel_plugins {
+
+// Printing on "zelvaro/printing":
+//   "printingInfo" → {canPrint: bool, printers: [names], defaultPrinter: name-or-null}
+//   "printPdf" {bytes, name, outputFile?} → true when printed, false when the
+//   user cancelled the print dialog; error "invalid_pdf" for a document that
+//   cannot be read. With outputFile the document is printed into that PDF file
+//   without a dialog (the "save as PDF" destination).
+class PrintingPlugin : public ChannelPlugin
+{
+public:
+    static void registerWith(engine::PluginRegistrar *registrar);
+    void handle(const engine::MethodCall &call,
+                std::unique_ptr<engine::MethodResult> result) override;
+
+    // Draws every page of the PDF file onto the printer; false with a reason on failure.
+    static bool printPdfFile(const QString &pdfPath, QPrinter &printer, QString *error);
+};
+
+} // namespace zel_plugins

@@ -1,0 +1,1 @@
+#include "remote_config_plugin.h"
