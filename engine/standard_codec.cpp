@@ -86,7 +86,7 @@ public:
     {
         uint64_t v = 0;
         for (int shift = 0; shift < 35; shift += 7) {
-            uint8_t b;
+            uint8_t b = 0;
             if (!readByte(b))
                 return false;
             v |= uint64_t(b & 0x7f) << shift;
@@ -144,7 +144,7 @@ public:
     {
         if (depth > StandardMessageCodec::kMaxDepth)
             return fail(QStringLiteral("nesting too deep"));
-        uint8_t tag;
+        uint8_t tag = 0;
         if (!readByte(tag))
             return false;
         switch (static_cast<char>(tag)) {
@@ -158,21 +158,21 @@ public:
             value = Value(false);
             return true;
         case TagInt32: {
-            int32_t v;
+            int32_t v = 0;
             if (!readRaw(v))
                 return false;
             value = Value(v);
             return true;
         }
         case TagInt64: {
-            int64_t v;
+            int64_t v = 0;
             if (!readRaw(v))
                 return false;
             value = Value(v);
             return true;
         }
         case TagDouble: {
-            double v;
+            double v = 0;
             if (!readRaw(v))
                 return false;
             value = Value(v);
