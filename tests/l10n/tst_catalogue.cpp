@@ -246,6 +246,43 @@ private Q_SLOTS:
         QVERIFY(hant.languageCurrent() != zh.languageCurrent());
     }
 
+    // Counted texts of the other languages, under their own plural rules.
+    void countedTextsOfOtherLanguages_data()
+    {
+        QTest::addColumn<QString>("got");
+        QTest::addColumn<QString>("expected");
+        const AppLocalizations &lv = ZelL10n::of(ZelLocale::fromName("lv"));
+        const AppLocalizations &ro = ZelL10n::of(ZelLocale::fromName("ro"));
+        const AppLocalizations &sl = ZelL10n::of(ZelLocale::fromName("sl"));
+        const AppLocalizations &uk = ZelL10n::of(ZelLocale::fromName("uk"));
+        QTest::newRow("lv 0") << lv.callChatUnread(0) << QString::fromUtf8("Tērzēšana");
+        // The Latvian zero category also holds 10 and 11; the label form names no count.
+        QTest::newRow("lv 10") << lv.callChatUnread(10)
+                               << QString::fromUtf8("Tērzēšana, nelasīti: 10");
+        QTest::newRow("lv 11") << lv.callChatUnread(11)
+                               << QString::fromUtf8("Tērzēšana, nelasīti: 11");
+        QTest::newRow("lv 21") << lv.callChatUnread(21)
+                               << QString::fromUtf8("Tērzēšana, nelasīti: 21");
+        QTest::newRow("lv counted zero 30")
+            << lv.chatMembers(30) << QString::fromUtf8("30 dalībnieku");
+        QTest::newRow("ro 0") << ro.callChatUnread(0) << "Chat";
+        QTest::newRow("ro 1") << ro.callChatUnread(1) << "Chat, 1 mesaj necitit";
+        QTest::newRow("ro 19") << ro.callChatUnread(19) << "Chat, 19 mesaje necitite";
+        QTest::newRow("ro 20") << ro.callChatUnread(20) << "Chat, 20 de mesaje necitite";
+        QTest::newRow("sl 102") << sl.callStatusLine("5 min", 102)
+                                << QString::fromUtf8("5 min \u00b7 102 osebi");
+        QTest::newRow("sl 5") << sl.callStatusLine("5 min", 5)
+                              << QString::fromUtf8("5 min \u00b7 5 oseb");
+        // A text that falls back to English keeps the English rules.
+        QTest::newRow("uk fallback 21") << uk.aiStepsDone(21) << "21 steps";
+        QTest::newRow("uk fallback 1") << uk.aiStepsDone(1) << "1 step";
+    }
+    void countedTextsOfOtherLanguages()
+    {
+        QFETCH(QString, got);
+        QTEST(got, "expected");
+    }
+
     void canonicalNames_data()
     {
         QTest::addColumn<QString>("name");

@@ -26,7 +26,8 @@ void reportPluralRule(QTextStream &out)
     for (int l = 0; l < kLocaleCount; ++l) {
         const CatalogueData &data = CatalogueData::forLocale(QString::fromLatin1(kLocales[l].tag));
         for (int k = 0; k < kKeyCount; ++k) {
-            if (kKeys[k].kind != KeyKind::Counted)
+            // Only the locale's own texts; a fallback keeps its own language's rules.
+            if (kKeys[k].kind != KeyKind::Counted || data.message(k).owner != &data)
                 continue;
             CatalogueData::Message plain = data.message(k);
             for (auto &form : plain.plural)

@@ -127,6 +127,7 @@ CatalogueData::CatalogueData(int localeIndex)
         const int key = raw.variants[r].key;
         const RawKey &schema = kKeys[key];
         auto message = std::make_shared<Message>();
+        message->owner = this;
         for (; r < raw.variantCount && raw.variants[r].key == key; ++r) {
             const RawVariant &row = raw.variants[r];
             const QString text = QString::fromUtf8(raw.blob + row.offset);
@@ -208,7 +209,8 @@ PluralCategory pickForm(const CatalogueData::Message &m, std::int64_t count,
 
 PluralCategory CatalogueData::formFor(int key, std::int64_t count) const
 {
-    return pickForm(message(key), count, category(count));
+    const Message &m = message(key);
+    return pickForm(m, count, m.owner->category(count));
 }
 
 QString CatalogueData::format(int key, std::initializer_list<Arg> args) const
@@ -222,7 +224,7 @@ QString CatalogueData::format(int key, std::initializer_list<Arg> args) const
         return build(m.single, args);
     case KeyKind::Counted: {
         const std::int64_t count = argv[schema.selector].number();
-        return build(m.plural[size_t(pickForm(m, count, category(count)))], args);
+        return build(m.plural[size_t(pickForm(m, count, m.owner->category(count)))], args);
     }
     case KeyKind::Choice: {
         const QStringView choice = argv[schema.selector].text();

@@ -62,7 +62,8 @@ public:
 
     // The CLDR category of a whole count under this locale's plural rules.
     PluralCategory category(std::int64_t count) const;
-    // Which plural form a counted key shows for a count (see pickForm).
+    // Which plural form a counted key shows for a count (see pickForm), under
+    // the rules of the locale that wrote the key's text.
     PluralCategory formFor(int key, std::int64_t count) const;
 
     struct Segment
@@ -79,6 +80,10 @@ public:
     };
     struct Message
     {
+        // The locale the texts were written for: a text that another locale
+        // takes over while it has none of its own keeps the plural rules of
+        // its own language, so an English fallback reads as English.
+        const CatalogueData *owner = nullptr;
         std::array<Form, 6> plural; // by PluralCategory
         std::vector<std::pair<QString, Form>> cases;
         Form single;
