@@ -185,6 +185,16 @@ private Q_SLOTS:
         QVERIFY(!ZelL10n::formattingDefault());
     }
 
+    void everySupportedLocaleHasFormattingData()
+    {
+        for (const ZelLocale &l : AppLocalizations::supportedLocales()) {
+            const auto name = ZelL10n::intlLocale(l);
+            QVERIFY2(name, qPrintable(ZelL10n::tag(l)));
+            QCOMPARE(*name, ZelL10n::tag(l) == u"zh_Hant" ? QStringLiteral("zh_TW") : l.language);
+        }
+        QVERIFY(!ZelL10n::intlLocale(ZelLocale::fromName(QStringLiteral("xx"))));
+    }
+
     void ofIsCachedPerLanguage()
     {
         const AppLocalizations &he = ZelL10n::of(loc("he"));
