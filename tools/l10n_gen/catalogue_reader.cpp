@@ -174,13 +174,13 @@ KeySchema readSchema(const std::string &name, const json &entry, std::vector<std
         return key;
     }
     for (const json &p : entry["params"]) {
-        std::string spec = p.is_string() ? p.get<std::string>() : std::string();
+        std::string declared = p.is_string() ? p.get<std::string>() : std::string();
         Param param;
-        auto colon = spec.find(':');
-        param.name = spec.substr(0, colon);
-        std::string type = colon == std::string::npos ? "text" : spec.substr(colon + 1);
+        auto colon = declared.find(':');
+        param.name = declared.substr(0, colon);
+        std::string type = colon == std::string::npos ? "text" : declared.substr(colon + 1);
         if (param.name.empty() || (type != "text" && type != "int"))
-            fail("parameter \"" + spec + "\" must read name, name:text or name:int");
+            fail("parameter \"" + declared + "\" must read name, name:text or name:int");
         param.isInt = type == "int";
         key.params.push_back(param);
     }
