@@ -1,0 +1,75 @@
+#pragma once
+
+// The catalogue as the generator reads it from the data folder: the locale list,
+// the key schema of the English file and every locale's messages.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace l10ngen {
+
+enum class KeyKind { Plain, Valued, Counted, Choice };
+
+struct Param
+{
+    std::string name;
+    bool isInt = false;
+};
+
+struct KeySchema
+{
+    std::string name;
+    KeyKind kind = KeyKind::Plain;
+    std::vector<Param> params;
+    int selector = -1; // the count (Counted) or the choice (Choice) parameter
+};
+
+// One text of a message: the whole text of a plain or valued key, one plural
+// form (zero, one, two, few, many, other) or one select case.
+struct Variant
+{
+    std::string tag; // "" for a single text, a plural category or a case name
+    std::string text;
+};
+
+struct Message
+{
+    std::vector<Variant> variants;
+};
+
+struct LocaleInfo
+{
+    std::string tag;
+    std::string canonical;
+    std::string parent; // "" falls back to English
+    bool rtl = false;
+};
+
+struct LocaleData
+{
+    LocaleInfo info;
+    bool complete = false;
+    std::map<std::string, Message> messages; // by key name
+};
+
+struct Catalogue
+{
+    std::vector<KeySchema> keys; // sorted by name
+    std::map<std::string, std::string> aliases;
+    std::vector<LocaleData> locales; // in the supported order, English first
+    std::vector<std::string> caseNames;
+
+    int keyIndex(const std::string &name) const;
+};
+
+// The six plural categories in their fixed order.
+const std::vector<std::string> &pluralCategories();
+
+// The canonical form of a locale name: up to four characters stay as they are;
+// otherwise "-" or "_" at the third or fourth position becomes "_" and a rest of
+// at most three characters is upper-cased.
+std::string canonicalLocaleName(const std::string &name);
+
+} // namespace l10ngen

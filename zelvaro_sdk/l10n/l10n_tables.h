@@ -1,0 +1,56 @@
+#pragma once
+
+// The raw catalogue tables that l10n_gen writes from the data folder.
+
+#include <cstdint>
+
+namespace zel::l10n {
+
+enum class KeyKind : std::uint8_t { Plain, Valued, Counted, Choice };
+
+struct RawKey
+{
+    const char *name;
+    KeyKind kind;
+    std::uint8_t paramCount;
+    std::int8_t selector; // the count or choice parameter, -1 for none
+    std::uint8_t intMask; // bit n set: parameter n is an integer
+};
+
+// One text of a locale: tag 0 is a whole text, 1..6 the plural forms zero,
+// one, two, few, many and other, 16 + n the select case kCaseNames[n].
+struct RawVariant
+{
+    std::uint16_t key;
+    std::uint8_t tag;
+    std::uint32_t offset; // into the locale's blob, NUL-terminated UTF-8
+};
+
+struct RawLocale
+{
+    const char *tag;
+    const char *canonical;
+    int parent; // index of the locale it falls back to first, -1 for English
+    bool rtl;
+    bool complete;
+    const RawVariant *variants;
+    int variantCount;
+    const char *blob;
+};
+
+struct RawAlias
+{
+    const char *name;
+    std::uint16_t key;
+};
+
+extern const RawKey kKeys[];
+extern const int kKeyCount;
+extern const RawAlias kAliases[];
+extern const int kAliasCount;
+extern const char *const kCaseNames[];
+extern const int kCaseNameCount;
+extern const RawLocale kLocales[];
+extern const int kLocaleCount;
+
+} // namespace zel::l10n

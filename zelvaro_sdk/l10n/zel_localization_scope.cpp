@@ -1,0 +1,73 @@
+#include "zel_localization_scope.h"
+
+#include "app_localizations.h"
+#include "app_localizations_delegate.h"
+#include "zel_l10n.h"
+#include "zel_language_source.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QWidget>
+
+namespace zel {
+
+ZelLocalizationScope::ZelLocalizationScope(QWidget *root)
+    : QObject(root)
+    , m_root(root)
+    , m_locale(ZelL10n::currentLocale())
+    , m_l10n(AppLocalizationsDelegate::instance().load(m_locale))
+{
+    setObjectName(QStringLiteral("zel_localization_scope"));
+}
+
+ZelLocalizationScope::~ZelLocalizationScope() = default;
+
+ZelLocalizationScope *ZelLocalizationScope::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget())
+        if (auto *scope =
+                w->findChild<ZelLocalizationScope *>(QString(), Qt::FindDirectChildrenOnly))
+            return scope;
+    return nullptr;
+}
+
+void ZelLocalizationScope::setLocale(const ZelLocale &locale)
+{
+    const ZelLocale resolved =
+        ZelL10n::resolve(locale).value_or(ZelLocale{QStringLiteral("en"), {}, {}});
+    ZelL10n::applyLocale(resolved);
+    if (resolved == m_locale)
+        return;
+    auto loaded = AppLocalizationsDelegate::instance().load(resolved);
+    if (!loaded)
+        return;
+    m_locale = resolved;
+    m_l10n = std::move(loaded);
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QGuiApplication::setLayoutDirection(ZelL10n::layoutDirection(m_locale));
+    // Windows parented to the root are among its descendants, so dialogs hear it too.
+    QEvent event(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(m_root, &event);
+    const auto widgets = m_root->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        QEvent childEvent(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(w, &childEvent);
+    }
+    Q_EMIT localeChanged(m_locale);
+}
+
+void ZelLocalizationScope::follow(ZelLanguageSource *source)
+{
+    connect(source, &ZelLanguageSource::localeChanged, this, &ZelLocalizationScope::setLocale);
+    setLocale(source->locale());
+}
+
+const AppLocalizations &ZelL10nContext::l10n(const QWidget *widget)
+{
+    if (ZelLocalizationScope *scope = ZelLocalizationScope::of(widget))
+        return scope->l10n();
+    return ZelL10n::current();
+}
+
+} // namespace zel
