@@ -31,11 +31,6 @@ EngineWindow::~EngineWindow()
     teardown();
 }
 
-void EngineWindow::setDesktopBus(std::function<QDBusConnection()> connect)
-{
-    m_desktopBus = std::move(connect);
-}
-
 QRect EngineWindow::toolkitGeometry(QRect physical, unsigned dpi)
 {
     // The toolkit measures in device-independent pixels and scales them by the
@@ -53,10 +48,10 @@ bool EngineWindow::open(const QString &title, QPoint origin, QSize size)
     const unsigned dpi = platform::MonitorDpiNearest(origin.x(), origin.y());
     const platform::WindowRect physical =
         platform::ScaleForDpi({origin.x(), origin.y(), size.width(), size.height()}, dpi);
+    // The native window exists from here on, hidden, at its place.
+    const auto window = platform::NativeWindow(winId());
     setGeometry(
         toolkitGeometry(QRect(physical.x, physical.y, physical.width, physical.height), dpi));
-    // The native window exists from here on, still hidden.
-    const auto window = platform::NativeWindow(winId());
     platform::ApplyTitleBarTheme(window);
     followDesktopColorScheme();
 
@@ -89,8 +84,7 @@ void EngineWindow::followDesktopColorScheme()
 #ifndef Q_OS_WIN
     if (m_colorScheme)
         return;
-    m_colorScheme =
-        m_desktopBus ? new DesktopColorScheme(m_desktopBus, this) : new DesktopColorScheme(this);
+    m_colorScheme = new DesktopColorScheme(this);
     connect(m_colorScheme, &DesktopColorScheme::themeRead, this, [this](platform::TitleBarTheme t) {
         platform::SetTitleBarTheme(platform::NativeWindow(winId()), t);
     });
@@ -100,8 +94,23 @@ void EngineWindow::followDesktopColorScheme()
 
 bool EngineWindow::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate && m_controller && m_controller->view())
-        m_controller->view()->setFocus();
+    switch (e->type()) {
+    case QEvent::WindowActivate:
+        if (m_controller && m_controller->view())
+            m_controller->view()->setFocus();
+        break;
+    case QEvent::ApplicationFontChange:
+        // The toolkit tells top-level windows of a changed system font. The
+        // reload sets the application font itself, which must not start over.
+        if (m_controller && m_controller->engine() && !m_reloadingFonts) {
+            m_reloadingFonts = true;
+            m_controller->engine()->reloadSystemFonts();
+            m_reloadingFonts = false;
+        }
+        break;
+    default:
+        break;
+    }
     return QWidget::event(e);
 }
 
@@ -119,8 +128,11 @@ bool EngineWindow::nativeEvent(const QByteArray &eventType, void *message, qintp
         platform::ApplyTitleBarTheme(platform::NativeWindow(winId()));
         break;
     case platform::WindowNotice::FontsChanged:
-        if (m_controller && m_controller->engine())
+        if (m_controller && m_controller->engine() && !m_reloadingFonts) {
+            m_reloadingFonts = true;
             m_controller->engine()->reloadSystemFonts();
+            m_reloadingFonts = false;
+        }
         break;
     case platform::WindowNotice::None:
         break;

@@ -8,10 +8,8 @@
 #include <QSize>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
-class QDBusConnection;
 class DesktopColorScheme;
 
 // The main window: created hidden at a DPI-scaled position and size, filled by
@@ -35,10 +33,6 @@ public:
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
     bool quitOnClose() const { return m_quitOnClose; }
 
-    // Where the desktop's colour-scheme preference is read (Linux); the
-    // session bus unless replaced before open().
-    void setDesktopBus(std::function<QDBusConnection()> connect);
-
     engine::ViewController *controller() const { return m_controller.get(); }
 
     // The toolkit geometry that puts the window at a rectangle of physical
@@ -56,7 +50,7 @@ private:
 
     engine::EngineProject m_project;
     std::unique_ptr<engine::ViewController> m_controller;
-    std::function<QDBusConnection()> m_desktopBus;
     DesktopColorScheme *m_colorScheme = nullptr;
     bool m_quitOnClose = false;
+    bool m_reloadingFonts = false;
 };

@@ -14,6 +14,10 @@ const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
+// The bus matches the slot by its exact normalised signature.
+// clang-format off
+const char *const kChangedSlot = SLOT(onSettingChanged(QString,QString,QDBusVariant));
+// clang-format on
 
 } // namespace
 
@@ -26,27 +30,16 @@ DesktopColorScheme::DesktopColorScheme(ConnectionFactory connect, QObject *paren
     , m_connect(std::move(connect))
 {}
 
-DesktopColorScheme::~DesktopColorScheme()
-{
-    // The worker subscribes this object; it must be done before the object goes.
-    m_connecting.waitForFinished();
-}
+DesktopColorScheme::~DesktopColorScheme() = default;
 
 void DesktopColorScheme::start()
 {
     if (m_started)
         return;
     m_started = true;
-    // Connecting to the bus and adding the signal match both wait for the bus
-    // daemon's answers: done on a worker so start-up never waits for them.
-    m_connecting = QtConcurrent::run([makeConnection = m_connect, self = this] {
-        QDBusConnection connection = makeConnection();
-        if (connection.isConnected()) {
-            connection.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), self,
-                               SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-        }
-        return connection;
-    });
+    // Connecting to the bus waits for the bus daemon's answers: done on a
+    // worker so start-up never waits for it.
+    m_connecting = QtConcurrent::run(m_connect);
     auto *watcher = new QFutureWatcher<QDBusConnection>(this);
     connect(watcher, &QFutureWatcher<QDBusConnection>::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -55,6 +48,10 @@ void DesktopColorScheme::start()
             report(platform::TitleBarTheme::Unchanged);
             return;
         }
+        // Subscribed from this object's own thread, where its changes arrive.
+        QDBusConnection(connection)
+            .connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                     kChangedSlot);
         read(connection);
     });
     watcher->setFuture(m_connecting);

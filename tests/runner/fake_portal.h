@@ -19,8 +19,9 @@ public:
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        m_daemon.start(daemon,
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         if (!m_daemon.waitForStarted())
             return;
         while (!m_daemon.canReadLine() && m_daemon.waitForReadyRead(5000)) {
@@ -64,7 +65,9 @@ public:
     static constexpr const char *kService = "org.freedesktop.portal.Desktop";
     static constexpr const char *kPath = "/org/freedesktop/portal/desktop";
 
-    explicit FakePortal(QDBusConnection connection) : m_connection(std::move(connection)) {}
+    explicit FakePortal(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    {}
 
     bool publish()
     {

@@ -55,12 +55,12 @@ void TestPlatform::strictConversion_data()
     QTest::newRow("three-byte") << std::u16string(u"\u20ac") << std::string("\xE2\x82\xAC");
     QTest::newRow("outside the BMP")
         << std::u16string(u"x\U0001F600y") << std::string("x\xF0\x9F\x98\x80y");
-    QTest::newRow("unpaired high") << (std::u16string(u"a") + char16_t(0xD800) + u"b")
-                                   << std::string();
+    QTest::newRow("unpaired high")
+        << (std::u16string(u"a") + char16_t(0xD800) + u"b") << std::string();
     QTest::newRow("unpaired low") << std::u16string(1, char16_t(0xDC00)) << std::string();
     QTest::newRow("high at the end") << (std::u16string(u"a") + char16_t(0xD83D)) << std::string();
-    QTest::newRow("pair reversed") << std::u16string{char16_t(0xDE00), char16_t(0xD83D)}
-                                   << std::string();
+    QTest::newRow("pair reversed")
+        << std::u16string{char16_t(0xDE00), char16_t(0xD83D)} << std::string();
 }
 
 void TestPlatform::strictConversion()
@@ -99,16 +99,15 @@ void TestPlatform::argumentsFromCommandLine_data()
     QTest::addColumn<std::vector<std::string>>("expected");
     QTest::newRow("program only") << bytes("zelvaro\0", 8) << std::vector<std::string>{};
     QTest::newRow("blank kept in its argument")
-        << bytes("zelvaro\0one\0two words\0", 22)
-        << std::vector<std::string>{"one", "two words"};
+        << bytes("zelvaro\0one\0two words\0", 22) << std::vector<std::string>{"one", "two words"};
     QTest::newRow("backslashes and quotes as given")
         << bytes("zelvaro\0a\\\"b\\\0", 14) << std::vector<std::string>{"a\\\"b\\"};
     QTest::newRow("outside the BMP")
         << bytes("zelvaro\0\xF0\x9F\x98\x80\0", 13) << std::vector<std::string>{"\xF0\x9F\x98\x80"};
     QTest::newRow("invalid UTF-8 keeps its place")
         << bytes("zelvaro\0a\0\xFF\xFE\0b\0", 15) << std::vector<std::string>{"a", "", "b"};
-    QTest::newRow("empty argument") << bytes("zelvaro\0\0x\0", 11)
-                                    << std::vector<std::string>{"", "x"};
+    QTest::newRow("empty argument")
+        << bytes("zelvaro\0\0x\0", 11) << std::vector<std::string>{"", "x"};
 }
 
 void TestPlatform::argumentsFromCommandLine()
@@ -125,8 +124,8 @@ void TestPlatform::appsThemeDecision_data()
     QTest::newRow("dark") << std::optional<std::uint32_t>(0) << TitleBarTheme::Dark;
     QTest::newRow("light") << std::optional<std::uint32_t>(1) << TitleBarTheme::Light;
     QTest::newRow("other number") << std::optional<std::uint32_t>(7) << TitleBarTheme::Light;
-    QTest::newRow("unreadable or wrong type") << std::optional<std::uint32_t>()
-                                              << TitleBarTheme::Unchanged;
+    QTest::newRow("unreadable or wrong type")
+        << std::optional<std::uint32_t>() << TitleBarTheme::Unchanged;
 }
 
 void TestPlatform::appsThemeDecision()
@@ -194,8 +193,8 @@ void TestPlatform::tracerFromStatus()
 {
     QFETCH(QByteArray, status);
     QFETCH(long, expected);
-    const auto pid = platform::TracerPidFromStatus(std::string_view(status.constData(),
-                                                                    std::size_t(status.size())));
+    const auto pid = platform::TracerPidFromStatus(
+        std::string_view(status.constData(), std::size_t(status.size())));
     QCOMPARE(pid.value_or(-1), expected);
 }
 

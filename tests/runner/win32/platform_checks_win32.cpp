@@ -96,7 +96,9 @@ void checkCommandLineSplitting()
         {"program name with blanks", L"\"C:\\Program Files\\zelvaro.exe\" x", {"x"}},
         {"no arguments", L"zelvaro.exe", {}},
         {"empty quoted argument", L"zelvaro.exe \"\"", {""}},
-        {"backslashes before no quote stay", L"zelvaro.exe a\\\\b C:\\dir\\", {"a\\\\b", "C:\\dir\\"}},
+        {"backslashes before no quote stay",
+         L"zelvaro.exe a\\\\b C:\\dir\\",
+         {"a\\\\b", "C:\\dir\\"}},
         {"even backslashes before a quote halve", L"zelvaro.exe \"c\\\\\" d", {"c\\", "d"}},
         {"odd backslashes escape the quote", L"zelvaro.exe \\\"x\\\\\\\"y", {"\"x\\\"y"}},
         {"outside the BMP",
@@ -104,7 +106,8 @@ void checkCommandLineSplitting()
              wchar_t(0xD83D) + wchar_t(0xDE00) + L"\"",
          {"\xF0\x9F\x98\x80", "a \xF0\x9F\x98\x80"}},
         {"invalid UTF-16 keeps its place",
-         std::wstring(L"zelvaro.exe a ") + wchar_t(0xD800) + L" b", {"a", "", "b"}},
+         std::wstring(L"zelvaro.exe a ") + wchar_t(0xD800) + L" b",
+         {"a", "", "b"}},
     };
     for (const auto &row : rows) {
         const auto args = platform::CommandLineArgsUtf8(row.commandLine.c_str());
@@ -238,9 +241,8 @@ void checkResources()
         };
         for (const auto &s : strings) {
             const std::wstring value = versionString(block, s.name);
-            check(value == s.expected,
-                  "version string " + platform::WideToUtf8(s.name) + " = " +
-                      platform::WideToUtf8(value.c_str()));
+            check(value == s.expected, "version string " + platform::WideToUtf8(s.name) + " = " +
+                                           platform::WideToUtf8(value.c_str()));
         }
     }
 
@@ -258,7 +260,8 @@ void checkResources()
     HRSRC manifest = ::FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
     check(manifest != nullptr, "manifest present");
     if (manifest) {
-        const auto *text = static_cast<const char *>(::LockResource(::LoadResource(nullptr, manifest)));
+        const auto *text =
+            static_cast<const char *>(::LockResource(::LoadResource(nullptr, manifest)));
         const std::string xml(text, ::SizeofResource(nullptr, manifest));
         check(xml.find("level=\"asInvoker\" uiAccess=\"false\"") != std::string::npos,
               "manifest runs as the invoker without UI access");
