@@ -52,6 +52,7 @@ bool EngineWindow::open(const QString &title, QPoint origin, QSize size)
     const auto window = platform::NativeWindow(winId());
     setGeometry(
         toolkitGeometry(QRect(physical.x, physical.y, physical.width, physical.height), dpi));
+    platform::ApplyProgramIcon(window);
     platform::ApplyTitleBarTheme(window);
     followDesktopColorScheme();
 
@@ -92,6 +93,17 @@ void EngineWindow::followDesktopColorScheme()
 #endif
 }
 
+void EngineWindow::reloadFonts()
+{
+    // The reload sets the application font itself, which must not start
+    // another reload.
+    if (!m_controller || !m_controller->engine() || m_reloadingFonts)
+        return;
+    m_reloadingFonts = true;
+    m_controller->engine()->reloadSystemFonts();
+    m_reloadingFonts = false;
+}
+
 bool EngineWindow::event(QEvent *e)
 {
     switch (e->type()) {
@@ -100,13 +112,8 @@ bool EngineWindow::event(QEvent *e)
             m_controller->view()->setFocus();
         break;
     case QEvent::ApplicationFontChange:
-        // The toolkit tells top-level windows of a changed system font. The
-        // reload sets the application font itself, which must not start over.
-        if (m_controller && m_controller->engine() && !m_reloadingFonts) {
-            m_reloadingFonts = true;
-            m_controller->engine()->reloadSystemFonts();
-            m_reloadingFonts = false;
-        }
+        // The toolkit tells top-level windows of a changed system font.
+        reloadFonts();
         break;
     default:
         break;
@@ -128,11 +135,7 @@ bool EngineWindow::nativeEvent(const QByteArray &eventType, void *message, qintp
         platform::ApplyTitleBarTheme(platform::NativeWindow(winId()));
         break;
     case platform::WindowNotice::FontsChanged:
-        if (m_controller && m_controller->engine() && !m_reloadingFonts) {
-            m_reloadingFonts = true;
-            m_controller->engine()->reloadSystemFonts();
-            m_reloadingFonts = false;
-        }
+        reloadFonts();
         break;
     case platform::WindowNotice::None:
         break;

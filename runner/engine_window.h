@@ -47,6 +47,7 @@ protected:
 private:
     void teardown();
     void followDesktopColorScheme();
+    void reloadFonts();
 
     engine::EngineProject m_project;
     std::unique_ptr<engine::ViewController> m_controller;

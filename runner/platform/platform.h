@@ -78,6 +78,10 @@ void ApplyTitleBarTheme(NativeWindow window);
 // property "_GTK_THEME_VARIANT"; other window systems: nothing.
 void SetTitleBarTheme(NativeWindow window, TitleBarTheme theme);
 
+// Gives the window the program's icon, resource 101, at the system's big and
+// small icon sizes (Windows; nothing on Linux).
+void ApplyProgramIcon(NativeWindow window);
+
 // What a native window message means to the main window.
 enum class WindowNotice {
     None,

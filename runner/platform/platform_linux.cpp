@@ -135,6 +135,11 @@ void SetTitleBarTheme(NativeWindow window, TitleBarTheme theme)
     xcb_flush(connection);
 }
 
+void ApplyProgramIcon(NativeWindow)
+{
+    // Desktops take a program's icon from its desktop entry.
+}
+
 WindowNotice ClassifyNativeMessage(std::string_view, const void *)
 {
     return WindowNotice::None;

@@ -20,6 +20,9 @@ namespace {
 // The DWM attribute that switches a window's title bar to dark.
 constexpr DWORD kDwmUseImmersiveDarkMode = 20;
 
+// Icon group 101 of the program's resources.
+constexpr int kProgramIconResource = 101;
+
 constexpr const wchar_t *kPersonalizeKey =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
@@ -146,6 +149,27 @@ void SetTitleBarTheme(NativeWindow window, TitleBarTheme theme)
 void ApplyTitleBarTheme(NativeWindow window)
 {
     SetTitleBarTheme(window, TitleBarThemeFromAppsUseLightTheme(ReadAppsUseLightTheme()));
+}
+
+void ApplyProgramIcon(NativeWindow window)
+{
+    const HWND hwnd = reinterpret_cast<HWND>(window);
+    const HINSTANCE module = ::GetModuleHandleW(nullptr);
+    const struct
+    {
+        WPARAM which;
+        int width, height;
+    } sizes[] = {
+        {ICON_BIG, ::GetSystemMetrics(SM_CXICON), ::GetSystemMetrics(SM_CYICON)},
+        {ICON_SMALL, ::GetSystemMetrics(SM_CXSMICON), ::GetSystemMetrics(SM_CYSMICON)},
+    };
+    for (const auto &size : sizes) {
+        // Shared icons belong to the module: never destroyed by us.
+        HANDLE icon = ::LoadImageW(module, MAKEINTRESOURCEW(kProgramIconResource), IMAGE_ICON,
+                                   size.width, size.height, LR_SHARED);
+        if (icon && hwnd)
+            ::SendMessageW(hwnd, WM_SETICON, size.which, reinterpret_cast<LPARAM>(icon));
+    }
 }
 
 WindowNotice ClassifyNativeMessage(std::string_view eventType, const void *message)

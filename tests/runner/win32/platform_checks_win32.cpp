@@ -281,8 +281,9 @@ int runChecks()
     checkComApartment();
     checkResources();
     check(!platform::DebuggerAttached(), "no debugger attached");
-    // The theme applier with no window must not fail whatever the registry says.
+    // With no window, the appliers must not fail whatever the system holds.
     platform::ApplyTitleBarTheme(0);
+    platform::ApplyProgramIcon(0);
     check(zelvaro_sdk::platformVersionText().rfind("Windows ", 0) == 0,
           "version answer starts with \"Windows \"");
     return g_failures == 0 ? 0 : 1;
