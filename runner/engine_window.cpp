@@ -17,6 +17,7 @@
 #endif
 
 #include <cmath>
+#include <string_view>
 
 EngineWindow::EngineWindow(engine::EngineProject project)
     : m_project(std::move(project))
@@ -130,7 +131,9 @@ void EngineWindow::closeEvent(QCloseEvent *e)
 
 bool EngineWindow::nativeEvent(const QByteArray &eventType, void *message, qintptr *result)
 {
-    switch (platform::ClassifyNativeMessage(eventType.toStdString(), message)) {
+    // Called for every native event: looked at in place, without a copy.
+    const std::string_view type(eventType.constData(), std::size_t(eventType.size()));
+    switch (platform::ClassifyNativeMessage(type, message)) {
     case platform::WindowNotice::ThemeChanged:
         platform::ApplyTitleBarTheme(platform::NativeWindow(winId()));
         break;
