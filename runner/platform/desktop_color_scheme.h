@@ -50,3 +50,5 @@ private:
     platform::TitleBarTheme m_theme = platform::TitleBarTheme::Unchanged;
     bool m_started = false;
 };
+
+Q_DECLARE_METATYPE(platform::TitleBarTheme)

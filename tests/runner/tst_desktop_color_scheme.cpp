@@ -8,8 +8,6 @@
 
 using platform::TitleBarTheme;
 
-Q_DECLARE_METATYPE(platform::TitleBarTheme)
-
 class TestDesktopColorScheme : public QObject
 {
     Q_OBJECT

@@ -27,6 +27,7 @@ private Q_SLOTS:
     void viewFillsTheClientAreaAndTakesFocus();
     void systemFontChangeReloadsFonts();
     void titleBarFollowsTheDesktop();
+    void titleBarLeftAloneWithoutPortal();
     void cannotOpenWithoutApplication();
     void secondOpenReplacesTheFirst();
     void closeEndsTheLoopOnlyWhenAsked();
@@ -168,6 +169,22 @@ void TestEngineWindow::titleBarFollowsTheDesktop()
     portal.sendChange(ns, key, QVariant::fromValue(uint(0)));
     QVERIFY(read.wait(5000));
     QCOMPARE(probe.property(id, "_GTK_THEME_VARIANT"), std::optional<QByteArray>("dark"));
+}
+
+void TestEngineWindow::titleBarLeftAloneWithoutPortal()
+{
+    // The bus is there, the portal is not: the reading fails and nothing is set.
+    EngineWindow window(fixtureProject());
+    QVERIFY(window.open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+    auto *scheme = window.findChild<DesktopColorScheme *>();
+    QVERIFY(scheme);
+    QSignalSpy read(scheme, &DesktopColorScheme::themeRead);
+    QVERIFY(read.wait(5000));
+    QCOMPARE(read.at(0).at(0).value<platform::TitleBarTheme>(), platform::TitleBarTheme::Unchanged);
+    X11Probe probe;
+    syncToolkitWithServer();
+    QCOMPARE(probe.property(xcb_window_t(window.winId()), "_GTK_THEME_VARIANT"),
+             std::optional<QByteArray>());
 }
 
 void TestEngineWindow::cannotOpenWithoutApplication()
