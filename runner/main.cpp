@@ -1,21 +1,33 @@
 #include "engine_window.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    platform::SetUpConsole();
+    int code = 0;
+    {
+        // Released only after the window and its engine are gone: both may
+        // still use COM while they are torn down.
+        platform::ComApartment com;
+        QApplication app(argc, argv);
+        // The loop runs as long as the main window: other top-level windows of
+        // the client neither keep it running nor end it.
+        QApplication::setQuitOnLastWindowClosed(false);
 
-    engine::EngineProject project = engine::EngineProject::fromDataFolder(QStringLiteral("data"));
-    for (int i = 1; i < argc; ++i)
-        project.entryArguments.emplace_back(argv[i]);
+        // Paths are resolved against the program's own folder, never the
+        // working directory.
+        engine::EngineProject project =
+            engine::EngineProject::fromDataFolder(QStringLiteral("data"));
+        project.entryArguments = platform::CommandLineArgsUtf8();
 
-    auto window = std::make_unique<EngineWindow>(project);
-    if (!window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)))
-        return 1;
-    QObject::connect(window.get(), &QObject::destroyed, &app, &QApplication::quit);
-    window->setAttribute(Qt::WA_QuitOnClose);
-    const int code = app.exec();
-    window.reset();
+        auto window = std::make_unique<EngineWindow>(project);
+        if (!window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)))
+            return 1;
+        window->setQuitOnClose(true);
+        code = QApplication::exec();
+        window.reset();
+    }
     return code;
 }

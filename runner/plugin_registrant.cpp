@@ -43,5 +43,6 @@ const std::array<PluginRegistration, 15> &pluginRegistrationTable()
 void RegisterAllPlugins(engine::PluginRegistry *registry)
 {
     for (const auto &row : pluginRegistrationTable())
-        row.registerWithRegistrar(registry->registrarForPlugin(QString::fromLatin1(row.registrarName)));
+        row.registerWithRegistrar(
+            registry->registrarForPlugin(QString::fromLatin1(row.registrarName)));
 }
