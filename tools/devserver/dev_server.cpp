@@ -183,6 +183,10 @@ qint64 DevServer::userForAuthorization(const QByteArray &header, QString *sessio
 Json DevServer::callMethod(CallContext &ctx, const QString &method, const Json &params,
                            bool batchItem, RpcError *failure)
 {
+    if (batchItem && method == QLatin1String("batch")) {
+        *failure = {QStringLiteral("invalidParams"), QStringLiteral("A batch cannot hold a batch")};
+        return nullptr;
+    }
     const auto it = m_methods.find(method.toStdString());
     if (it == m_methods.end()) {
         *failure = {QStringLiteral("methodNotFound"),
@@ -191,10 +195,6 @@ Json DevServer::callMethod(CallContext &ctx, const QString &method, const Json &
     }
     if (it->second.needsSession && ctx.userId == 0) {
         *failure = {QStringLiteral("notAuthorized"), QStringLiteral("Not authorized"), 401};
-        return nullptr;
-    }
-    if (batchItem && method == QLatin1String("batch")) {
-        *failure = {QStringLiteral("invalidParams"), QStringLiteral("A batch cannot hold a batch")};
         return nullptr;
     }
     try {

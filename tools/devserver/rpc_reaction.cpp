@@ -167,8 +167,8 @@ Json reactionList(CallContext &ctx, const Json &p)
         paramTextOr(p, "orderValue", QStringLiteral("DESC")).toUpper() == QLatin1String("ASC");
     QSqlQuery q = ctx.store.exec(
         QStringLiteral("SELECT id FROM reactions WHERE root_actor_id = ? ORDER BY created_at ") +
-            (asc ? QStringLiteral("ASC") : QStringLiteral("DESC")) +
-            QStringLiteral(", rowid LIMIT ? OFFSET ?"),
+            (asc ? QStringLiteral("ASC, rowid ASC") : QStringLiteral("DESC, rowid DESC")) +
+            QStringLiteral(" LIMIT ? OFFSET ?"),
         {rootId, limit, offset});
     QStringList ids;
     while (q.next())

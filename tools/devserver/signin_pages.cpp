@@ -3,6 +3,7 @@
 // session, and the logout page.
 #include "dev_server.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -36,6 +37,12 @@ HttpResponse DevServer::handleSignIn(const HttpRequest &request)
     const QString chosen = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
     const QString domain =
         request.query.queryItemValue(QStringLiteral("domain"), QUrl::FullyDecoded);
+    static const QRegularExpression domainShape(
+        QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:]+\\])(:[0-9]{1,5})?$"));
+    if (!domain.isEmpty() && !domainShape.match(domain).hasMatch())
+        return HttpResponse::html(400,
+                                  page(QStringLiteral("Sign-in"),
+                                       QStringLiteral("<p>The domain is not a host name.</p>")));
     if (!chosen.isEmpty()) {
         bool numeric = false;
         const qint64 asId = chosen.toLongLong(&numeric);
@@ -53,8 +60,7 @@ HttpResponse DevServer::handleSignIn(const HttpRequest &request)
         query.addQueryItem(QStringLiteral("tmpsid"), createTmpsid(userId->toLongLong()));
         if (!domain.isEmpty()) {
             query.removeAllQueryItems(QStringLiteral("domain"));
-            query.addQueryItem(QStringLiteral("domain"),
-                               QString::fromLatin1(QUrl::toPercentEncoding(domain)));
+            query.addQueryItem(QStringLiteral("domain"), domain);
         }
         callback.setQuery(query);
         return HttpResponse::redirect(callback.toString(QUrl::FullyEncoded).toUtf8());
