@@ -54,7 +54,6 @@ HttpResult TestClient::send(const QByteArray &verb, const QString &path, const Q
     QNetworkRequest request(
         QUrl(path.startsWith(QLatin1String("http")) ? path : m_fixture.site() + path));
     request.setSslConfiguration(m_fixture.tls());
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     if (m_timeoutMs > 0)
         request.setTransferTimeout(m_timeoutMs);

@@ -64,6 +64,7 @@ private Q_SLOTS:
             QCOMPARE(r.status, 401);
             QCOMPARE(reasonOf(r), QStringLiteral("notAuthorized"));
             QCOMPARE(r.json["error"]["message"], "Session expired");
+            QCOMPARE(r.json["id"], "t1");
         }
     }
 
@@ -150,7 +151,10 @@ private Q_SLOTS:
     void recordedRequestsHideSecrets()
     {
         m_client->rpc(QStringLiteral("auth/session/create"), Json{{"tmpsid", "secret-tmpsid"}});
-        m_client->rpc(QStringLiteral("user/get"), Json{{"accId", "ws-acme"}, {"userId", 2}});
+        m_client->send(
+            "POST", QStringLiteral("/api/2.0/rpc"),
+            R"({"jsonrpc":"2.0","id":"r","method":"user/get","params":{"accId":"ws-acme","userId":2}})",
+            {{"X-Test", "kept"}});
         const HttpResult r = m_client->control(QStringLiteral("/_test/requests"));
         const Json &list = r.json["list"];
         QCOMPARE(list.size(), 2u);
@@ -159,6 +163,7 @@ private Q_SLOTS:
         QCOMPARE(list[1]["method"], "user/get");
         QCOMPARE(list[1]["params"]["userId"], 2);
         QCOMPARE(list[1]["headers"]["authorization"], "[redacted]");
+        QCOMPARE(list[1]["headers"]["x-test"], "kept");
         QVERIFY(!QByteArray::fromStdString(r.json.dump()).contains(m_client->session().toLatin1()));
     }
 

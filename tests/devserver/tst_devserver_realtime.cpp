@@ -80,6 +80,12 @@ private Q_SLOTS:
         QCOMPARE(clients.json["list"].size(), 1u);
         QCOMPARE(clients.json["list"][0]["userId"], 1);
         QCOMPARE(clients.json["list"][0]["platform"], "windows");
+        const HttpResult recorded = m_alice->control(QStringLiteral("/_test/requests"));
+        const Json &handshake = recorded.json["list"][0];
+        QCOMPARE(handshake["method"], "GET /ws");
+        QCOMPARE(handshake["params"]["userId"], p.userId.toStdString());
+        QCOMPARE(handshake["params"]["version"], "1.0.67");
+        QCOMPARE(handshake["headers"]["sec-websocket-protocol"], "[redacted]");
     }
 
     void handshakeIsChecked_data()

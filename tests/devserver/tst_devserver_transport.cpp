@@ -80,6 +80,9 @@ private Q_SLOTS:
             << QByteArray(
                    R"({"jsonrpc":"2.0","id":"1","method":"actor/get","params":{"accId":"ws-acme","actorId":[]}})")
             << 200 << "invalidParams";
+        QTest::newRow("numeric workspace")
+            << QByteArray(R"({"jsonrpc":"2.0","id":"1","method":"user/list","params":{"accId":5}})")
+            << 200 << "invalidParams";
         QTest::newRow("missing param")
             << QByteArray(
                    R"({"jsonrpc":"2.0","id":"1","method":"user/get","params":{"accId":"ws-acme"}})")

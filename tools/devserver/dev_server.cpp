@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -61,6 +62,11 @@ DevServer::DevServer(QObject *parent)
     m_http.setUpgradeHandler([this](const HttpRequest &r, HttpConnection *c) {
         if (m_options.verbose)
             std::fprintf(stderr, "[devserver] upgrade %s\n", qPrintable(r.path));
+        Json query = Json::object();
+        for (const auto &item : r.query.queryItems(QUrl::FullyDecoded))
+            query[item.first.toStdString()] = item.second.toStdString();
+        m_faults.record(
+            {QStringLiteral("GET ") + r.path, query, FaultControl::redactHeaders(r.headers)});
         m_realtime->handleUpgrade(r, c);
     });
     m_http.setBodyLimit([](const QString &path) {
@@ -296,12 +302,14 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
     }
     QString rpcMethod;
     Json params = Json::object();
+    Json rpcId;
     const bool isRpc = request.path == QLatin1String("/api/2.0/rpc");
     if (isRpc) {
         const Json body = Json::parse(request.body.toStdString(), nullptr, false);
         if (body.is_object() && body.contains("method") && body["method"].is_string()) {
             rpcMethod = QString::fromStdString(body["method"].get<std::string>());
             params = body.value("params", Json::object());
+            rpcId = body.value("id", Json());
         }
     }
     const QString httpKey = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
@@ -326,7 +334,7 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
     HttpResponse response;
     if (f.mode == QLatin1String("status") || f.mode == QLatin1String("rpcError")) {
         response = HttpResponse::json(f.mode == QLatin1String("rpcError") ? 200 : f.status,
-                                      isRpc ? rpcErrorBody(nullptr, {reason, message})
+                                      isRpc ? rpcErrorBody(rpcId, {reason, message})
                                             : Json{{"message", message.toStdString()}});
     } else if (f.mode == QLatin1String("malformed")) {
         response.body = R"({"jsonrpc": "2.0", "result": {"unterminated": [1, 2,)";

@@ -59,11 +59,9 @@ bool paramBoolOr(const Json &params, const char *key, bool fallback)
 
 QString paramId(const Json &params, const char *key)
 {
-    if (params.contains(key) && params[key].is_number_integer())
-        return QString::number(params[key].get<qint64>());
     const QString id = paramText(params, key);
-    if (id.isEmpty())
-        badParam(key, "a non-empty identifier");
+    if (id.isEmpty() || id.size() > 100)
+        badParam(key, "an identifier of 1 to 100 characters");
     return id;
 }
 

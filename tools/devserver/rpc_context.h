@@ -47,7 +47,7 @@ QString paramTextOr(const Json &params, const char *key, const QString &fallback
 qint64 paramInt(const Json &params, const char *key);
 qint64 paramIntOr(const Json &params, const char *key, qint64 fallback);
 bool paramBoolOr(const Json &params, const char *key, bool fallback);
-// An identifier that the service sends as text but older callers send as a number.
+// A workspace, actor, reaction or edge identifier: a non-empty string.
 QString paramId(const Json &params, const char *key);
 [[noreturn]] void refuse(const QString &reason, const QString &message, int httpStatus = 200);
 
