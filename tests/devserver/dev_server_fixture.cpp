@@ -25,6 +25,14 @@ DevServerFixture::DevServerFixture(bool testControl, const QString &seed)
 
 DevServerFixture::~DevServerFixture() = default;
 
+QString errorReason(const HttpResult &r)
+{
+    if (!r.json.is_object() || !r.json.contains("error") || !r.json["error"].is_object() ||
+        !r.json["error"].contains("data"))
+        return {};
+    return QString::fromStdString(r.json["error"]["data"].value("reason", std::string()));
+}
+
 TestClient::TestClient(DevServerFixture &fixture)
     : m_fixture(fixture)
 {

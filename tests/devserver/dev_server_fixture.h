@@ -46,6 +46,9 @@ struct HttpResult
     Json json; // the body as JSON, or discarded when it is not JSON
 };
 
+// The reason word of a JSON-RPC error reply (error.data.reason), or empty.
+QString errorReason(const HttpResult &result);
+
 // A plain HTTPS client for tests: every call waits for its reply.
 class TestClient
 {

@@ -6,12 +6,6 @@
 using namespace zeldev;
 
 namespace {
-QString reasonOf(const HttpResult &r)
-{
-    if (!r.json.is_object() || !r.json.contains("error"))
-        return {};
-    return QString::fromStdString(r.json["error"]["data"].value("reason", std::string()));
-}
 
 QString text(const Json &v)
 {
@@ -70,7 +64,7 @@ private Q_SLOTS:
         const HttpResult again = client.rpc(QStringLiteral("auth/session/create"),
                                             Json{{"tmpsid", tmpsid.toStdString()}});
         QCOMPARE(again.status, 401);
-        QCOMPARE(reasonOf(again), QStringLiteral("notAuthorized"));
+        QCOMPARE(errorReason(again), QStringLiteral("notAuthorized"));
 
         client.setSession(sid);
         const HttpResult me = client.rpc(QStringLiteral("auth/me"));
@@ -96,7 +90,7 @@ private Q_SLOTS:
         TestClient client(m_fixture);
         const HttpResult r = client.rpc(QStringLiteral("auth/redirect/create"),
                                         Json{{"returnUrl", returnUrl.toStdString()}});
-        QCOMPARE(reasonOf(r), QStringLiteral("invalidParams"));
+        QCOMPARE(errorReason(r), QStringLiteral("invalidParams"));
         QUrl page(m_fixture.site() + QStringLiteral("/auth/signin"));
         QUrlQuery q;
         q.addQueryItem(QStringLiteral("returnUrl"),
@@ -117,7 +111,7 @@ private Q_SLOTS:
         const HttpResult s =
             client.rpc(QStringLiteral("auth/session/create"), Json{{"tmpsid", "nope"}});
         QCOMPARE(s.status, 401);
-        QCOMPARE(reasonOf(s), QStringLiteral("notAuthorized"));
+        QCOMPARE(errorReason(s), QStringLiteral("notAuthorized"));
     }
 
     void logoutEndsTheSession()
@@ -155,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(!token.empty());
         const HttpResult wrong = client.rpc(QStringLiteral("auth/account/delete/confirm"),
                                             Json{{"confirmToken", "guess"}});
-        QCOMPARE(reasonOf(wrong), QStringLiteral("accessDenied"));
+        QCOMPARE(errorReason(wrong), QStringLiteral("accessDenied"));
         const HttpResult ok = client.rpc(QStringLiteral("auth/account/delete/confirm"),
                                          Json{{"confirmToken", token}});
         QCOMPARE(ok.status, 200);
@@ -169,8 +163,9 @@ private Q_SLOTS:
         QVERIFY(!client.signIn(4).isEmpty());
         QCOMPARE(client.rpc(QStringLiteral("push_token/create"), Json{{"pushToken", "abc"}}).status,
                  200);
-        QCOMPARE(reasonOf(client.rpc(QStringLiteral("push_token/create"), Json{{"pushToken", 5}})),
-                 QStringLiteral("invalidParams"));
+        QCOMPARE(
+            errorReason(client.rpc(QStringLiteral("push_token/create"), Json{{"pushToken", 5}})),
+            QStringLiteral("invalidParams"));
         QCOMPARE(client.rpc(QStringLiteral("push_token/delete")).status, 200);
     }
 

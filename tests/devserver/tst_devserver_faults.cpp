@@ -5,15 +5,6 @@
 
 using namespace zeldev;
 
-namespace {
-QString reasonOf(const HttpResult &r)
-{
-    if (!r.json.is_object() || !r.json.contains("error"))
-        return {};
-    return QString::fromStdString(r.json["error"]["data"].value("reason", std::string()));
-}
-} // namespace
-
 class TstDevServerFaults : public QObject
 {
     Q_OBJECT
@@ -62,7 +53,7 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             const HttpResult r = m_client->rpc(QStringLiteral("config/get"));
             QCOMPARE(r.status, 401);
-            QCOMPARE(reasonOf(r), QStringLiteral("notAuthorized"));
+            QCOMPARE(errorReason(r), QStringLiteral("notAuthorized"));
             QCOMPARE(r.json["error"]["message"], "Session expired");
             QCOMPARE(r.json["id"], "t1");
         }
@@ -85,7 +76,7 @@ private Q_SLOTS:
         const HttpResult direct =
             m_client->rpc(QStringLiteral("form/system/list"), Json{{"accId", "ws-acme"}});
         QCOMPARE(direct.status, 200);
-        QCOMPARE(reasonOf(direct), QStringLiteral("accessDenied"));
+        QCOMPARE(errorReason(direct), QStringLiteral("accessDenied"));
     }
 
     void malformedJson()

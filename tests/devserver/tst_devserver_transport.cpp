@@ -6,15 +6,6 @@
 
 using namespace zeldev;
 
-namespace {
-QString reasonOf(const HttpResult &r)
-{
-    if (!r.json.is_object() || !r.json.contains("error"))
-        return {};
-    return QString::fromStdString(r.json["error"]["data"].value("reason", std::string()));
-}
-} // namespace
-
 class TstDevServerTransport : public QObject
 {
     Q_OBJECT
@@ -99,7 +90,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         const HttpResult r = m_client->rpcRaw(body);
         QCOMPARE(r.status, status);
-        QCOMPARE(reasonOf(r), reason);
+        QCOMPARE(errorReason(r), reason);
         QVERIFY(r.json["error"]["message"].is_string());
         // The server is still there afterwards.
         QCOMPARE(m_client->rpc(QStringLiteral("config/get")).status, 200);
@@ -128,7 +119,7 @@ private Q_SLOTS:
         other.setSession(session);
         const HttpResult r = other.rpc(QStringLiteral("auth/me"));
         QCOMPARE(r.status, 401);
-        QCOMPARE(reasonOf(r), QStringLiteral("notAuthorized"));
+        QCOMPARE(errorReason(r), QStringLiteral("notAuthorized"));
     }
 
     void oversizedBodyIsRefused()

@@ -167,10 +167,8 @@ Json listActors(CallContext &ctx, const Json &p, const QString &titleQuery, qint
     const QString accId = paramId(p, "accId");
     requireMember(ctx, accId);
     const qint64 formId = paramInt(p, "formId");
-    const qint64 limit = paramIntOr(p, "limit", defaultLimit);
-    const qint64 offset = paramIntOr(p, "offset", 0);
-    if (limit < 0 || limit > 1000 || offset < 0)
-        refuse(QStringLiteral("invalidParams"), QStringLiteral("limit or offset out of range"));
+    const qint64 limit = pageLimit(p, defaultLimit);
+    const qint64 offset = pageOffset(p);
     const QString orderBy = paramTextOr(p, "orderBy", QStringLiteral("updatedAt"));
     const QString orderValue = paramTextOr(p, "orderValue", QStringLiteral("DESC")).toUpper();
     const QString column = orderBy == QLatin1String("createdAt") ? QStringLiteral("created_at")

@@ -166,22 +166,6 @@ Json formsOf(CallContext &ctx, const QString &accId, bool systemOnly, qint64 lim
     return list;
 }
 
-qint64 pageLimit(const Json &params, qint64 fallback)
-{
-    const qint64 limit = paramIntOr(params, "limit", fallback);
-    if (limit < 0 || limit > 1000)
-        refuse(QStringLiteral("invalidParams"), QStringLiteral("limit must be 0 to 1000"));
-    return limit;
-}
-
-qint64 pageOffset(const Json &params)
-{
-    const qint64 offset = paramIntOr(params, "offset", 0);
-    if (offset < 0)
-        refuse(QStringLiteral("invalidParams"), QStringLiteral("offset must not be negative"));
-    return offset;
-}
-
 Json usersList(CallContext &ctx, const Json &params)
 {
     const QString accId = paramId(params, "accId");

@@ -65,6 +65,22 @@ QString paramId(const Json &params, const char *key)
     return id;
 }
 
+qint64 pageLimit(const Json &params, qint64 fallback)
+{
+    const qint64 limit = paramIntOr(params, "limit", fallback);
+    if (limit < 0 || limit > 1000)
+        refuse(QStringLiteral("invalidParams"), QStringLiteral("limit must be 0 to 1000"));
+    return limit;
+}
+
+qint64 pageOffset(const Json &params)
+{
+    const qint64 offset = paramIntOr(params, "offset", 0);
+    if (offset < 0)
+        refuse(QStringLiteral("invalidParams"), QStringLiteral("offset must not be negative"));
+    return offset;
+}
+
 void requireMember(CallContext &ctx, const QString &accId)
 {
     if (!ctx.store.scalar(QStringLiteral("SELECT 1 FROM members WHERE acc_id = ? AND user_id = ?"),

@@ -49,6 +49,9 @@ qint64 paramIntOr(const Json &params, const char *key, qint64 fallback);
 bool paramBoolOr(const Json &params, const char *key, bool fallback);
 // A workspace, actor, reaction or edge identifier: a non-empty string.
 QString paramId(const Json &params, const char *key);
+// Paging: a limit of 0 to 1000 (fallback when absent) and an offset of 0 or more.
+qint64 pageLimit(const Json &params, qint64 fallback);
+qint64 pageOffset(const Json &params);
 [[noreturn]] void refuse(const QString &reason, const QString &message, int httpStatus = 200);
 
 // Access checks shared by the method groups.

@@ -256,7 +256,7 @@ Json inviteList(CallContext &ctx, const Json &p)
     QSqlQuery q = ctx.store.exec(
         QStringLiteral("SELECT id, user_id, type, modify, created_at FROM invites WHERE acc_id = ? "
                        "AND obj_id = ? ORDER BY id LIMIT ? OFFSET ?"),
-        {accId, objId, paramIntOr(p, "limit", 100), paramIntOr(p, "offset", 0)});
+        {accId, objId, pageLimit(p, 100), pageOffset(p)});
     Json list = Json::array();
     while (q.next()) {
         const Json user = userRecord(ctx.store, q.value(1).toLongLong());

@@ -32,10 +32,8 @@ Json list(CallContext &ctx, const Json &p)
 {
     const QString accId = paramId(p, "accId");
     requireMember(ctx, accId);
-    const qint64 limit = paramIntOr(p, "limit", 30);
-    const qint64 offset = paramIntOr(p, "offset", 0);
-    if (limit < 0 || limit > 200 || offset < 0)
-        refuse(QStringLiteral("invalidParams"), QStringLiteral("limit or offset out of range"));
+    const qint64 limit = pageLimit(p, 30);
+    const qint64 offset = pageOffset(p);
     QSqlQuery q = ctx.store.exec(
         QStringLiteral("SELECT doc, read_at FROM notifications WHERE user_id = ? AND acc_id = ? "
                        "ORDER BY created_at DESC, rowid DESC LIMIT ? OFFSET ?"),

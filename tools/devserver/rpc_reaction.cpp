@@ -159,10 +159,8 @@ Json reactionList(CallContext &ctx, const Json &p)
     const QString accId = paramId(p, "accId");
     const QString rootId = paramId(p, "rootActorId");
     requireActorAccess(ctx, accId, rootId);
-    const qint64 limit = paramIntOr(p, "limit", 30);
-    const qint64 offset = paramIntOr(p, "offset", 0);
-    if (limit < 0 || limit > 500 || offset < 0)
-        refuse(QStringLiteral("invalidParams"), QStringLiteral("limit or offset out of range"));
+    const qint64 limit = pageLimit(p, 30);
+    const qint64 offset = pageOffset(p);
     const bool asc =
         paramTextOr(p, "orderValue", QStringLiteral("DESC")).toUpper() == QLatin1String("ASC");
     QSqlQuery q = ctx.store.exec(
@@ -316,10 +314,8 @@ Json attachmentList(CallContext &ctx, const Json &p)
     const QString accId = paramId(p, "accId");
     const QString actorId = paramId(p, "actorId");
     requireActorAccess(ctx, accId, actorId);
-    const qint64 limit = paramIntOr(p, "limit", 30);
-    const qint64 offset = paramIntOr(p, "offset", 0);
-    if (limit < 0 || limit > 500 || offset < 0)
-        refuse(QStringLiteral("invalidParams"), QStringLiteral("limit or offset out of range"));
+    const qint64 limit = pageLimit(p, 30);
+    const qint64 offset = pageOffset(p);
     QSqlQuery q = ctx.store.exec(
         QStringLiteral(
             "SELECT a.id, a.title, a.type, a.size, a.bucket, a.file_name, a.created_at FROM "
