@@ -166,12 +166,18 @@ private Q_SLOTS:
         QCOMPARE(first["type"], "createReaction");
         QCOMPARE(first["payload"]["model"]["data"]["rid"], "rid-42");
         QCOMPARE(first["payload"]["model"]["user"]["id"], 1);
+        QCOMPARE(first["payload"]["model"]["rootActorId"], "acme-p2p-1-2");
+        QCOMPARE(first["notification"]["title"], "Alice Martin");
+        QCOMPARE(first["notification"]["data"]["action"], "openChat");
+        QCOMPARE(first["notifySettings"]["mobPush"], true);
         const Json second = Json::parse(brunoFrames[1][0].toString().toStdString());
         QCOMPARE(second["type"], "notificationCreated");
         QVERIFY(second["payload"]["unread"].get<int>() >= 1);
         // The author gets the echo, not the notification.
         QTRY_COMPARE_WITH_TIMEOUT(aliceFrames.size(), 1, 10000);
-        QCOMPARE(Json::parse(aliceFrames[0][0].toString().toStdString())["type"], "createReaction");
+        const Json echo = Json::parse(aliceFrames[0][0].toString().toStdString());
+        QCOMPARE(echo["type"], "createReaction");
+        QVERIFY(!echo.contains("notification"));
     }
 
     void pushedFramesAndDrops()

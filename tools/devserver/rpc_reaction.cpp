@@ -89,6 +89,46 @@ void notifyOthers(CallContext &ctx, const QString &accId, const QString &actorId
     }
 }
 
+// Everyone on the thread gets the entry; the others also get the visible
+// notification, with delivery hints that follow their mute of the actor.
+void pushNewReaction(CallContext &ctx, const QString &accId, const QString &rootId,
+                     const Json &full)
+{
+    const bool isChat =
+        !ctx.store
+             .scalar(QStringLiteral("SELECT json_extract(doc, '$.data.chatType') FROM "
+                                    "actors WHERE id = ?"),
+                     {rootId})
+             .value_or(QVariant())
+             .toString()
+             .isEmpty();
+    const Json author = full.value("user", Json::object());
+    for (qint64 user : actorUserIds(ctx.store, rootId)) {
+        Json frame{{"type", "createReaction"}, {"payload", {{"model", full}}}};
+        if (user != ctx.userId && full["data"].value("type", std::string()) == "comment") {
+            const bool muted =
+                ctx.store
+                    .scalar(QStringLiteral("SELECT 1 FROM notify_settings WHERE user_id = "
+                                           "? AND type = 'actor' AND obj_id = ?"),
+                            {user, rootId})
+                    .has_value();
+            frame["notification"] = {
+                {"title", author.value("nick", Json("User"))},
+                {"body", full.value("description", Json(""))},
+                {"image",
+                 QString(ctx.site + QStringLiteral("/api/1.0/avatars/") + accId + QLatin1Char('/') +
+                         QString::number(ctx.userId) + QStringLiteral("/52x52"))
+                     .toStdString()},
+                {"data",
+                 {{"actorId", rootId.toStdString()},
+                  {"accId", accId.toStdString()},
+                  {"action", isChat ? "openChat" : "openActor"}}}};
+            frame["notifySettings"] = {{"mobPush", !muted}, {"sound", !muted}};
+        }
+        ctx.server.pushToUsers({user}, frame);
+    }
+}
+
 Json reactionCreate(CallContext &ctx, const Json &p)
 {
     const QString accId = paramId(p, "accId");
@@ -147,8 +187,7 @@ Json reactionCreate(CallContext &ctx, const Json &p)
         ctx.store.exec(QStringLiteral("UPDATE actors SET updated_at = ? WHERE id = ?"),
                        {now, rootId});
     const Json full = reactionRecord(ctx.store, id, kReactionWith);
-    ctx.server.pushToUsers(actorUserIds(ctx.store, rootId),
-                           Json{{"type", "createReaction"}, {"payload", {{"model", full}}}});
+    pushNewReaction(ctx, accId, rootId, full);
     if (type == QLatin1String("comment"))
         notifyOthers(ctx, accId, rootId, full);
     return reactionRecord(ctx.store, id, p.value("with", Json::array()));
