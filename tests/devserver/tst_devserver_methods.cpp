@@ -425,6 +425,10 @@ void TstDevServerMethods::uploadAttachDownload()
         m_alice->send("GET", QStringLiteral("/api/1.0/sip/download/seed-kickoff-transcript.txt"))
             .status,
         200);
+    const HttpResult sketch =
+        m_alice->send("GET", QStringLiteral("/api/1.0/download/seed-header.png"));
+    QCOMPARE(sketch.contentType, QByteArray("image/png"));
+    QCOMPARE(QImage::fromData(sketch.body, "PNG").width(), 64);
     QCOMPARE(m_alice->send("GET", QStringLiteral("/api/1.0/download/seed-kickoff-transcript.txt"))
                  .status,
              404);

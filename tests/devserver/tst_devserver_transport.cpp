@@ -137,6 +137,47 @@ private Q_SLOTS:
         // Without --test-control the control paths do not exist: see the faults test.
     }
 
+    void rawRequestsAreAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<int>("status");
+        QTest::newRow("garbage line") << QByteArray("HELLO\r\n\r\n") << 400;
+        QTest::newRow("absolute target")
+            << QByteArray("GET http://x/api HTTP/1.1\r\nHost: x\r\n\r\n") << 400;
+        QTest::newRow("header without colon")
+            << QByteArray("GET / HTTP/1.1\r\nHost x\r\n\r\n") << 400;
+        QTest::newRow("chunked body")
+            << QByteArray(
+                   "POST /api/2.0/rpc HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n")
+            << 411;
+        QTest::newRow("bad length")
+            << QByteArray("POST /api/2.0/rpc HTTP/1.1\r\nContent-Length: -5\r\n\r\n") << 400;
+        QTest::newRow("huge head")
+            << (QByteArray("GET / HTTP/1.1\r\nX-Big: ") + QByteArray(40000, 'a')) << 431;
+    }
+    void rawRequestsAreAnswered()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(int, status);
+        // The server runs on this thread: wait through the event loop, never blocking.
+        QSslSocket socket;
+        socket.setSslConfiguration(m_fixture.tls());
+        QSignalSpy encrypted(&socket, &QSslSocket::encrypted);
+        QSignalSpy readable(&socket, &QSslSocket::readyRead);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_fixture.server().port(),
+                                      QStringLiteral("localhost"));
+        QVERIFY(encrypted.wait(10000));
+        socket.write(request);
+        QByteArray reply;
+        while (!reply.contains("\r\n") && (readable.size() > 0 || readable.wait(10000))) {
+            readable.clear();
+            reply += socket.readAll();
+        }
+        QVERIFY2(reply.startsWith(QByteArray("HTTP/1.1 " + QByteArray::number(status))),
+                 reply.left(80).constData());
+        QCOMPARE(m_client->rpc(QStringLiteral("config/get")).status, 200);
+    }
+
     void keepAliveCarriesManyCalls()
     {
         for (int i = 0; i < 20; ++i)

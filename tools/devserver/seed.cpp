@@ -3,8 +3,11 @@
 #include "dev_store.h"
 #include "rpc_context.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <random>
 
@@ -278,6 +281,18 @@ struct Seeder
         grant(QStringLiteral("acme-group-design"), 3, false, false, false, false);
         grant(QStringLiteral("acme-group-design"), 7, false, false, false, false);
         thread(acc, QStringLiteral("acme-group-design"), {1, 3, 7}, 12, now - 86400 * 20);
+        QImage sketch(64, 40, QImage::Format_RGB32);
+        sketch.fill(QColor(0x30, 0xA0, 0xE0));
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        sketch.save(&png, "PNG");
+        const QString shot = reaction(acc, QStringLiteral("acme-group-design"), 3,
+                                      QStringLiteral("New [i]header[/i] sketch:"), now - 3600);
+        const qint64 image = file(acc, 3, QStringLiteral("header.png"), "image/png", png.data(),
+                                  "files", QStringLiteral("seed-header.png"));
+        store.exec(QStringLiteral("INSERT INTO reaction_attachments VALUES (?, ?)"), {shot, image});
+        store.exec(QStringLiteral("INSERT INTO actor_attachments VALUES (?, ?)"),
+                   {QStringLiteral("acme-group-design"), image});
         actor(QStringLiteral("acme-event-kickoff"), acc, 1001, 1, {},
               QStringLiteral("Project kickoff"),
               Json{{"startDate", now + 86400}, {"endDate", now + 90000}, {"scheduleMeeting", true}},
