@@ -102,6 +102,24 @@ private Q_SLOTS:
         QVERIFY(direct.location.isEmpty());
     }
 
+    void autoSignInForBrowserTests()
+    {
+        TestClient client(m_fixture);
+        const QString page = QStringLiteral("/auth/signin?returnUrl=http%3A%2F%2F127.0.0.1%3A3456");
+        QCOMPARE(client.send("GET", page).status, 200);
+        QCOMPARE(client.control(QStringLiteral("/_test/signin/auto"), Json{{"userId", 5}}).status,
+                 200);
+        const HttpResult r = client.send("GET", page);
+        QCOMPARE(r.status, 302);
+        QVERIFY(r.location.startsWith("http://127.0.0.1:3456"));
+        QVERIFY(r.location.contains("tmpsid="));
+        QCOMPARE(client.control(QStringLiteral("/_test/signin/auto"), Json{{"userId", 0}}).status,
+                 200);
+        QCOMPARE(client.send("GET", page).status, 200);
+        QCOMPARE(client.control(QStringLiteral("/_test/signin/auto"), Json{{"userId", 77}}).status,
+                 404);
+    }
+
     void unknownUserAndTmpsid()
     {
         TestClient client(m_fixture);

@@ -444,6 +444,14 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
             return HttpResponse::json(404, Json{{"message", "no such user"}});
         return HttpResponse::json(200, Json{{"tmpsid", createTmpsid(user).toStdString()}});
     }
+    if (path == QLatin1String("/_test/signin/auto") && request.method == "POST") {
+        const qint64 user = body.value("userId", qint64(0));
+        if (user != 0 &&
+            !m_store.scalar(QStringLiteral("SELECT 1 FROM users WHERE id = ?"), {user}))
+            return HttpResponse::json(404, Json{{"message", "no such user"}});
+        m_autoSignInUser = user;
+        return HttpResponse::json(200, Json{{"ok", true}});
+    }
     if (path == QLatin1String("/_test/analytics")) {
         Json list = Json::array();
         QSqlQuery q = m_store.exec(QStringLiteral("SELECT path, body FROM analytics ORDER BY id"));

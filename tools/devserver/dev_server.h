@@ -80,6 +80,8 @@ private:
     std::unique_ptr<RealtimeHub> m_realtime;
     RpcTable m_methods;
     QString m_caPath;
+    // With test control, the sign-in page can pick this user without a click.
+    qint64 m_autoSignInUser = 0;
 };
 
 } // namespace zeldev

@@ -34,7 +34,9 @@ HttpResponse DevServer::handleSignIn(const HttpRequest &request)
             400, page(QStringLiteral("Sign-in"),
                       QStringLiteral(
                           "<p>The return address must be the client's loopback address.</p>")));
-    const QString chosen = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
+    QString chosen = request.query.queryItemValue(QStringLiteral("user"), QUrl::FullyDecoded);
+    if (chosen.isEmpty() && m_autoSignInUser != 0)
+        chosen = QString::number(m_autoSignInUser);
     const QString domain =
         request.query.queryItemValue(QStringLiteral("domain"), QUrl::FullyDecoded);
     static const QRegularExpression domainShape(
