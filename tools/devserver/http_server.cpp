@@ -65,13 +65,6 @@ void HttpReplier::cut(const HttpResponse &response)
     m_connection.clear();
 }
 
-void HttpReplier::garbage()
-{
-    if (m_connection)
-        m_connection->writeRaw("\x16\x03 not http at all\r\n\r\n", true);
-    m_connection.clear();
-}
-
 bool HttpReplier::connected() const
 {
     return m_connection;

@@ -25,8 +25,6 @@ public:
     void send(const HttpResponse &response);
     // Sends the head and the first half of the body, then drops the connection.
     void cut(const HttpResponse &response);
-    // Sends bytes that are not a valid HTTP reply head and drops the connection.
-    void garbage();
     bool connected() const;
 
 private:
