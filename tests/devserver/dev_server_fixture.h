@@ -1,0 +1,81 @@
+#pragma once
+
+#include "dev_server.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zeldev {
+
+// Starts the dev server in this process on a random loopback port with its
+// data in a temporary folder, and speaks to it over real HTTPS with a client
+// that trusts only the server's own certificate.
+class DevServerFixture
+{
+public:
+    explicit DevServerFixture(bool testControl = true,
+                              const QString &seed = QStringLiteral("demo"));
+    ~DevServerFixture();
+
+    bool ok() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    DevServer &server() { return *m_server; }
+    QString site() const { return m_server->site(); }
+    QString dataDir() const { return m_dir.path(); }
+    // TLS settings that trust the server's certificate in addition to the system store.
+    QSslConfiguration tls() const { return m_tls; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<DevServer> m_server;
+    QSslConfiguration m_tls;
+    QString m_error;
+};
+
+struct HttpResult
+{
+    int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray location;
+    Json json; // the body as JSON, or discarded when it is not JSON
+};
+
+// The reason word of a JSON-RPC error reply (error.data.reason), or empty.
+QString errorReason(const HttpResult &result);
+
+// A plain HTTPS client for tests: every call waits for its reply.
+class TestClient
+{
+public:
+    explicit TestClient(DevServerFixture &fixture);
+
+    HttpResult rpc(const QString &method, const Json &params = Json::object());
+    HttpResult rpcRaw(const QByteArray &body);
+    HttpResult send(const QByteArray &verb, const QString &path, const QByteArray &body = {},
+                    const QList<QPair<QByteArray, QByteArray>> &headers = {});
+    HttpResult control(const QString &path, const Json &body = Json::object());
+    // Signs a demo user in through the browser pages and "auth/session/create".
+    QString signIn(qint64 userId);
+
+    void setSession(const QString &sid) { m_sid = sid; }
+    QString session() const { return m_sid; }
+    // Bounds how long a reply may take; 0 keeps Qt's default.
+    void setTimeout(int ms) { m_timeoutMs = ms; }
+    QNetworkAccessManager &network() { return m_nam; }
+
+private:
+    HttpResult run(QNetworkReply *reply);
+
+    DevServerFixture &m_fixture;
+    QNetworkAccessManager m_nam;
+    QString m_sid;
+    int m_timeoutMs = 0;
+};
+
+} // namespace zeldev

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "dev_store.h"
+#include "fault_control.h"
+#include "http_server.h"
+#include "rpc_context.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace zeldev {
+
+class RealtimeHub;
+
+struct DevServerOptions
+{
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;
+    QString dataDir;
+    QString seed = QStringLiteral("demo"); // "demo" or "none"
+    bool testControl = false;
+    bool verbose = false;
+};
+
+// The local server of the service: HTTPS JSON-RPC and REST, uploads and
+// downloads, the realtime socket, the browser sign-in pages and, with test
+// control, per-test faults. Runs on the thread that creates it.
+class DevServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DevServer(QObject *parent = nullptr);
+    ~DevServer() override;
+
+    bool start(const DevServerOptions &options, QString *error);
+    QString site() const; // "https://127.0.0.1:PORT"
+    QString caPath() const { return m_caPath; }
+    quint16 port() const;
+
+    DevStore &store() { return m_store; }
+    FaultControl &faults() { return m_faults; }
+    RealtimeHub &realtime() { return *m_realtime; }
+    QString filesDir() const;
+
+    // Pushes a realtime frame to every socket of the given users.
+    void pushToUsers(const QList<qint64> &userIds, const Json &frame);
+    // Makes a one-time temporary session for a user, as the sign-in page does.
+    QString createTmpsid(qint64 userId);
+    // Resolves "Bearer <session>" to a user; 0 when the session is not valid.
+    qint64 userForAuthorization(const QByteArray &header, QString *sessionHash = nullptr);
+    qint64 userForSession(const QString &userIdText, const QString &token,
+                          QString *sessionHash = nullptr);
+    QString makeSession(qint64 userId);
+
+    // Answers one JSON-RPC call object (also used for batch items).
+    Json callMethod(CallContext &ctx, const QString &method, const Json &params, bool batchItem,
+                    RpcError *failure);
+
+private:
+    void handle(const HttpRequest &request, std::shared_ptr<HttpReplier> replier);
+    // Answers the request normally, or with the reply cut half-way.
+    void answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut);
+    HttpResponse route(const HttpRequest &request);
+    HttpResponse handleRpc(const HttpRequest &request, QString *method, Json *id);
+    HttpResponse handleControl(const HttpRequest &request);
+    HttpResponse handleRest(const HttpRequest &request);
+    HttpResponse handleUpload(const HttpRequest &request);
+    HttpResponse handleDownload(const HttpRequest &request, bool sip);
+    HttpResponse handleAvatar(const HttpRequest &request);
+    HttpResponse handleAnalytics(const HttpRequest &request);
+    HttpResponse handleSignIn(const HttpRequest &request);
+    HttpResponse handleLogoutPage(const HttpRequest &request);
+
+    DevServerOptions m_options;
+    DevStore m_store;
+    FaultControl m_faults;
+    HttpServer m_http;
+    std::unique_ptr<RealtimeHub> m_realtime;
+    RpcTable m_methods;
+    QString m_caPath;
+    // With test control, the sign-in page can pick this user without a click.
+    qint64 m_autoSignInUser = 0;
+};
+
+} // namespace zeldev

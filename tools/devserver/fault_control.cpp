@@ -1,0 +1,126 @@
+#include "fault_control.h"
+
+namespace zeldev {
+
+namespace {
+const char *const kModes[] = {"stall", "status", "rpcError", "cut", "malformed", "delay"};
+const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushTokenVoip",
+                                   "token",  "sid",          "password"};
+const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",
+                                      "proxy-authorization"};
+} // namespace
+
+std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
+{
+    if (!json.is_object() || !json.contains("match") || !json["match"].is_string() ||
+        !json.contains("mode") || !json["mode"].is_string()) {
+        *error = QStringLiteral("a fault needs the texts \"match\" and \"mode\"");
+        return std::nullopt;
+    }
+    FaultRule rule;
+    rule.match = QString::fromStdString(json["match"].get<std::string>());
+    rule.mode = QString::fromStdString(json["mode"].get<std::string>());
+    bool known = false;
+    for (const char *m : kModes)
+        known = known || rule.mode == QLatin1String(m);
+    if (!known || rule.match.isEmpty()) {
+        *error = QStringLiteral("unknown fault mode or empty match");
+        return std::nullopt;
+    }
+    auto intOf = [&](const char *key, int fallback) {
+        return json.contains(key) && json[key].is_number_integer() ? json[key].get<int>()
+                                                                   : fallback;
+    };
+    auto textOf = [&](const char *key) {
+        return json.contains(key) && json[key].is_string()
+                   ? QString::fromStdString(json[key].get<std::string>())
+                   : QString();
+    };
+    rule.status = intOf("status", rule.mode == QLatin1String("status") ? 500 : 200);
+    rule.delayMs = std::clamp(intOf("delayMs", 0), 0, 120000);
+    rule.times = intOf("times", -1);
+    rule.reason = textOf("reason");
+    rule.message = textOf("message");
+    rule.body = textOf("body").toUtf8();
+    rule.contentType = textOf("contentType").toUtf8();
+    if (rule.status < 100 || rule.status > 599) {
+        *error = QStringLiteral("status out of range");
+        return std::nullopt;
+    }
+    return rule;
+}
+
+std::optional<FaultRule> FaultControl::take(const QString &rpcMethod, const QString &httpKey,
+                                            bool batchItem)
+{
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        FaultRule &rule = m_rules[i];
+        if (batchItem && rule.mode != QLatin1String("rpcError"))
+            continue;
+        bool hit = rule.match == QLatin1String("*") && !batchItem;
+        if (!rpcMethod.isEmpty())
+            hit = hit || rule.match == rpcMethod;
+        else if (!httpKey.isEmpty())
+            hit = hit || httpKey.startsWith(rule.match) ||
+                  httpKey.section(QLatin1Char(' '), 1).startsWith(rule.match);
+        if (!hit)
+            continue;
+        FaultRule taken = rule;
+        if (rule.times > 0 && --rule.times == 0)
+            m_rules.removeAt(i);
+        return taken;
+    }
+    return std::nullopt;
+}
+
+void FaultControl::reset()
+{
+    m_rules.clear();
+    m_recorded.clear();
+    m_refuseStatus = 0;
+    m_refuseTimes = 0;
+}
+
+int FaultControl::takeSocketRefusal()
+{
+    if (m_refuseStatus == 0 || m_refuseTimes == 0)
+        return 0;
+    const int status = m_refuseStatus;
+    if (m_refuseTimes > 0 && --m_refuseTimes == 0)
+        m_refuseStatus = 0;
+    return status;
+}
+
+Json FaultControl::redactHeaders(const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+    Json out = Json::object();
+    for (const auto &h : headers) {
+        bool secret = false;
+        for (const char *s : kSecretHeaders)
+            secret = secret || h.first == s;
+        out[h.first.toStdString()] = secret ? std::string("[redacted]") : h.second.toStdString();
+    }
+    return out;
+}
+
+Json FaultControl::redactParams(const Json &params)
+{
+    if (!params.is_object())
+        return params;
+    Json out = params;
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        for (const char *s : kSecretKeys) {
+            if (it.key() == s)
+                it.value() = "[redacted]";
+        }
+        if (it.key() == "list" && it.value().is_array()) {
+            for (Json &item : it.value()) {
+                if (item.is_object() && item.contains("params"))
+                    item["params"] = redactParams(item["params"]);
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace zeldev

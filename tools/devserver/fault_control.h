@@ -1,0 +1,71 @@
+#pragma once
+
+#include "http_message.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace zeldev {
+
+// One fault that a test asks for. `match` names a JSON-RPC method (also an
+// item of a batch, for the mode "rpcError"), or the start of "METHOD /path" or
+// of the path for any other request, or "*" for every request.
+struct FaultRule
+{
+    QString match;
+    // "stall": never answer; "status": answer the HTTP status; "rpcError":
+    // answer 200 with a JSON-RPC error; "cut": drop the connection half-way
+    // through the body; "malformed": 200 with broken JSON; "delay": answer
+    // normally after delayMs.
+    QString mode;
+    int status = 500;
+    QString reason;
+    QString message;
+    int delayMs = 0;
+    int times = -1; // -1: until reset
+    QByteArray body;
+    QByteArray contentType;
+
+    static std::optional<FaultRule> fromJson(const Json &json, QString *error);
+};
+
+struct RecordedRequest
+{
+    QString method; // JSON-RPC method, or "GET /path" for other requests
+    Json params;
+    Json headers;
+};
+
+class FaultControl
+{
+public:
+    void add(const FaultRule &rule) { m_rules.append(rule); }
+    // Takes the first rule that matches; its count goes down by one.
+    std::optional<FaultRule> take(const QString &rpcMethod, const QString &httpKey,
+                                  bool batchItem = false);
+    void reset();
+
+    void record(const RecordedRequest &request) { m_recorded.append(request); }
+    const QList<RecordedRequest> &recorded() const { return m_recorded; }
+
+    void refuseSockets(int status, int times)
+    {
+        m_refuseStatus = status;
+        m_refuseTimes = times;
+    }
+    // The status to refuse the next socket handshake with, or 0.
+    int takeSocketRefusal();
+
+    static Json redactHeaders(const QList<QPair<QByteArray, QByteArray>> &headers);
+    static Json redactParams(const Json &params);
+
+private:
+    QList<FaultRule> m_rules;
+    QList<RecordedRequest> m_recorded;
+    int m_refuseStatus = 0;
+    int m_refuseTimes = 0;
+};
+
+} // namespace zeldev

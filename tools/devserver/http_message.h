@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+namespace zeldev {
+
+using Json = nlohmann::ordered_json;
+
+// One parsed HTTP/1.1 request. Header names are kept in lower case.
+struct HttpRequest
+{
+    QByteArray method;
+    QByteArray target;
+    QString path;
+    QUrlQuery query;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray &lowerName) const
+    {
+        for (const auto &h : headers) {
+            if (h.first == lowerName)
+                return h.second;
+        }
+        return {};
+    }
+    bool hasHeader(const QByteArray &lowerName) const
+    {
+        for (const auto &h : headers) {
+            if (h.first == lowerName)
+                return true;
+        }
+        return false;
+    }
+};
+
+struct HttpResponse
+{
+    int status = 200;
+    QByteArray contentType = "application/json";
+    QByteArray body;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    static HttpResponse json(int status, const Json &value)
+    {
+        HttpResponse r;
+        r.status = status;
+        r.body = QByteArray::fromStdString(value.dump());
+        return r;
+    }
+    static HttpResponse html(int status, const QByteArray &page)
+    {
+        HttpResponse r;
+        r.status = status;
+        r.contentType = "text/html; charset=utf-8";
+        r.body = page;
+        return r;
+    }
+    static HttpResponse redirect(const QByteArray &location)
+    {
+        HttpResponse r;
+        r.status = 302;
+        r.contentType = "text/html; charset=utf-8";
+        r.headers.append({"Location", location});
+        return r;
+    }
+};
+
+QByteArray statusText(int status);
+
+} // namespace zeldev

@@ -1,0 +1,316 @@
+#include "http_server.h"
+
+#include <QSslServer>
+#include <QSslSocket>
+#include <QUrl>
+
+namespace zeldev {
+
+namespace {
+constexpr qint64 kMaxHeadBytes = 32 * 1024;
+constexpr qint64 kMaxDrainBytes = 256 * 1024 * 1024;
+} // namespace
+
+QByteArray statusText(int status)
+{
+    switch (status) {
+    case 101:
+        return "Switching Protocols";
+    case 200:
+        return "OK";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "Status";
+    }
+}
+
+HttpReplier::HttpReplier(HttpConnection *connection)
+    : m_connection(connection)
+{}
+
+void HttpReplier::send(const HttpResponse &response)
+{
+    if (m_connection)
+        m_connection->write(response, false);
+    m_connection.clear();
+}
+
+void HttpReplier::cut(const HttpResponse &response)
+{
+    if (m_connection)
+        m_connection->write(response, true);
+    m_connection.clear();
+}
+
+bool HttpReplier::connected() const
+{
+    return m_connection;
+}
+
+HttpServer::HttpServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QSslServer(this))
+{
+    m_server->setHandshakeTimeout(10000);
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket *s = m_server->nextPendingConnection()) {
+            auto *ssl = qobject_cast<QSslSocket *>(s);
+            if (!ssl) {
+                s->deleteLater();
+                continue;
+            }
+            new HttpConnection(this, ssl);
+        }
+    });
+}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::setTls(const QSslConfiguration &config)
+{
+    m_server->setSslConfiguration(config);
+}
+
+bool HttpServer::listen(const QString &host, quint16 port)
+{
+    return m_server->listen(QHostAddress(host), port);
+}
+
+quint16 HttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString HttpServer::errorString() const
+{
+    return m_server->errorString();
+}
+
+HttpConnection::HttpConnection(HttpServer *server, QSslSocket *socket)
+    : QObject(server)
+    , m_server(server)
+    , m_socket(socket)
+{
+    socket->setParent(this);
+    connect(socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
+    connect(socket, &QSslSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
+            deleteLater();
+    });
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+void HttpConnection::onReadyRead()
+{
+    if (!m_socket)
+        return;
+    for (;;) {
+        if (m_state == State::Busy)
+            return;
+        if (m_state == State::Head) {
+            const QByteArray peeked = m_socket->peek(kMaxHeadBytes + 4);
+            const qsizetype end = peeked.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (peeked.size() > kMaxHeadBytes)
+                    writeRaw("HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Length: 0\r\n"
+                             "Connection: close\r\n\r\n",
+                             true);
+                return;
+            }
+            m_request = HttpRequest();
+            const QList<QByteArray> lines = peeked.left(end).split('\n');
+            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+            bool ok = first.size() == 3 && first[2].startsWith("HTTP/1.");
+            if (ok) {
+                m_request.method = first[0];
+                m_request.target = first[1];
+                const QUrl url = QUrl::fromEncoded("http://h" + first[1]);
+                ok = first[1].startsWith('/') && url.isValid();
+                m_request.path = url.path(QUrl::FullyDecoded);
+                m_request.query = QUrlQuery(url);
+            }
+            for (qsizetype i = 1; ok && i < lines.size(); ++i) {
+                const QByteArray line = lines[i].trimmed();
+                const qsizetype colon = line.indexOf(':');
+                if (colon <= 0) {
+                    ok = false;
+                    break;
+                }
+                m_request.headers.append(
+                    {line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
+            }
+            m_pendingHeadLength = end + 4;
+            if (!ok) {
+                m_socket->read(m_pendingHeadLength);
+                write(HttpResponse::json(400, Json{{"message", "Malformed HTTP request"}}), false);
+                m_keepAlive = false;
+                return;
+            }
+            m_keepAlive = m_request.header("connection").toLower() != "close";
+            if (m_request.header("upgrade").toLower() == "websocket" && m_server->m_upgrade) {
+                m_state = State::Busy;
+                m_server->m_upgrade(m_request, this);
+                return;
+            }
+            m_socket->read(m_pendingHeadLength);
+            if (m_request.hasHeader("transfer-encoding")) {
+                m_state = State::Busy;
+                m_keepAlive = false;
+                write(HttpResponse::json(411, Json{{"message", "Chunked bodies are not accepted"}}),
+                      false);
+                return;
+            }
+            bool lengthOk = true;
+            const qint64 length = m_request.hasHeader("content-length")
+                                      ? m_request.header("content-length").toLongLong(&lengthOk)
+                                      : 0;
+            if (!lengthOk || length < 0) {
+                m_state = State::Busy;
+                m_keepAlive = false;
+                write(HttpResponse::json(400, Json{{"message", "Bad Content-Length"}}), false);
+                return;
+            }
+            const qint64 limit =
+                m_server->m_bodyLimit ? m_server->m_bodyLimit(m_request.path) : 1024 * 1024;
+            m_bodyLeft = length;
+            if (length > limit) {
+                if (length > kMaxDrainBytes) {
+                    m_state = State::Busy;
+                    m_keepAlive = false;
+                    write(HttpResponse::json(413, Json{{"message", "Request body too large"}}),
+                          false);
+                    return;
+                }
+                m_state = State::Drain;
+            } else {
+                m_request.body.reserve(length);
+                m_state = State::Body;
+            }
+        }
+        if (m_state == State::Body || m_state == State::Drain) {
+            if (m_bodyLeft > 0) {
+                const QByteArray chunk = m_socket->read(m_bodyLeft);
+                m_bodyLeft -= chunk.size();
+                if (m_state == State::Body)
+                    m_request.body += chunk;
+            }
+            if (m_bodyLeft > 0)
+                return;
+            if (m_state == State::Drain) {
+                m_state = State::Busy;
+                write(HttpResponse::json(413, Json{{"message", "Request body too large"},
+                                                   {"error",
+                                                    {{"message", "Request body too large"},
+                                                     {"data", {{"reason", "tooLarge"}}}}}}),
+                      false);
+                continue;
+            }
+            dispatch();
+        }
+    }
+}
+
+void HttpConnection::dispatch()
+{
+    m_state = State::Busy;
+    auto replier = std::make_shared<HttpReplier>(this);
+    if (m_server->m_handler)
+        m_server->m_handler(m_request, replier);
+    else
+        replier->send(HttpResponse::json(404, Json{{"message", "Not found"}}));
+}
+
+void HttpConnection::write(const HttpResponse &response, bool cut)
+{
+    if (!m_socket)
+        return;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      statusText(response.status) + "\r\n";
+    head += "Content-Type: " + response.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    for (const auto &h : response.headers)
+        head += h.first + ": " + h.second + "\r\n";
+    const bool close = cut || !m_keepAlive;
+    head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
+    head += "\r\n";
+    if (cut) {
+        writeRaw(head + response.body.left(response.body.size() / 2), true);
+        return;
+    }
+    m_socket->write(head + response.body);
+    if (close) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    finishExchange();
+}
+
+void HttpConnection::writeRaw(const QByteArray &bytes, bool thenClose)
+{
+    if (!m_socket)
+        return;
+    m_socket->write(bytes);
+    m_socket->flush();
+    if (thenClose) {
+        // The bytes written so far still go out; then the peer sees the
+        // connection end with the reply unfinished.
+        m_state = State::Busy;
+        m_socket->disconnectFromHost();
+    }
+}
+
+void HttpConnection::finishExchange()
+{
+    m_state = State::Head;
+    m_request = HttpRequest();
+    if (m_socket && m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+QSslSocket *HttpConnection::takeSocket()
+{
+    QSslSocket *socket = m_socket;
+    m_socket = nullptr;
+    if (socket) {
+        socket->disconnect(this);
+        socket->setParent(nullptr);
+    }
+    deleteLater();
+    return socket;
+}
+
+void HttpConnection::refuse(const HttpResponse &response)
+{
+    if (!m_socket)
+        return;
+    m_socket->read(m_pendingHeadLength);
+    m_keepAlive = false;
+    write(response, false);
+}
+
+} // namespace zeldev

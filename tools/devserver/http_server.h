@@ -1,0 +1,98 @@
+#pragma once
+
+#include "http_message.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+
+#include <functional>
+#include <memory>
+
+class QSslServer;
+class QSslSocket;
+
+namespace zeldev {
+
+class HttpConnection;
+
+// The one answer owed for one request. It may be given whole, cut half-way
+// through the body, or never (a stall: the connection stays open and silent).
+class HttpReplier
+{
+public:
+    explicit HttpReplier(HttpConnection *connection);
+    void send(const HttpResponse &response);
+    // Sends the head and the first half of the body, then drops the connection.
+    void cut(const HttpResponse &response);
+    bool connected() const;
+
+private:
+    QPointer<HttpConnection> m_connection;
+};
+
+using HttpHandler = std::function<void(const HttpRequest &, std::shared_ptr<HttpReplier>)>;
+// Called for a websocket upgrade request before its head is consumed. The
+// handler either answers through the replier (refusal) or returns the socket's
+// new owner by taking it with HttpConnection::takeSocket.
+using UpgradeHandler = std::function<void(const HttpRequest &, HttpConnection *)>;
+
+// HTTP/1.1 over TLS: keep-alive, one request at a time per connection,
+// Content-Length bodies only, bounded heads and bodies.
+class HttpServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit HttpServer(QObject *parent = nullptr);
+    ~HttpServer() override;
+
+    void setTls(const QSslConfiguration &config);
+    void setHandler(HttpHandler handler) { m_handler = std::move(handler); }
+    void setUpgradeHandler(UpgradeHandler handler) { m_upgrade = std::move(handler); }
+    // Largest body accepted for a path; larger ones are drained and refused with 413.
+    void setBodyLimit(std::function<qint64(const QString &path)> limit)
+    {
+        m_bodyLimit = std::move(limit);
+    }
+
+    bool listen(const QString &host, quint16 port);
+    quint16 port() const;
+    QString errorString() const;
+
+private:
+    friend class HttpConnection;
+    QSslServer *m_server = nullptr;
+    HttpHandler m_handler;
+    UpgradeHandler m_upgrade;
+    std::function<qint64(const QString &)> m_bodyLimit;
+};
+
+class HttpConnection : public QObject
+{
+    Q_OBJECT
+public:
+    HttpConnection(HttpServer *server, QSslSocket *socket);
+
+    void write(const HttpResponse &response, bool cut);
+    void writeRaw(const QByteArray &bytes, bool thenClose);
+    // Hands the socket, with the unread upgrade request still in it, to a new owner.
+    QSslSocket *takeSocket();
+    // Consumes the pending head and answers it (used to refuse an upgrade).
+    void refuse(const HttpResponse &response);
+
+private:
+    void onReadyRead();
+    void dispatch();
+    void finishExchange();
+
+    enum class State { Head, Body, Drain, Busy };
+    HttpServer *m_server;
+    QSslSocket *m_socket;
+    State m_state = State::Head;
+    HttpRequest m_request;
+    qint64 m_bodyLeft = 0;
+    qint64 m_pendingHeadLength = 0;
+    bool m_keepAlive = true;
+};
+
+} // namespace zeldev

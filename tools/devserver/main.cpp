@@ -1,0 +1,83 @@
+#include "dev_server.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    // Avatars are drawn with QPainter; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelvaro-devserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Local server of the service over HTTPS and WSS on a loopback address: JSON-RPC 2.0 at "
+        "/api/2.0/rpc, the legacy REST paths under /api/1.0, uploads at /api/2.0/rest/upload, "
+        "downloads, the realtime socket /ws, the browser sign-in pages /auth/signin and "
+        "/auth/logout, and an analytics capture sink under /analytics/.\n"
+        "It prints one line: ZELVARO_SERVER=<address> ZELVARO_EXTRA_CA=<certificate file>; "
+        "point the client at it with those two environment variables."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("TCP port to listen on; 0 picks a free one."),
+                                  QStringLiteral("port"), QStringLiteral("8443"));
+    const QCommandLineOption host(
+        QStringLiteral("host"), QStringLiteral("Loopback address to listen on: 127.0.0.1 or ::1."),
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption data(QStringLiteral("data"),
+                                  QStringLiteral("Folder for the SQLite data, stored files and the "
+                                                 "certificate made at start (created if missing)."),
+                                  QStringLiteral("dir"));
+    const QCommandLineOption seed(QStringLiteral("seed"),
+                                  QStringLiteral("Seed of an empty data folder: demo or none."),
+                                  QStringLiteral("name"), QStringLiteral("demo"));
+    const QCommandLineOption control(
+        QStringLiteral("test-control"),
+        QStringLiteral("Enable the test control endpoints under /_test/ (faults, recorded "
+                       "requests, socket drops and pushes, analytics read-back)."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Log one line per request (method and path; "
+                                                    "never bodies, queries or headers)."));
+    parser.addOptions({port, host, data, seed, control, verbose});
+    parser.process(app);
+
+    zeldev::DevServerOptions options;
+    bool portOk = false;
+    const uint portValue = parser.value(port).toUInt(&portOk);
+    if (!portOk || portValue > 65535) {
+        std::fprintf(stderr, "zelvaro-devserver: --port must be 0 to 65535\n");
+        return 2;
+    }
+    options.port = quint16(portValue);
+    options.host = parser.value(host);
+    if (options.host != QLatin1String("127.0.0.1") && options.host != QLatin1String("::1")) {
+        std::fprintf(stderr, "zelvaro-devserver: --host must be a loopback address\n");
+        return 2;
+    }
+    options.dataDir = parser.isSet(data)
+                          ? QDir(parser.value(data)).absolutePath()
+                          : QDir::temp().filePath(QStringLiteral("zelvaro-devserver"));
+    options.seed = parser.value(seed);
+    if (options.seed != QLatin1String("demo") && options.seed != QLatin1String("none")) {
+        std::fprintf(stderr, "zelvaro-devserver: --seed must be demo or none\n");
+        return 2;
+    }
+    options.testControl = parser.isSet(control);
+    options.verbose = parser.isSet(verbose);
+
+    zeldev::DevServer server;
+    QString error;
+    if (!server.start(options, &error)) {
+        std::fprintf(stderr, "zelvaro-devserver: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("ZELVARO_SERVER=%s ZELVARO_EXTRA_CA=%s\n", qPrintable(server.site()),
+                qPrintable(server.caPath()));
+    std::fflush(stdout);
+    return app.exec();
+}

@@ -1,0 +1,388 @@
+#include "seed.h"
+
+#include "dev_store.h"
+#include "rpc_context.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <random>
+
+namespace zeldev {
+
+namespace {
+struct SeedUser
+{
+    qint64 id;
+    const char *nick;
+    const char *login;
+    const char *type;
+};
+const SeedUser kUsers[] = {
+    {1, "Alice Martin", "alice@zelvaro.test", "user"},
+    {2, "Bruno Keller", "bruno@zelvaro.test", "user"},
+    {3, "Chiara Rossi", "chiara@zelvaro.test", "user"},
+    {4, "Daniel Osei", "daniel@zelvaro.test", "user"},
+    {5, "Elena Petrova", "elena@zelvaro.test", "user"},
+    {6, "Farid Haddad", "farid@zelvaro.test", "user"},
+    {7, "Grace Liu", "grace@zelvaro.test", "user"},
+    {8, "Hiro Tanaka", "hiro@zelvaro.test", "user"},
+    {9, "Assistant", "assistant@zelvaro.test", "api"},
+};
+const char *const kTopics[] = {"Quarterly planning", "Design review",     "Release sync",
+                               "Customer call",      "Budget approval",   "Hiring panel",
+                               "Security audit",     "Offsite logistics", "Roadmap workshop",
+                               "Incident retro",     "Vendor contract",   "Launch checklist"};
+const char *const kLines[] = {
+    "Sounds good, let's do it.",
+    "I [b]strongly[/b] prefer the second option.",
+    "Notes are in the [url=https://example.org/notes]shared folder[/url].",
+    "Can we move this to [i]Thursday[/i]?",
+    "[url=zel-user:2]@Bruno Keller[/url] could you take a look?",
+    "Done ✅",
+    "Here is the list:\n[list][*]scope[*]budget[*]dates[/list]",
+    "Привет! Увидимся завтра.",
+    "I'll share the draft after lunch.",
+    "[quote]Ship it[/quote] Agreed.",
+};
+
+struct Seeder
+{
+    DevStore &store;
+    QString filesDir;
+    std::mt19937 rng{20261214};
+    qint64 now = nowSeconds();
+    int counter = 0;
+
+    int pick(int n) { return int(rng() % quint32(n)); }
+    qint64 pastTime(int maxDays)
+    {
+        // Skewed towards recent days, as real activity is.
+        const double r = double(rng()) / double(std::mt19937::max());
+        return now - qint64(r * r * maxDays * 86400.0) - pick(3600);
+    }
+
+    void user(const SeedUser &u)
+    {
+        const Json doc{{"id", u.id},
+                       {"saId", 500 + u.id},
+                       {"login", u.login},
+                       {"status", "active"},
+                       {"nick", u.nick},
+                       {"type", u.type},
+                       {"logins", Json::array({{{"login", u.login}, {"type", "email"}}})}};
+        store.exec(QStringLiteral("INSERT INTO users (id, doc) VALUES (?, ?)"),
+                   {u.id, DevStore::dump(doc)});
+    }
+
+    void workspace(const QString &id, const char *name, const QList<qint64> &members)
+    {
+        store.exec(QStringLiteral("INSERT INTO workspaces (id, doc) VALUES (?, ?)"),
+                   {id, DevStore::dump(Json{{"id", id.toStdString()},
+                                            {"name", name},
+                                            {"status", "active"},
+                                            {"zel_url", ""}})});
+        for (qint64 m : members)
+            store.exec(QStringLiteral("INSERT INTO members VALUES (?, ?)"), {id, m});
+    }
+
+    void group(qint64 id, const QString &acc, const char *name, const QList<qint64> &members)
+    {
+        store.exec(QStringLiteral("INSERT INTO groups VALUES (?, ?, ?)"),
+                   {id, acc, QString::fromUtf8(name)});
+        for (qint64 m : members)
+            store.exec(QStringLiteral("INSERT INTO group_members VALUES (?, ?)"), {id, m});
+    }
+
+    void form(qint64 id, const QString &acc, bool system, const char *title, const char *ref)
+    {
+        const Json doc{
+            {"id", id},
+            {"ref", ref},
+            {"title", title},
+            {"type", system ? "system" : "regular"},
+            {"picture", ""},
+            {"collapsed", false},
+            {"isDefault", QLatin1String(title) == QLatin1String("Events")},
+            {"color", "#4A90D9"},
+            {"sections",
+             Json::array(
+                 {{{"title", "Main"},
+                   {"content",
+                    Json::array(
+                        {{{"id", "title"}, {"title", "Title"}, {"class", "edit"}},
+                         {{"id", "place"}, {"title", "Place"}, {"class", "edit"}},
+                         {{"id", "priority"}, {"title", "Priority"}, {"class", "select"}}})}}})}};
+        store.exec(QStringLiteral("INSERT INTO forms VALUES (?, ?, ?, ?, ?)"),
+                   {id, acc, system ? 1 : 0, QString::fromUtf8(title), DevStore::dump(doc)});
+    }
+
+    void actor(const QString &id, const QString &acc, qint64 form, qint64 owner, const QString &ref,
+               const QString &title, const Json &data, qint64 created,
+               const Json &extra = Json::object())
+    {
+        Json doc{{"description", extra.value("description", Json(""))}, {"data", data}};
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            doc[it.key()] = it.value();
+        store.exec(QStringLiteral("INSERT INTO actors VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id, acc, form, owner, ref, title, created, created, DevStore::dump(doc)});
+        grant(id, owner, true, true, true, true);
+    }
+
+    void grant(const QString &actor, qint64 user, bool modify, bool remove, bool sign, bool execute)
+    {
+        const Json privs{{"view", true},
+                         {"modify", modify},
+                         {"remove", remove},
+                         {"sign", sign},
+                         {"execute", execute}};
+        store.exec(QStringLiteral("INSERT OR REPLACE INTO access VALUES (?, ?, ?)"),
+                   {actor, user, DevStore::dump(privs)});
+    }
+
+    QString reaction(const QString &acc, const QString &root, qint64 user, const QString &text,
+                     qint64 at, const QString &parent = {})
+    {
+        const QString id = QStringLiteral("r%1").arg(++counter, 6, 10, QLatin1Char('0'));
+        const Json doc{{"description", text.toStdString()}, {"data", {{"type", "comment"}}}};
+        store.exec(QStringLiteral("INSERT INTO reactions VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {id, acc, root, user, parent, at, at, DevStore::dump(doc)});
+        store.exec(QStringLiteral("UPDATE actors SET updated_at = MAX(updated_at, ?) WHERE id = ?"),
+                   {at, root});
+        return id;
+    }
+
+    qint64 file(const QString &acc, qint64 owner, const QString &title, const char *type,
+                const QByteArray &content, const char *bucket, const QString &stored)
+    {
+        QFile f(QDir(filesDir).filePath(stored));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        store.exec(
+            QStringLiteral("INSERT INTO attachments (acc_id, owner_id, title, type, size, bucket, "
+                           "file_name, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {acc, owner, title, QString::fromLatin1(type), content.size(),
+             QString::fromLatin1(bucket), stored, pastTime(30)});
+        return store.scalar(QStringLiteral("SELECT last_insert_rowid()")).value().toLongLong();
+    }
+
+    void thread(const QString &acc, const QString &root, const QList<qint64> &people, int count,
+                qint64 from)
+    {
+        qint64 t = from;
+        QString previous;
+        for (int i = 0; i < count; ++i) {
+            t = std::min(now - 60, t + 60 + pick(86400));
+            const qint64 who = people[pick(int(people.size()))];
+            previous = reaction(acc, root, who, QString::fromUtf8(kLines[pick(10)]), t,
+                                i > 2 && pick(6) == 0 ? previous : QString());
+        }
+    }
+
+    void populate(const QString &acc, qint64 formBase, const QList<qint64> &people, int events,
+                  int chats)
+    {
+        const qint64 eventsForm = formBase + 1;
+        const qint64 streamsForm = formBase + 2;
+        QStringList streams;
+        for (const char *s : {"Product", "Operations", "Marketing"}) {
+            const QString id = acc + QStringLiteral("-stream-") + QString::fromLatin1(s).toLower();
+            actor(id, acc, streamsForm, people[0], {}, QString::fromLatin1(s),
+                  Json{{"type", Json::array({{{"value", "events"}}})}}, pastTime(300));
+            for (qint64 p : people)
+                grant(id, p, false, false, false, false);
+            streams.append(id);
+        }
+        for (int i = 1; i <= events; ++i) {
+            const QString id = acc + QStringLiteral("-event-%1").arg(i, 3, 10, QLatin1Char('0'));
+            const qint64 owner = people[pick(int(people.size()))];
+            const qint64 created = pastTime(400);
+            const qint64 start = created + 86400 * (1 + pick(20));
+            Json data{{"startDate", start},
+                      {"endDate", start + 3600 * (1 + pick(3))},
+                      {"scheduleMeeting", pick(3) == 0},
+                      {"place", pick(2) ? "Room 4" : "Online"}};
+            if (pick(40) == 0)
+                data["isActiveMeeting"] = true;
+            actor(id, acc, eventsForm, owner, {},
+                  QString::fromUtf8(kTopics[pick(12)]) + QStringLiteral(" #%1").arg(i), data,
+                  created,
+                  Json{{"description", "Agenda: [b]goals[/b], [i]risks[/i], next steps."},
+                       {"color", pick(2) ? "#E0A030" : "#30A0E0"},
+                       {"executionState", {{"enabled", false}}}});
+            QList<qint64> in{owner};
+            for (qint64 p : people) {
+                if (p != owner && pick(3) == 0) {
+                    grant(id, p, pick(2) == 0, false, pick(3) == 0, pick(3) == 0);
+                    in.append(p);
+                }
+            }
+            thread(acc, id, in, pick(7), created);
+            if (pick(4) == 0)
+                store.exec(QStringLiteral("INSERT INTO edges VALUES (?, ?, ?, ?, 1)"),
+                           {QString(id + QStringLiteral("-edge")), acc, streams[pick(3)], id});
+        }
+        for (int i = 0; i < chats; ++i) {
+            const qint64 a = people[pick(int(people.size()))];
+            qint64 b = people[pick(int(people.size()))];
+            const bool group = i % 3 == 0;
+            if (!group && a == b)
+                continue;
+            const qint64 lo = std::min(a, b), hi = std::max(a, b);
+            const QString ref =
+                group ? QString() : QStringLiteral("p2pConversation_%1_%2").arg(lo).arg(hi);
+            if (!ref.isEmpty() &&
+                store.scalar(QStringLiteral("SELECT 1 FROM actors WHERE acc_id = ? AND ref = ?"),
+                             {acc, ref}))
+                continue;
+            const QString id = group ? acc + QStringLiteral("-group-%1").arg(i)
+                                     : acc + QStringLiteral("-p2p-%1-%2").arg(lo).arg(hi);
+            QList<qint64> in{a};
+            if (group) {
+                for (qint64 p : people)
+                    if (p != a && pick(2) == 0)
+                        in.append(p);
+            } else {
+                in.append(b);
+            }
+            const qint64 created = pastTime(365);
+            actor(id, acc, eventsForm, a, ref,
+                  group ? QStringLiteral("Team chat %1").arg(i)
+                        : QStringLiteral("%1:p2p:%2").arg(lo).arg(hi),
+                  Json{{"chatType", group ? "group" : "p2p"}}, created);
+            for (qint64 p : in)
+                if (p != a)
+                    grant(id, p, !group, !group, false, false);
+            thread(acc, id, in, 3 + pick(25), created);
+        }
+    }
+
+    void fixtures()
+    {
+        // Actors that tests and the demo rely on by identifier.
+        const QString acc = QStringLiteral("ws-acme");
+        actor(QStringLiteral("acme-p2p-1-2"), acc, 1001, 1, QStringLiteral("p2pConversation_1_2"),
+              QStringLiteral("Alice Martin:p2p:Bruno Keller"), Json{{"chatType", "p2p"}},
+              now - 86400 * 3);
+        grant(QStringLiteral("acme-p2p-1-2"), 2, true, true, false, false);
+        const QString hello =
+            reaction(acc, QStringLiteral("acme-p2p-1-2"), 2,
+                     QStringLiteral("Hi [b]Alice[/b], see the plan attached."), now - 7200);
+        const qint64 plan = file(acc, 2, QStringLiteral("plan.txt"), "text/plain",
+                                 "Plan: ship it.\n", "files", QStringLiteral("seed-plan.txt"));
+        store.exec(QStringLiteral("INSERT INTO reaction_attachments VALUES (?, ?)"), {hello, plan});
+        store.exec(QStringLiteral("INSERT INTO actor_attachments VALUES (?, ?)"),
+                   {QStringLiteral("acme-p2p-1-2"), plan});
+        actor(QStringLiteral("acme-group-design"), acc, 1001, 1, {}, QStringLiteral("Design team"),
+              Json{{"chatType", "group"}}, now - 86400 * 20);
+        grant(QStringLiteral("acme-group-design"), 3, false, false, false, false);
+        grant(QStringLiteral("acme-group-design"), 7, false, false, false, false);
+        thread(acc, QStringLiteral("acme-group-design"), {1, 3, 7}, 12, now - 86400 * 20);
+        QImage sketch(64, 40, QImage::Format_RGB32);
+        sketch.fill(QColor(0x30, 0xA0, 0xE0));
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        sketch.save(&png, "PNG");
+        const QString shot = reaction(acc, QStringLiteral("acme-group-design"), 3,
+                                      QStringLiteral("New [i]header[/i] sketch:"), now - 3600);
+        const qint64 image = file(acc, 3, QStringLiteral("header.png"), "image/png", png.data(),
+                                  "files", QStringLiteral("seed-header.png"));
+        store.exec(QStringLiteral("INSERT INTO reaction_attachments VALUES (?, ?)"), {shot, image});
+        store.exec(QStringLiteral("INSERT INTO actor_attachments VALUES (?, ?)"),
+                   {QStringLiteral("acme-group-design"), image});
+        actor(QStringLiteral("acme-event-kickoff"), acc, 1001, 1, {},
+              QStringLiteral("Project kickoff"),
+              Json{{"startDate", now + 86400}, {"endDate", now + 90000}, {"scheduleMeeting", true}},
+              now - 86400 * 2,
+              Json{{"description", "Kickoff with [url=zel-user:3]@Chiara Rossi[/url]"},
+                   {"executionState",
+                    {{"enabled", true}, {"activeStage", "sign"}, {"canActNow", {3}}}}});
+        grant(QStringLiteral("acme-event-kickoff"), 2, false, false, false, false);
+        grant(QStringLiteral("acme-event-kickoff"), 3, true, false, true, true);
+        const qint64 recording =
+            file(acc, 1, QStringLiteral("kickoff-transcript.txt"), "text/plain", "Alice: welcome\n",
+                 "livekit", QStringLiteral("seed-kickoff-transcript.txt"));
+        store.exec(QStringLiteral("INSERT INTO actor_attachments VALUES (?, ?)"),
+                   {QStringLiteral("acme-event-kickoff"), recording});
+        for (int i = 0; i < 3; ++i)
+            store.exec(QStringLiteral("INSERT INTO transcriptions VALUES (?, ?, ?)"),
+                       {QStringLiteral("acme-event-kickoff"), now - 600 + i * 60,
+                        DevStore::dump(Json{{"reactionId", "tr-" + std::to_string(i)},
+                                            {"userId", 1 + i},
+                                            {"saId", 501 + i},
+                                            {"timestamp", now - 600 + i * 60},
+                                            {"text", i == 0 ? "Welcome everyone" : "Thanks"},
+                                            {"userNick", kUsers[i].nick}})});
+        actor(QStringLiteral("acme-event-private"), acc, 1001, 8, {},
+              QStringLiteral("Private planning"), Json{{"startDate", now}}, now - 86400);
+        actor(QStringLiteral("acme-script-survey"), acc, 1003, 1, QStringLiteral("survey"),
+              QStringLiteral("Team survey"),
+              Json{{"script", 1},
+                   {"sharedWith", Json::array({{{"value", "anyone"}}})},
+                   {"style", ".title{font-weight:bold}"},
+                   {"pages",
+                    {{"index",
+                      {{"title", "How was the week?"},
+                       {"forms",
+                        Json::array({{{"id", "f1"},
+                                      {"sections",
+                                       Json::array({{{"content",
+                                                      Json::array({{{"id", "mood"},
+                                                                    {"class", "edit"},
+                                                                    {"title", "Mood"}}})}}})}}})}}},
+                     {"thanks", {{"title", "Thank you"}}}}}},
+              now - 86400 * 40);
+        for (qint64 p = 2; p <= 8; ++p)
+            grant(QStringLiteral("acme-script-survey"), p, false, false, false, false);
+        // Alice's notification centre.
+        for (int i = 0; i < 6; ++i) {
+            const Json entry{{"id", "seed-n" + std::to_string(i)},
+                             {"accId", "ws-acme"},
+                             {"actorId", "acme-p2p-1-2"},
+                             {"type", "createReaction"},
+                             {"chatType", "p2p"},
+                             {"title", "Bruno Keller"},
+                             {"description", kLines[i]},
+                             {"ownerId", 2},
+                             {"ownerName", "Bruno Keller"},
+                             {"ownerAvatar", ""},
+                             {"reactionId", hello.toStdString()},
+                             {"createdAt", now - 3600 * (i + 1)}};
+            store.exec(QStringLiteral("INSERT INTO notifications VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       {QString::fromStdString(entry["id"].get<std::string>()), acc, 1,
+                        QStringLiteral("acme-p2p-1-2"), now - 3600 * (i + 1), i < 2 ? now - 60 : 0,
+                        DevStore::dump(entry)});
+        }
+    }
+};
+} // namespace
+
+void seedDemo(DevStore &store, const QString &filesDir)
+{
+    store.transaction();
+    Seeder s{store, filesDir};
+    for (const SeedUser &u : kUsers)
+        s.user(u);
+    s.workspace(QStringLiteral("ws-acme"), "Acme Studio", {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    s.workspace(QStringLiteral("ws-north"), "North Lab", {1, 2, 3, 5});
+    s.group(101, QStringLiteral("ws-acme"), "Design", {1, 3, 7});
+    s.group(102, QStringLiteral("ws-acme"), "Engineering", {2, 4, 6, 8});
+    s.group(201, QStringLiteral("ws-north"), "Research", {1, 2, 3, 5});
+    for (const auto &[base, acc] :
+         {std::pair<qint64, const char *>{1000, "ws-acme"}, {2000, "ws-north"}}) {
+        const QString a = QString::fromLatin1(acc);
+        s.form(base + 1, a, true, "Events", "events");
+        s.form(base + 2, a, true, "Streams", "streams");
+        s.form(base + 3, a, true, "Scripts", "scripts");
+        s.form(base + 10, a, false, "Requests", "requests");
+    }
+    s.fixtures();
+    s.populate(QStringLiteral("ws-acme"), 1000, {1, 2, 3, 4, 5, 6, 7, 8}, 220, 60);
+    s.populate(QStringLiteral("ws-north"), 2000, {1, 2, 3, 5}, 70, 15);
+    store.commit();
+}
+
+} // namespace zeldev
