@@ -73,6 +73,16 @@ private Q_SLOTS:
         QCOMPARE(values, (QList<int>{1, 1}));
     }
 
+    void freshValuesStayIntact()
+    {
+        ManualClock clock;
+        SingleFlightCache<QString, QString> cache(&clock);
+        auto loader = []() -> QCoro::Task<QString> { co_return QStringLiteral("script"); };
+        QCOMPARE(QCoro::waitFor(cache.get(QStringLiteral("k"), loader)), QStringLiteral("script"));
+        QCOMPARE(QCoro::waitFor(cache.get(QStringLiteral("k"), loader)), QStringLiteral("script"));
+        QCOMPARE(QCoro::waitFor(cache.get(QStringLiteral("k"), loader)), QStringLiteral("script"));
+    }
+
     void wallClockGoingBackDoesNotExtendFreshness()
     {
         Harness h;

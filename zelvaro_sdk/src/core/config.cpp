@@ -109,7 +109,8 @@ QCoro::Task<QString> Config::getAppVersion()
             version = QStringLiteral(ZEL_APP_VERSION);
         s.version = version;
     }
-    co_return *s.version;
+    // A copy: QCoro 0.8 moves from a non-const lvalue handed to co_return.
+    co_return QString(*s.version);
 }
 
 void Config::resetForTest()

@@ -3,6 +3,7 @@
 #include "utils/platform.h"
 
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <cmath>
@@ -108,8 +109,15 @@ void ZelUtils::scrollToFirstError(QWidget *form)
         return;
     QWidget *first = invalid.first();
     for (QWidget *p = first->parentWidget(); p; p = p->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(p)) {
-            area->ensureWidgetVisible(first, 0, 0);
+        if (auto *area = qobject_cast<QScrollArea *>(p); area && area->widget()) {
+            // The whole field, not only its text cursor, comes into view.
+            const QRect field(first->mapTo(area->widget(), QPoint(0, 0)), first->size());
+            QScrollBar *bar = area->verticalScrollBar();
+            const int height = area->viewport()->height();
+            if (field.bottom() >= bar->value() + height)
+                bar->setValue(field.bottom() + 1 - height);
+            if (field.top() < bar->value())
+                bar->setValue(field.top());
             break;
         }
     }

@@ -9,10 +9,22 @@
 
 namespace zel {
 
+namespace {
+std::unique_ptr<ZelPerf> &perfInstance()
+{
+    static auto *slot = new std::unique_ptr<ZelPerf>(new ZelPerf(nullptr));
+    return *slot;
+}
+} // namespace
+
 ZelPerf &ZelPerf::instance()
 {
-    static auto *perf = new ZelPerf(nullptr);
-    return *perf;
+    return *perfInstance();
+}
+
+void ZelPerf::resetInstanceForTest()
+{
+    perfInstance() = std::make_unique<ZelPerf>(nullptr);
 }
 
 ZelPerf::ZelPerf(engine::Engine *engine, Clock *clock)

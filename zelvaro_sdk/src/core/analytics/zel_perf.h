@@ -23,6 +23,8 @@ class ZelPerf
 {
 public:
     static ZelPerf &instance();
+    // A fresh process-wide tracker (tests).
+    static void resetInstanceForTest();
     // A tracker of its own over the given engine and clock (tests).
     explicit ZelPerf(engine::Engine *engine, Clock *clock = &Clock::system());
     ~ZelPerf();

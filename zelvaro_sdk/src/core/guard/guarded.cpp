@@ -8,11 +8,13 @@ namespace zel {
 ApiFailure reportGuardedFailure(const std::exception_ptr &error, const QString &name,
                                 const ZelEventParameters &keys)
 {
+    // The guard's name travels with the failure to the caller's callback and
+    // the call site; the issue record carries the keys only.
+    Q_UNUSED(name)
     const ApiFailure failure = ApiFailure::from(error);
     if (wasErrorReported(error) || !shouldReportAsIssue(failure))
         return failure;
     ZelEventParameters context = keys;
-    context.append({QStringLiteral("guard"), name});
     context.append({QStringLiteral("failure_kind"), apiFailureKindName(failure.kind())});
     context.append({QStringLiteral("failure_reason"), failure.reason()});
     ZelAnalytics::instance().recordError(error, context);

@@ -27,7 +27,7 @@ public:
     {
         if (auto it = m_values.find(key);
             it != m_values.end() && m_clock->monotonicMs() - it->second.storedAt < m_freshnessMs)
-            co_return it->second.value;
+            co_return Value(it->second.value); // a copy: QCoro 0.8 moves from lvalues
         if (auto it = m_inFlight.find(key); it != m_inFlight.end()) {
             SharedResult<Value> pending = it->second;
             co_return co_await pending;
