@@ -8,6 +8,7 @@ namespace zel {
 
 ZelvaroApp::ZelvaroApp(QWidget *parent)
     : QWidget(parent)
+    , m_container(&GlobalProvider::instance())
 {
     setObjectName(QStringLiteral("ZelvaroApp"));
     // The root router view takes the page slot; the mini meeting window floats above.

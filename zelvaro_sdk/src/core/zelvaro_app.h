@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/global_provider.h"
+
 #include <QWidget>
 
 namespace zel {
@@ -11,6 +13,12 @@ class ZelvaroApp : public QWidget
     Q_OBJECT
 public:
     explicit ZelvaroApp(QWidget *parent = nullptr);
+
+    // The scope does not own the container; it outlives any rebuild of the view.
+    GlobalProvider &container() const { return *m_container; }
+
+private:
+    GlobalProvider *m_container;
 };
 
 } // namespace zel
