@@ -83,6 +83,23 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(cache.get(QStringLiteral("k"), loader)), QStringLiteral("script"));
     }
 
+    void cacheGoneWhileLoading()
+    {
+        ManualClock clock;
+        SharedResult<int> gate;
+        std::optional<int> got;
+        {
+            SingleFlightCache<QString, int> cache(&clock);
+            [](SingleFlightCache<QString, int> &c, SharedResult<int> *g,
+               std::optional<int> *out) -> QCoro::Task<> {
+                *out = co_await c.get(QStringLiteral("k"),
+                                      [g]() -> QCoro::Task<int> { co_return co_await *g; });
+            }(cache, &gate, &got);
+        }
+        gate.setValue(4); // must not touch the destroyed cache
+        QCOMPARE(got, std::optional<int>(4));
+    }
+
     void wallClockGoingBackDoesNotExtendFreshness()
     {
         Harness h;

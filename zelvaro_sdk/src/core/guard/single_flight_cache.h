@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace zel {
 
@@ -49,13 +50,18 @@ private:
 
     QCoro::Task<> load(Key key, Loader loader, SharedResult<Value> pending)
     {
+        // The waiting callers get their result even when the cache is gone by then.
+        const std::weak_ptr<bool> alive = m_alive;
         try {
             Value value = co_await loader();
-            m_values.insert_or_assign(key, Stored{value, m_clock->monotonicMs()});
-            m_inFlight.erase(key);
+            if (!alive.expired()) {
+                m_values.insert_or_assign(key, Stored{value, m_clock->monotonicMs()});
+                m_inFlight.erase(key);
+            }
             pending.setValue(std::move(value));
         } catch (...) {
-            m_inFlight.erase(key);
+            if (!alive.expired())
+                m_inFlight.erase(key);
             pending.setError(std::current_exception());
         }
     }
@@ -64,6 +70,7 @@ private:
     qint64 m_freshnessMs;
     std::map<Key, SharedResult<Value>> m_inFlight;
     std::map<Key, Stored> m_values;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace zel
