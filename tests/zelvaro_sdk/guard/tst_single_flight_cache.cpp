@@ -90,11 +90,15 @@ private Q_SLOTS:
         std::optional<int> got;
         {
             SingleFlightCache<QString, int> cache(&clock);
-            [](SingleFlightCache<QString, int> &c, SharedResult<int> *g,
+            [](SingleFlightCache<QString, int> &c, SharedResult<int> g,
                std::optional<int> *out) -> QCoro::Task<> {
-                *out = co_await c.get(QStringLiteral("k"),
-                                      [g]() -> QCoro::Task<int> { co_return co_await *g; });
-            }(cache, &gate, &got);
+                // A named loader: g++ 12 destroys a lambda converted to a
+                // std::function argument inside a co_await expression twice.
+                SingleFlightCache<QString, int>::Loader loader = [g]() -> QCoro::Task<int> {
+                    co_return co_await g;
+                };
+                *out = co_await c.get(QStringLiteral("k"), std::move(loader));
+            }(cache, gate, &got);
         }
         gate.setValue(4); // must not touch the destroyed cache
         QCOMPARE(got, std::optional<int>(4));

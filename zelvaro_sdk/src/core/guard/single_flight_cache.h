@@ -11,6 +11,10 @@
 
 namespace zel {
 
+// Inside a coroutine, pass the loader as a named std::function: g++ 12
+// destroys a lambda converted to a std::function argument within a co_await
+// expression twice.
+//
 // Shares one load per key among concurrent callers and keeps each loaded value
 // fresh for a while. Freshness is measured on the monotonic clock, so a wall
 // clock set backwards cannot keep a value fresh.
