@@ -1,7 +1,11 @@
+#include "Zelvaro/app_settings.h"
+
+#include "core/analytics/zel_analytics.h"
+#include "core/app_binding.h"
+#include "core/zelvaro_app.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
-
-#include <QWidget>
+#include "utils/detached.h"
 
 // The entry the engine runs on its UI thread once the plug-ins are registered.
 extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const char *const *argv)
@@ -9,8 +13,19 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
     // The client takes no command-line arguments.
     (void)argc;
     (void)argv;
-    auto *engine = engine::Engine::fromRef(ref);
-    auto *root = new QWidget;
-    root->setObjectName(QStringLiteral("ZelvaroApp"));
-    engine->view()->setRootWidget(root);
+    // Whatever escapes the client's own code goes to the uncaught-error recorder.
+    zel::setUncaughtHandler([](const std::exception_ptr &error, const QString &source) {
+        zel::ZelAnalytics::recordUncaught(error, QString(), source);
+    });
+    zel::guardedZone(
+        [ref] {
+            auto *engine = engine::Engine::fromRef(ref);
+            zel::AppBinding::ensureInitialized(engine);
+            // Started, not awaited: the root view runs while start-up goes on.
+            zel::detached(zel::ZelvaroSdk::instance().initialize(zel_app::getAppSettings(),
+                                                                 zel_app::backgroundPushHandler),
+                          QStringLiteral("zone"));
+            engine->view()->setRootWidget(new zel::ZelvaroApp);
+        },
+        QStringLiteral("zone"));
 }

@@ -193,8 +193,11 @@ void TestAppDatabase::keySources()
     QCOMPARE(keyring->key() == key, keyringGetsKey);
     if (fileHasKey)
         QCOMPARE(key, QByteArray(32, 'k'));
-    // The same key for every later request.
+    // The same key for every later request, without asking the stores again.
+    const int reads = keyring->reads();
     QCOMPARE(QCoro::waitFor(provider->key()), key);
+    QCOMPARE(QCoro::waitFor(provider->key()), key);
+    QCOMPARE(keyring->reads(), reads);
 }
 
 void TestAppDatabase::overlappingKeyRequestsShareOneKey()

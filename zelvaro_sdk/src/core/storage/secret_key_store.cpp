@@ -85,6 +85,7 @@ void FileKeyStore::write(const QByteArray &key, std::function<void(bool)> done)
 
 void MemoryKeyStore::read(std::function<void(KeyLookup)> done)
 {
+    ++m_reads;
     switch (m_mode) {
     case Mode::Later:
         QTimer::singleShot(0, [this, done] {

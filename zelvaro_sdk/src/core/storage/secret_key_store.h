@@ -68,11 +68,13 @@ public:
     void read(std::function<void(KeyLookup)> done) override;
     void write(const QByteArray &key, std::function<void(bool ok)> done) override;
     QByteArray key() const { return m_key; }
+    int reads() const { return m_reads; }
     void setMode(Mode mode) { m_mode = mode; }
 
 private:
     Mode m_mode;
     QByteArray m_key;
+    int m_reads = 0;
 };
 
 } // namespace zel

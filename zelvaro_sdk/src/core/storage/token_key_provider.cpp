@@ -106,7 +106,7 @@ QCoro::Task<void> TokenKeyProvider::load()
 QCoro::Task<QByteArray> TokenKeyProvider::key()
 {
     if (!m_key.isEmpty())
-        co_return m_key;
+        co_return QByteArray(m_key);
     if (m_pending) {
         QFuture<QByteArray> future = m_pending->future();
         co_return co_await future;
@@ -119,7 +119,7 @@ QCoro::Task<QByteArray> TokenKeyProvider::key()
     pending->finish();
     m_pending.reset();
     Q_EMIT keyReady();
-    co_return m_key;
+    co_return QByteArray(m_key);
 }
 
 } // namespace zel

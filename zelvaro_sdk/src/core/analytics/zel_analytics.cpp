@@ -1,0 +1,126 @@
+#include "core/analytics/zel_analytics.h"
+
+#include "core/analytics/capture_client.h"
+#include "core/analytics/error_classifier.h"
+#include "utils/logger.h"
+#include "utils/platform.h"
+
+namespace zel {
+
+ZelAnalytics &ZelAnalytics::instance()
+{
+    static auto *analytics = new ZelAnalytics;
+    return *analytics;
+}
+
+ZelAnalytics::ZelAnalytics()
+    : m_client(std::make_unique<CaptureClient>())
+    , m_config(AnalyticsConfig::fromSettings())
+{}
+
+void ZelAnalytics::setClient(std::unique_ptr<AnalyticsClient> client)
+{
+    m_client = std::move(client);
+}
+
+void ZelAnalytics::resetForTest()
+{
+    m_initialized = false;
+    m_client = std::make_unique<CaptureClient>();
+    m_config = AnalyticsConfig::fromSettings();
+}
+
+QCoro::Task<> ZelAnalytics::initPosthog()
+{
+    try {
+        AnalyticsClient *client = m_client.get();
+        co_await client->setup(m_config);
+        co_await client->registerSuperProperty(QStringLiteral("product"),
+                                               QStringLiteral("zelvaro"));
+        co_await client->registerSuperProperty(QStringLiteral("surface"), platformWord());
+        co_await client->registerSuperProperty(QStringLiteral("ui_version"),
+                                               QStringLiteral("kit_2026"));
+        if (isTestLabDevice())
+            co_await client->registerSuperProperty(QStringLiteral("test_lab"), true);
+        co_await client->capture(QStringLiteral("app_opened"), {});
+        m_initialized = true;
+    } catch (...) {
+        m_initialized = false;
+        slog().warning(QStringLiteral("PostHog init failed — analytics disabled"),
+                       errorText(std::current_exception()));
+    }
+}
+
+void ZelAnalytics::track(ZelEvent event)
+{
+    if (!m_initialized)
+        return;
+    // Started, not awaited: a failed capture is dropped.
+    [](AnalyticsClient *client, ZelEvent e) -> QCoro::Task<> {
+        try {
+            co_await client->capture(std::move(e.name), std::move(e.parameters));
+        } catch (...) {
+        }
+    }(m_client.get(), std::move(event));
+}
+
+QCoro::Task<> ZelAnalytics::logEvent(ZelEvent event)
+{
+    if (!m_initialized)
+        co_return;
+    co_await m_client->capture(std::move(event.name), std::move(event.parameters));
+}
+
+QCoro::Task<> ZelAnalytics::logScreen(QString screenName)
+{
+    if (!m_initialized)
+        co_return;
+    co_await m_client->screen(std::move(screenName));
+}
+
+QCoro::Task<> ZelAnalytics::setUser(std::optional<QString> userId)
+{
+    if (!m_initialized)
+        co_return;
+    if (userId)
+        co_await m_client->identify(*userId);
+    else
+        co_await m_client->reset();
+}
+
+void ZelAnalytics::reportApiResult(qint64 durationMs, const QString &method, bool success,
+                                   const std::exception_ptr &error, std::optional<int> httpStatus,
+                                   const QString &reason)
+{
+    Q_UNUSED(durationMs)
+    Q_UNUSED(method)
+    Q_UNUSED(httpStatus)
+    Q_UNUSED(reason)
+    if (!success && error)
+        markErrorReported(error);
+}
+
+QCoro::Task<std::optional<AnalyticsTrace>> ZelAnalytics::startApiTrace()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<AnalyticsTrace>> ZelAnalytics::startTrace()
+{
+    co_return std::nullopt;
+}
+
+void ZelAnalytics::recordError(const std::exception_ptr &error, const ZelEventParameters &context)
+{
+    // Issues are not recorded by this client; callers call it where one would be.
+    Q_UNUSED(error)
+    Q_UNUSED(context)
+}
+
+void ZelAnalytics::recordUncaught(const std::exception_ptr &error, const QString &stackTrace,
+                                  const QString &source)
+{
+    slog().severe(QLatin1String("uncaught ") + source, errorText(error), stackTrace);
+}
+
+} // namespace zel

@@ -1,0 +1,59 @@
+#include "core/app_binding.h"
+
+#include "engine/engine.h"
+
+#include <QPointer>
+
+namespace zel {
+
+namespace {
+struct Binding
+{
+    QPointer<engine::Engine> engine;
+    engine::BinaryMessenger *messenger = nullptr;
+};
+Binding &binding()
+{
+    static Binding b;
+    return b;
+}
+} // namespace
+
+void AppBinding::ensureInitialized(engine::Engine *engine)
+{
+    auto &b = binding();
+    if (b.engine == engine)
+        return;
+    b.engine = engine;
+    b.messenger = engine ? engine->clientMessenger() : nullptr;
+}
+
+engine::Engine *AppBinding::engine()
+{
+    return binding().engine;
+}
+
+engine::BinaryMessenger *AppBinding::messenger()
+{
+    return binding().messenger;
+}
+
+void AppBinding::setMessenger(engine::BinaryMessenger *messenger)
+{
+    binding().messenger = messenger;
+}
+
+MissingPluginException::MissingPluginException(const QString &method, const QString &channel)
+    : std::runtime_error(QStringLiteral("MissingPluginException(No implementation found for method "
+                                        "%1 on channel %2)")
+                             .arg(method, channel)
+                             .toStdString())
+{}
+
+PlatformException::PlatformException(QString c, QString m)
+    : std::runtime_error(QStringLiteral("PlatformException(%1, %2)").arg(c, m).toStdString())
+    , code(std::move(c))
+    , message(std::move(m))
+{}
+
+} // namespace zel

@@ -1,0 +1,121 @@
+#include "core/config.h"
+
+#include "core/zelvaro_sdk.h"
+#include "utils/redact.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace zel {
+
+namespace {
+
+struct State
+{
+    std::optional<QString> site;
+    std::optional<QString> token;
+    std::optional<QString> version;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+std::optional<QString> Config::currentSite()
+{
+    return state().site;
+}
+
+void Config::setCurrentSite(std::optional<QString> site)
+{
+    state().site = std::move(site);
+}
+
+std::optional<QString> Config::sessionToken()
+{
+    return state().token;
+}
+
+void Config::setSessionToken(std::optional<QString> token)
+{
+    if (token && !token->isEmpty()) {
+        rememberSecret(*token);
+        // The token travels decoded too: "userId|token" in the socket's sub-protocol.
+        const QJsonObject inner =
+            QJsonDocument::fromJson(QByteArray::fromBase64(token->toUtf8())).object();
+        rememberSecret(inner.value(QLatin1String("token")).toString());
+    }
+    state().token = std::move(token);
+}
+
+bool Config::hasSession()
+{
+    return state().token && !state().token->isEmpty();
+}
+
+QString Config::apiBaseUrl()
+{
+    return ZelvaroSdk::instance().appSettings().serverAddress;
+}
+
+QString Config::apiCurrentUrl()
+{
+    const auto &site = state().site;
+    return site ? *site : apiBaseUrl();
+}
+
+QString Config::apiRPC(const std::optional<QString> &site)
+{
+    return (site ? *site : apiCurrentUrl()) + QLatin1String("/api/2.0/rpc");
+}
+
+QString Config::apiRest(const QString &path)
+{
+    return apiCurrentUrl() + QLatin1String("/api/2.0/rest/") + path;
+}
+
+QString Config::apiOld(const QString &path)
+{
+    return apiCurrentUrl() + QLatin1String("/api/1.0") + path;
+}
+
+QString Config::fileUrl(const QString &fileName, const QString &bucket)
+{
+    if (bucket == QLatin1String("livekit"))
+        return apiCurrentUrl() + QLatin1String("/api/1.0/sip/download/") + fileName;
+    return apiCurrentUrl() + QLatin1String("/api/1.0/download/") + fileName;
+}
+
+QString Config::actorUrl(const QString &workspaceId, const QString &actorId, bool isChat)
+{
+    if (isChat)
+        return apiCurrentUrl() + QLatin1String("/chats/") + workspaceId +
+               QLatin1String("/list/chats/") + actorId + QLatin1String("?tab=chat");
+    return apiCurrentUrl() + QLatin1String("/actors_graph/") + workspaceId +
+           QLatin1String("/view/") + actorId;
+}
+
+QCoro::Task<QString> Config::getAppVersion()
+{
+    auto &s = state();
+    if (!s.version) {
+        QString version = QCoreApplication::applicationVersion();
+        if (version.isEmpty())
+            version = QStringLiteral(ZEL_APP_VERSION);
+        s.version = version;
+    }
+    // A copy: QCoro 0.8 moves from a non-const lvalue handed to co_return.
+    co_return QString(*s.version);
+}
+
+void Config::resetForTest()
+{
+    state() = State{};
+}
+
+} // namespace zel

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace zel {
+
+// The current site, the session token and every server address built from
+// them. Without a current site every builder uses the default server address
+// of the AppSettings.
+class Config
+{
+public:
+    static std::optional<QString> currentSite();
+    static void setCurrentSite(std::optional<QString> site);
+    static std::optional<QString> sessionToken();
+    // The token is also registered as a secret, so no log line can print it.
+    static void setSessionToken(std::optional<QString> token);
+    static bool hasSession();
+
+    // Throws std::logic_error before ZelvaroSdk::initialize stored the settings.
+    static QString apiBaseUrl();
+    static QString apiCurrentUrl();
+    static QString apiRPC(const std::optional<QString> &site = std::nullopt);
+    static QString apiRest(const QString &path);
+    static QString apiOld(const QString &path);
+    static QString fileUrl(const QString &fileName, const QString &bucket);
+    static QString actorUrl(const QString &workspaceId, const QString &actorId, bool isChat);
+
+    // The application's version text, read once.
+    static QCoro::Task<QString> getAppVersion();
+
+    // Back to the state of a fresh process (tests).
+    static void resetForTest();
+};
+
+} // namespace zel

@@ -1,0 +1,24 @@
+#include "core/zelvaro_app.h"
+
+#include "screens/meeting/meeting_mini_widget.h"
+
+#include <QVBoxLayout>
+
+namespace zel {
+
+ZelvaroApp::ZelvaroApp(QWidget *parent)
+    : QWidget(parent)
+    , m_container(&GlobalProvider::instance())
+{
+    setObjectName(QStringLiteral("ZelvaroApp"));
+    // The root router view takes the page slot; the mini meeting window floats above.
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("RootPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    auto *mini = new MeetingMiniWidget(this);
+    mini->raise();
+}
+
+} // namespace zel
