@@ -3,6 +3,7 @@
 #include "database_rows.h"
 
 #include <QSqlDatabase>
+#include <QVariant>
 #include <QString>
 
 #include <stdexcept>
