@@ -18,6 +18,15 @@ ZelColor ZelColor::withOpacity(double opacity) const
     return ZelColor((a << 24) | (argb & 0x00FFFFFFu));
 }
 
+double ZelColor::luminance() const
+{
+    auto linear = [](int channel8) {
+        const double c = channel8 / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(red()) + 0.7152 * linear(green()) + 0.0722 * linear(blue());
+}
+
 ZelColor ZelColor::lerp(ZelColor a, ZelColor b, double t)
 {
     auto mix = [t](int x, int y) { return quint32(channel(x + (y - x) * t)); };

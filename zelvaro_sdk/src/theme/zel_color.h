@@ -28,6 +28,11 @@ struct ZelColor
     // Each channel moves linearly between a and b; t outside 0..1 extrapolates and clamps.
     static ZelColor lerp(ZelColor a, ZelColor b, double t);
 
+    // Relative luminance (sRGB, linearised channels) from 0 to 1.
+    double luminance() const;
+    // A colour on which dark text reads better: luminance above 0.53.
+    bool isLight() const { return luminance() > 0.53; }
+
     constexpr bool operator==(const ZelColor &) const = default;
 };
 

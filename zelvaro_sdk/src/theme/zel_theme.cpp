@@ -242,6 +242,7 @@ QString ZelTheme::styleSheet(const ZelThemeData &theme)
     const ZelColors &c = colorsFor(theme.brightness());
     const ZelTextTheme &tt = theme.textTheme;
     QString s;
+    s += QStringLiteral("QLabel { color: %1; }\n").arg(css(c.textPrimary));
     s += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: 6px;"
                         " padding: 4px 8px; %3 }\n")
              .arg(css(c.inverseSurface), css(c.surface), font(tt.labelMedium));

@@ -51,6 +51,7 @@ void ZelThemeScope::setTheme(ZelThemeData theme)
 void ZelThemeScope::apply()
 {
     m_root->setPalette(ZelTheme::palette(*m_theme));
+    m_root->setFont(m_theme->textTheme.bodyMedium.font());
     m_root->setStyleSheet(ZelTheme::styleSheet(*m_theme));
     QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
     widgets.prepend(m_root);

@@ -26,7 +26,6 @@ public:
         row->addWidget(m_icon);
         row->addWidget(m_label);
         row->addStretch();
-        m_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setAccessibleName(option.label);
         setProperty("zelSelected", selected);
         setTapAction(std::move(onTap));
@@ -39,8 +38,6 @@ protected:
         m_icon->setColor(color);
         zelStyleLabel(m_label, zelText().labelLarge, color);
         m_label->setMinimumWidth(0);
-        m_label->setMaximumWidth(m_label->fontMetrics().horizontalAdvance(m_label->text()) + 1);
-        m_label->setMinimumWidth(std::min(40, m_label->maximumWidth()));
     }
     void paintEvent(QPaintEvent *) override
     {

@@ -18,6 +18,7 @@ KitLabelValue::KitLabelValue(const QString &label, QWidget *value, int labelWidt
     row->addWidget(m_label, 0, Qt::AlignTop);
     if (value)
         row->addWidget(value, 1);
+    row->addStretch(0); // takes the room a value of fixed width leaves
     setAccessibleName(label);
 }
 
