@@ -371,6 +371,8 @@ QImage renderPage(const QString &name, ZelBrightness brightness)
                       brightness == ZelBrightness::dark ? ZelTheme::dark() : ZelTheme::light());
     auto *layout = new QVBoxLayout(&root);
     layout->setContentsMargins(0, 0, 0, 0);
+    // No minimum size for the window: the offscreen platform cannot take size hints.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     QWidget *page = buildPage(name);
     if (!page)
         return QImage();
