@@ -1,10 +1,12 @@
 // The token tables: colour values and positions, palettes, ramps, shadows,
 // backgrounds, the type scale, the colour-scheme mapping and the state colours.
 
+#include "zel_blur.h"
 #include "zel_fonts.h"
 #include "zel_theme.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTest>
 
 using namespace zel;
@@ -351,6 +353,36 @@ private Q_SLOTS:
         QCOMPARE(ZelTheme::switchThumb(c, true), c.surfaceMuted);
         QCOMPARE(ZelTheme::switchTrack(c, false, false), c.borderStrong);
         QCOMPARE(ZelTheme::switchTrack(c, true, false), c.primary.fill);
+    }
+
+    void shadowPainting()
+    {
+        QImage image(300, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            paintBoxShadows(p, QRectF(100, 100, 100, 60), 16, ZelShadows::light().level(7));
+        }
+        // The shadows fall below the box: more ink under it than above it.
+        QVERIFY(qAlpha(image.pixel(150, 180)) > qAlpha(image.pixel(150, 80)));
+        QVERIFY(qAlpha(image.pixel(150, 180)) > 0);
+        QCOMPARE(qAlpha(image.pixel(5, 5)), 0);
+        QCOMPARE(shadowExtent(ZelShadows::light().level(7)), 72.0);
+        QCOMPARE(shadowExtent({}), 0.0);
+    }
+
+    void blurSpreadsAndKeepsInk()
+    {
+        QImage image(41, 41, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (int y = 18; y <= 22; ++y)
+            for (int x = 18; x <= 22; ++x)
+                image.setPixel(x, y, qRgba(255, 255, 255, 255));
+        gaussianBlur(image, 4);
+        QVERIFY(qAlpha(image.pixel(20, 20)) < 255);
+        QVERIFY(qAlpha(image.pixel(26, 20)) > 0);
+        QCOMPARE(qAlpha(image.pixel(26, 20)), qAlpha(image.pixel(14, 20)));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     }
 
     void luminance()

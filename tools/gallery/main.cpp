@@ -1,6 +1,7 @@
 // Renders every gallery page in light and dark to <folder>/<page>_<light|dark>.png.
 
 #include "gallery_pages.h"
+#include "zel_media_query.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +18,8 @@ int main(int argc, char **argv)
         err << "usage: gallery <output folder>\n";
         return 2;
     }
+    // Pulses and shimmers stand still, so the pictures are the same on every run.
+    zel::ZelPlatformSettings::instance().setDisableAnimations(true);
     QDir out(args.at(1));
     if (!out.mkpath(QStringLiteral("."))) {
         err << "cannot create " << args.at(1) << "\n";

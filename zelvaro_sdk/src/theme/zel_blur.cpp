@@ -47,7 +47,7 @@ void boxLine(const quint32 *src, int srcStride, quint32 *dst, int dstStride, int
     for (int i = 0; i < count; ++i) {
         quint32 out = 0;
         for (int c = 0; c < 4; ++c)
-            out |= quint32(std::clamp(sum[c] / window, 0, 255)) << (c * 8);
+            out |= quint32(std::clamp((sum[c] + window / 2) / window, 0, 255)) << (c * 8);
         dst[i * dstStride] = out;
         add(i - radius, -1);
         add(i + radius + 1, 1);

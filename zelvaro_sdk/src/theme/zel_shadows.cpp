@@ -63,7 +63,8 @@ double shadowExtent(const ZelShadowList &shadows)
 {
     double extent = 0;
     for (const ZelBoxShadow &shadow : shadows)
-        extent = std::max(extent, std::abs(shadow.dy) + shadow.blur + std::max(0.0, shadow.spread));
+        // A negative spread shrinks the shape, so it also shortens the reach.
+        extent = std::max(extent, std::abs(shadow.dy) + shadow.blur + shadow.spread);
     return std::ceil(extent);
 }
 
