@@ -147,6 +147,26 @@ private Q_SLOTS:
         QCOMPARE(segments->height(), 44);
     }
 
+    void choiceSegmentsMoveTheSelection()
+    {
+        ThemedWindow w;
+        std::vector<KitChoiceSegments::Option> options{
+            {QStringLiteral("a"), zelIconPath("general__mode_light.svg"), QStringLiteral("A")},
+            {QStringLiteral("b"), zelIconPath("general__mode_dark.svg"), QStringLiteral("B")}};
+        auto *segments = w.add(new KitChoiceSegments(QStringLiteral("a"), options, {}));
+        w.show();
+        QCOMPARE(segments->selectionOpacity(0), 1.0);
+        QCOMPARE(segments->selectionOpacity(1), 0.0);
+        segments->setCurrent(QStringLiteral("b"));
+        QCOMPARE(segments->selectedIndex(), 1);
+        QVERIFY(segments->selectionOpacity(1) < 1.0); // fading in
+        ZelPlatformSettings::instance().setDisableAnimations(true);
+        segments->setCurrent(QStringLiteral("a"));
+        QCOMPARE(segments->selectionOpacity(0), 1.0);
+        QCOMPARE(segments->selectionOpacity(1), 0.0);
+        QCOMPARE(segments->segment(0)->property("zelSelected").toBool(), true);
+    }
+
     void segmentedTabs()
     {
         QVERIFY(!KitSegmentedTabs::scrollsAtTextScale(1.3));

@@ -1,11 +1,13 @@
 #include "kit_choice_segments.h"
 
 #include "zel_icon.h"
+#include "zel_media_query.h"
 #include "zel_paint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace zel {
 
@@ -16,6 +18,7 @@ public:
     ChoiceSegment(const KitChoiceSegments::Option &option, bool selected,
                   std::function<void()> onTap)
         : m_selected(selected)
+        , m_fade(new QVariantAnimation(this))
         , m_icon(new ZelIcon(option.iconPath, 18))
         , m_label(zelMakeLabel(option.label))
     {
@@ -29,7 +32,32 @@ public:
         setAccessibleName(option.label);
         setProperty("zelSelected", selected);
         setTapAction(std::move(onTap));
+        m_fade->setDuration(100);
+        m_fade->setStartValue(selected ? 1.0 : 0.0);
+        m_fade->setEndValue(selected ? 1.0 : 0.0);
+        m_fade->setCurrentTime(0);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
+
+    // The selection background fades in or out over 100 ms.
+    void setSelected(bool selected)
+    {
+        if (selected == m_selected)
+            return;
+        m_selected = selected;
+        setProperty("zelSelected", selected);
+        const double from = m_fade->currentValue().toDouble();
+        m_fade->stop();
+        m_fade->setStartValue(from);
+        m_fade->setEndValue(selected ? 1.0 : 0.0);
+        if (ZelMediaQuery::animationsEnabled(this))
+            m_fade->start();
+        else
+            m_fade->setCurrentTime(m_fade->duration());
+        applyTheme();
+        update();
+    }
+    double selectionOpacity() const { return m_fade->currentValue().toDouble(); }
 
 protected:
     void applyTheme() override
@@ -41,14 +69,17 @@ protected:
     }
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_selected)
+        const double opacity = selectionOpacity();
+        if (opacity <= 0)
             return;
         QPainter p(this);
+        p.setOpacity(opacity);
         zelPaintBox(p, QRectF(rect()), 9, zel().primary.container);
     }
 
 private:
     bool m_selected;
+    QVariantAnimation *m_fade;
     ZelIcon *m_icon;
     QLabel *m_label;
 };
@@ -75,6 +106,19 @@ KitChoiceSegments::KitChoiceSegments(QVariant current, std::vector<Option> optio
         row->addWidget(segment, 1);
     }
     setFixedHeight(44);
+}
+
+void KitChoiceSegments::setCurrent(const QVariant &value)
+{
+    m_current = value;
+    const int selected = selectedIndex();
+    for (size_t i = 0; i < m_segments.size(); ++i)
+        static_cast<ChoiceSegment *>(m_segments[i])->setSelected(int(i) == selected);
+}
+
+double KitChoiceSegments::selectionOpacity(int index) const
+{
+    return static_cast<ChoiceSegment *>(m_segments.at(size_t(index)))->selectionOpacity();
 }
 
 int KitChoiceSegments::selectedIndex() const

@@ -25,6 +25,9 @@ public:
     KitChoiceSegments(QVariant current, std::vector<Option> options,
                       std::function<void(const QVariant &)> onChanged, QWidget *parent = nullptr);
 
+    // The caller's new current value; the selection moves with a short fade.
+    void setCurrent(const QVariant &value);
+    double selectionOpacity(int index) const;
     // Index of the selected segment, or -1 when the current value is none of them.
     int selectedIndex() const;
     QWidget *segment(int index) const;

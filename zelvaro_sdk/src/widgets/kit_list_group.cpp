@@ -60,6 +60,9 @@ KitListGroup::KitListGroup(QString header, QString footer, std::vector<QWidget *
             m_dividers.push_back(divider);
             cardLayout->addWidget(divider);
         }
+        // The first and last rows round their hover and press ink to the card.
+        rows[i]->setProperty("zelRoundTop", i == 0);
+        rows[i]->setProperty("zelRoundBottom", i + 1 == rows.size());
         cardLayout->addWidget(rows[i]);
     }
     column->addWidget(m_card);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -130,7 +131,20 @@ void KitListRow::paintEvent(QPaintEvent *)
     if (!overlay)
         return;
     QPainter p(this);
-    p.fillRect(rect(), overlay->q());
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool top = property("zelRoundTop").toBool();
+    const bool bottom = property("zelRoundBottom").toBool();
+    const QRectF r(rect());
+    const double radius = 16;
+    QPainterPath path;
+    path.addRoundedRect(r, top || bottom ? radius : 0, top || bottom ? radius : 0);
+    // Square off the corners that do not meet the card's rounded edge.
+    if (!top)
+        path.addRect(QRectF(r.left(), r.top(), r.width(), r.height() / 2));
+    if (!bottom)
+        path.addRect(QRectF(r.left(), r.center().y(), r.width(), r.height() / 2));
+    path.setFillRule(Qt::WindingFill);
+    p.fillPath(path.simplified(), overlay->q());
 }
 
 } // namespace zel
