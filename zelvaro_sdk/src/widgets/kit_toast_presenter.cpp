@@ -29,6 +29,8 @@ QPointer<KitToast> KitToastPresenter::show(QWidget *context, const QString &mess
         old->deleteLater();
     KitToast *toast = KitToast::fromContext(context, message, host);
     toast->setObjectName(QString::fromLatin1(kToastName));
+    // A toast informs; clicks go through to the view below it.
+    toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     place(toast, bottomInset);
     toast->show();
     toast->raise();
