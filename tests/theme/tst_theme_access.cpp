@@ -50,6 +50,9 @@ private Q_SLOTS:
         // Qt's own widgets get the tokens through palette and style sheet.
         QCOMPARE(stage->palette().color(QPalette::WindowText), ZelColors::dark().textPrimary.q());
         QVERIFY(stage->styleSheet().contains(QStringLiteral("QToolTip")));
+        QVERIFY(
+            stage->styleSheet().contains(QStringLiteral("rgba(60,63,65,1.000)"))); // dark fieldFill
+        QVERIFY(!root.styleSheet().contains(QStringLiteral("rgba(60,63,65,1.000)")));
     }
 
     void themeWithoutExtensionsFallsBackByBrightness()

@@ -291,6 +291,20 @@ private Q_SLOTS:
         QCOMPARE(ZelIcon::isDirectional(ZelIconAssets::packagePath(name)), directional);
     }
 
+    void arrowsMirrorInRightToLeft()
+    {
+        ThemedWindow w;
+        auto *arrow = w.add(new ZelIcon(zelIconPath("arrow__arrow_left_2.svg"), 24));
+        auto *search = w.add(new ZelIcon(zelIconPath("general__search.svg"), 24));
+        w.show();
+        const QImage arrowLtr = arrow->grab().toImage();
+        const QImage searchLtr = search->grab().toImage();
+        w.root->setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(arrow->grab().toImage(), arrowLtr.mirrored(true, false));
+        QVERIFY(arrow->grab().toImage() != arrowLtr);
+        QCOMPARE(search->grab().toImage(), searchLtr);
+    }
+
     void everyMappedIconRenders()
     {
         for (const QString &name : ZelIconAssets::iconNames()) {

@@ -184,6 +184,7 @@ private Q_SLOTS:
         auto *deeper = second.add(new KitLargeTitle(QStringLiteral("Language")));
         second.show();
         QVERIFY(deeper->backButton()->isVisible());
+        QCOMPARE(deeper->backButton()->toolTip(), QStringLiteral("Back"));
         QTest::mouseClick(deeper->backButton(), Qt::LeftButton);
         QCOMPARE(pops, 1);
     }

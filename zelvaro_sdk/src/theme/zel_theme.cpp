@@ -291,6 +291,22 @@ QString ZelTheme::styleSheet(const ZelThemeData &theme)
                         "QTabBar::tab:selected { color: %3; border-bottom: 2px solid %4; }\n")
              .arg(css(c.textSecondary), font(tt.labelLarge), css(c.primary.text),
                   css(c.primary.fill));
+    s += QStringLiteral("QDialog { background: %1; }\n").arg(css(c.surfaceRaised));
+    s += QStringLiteral(
+             "QSlider::groove:horizontal { background: %1; height: 4px; border-radius: 2px; }\n"
+             "QSlider::sub-page:horizontal { background: %2; border-radius: 2px; }\n"
+             "QSlider::handle:horizontal { background: %2; width: 16px; margin: -6px 0;"
+             " border-radius: 8px; }\n")
+             .arg(css(c.surfaceMuted), css(c.primary.fill));
+    s += QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: 10px;"
+                        " padding: 8px 12px; %3 }\n"
+                        "QComboBox QAbstractItemView { background: %4; color: %2;"
+                        " selection-background-color: %5; border: 1px solid %6; }\n")
+             .arg(css(c.fieldFill), css(c.textPrimary), font(tt.bodyMedium), css(c.surfaceRaised),
+                  css(c.primary.container), css(c.divider));
+    s += QStringLiteral("QAbstractItemView { selection-background-color: %1;"
+                        " selection-color: %2; }\n")
+             .arg(css(c.surfaceSelected), css(c.textPrimary));
     return s;
 }
 

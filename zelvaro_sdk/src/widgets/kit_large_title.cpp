@@ -1,7 +1,9 @@
 #include "kit_large_title.h"
 
+#include "app_localizations.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
+#include "zel_localization_scope.h"
 #include "zel_ui_hooks.h"
 
 #include <QHBoxLayout>
@@ -24,8 +26,6 @@ KitLargeTitle::KitLargeTitle(QString title, QWidget *trailing, QWidget *parent)
     m_back->setFixedSize(44, 44);
     m_back->setAutoRaise(true);
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setToolTip(tr("Back"));
-    m_back->setAccessibleName(m_back->toolTip());
     auto *icon = new ZelIcon(zelIconPath("arrow__arrow_left_2.svg"), 26);
     auto *iconLayout = new QHBoxLayout(m_back);
     iconLayout->setContentsMargins(0, 0, 0, 0);
@@ -44,6 +44,13 @@ KitLargeTitle::KitLargeTitle(QString title, QWidget *trailing, QWidget *parent)
     m_title->setProperty("zelHeading", true);
     column->addWidget(m_title);
     m_back->setVisible(ZelUiHooks::canGoBack());
+    retranslate();
+}
+
+void KitLargeTitle::retranslate()
+{
+    m_back->setToolTip(ZelL10nContext::l10n(this).commonBack());
+    m_back->setAccessibleName(m_back->toolTip());
 }
 
 void KitLargeTitle::showEvent(QShowEvent *event)

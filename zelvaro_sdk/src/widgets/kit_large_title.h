@@ -19,6 +19,7 @@ public:
 
 protected:
     void applyTheme() override;
+    void retranslate() override;
     void showEvent(QShowEvent *event) override;
 
 private:
