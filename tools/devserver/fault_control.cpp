@@ -42,6 +42,9 @@ std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
     rule.reason = textOf("reason");
     rule.message = textOf("message");
     rule.body = textOf("body").toUtf8();
+    // Bytes that no JSON text can carry (a body invalid in its charset).
+    if (json.contains("bodyBase64") && json["bodyBase64"].is_string())
+        rule.body = QByteArray::fromBase64(textOf("bodyBase64").toLatin1());
     rule.contentType = textOf("contentType").toUtf8();
     if (rule.status < 100 || rule.status > 599) {
         *error = QStringLiteral("status out of range");

@@ -162,7 +162,8 @@ QCoro::Task<ApiClient::Exchange> ApiClient::send(QNetworkRequest request, QByteA
         clock.cancelTimer(timing->timer);
     Exchange exchange;
     exchange.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    exchange.body = reply->readAll();
+    if (reply->isOpen())
+        exchange.body = reply->readAll();
     exchange.contentType = reply->rawHeader("Content-Type");
     exchange.timedOut = timing->timedOut;
     const QNetworkReply::NetworkError error = reply->error();
