@@ -140,6 +140,29 @@ RpcException restFailure(const Json &reply, int status)
     return RpcException(httpStatusReason(status), *message, status);
 }
 
+Json restData(const Json &reply)
+{
+    const auto data = reply.is_object() ? reply.find("data") : reply.end();
+    if (!reply.is_object() || data == reply.end() || !data->is_object())
+        throw RpcException(QStringLiteral("invalid_response"),
+                           QStringLiteral("REST response has no \"data\" object"));
+    return *data;
+}
+
+QList<Json> restList(const Json &reply)
+{
+    const auto data = reply.is_object() ? reply.find("data") : reply.end();
+    if (!reply.is_object() || data == reply.end() || !data->is_array())
+        throw RpcException(QStringLiteral("invalid_response"),
+                           QStringLiteral("REST response has no \"data\" list"));
+    QList<Json> items;
+    for (const Json &item : *data) {
+        if (item.is_object())
+            items.append(item);
+    }
+    return items;
+}
+
 qint64 remainingTimeout(qint64 elapsedMs, qint64 totalMs)
 {
     return std::max<qint64>(totalMs - elapsedMs, 1000);

@@ -3,6 +3,7 @@
 #include "api/api_failure.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,12 @@ std::optional<BatchRpcError> findBatchError(const Json &reply);
 
 // The failure of a REST reply that is not 2xx.
 RpcException restFailure(const Json &reply, int status);
+
+// The REST envelope: the object under "data", or the objects of the list
+// under "data" in order (items that are not objects dropped). Raise an
+// RpcException "invalid_response" without status when "data" has another shape.
+Json restData(const Json &reply);
+QList<Json> restList(const Json &reply);
 
 // The time left of total after elapsed, but never less than 1 s.
 qint64 remainingTimeout(qint64 elapsedMs, qint64 totalMs);
