@@ -231,6 +231,71 @@ private Q_SLOTS:
         QCOMPARE(m_clock.pendingTimers(), 0);
     }
 
+    void stalledBodyTimesOutWithinTheWholeBudget()
+    {
+        ApiClient::instance().setClock(&m_clock);
+        fault(Json{{"match", "user/list"}, {"mode", "stallBody"}, {"times", 1}});
+        auto call = outcomeOf(ApiClient::instance().jsonRPC(QStringLiteral("user/list"), {}));
+        QTRY_COMPARE(recorded(QStringLiteral("user/list")).size(), 1);
+        // Whatever part of the reply has come, one budget covers the whole exchange.
+        QCOMPARE(m_clock.nextDue(), m_clock.monotonicMs() + ApiClient::kCallBudgetMs);
+        m_clock.advance(ApiClient::kCallBudgetMs);
+        const CallOutcome out = QCoro::waitFor(std::move(call));
+        QCOMPARE(out.failure->reason(), QStringLiteral("timeout"));
+    }
+
+    void restBodyGetsTheRestOfTheBudgetAtLeastOneSecond()
+    {
+        ApiClient::instance().setClock(&m_clock);
+        fault(Json{{"match", "GET /api/1.0/edge_types"}, {"mode", "stallBody"}, {"times", 1}});
+        const qint64 start = m_clock.monotonicMs();
+        auto call = outcomeOf(ApiClient::instance().rest(QStringLiteral("GET"),
+                                                         QStringLiteral("/edge_types/ws-acme"),
+                                                         QStringLiteral("GET /edge_types")));
+        // The head arrives 19.5 s into the budget: the body still gets 1 s.
+        m_clock.advance(19500);
+        QTRY_COMPARE(m_clock.nextDue(), start + 20500);
+        m_clock.advance(999);
+        QCoreApplication::processEvents();
+        QVERIFY(!call.isReady());
+        m_clock.advance(1);
+        const CallOutcome out = QCoro::waitFor(std::move(call));
+        QCOMPARE(out.failure->kind(), ApiFailureKind::timeout);
+        QCOMPARE(analyticsCount(QStringLiteral("api_timeout")), 1);
+    }
+
+    void redirectsStayOnTheSameOrigin()
+    {
+        // Within the site: followed, with the session.
+        fault(Json{{"match", "GET /api/1.0/graph"},
+                   {"mode", "status"},
+                   {"status", 302},
+                   {"times", 1},
+                   {"location", "/api/1.0/edge_types/ws-acme"}});
+        const CallOutcome same = wait(ApiClient::instance().rest(
+            QStringLiteral("GET"), QStringLiteral("/graph/linked_actors/x1"),
+            QStringLiteral("GET /graph/linked_actors")));
+        QVERIFY2(!same.failure, same.failure ? same.failure->what() : "");
+        const auto followed = recorded(QStringLiteral("GET /api/1.0/edge_types/ws-acme"));
+        QCOMPARE(followed.size(), 1);
+        QVERIFY(followed[0].headers.contains("authorization"));
+        // To another origin: refused before any request goes there.
+        const QString other = QStringLiteral("https://localhost:") +
+                              QString::number(fx().server().port()) +
+                              QStringLiteral("/api/1.0/edge_types/ws-north");
+        fault(Json{{"match", "GET /api/1.0/graph"},
+                   {"mode", "status"},
+                   {"status", 302},
+                   {"times", 1},
+                   {"location", other.toStdString()}});
+        const CallOutcome away = wait(ApiClient::instance().rest(
+            QStringLiteral("GET"), QStringLiteral("/graph/linked_actors/x1"),
+            QStringLiteral("GET /graph/linked_actors")));
+        QVERIFY(away.failure);
+        QCOMPARE(away.failure->kind(), ApiFailureKind::network);
+        QVERIFY(recorded(QStringLiteral("GET /api/1.0/edge_types/ws-north")).isEmpty());
+    }
+
     void restReplies()
     {
         const CallOutcome ok = wait(ApiClient::instance().rest(

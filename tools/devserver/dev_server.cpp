@@ -357,8 +357,9 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
                                             : Json{{"message", message.toStdString()}});
     } else if (f.mode == QLatin1String("malformed")) {
         response.body = R"({"jsonrpc": "2.0", "result": {"unterminated": [1, 2,)";
-    } else if (f.mode == QLatin1String("cut")) {
-        answer(request, replier, true);
+    } else if (f.mode == QLatin1String("cut") || f.mode == QLatin1String("stallBody")) {
+        answer(request, replier, f.mode == QLatin1String("cut"),
+               f.mode == QLatin1String("stallBody"));
         return;
     }
     if (!f.body.isEmpty() || !f.contentType.isEmpty()) {
@@ -366,17 +367,22 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
         if (!f.contentType.isEmpty())
             response.contentType = f.contentType;
     }
+    if (!f.location.isEmpty())
+        response.headers.append({"Location", f.location});
     if (f.mode == QLatin1String("status") || f.mode == QLatin1String("malformed") ||
         f.mode == QLatin1String("rpcError"))
         response.status = f.mode == QLatin1String("status") ? f.status : 200;
     replier->send(response);
 }
 
-void DevServer::answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut)
+void DevServer::answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut,
+                       bool stallBody)
 {
     const HttpResponse response = route(request);
     if (cut)
         replier->cut(response);
+    else if (stallBody)
+        replier->stallBody(response);
     else
         replier->send(response);
 }

@@ -3,7 +3,8 @@
 namespace zeldev {
 
 namespace {
-const char *const kModes[] = {"stall", "status", "rpcError", "cut", "malformed", "delay"};
+const char *const kModes[] = {"stall",     "status",    "rpcError", "cut",
+                              "stallBody", "malformed", "delay"};
 const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushTokenVoip",
                                    "token",  "sid",          "password"};
 const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",
@@ -46,6 +47,7 @@ std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
     if (json.contains("bodyBase64") && json["bodyBase64"].is_string())
         rule.body = QByteArray::fromBase64(textOf("bodyBase64").toLatin1());
     rule.contentType = textOf("contentType").toUtf8();
+    rule.location = textOf("location").toUtf8();
     if (rule.status < 100 || rule.status > 599) {
         *error = QStringLiteral("status out of range");
         return std::nullopt;
