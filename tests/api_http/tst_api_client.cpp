@@ -321,10 +321,10 @@ private Q_SLOTS:
              {QStringLiteral("limit"), QStringLiteral("2")}}));
         QVERIFY2(!out.failure, out.failure ? out.failure->what() : "");
         // The server decodes "%2B" back to "+"; a bare "+" would have become a space.
-        bool seen = false;
-        for (const auto &r : fx().server().faults().recorded())
-            seen = seen || r.method == QLatin1String("GET /api/1.0/forms/templates/ws-acme");
-        QVERIFY(seen);
+        const auto calls = recorded(QStringLiteral("GET /api/1.0/forms/templates/ws-acme"));
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls[0].params["filter"] == "id,title+x");
+        QVERIFY(calls[0].params["formTypes"] == "system");
     }
 
     void unauthorizedRunsTheExpiryPathOncePer30s()
