@@ -96,6 +96,22 @@ private Q_SLOTS:
         RestFallback::instance().resetForTest();
     }
 
+    void extraCaIsTheOnlyTrustInTheDevServer()
+    {
+        const QByteArray ca = qgetenv("ZELVARO_EXTRA_CA");
+        qunsetenv("ZELVARO_EXTRA_CA");
+        RequestFactory::instance().reloadTrust();
+        ApiClient::instance().restartTransport();
+        const CallOutcome untrusted =
+            wait(ApiClient::instance().jsonRPC(QStringLiteral("auth/me"), {}));
+        qputenv("ZELVARO_EXTRA_CA", ca);
+        RequestFactory::instance().reloadTrust();
+        ApiClient::instance().restartTransport();
+        QVERIFY(untrusted.failure);
+        QCOMPARE(untrusted.failure->kind(), ApiFailureKind::network);
+        QVERIFY(!wait(ApiClient::instance().jsonRPC(QStringLiteral("auth/me"), {})).failure);
+    }
+
     void successCarriesTheClientHeaders()
     {
         const CallOutcome out = wait(ApiClient::instance().jsonRPC(QStringLiteral("auth/me"), {}));
