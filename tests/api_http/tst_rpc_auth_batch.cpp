@@ -106,6 +106,12 @@ private Q_SLOTS:
     }
     void init() { QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200); }
 
+    void facadeSocketStartsIdle()
+    {
+        QVERIFY(!zelApi().ws.isConnected());
+        QCOMPARE(zelApi().ws.attempt(), 0);
+    }
+
     void authMeListsTheWorkspacesOfTheSite()
     {
         QString error;
