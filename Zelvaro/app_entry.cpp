@@ -1,4 +1,5 @@
 #include "Zelvaro/app_settings.h"
+#include "Zelvaro/kit_bindings.h"
 
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
@@ -21,6 +22,7 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
         [ref] {
             auto *engine = engine::Engine::fromRef(ref);
             zel::AppBinding::ensureInitialized(engine);
+            zel_app::bindKitServices();
             // Started, not awaited: the root view runs while start-up goes on.
             zel::detached(zel::ZelvaroSdk::instance().initialize(zel_app::getAppSettings(),
                                                                  zel_app::backgroundPushHandler),

@@ -25,6 +25,20 @@ private Q_SLOTS:
         window.grab().save(QStringLiteral("app_toast.png"));
     }
 
+    void goesToTheInstalledPresenter()
+    {
+        QWidget window;
+        QStringList shown;
+        AppToast::setPresenter([&](QWidget *context, const QString &message) {
+            QCOMPARE(context, &window);
+            shown << message;
+        });
+        AppToast::toast(&window, QStringLiteral("token=abcdefghijkl done"));
+        AppToast::setPresenter({});
+        QCOMPARE(shown, QStringList{QStringLiteral("token=*** done")});
+        QVERIFY(!window.findChild<QLabel *>(QStringLiteral("AppToast")));
+    }
+
     void nothingWithoutAView()
     {
         AppToast::toast(nullptr, QStringLiteral("x")); // must not crash

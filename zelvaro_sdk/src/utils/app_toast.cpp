@@ -9,12 +9,29 @@
 
 namespace zel {
 
+namespace {
+AppToast::Presenter &presenter()
+{
+    static AppToast::Presenter p;
+    return p;
+}
+} // namespace
+
+void AppToast::setPresenter(Presenter p)
+{
+    presenter() = std::move(p);
+}
+
 void AppToast::toast(QWidget *context, const QString &message)
 {
     if (!context)
         return;
+    if (presenter()) {
+        presenter()(context, redactSecrets(message));
+        return;
+    }
     QWidget *host = context->window();
-    // Stands in for the design kit's toast until that view exists.
+    // Stands in for the design kit's toast when no presenter is installed.
     auto *label = new QLabel(host);
     label->setObjectName(QStringLiteral("AppToast"));
     label->setTextFormat(Qt::PlainText);

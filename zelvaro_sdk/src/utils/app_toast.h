@@ -16,6 +16,11 @@ public:
     static void toast(QWidget *context, const QString &message);
     // The same, bound to the context.
     static std::function<void(const QString &)> toaster(QWidget *context);
+
+    // The view that shows toasts (the design kit's toast); the message it gets
+    // is already reduced. Without one, a plain label stands in.
+    using Presenter = std::function<void(QWidget *context, const QString &message)>;
+    static void setPresenter(Presenter presenter);
 };
 
 } // namespace zel
