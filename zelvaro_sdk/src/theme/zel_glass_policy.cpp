@@ -1,35 +1,68 @@
-#include "theme/zel_glass_policy.h"
+#include "zel_glass_policy.h"
 
 namespace zel {
 
 ZelGlassPolicy &ZelGlassPolicy::instance()
 {
-    static auto *policy = new ZelGlassPolicy;
+    static ZelGlassPolicy *policy = new ZelGlassPolicy;
     return *policy;
+}
+
+ZelGlassPolicy::ZelGlassPolicy()
+{
+    connect(this, &ZelGlassPolicy::modeChanged, this, &ZelGlassPolicy::changes);
+    connect(this, &ZelGlassPolicy::lowEndDeviceChanged, this, &ZelGlassPolicy::changes);
+    connect(this, &ZelGlassPolicy::thermalSaverChanged, this, &ZelGlassPolicy::changes);
+    connect(&ZelPlatformSettings::instance(), &ZelPlatformSettings::changed, this,
+            &ZelGlassPolicy::changes);
 }
 
 void ZelGlassPolicy::setMode(ZelGlassMode mode)
 {
-    if (mode == m_mode)
+    if (m_mode == mode)
         return;
     m_mode = mode;
-    Q_EMIT changes();
+    Q_EMIT modeChanged(mode);
 }
 
-void ZelGlassPolicy::setLowEndDevice(bool lowEnd)
+void ZelGlassPolicy::setLowEndDevice(bool on)
 {
-    if (lowEnd == m_lowEndDevice)
+    if (m_lowEndDevice == on)
         return;
-    m_lowEndDevice = lowEnd;
-    Q_EMIT changes();
+    m_lowEndDevice = on;
+    Q_EMIT lowEndDeviceChanged(on);
 }
 
-void ZelGlassPolicy::setThermalSaver(bool saver)
+void ZelGlassPolicy::setThermalSaver(bool on)
 {
-    if (saver == m_thermalSaver)
+    if (m_thermalSaver == on)
         return;
-    m_thermalSaver = saver;
-    Q_EMIT changes();
+    m_thermalSaver = on;
+    Q_EMIT thermalSaverChanged(on);
+}
+
+bool ZelGlassPolicy::decide(ZelGlassMode mode, bool lowEndDevice, bool thermalSaver,
+                            const std::optional<ZelMediaData> &media)
+{
+    if (mode == ZelGlassMode::off)
+        return false;
+    if (mode == ZelGlassMode::on)
+        return true;
+    if (lowEndDevice || thermalSaver)
+        return false;
+    if (!media)
+        return true;
+    return !media->disableAnimations && !media->highContrast;
+}
+
+bool ZelGlassPolicy::blurOf(const QWidget *widget) const
+{
+    return decide(m_mode, m_lowEndDevice, m_thermalSaver, ZelMediaQuery::of(widget));
+}
+
+QString ZelGlassPolicy::effectiveModeName(const QWidget *widget) const
+{
+    return blurOf(widget) ? QStringLiteral("on") : QStringLiteral("off");
 }
 
 } // namespace zel

@@ -1,0 +1,232 @@
+// Theme access with fallbacks and forced-dark areas, token interpolation,
+// breakpoints and the glass decision table.
+
+#include "zel_breakpoints.h"
+#include "zel_glass_policy.h"
+#include "zel_theme_context.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <cmath>
+
+using namespace zel;
+
+Q_DECLARE_METATYPE(ZelWindowSize)
+Q_DECLARE_METATYPE(ZelGlassMode)
+
+class TstThemeAccess : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
+        ZelGlassPolicy::instance().setLowEndDevice(false);
+        ZelGlassPolicy::instance().setThermalSaver(false);
+        ZelPlatformSettings::instance().setDisableAnimations(false);
+        ZelPlatformSettings::instance().setHighContrast(false);
+    }
+
+    void accessorsFollowTheNearestScope()
+    {
+        QWidget root;
+        new ZelThemeScope(&root, ZelTheme::light());
+        auto *page = new QWidget(&root);
+        auto *stage = new QWidget(page);
+        new ZelThemeScope(stage, ZelTheme::dark()); // a forced-dark area
+        auto *inStage = new QWidget(stage);
+
+        QCOMPARE(ZelThemeContext::zel(page), ZelColors::light());
+        QCOMPARE(ZelThemeContext::zel(inStage), ZelColors::dark());
+        QCOMPARE(ZelThemeContext::zelShadows(inStage), ZelShadows::dark());
+        QCOMPARE(ZelThemeContext::zelBackgrounds(inStage).base, ZelColor(0xFF25282F));
+        QCOMPARE(ZelThemeContext::zelText(inStage).bodySmall.color,
+                 ZelColors::dark().textSecondary);
+        QVERIFY(ZelThemeContext::isDark(inStage));
+        QVERIFY(!ZelThemeContext::isDark(page));
+        // Qt's own widgets get the tokens through palette and style sheet.
+        QCOMPARE(stage->palette().color(QPalette::WindowText), ZelColors::dark().textPrimary.q());
+        QVERIFY(stage->styleSheet().contains(QStringLiteral("QToolTip")));
+        QVERIFY(
+            stage->styleSheet().contains(QStringLiteral("rgba(60,63,65,1.000)"))); // dark fieldFill
+        QVERIFY(!root.styleSheet().contains(QStringLiteral("rgba(60,63,65,1.000)")));
+    }
+
+    void themeWithoutExtensionsFallsBackByBrightness()
+    {
+        for (auto b : {ZelBrightness::light, ZelBrightness::dark}) {
+            ZelThemeData bare = ZelTheme::build(b);
+            bare.extensions.clear();
+            QWidget root;
+            new ZelThemeScope(&root, bare);
+            QCOMPARE(ZelThemeContext::zel(&root), ZelTheme::colorsFor(b));
+            QCOMPARE(ZelThemeContext::zelShadows(&root), ZelTheme::shadowsFor(b));
+        }
+        // No scope at all: the application theme (light by default).
+        QCOMPARE(ZelThemeContext::zel(nullptr), ZelColors::light());
+    }
+
+    void themeChangeReachesEveryWidget()
+    {
+        QWidget root;
+        auto *scope = new ZelThemeScope(&root, ZelTheme::light());
+        auto *child = new QWidget(&root);
+        QSignalSpy changed(scope, &ZelThemeScope::themeChanged);
+        scope->setTheme(ZelTheme::dark());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(ZelThemeContext::zel(child), ZelColors::dark());
+    }
+
+    void colorInterpolation()
+    {
+        const ZelColors &a = ZelColors::light();
+        const ZelColors &b = ZelColors::dark();
+        QCOMPARE(lerpColors(a, b, 0.0), a);
+        QCOMPARE(lerpColors(a, b, 1.0), b);
+        const ZelColors mid = lerpColors(a, b, 0.5);
+        QCOMPARE(mid.surface, ZelColor::lerp(a.surface, b.surface, 0.5));
+        QCOMPARE(mid.primary.fill, ZelColor::lerp(a.primary.fill, b.primary.fill, 0.5));
+        QCOMPARE(mid.scale4.steps[5], ZelColor::lerp(a.scale4.steps[5], b.scale4.steps[5], 0.5));
+        QCOMPARE(mid.avatarColors, a.avatarColors);
+        QCOMPARE(ZelColor::lerp(ZelColor(0x00000000), ZelColor(0xFF0000FF), 0.5),
+                 ZelColor(0x80000080));
+        // Another kind of extension, or none, leaves the receiver unchanged.
+        QCOMPARE(lerpColors(a, ZelShadows::dark(), 0.7), a);
+        QCOMPARE(lerpColors(a, std::monostate{}, 0.7), a);
+    }
+
+    void shadowAndLegacyInterpolation()
+    {
+        const ZelShadows &a = ZelShadows::light();
+        const ZelShadows &b = ZelShadows::dark();
+        QCOMPARE(lerpShadows(a, b, 0.49), a);
+        QCOMPARE(lerpShadows(a, b, 0.5), b);
+        QCOMPARE(lerpShadows(a, b, std::nan("")), a);
+        QCOMPARE(lerpShadows(a, ZelColors::dark(), 0.9), a);
+        const AppThemeData l = ZelTheme::legacyFor(ZelBrightness::light);
+        const AppThemeData d = ZelTheme::legacyFor(ZelBrightness::dark);
+        QCOMPARE(lerpAppThemeData(l, d, 1.0), d);
+        QCOMPARE(lerpAppThemeData(l, d, 0.25).primary, ZelColor::lerp(l.primary, d.primary, 0.25));
+        QCOMPARE(lerpAppThemeData(l, ZelShadows::dark(), 0.5), l);
+    }
+
+    void windowSize_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<ZelWindowSize>("expected");
+        QTest::newRow("599.9") << 599.9 << ZelWindowSize::compact;
+        QTest::newRow("600") << 600.0 << ZelWindowSize::medium;
+        QTest::newRow("1024") << 1024.0 << ZelWindowSize::medium;
+        QTest::newRow("1024.1") << 1024.1 << ZelWindowSize::expanded;
+        QTest::newRow("not a number") << std::nan("") << ZelWindowSize::expanded;
+    }
+    void windowSize()
+    {
+        QFETCH(double, width);
+        QFETCH(ZelWindowSize, expected);
+        QCOMPARE(ZelBreakpoints::forWidth(width), expected);
+    }
+
+    void windowSizeOfWidget()
+    {
+        QWidget window;
+        window.resize(599, 800);
+        auto *child = new QWidget(&window);
+        QCOMPARE(ZelBreakpoints::of(child), ZelWindowSize::compact);
+        window.resize(1100, 800);
+        QCOMPARE(ZelBreakpoints::of(child), ZelWindowSize::expanded);
+        QCOMPARE(ZelBreakpoints::of(nullptr), ZelWindowSize::expanded);
+    }
+
+    void tablet_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<bool>("tablet");
+        QTest::newRow("700x500") << QSizeF(700, 500) << false;
+        QTest::newRow("600x900") << QSizeF(600, 900) << true;
+        QTest::newRow("599x900") << QSizeF(599, 900) << false;
+        QTest::newRow("600x600") << QSizeF(600, 600) << true;
+    }
+    void tablet()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(bool, tablet);
+        QCOMPARE(ZelBreakpoints::isTabletSize(size), tablet);
+        QWidget window;
+        window.resize(size.toSize());
+        QCOMPARE(ZelBreakpoints::isTabletDevice(&window), tablet);
+    }
+
+    void glassDecision_data()
+    {
+        QTest::addColumn<ZelGlassMode>("mode");
+        QTest::addColumn<bool>("lowEnd");
+        QTest::addColumn<bool>("thermal");
+        QTest::addColumn<bool>("hasMedia");
+        QTest::addColumn<bool>("noAnimations");
+        QTest::addColumn<bool>("highContrast");
+        QTest::addColumn<bool>("blur");
+        using M = ZelGlassMode;
+        QTest::newRow("on beats high contrast")
+            << M::on << true << true << true << true << true << true;
+        QTest::newRow("off never blurs")
+            << M::off << false << false << false << false << false << false;
+        QTest::newRow("auto plain")
+            << M::automatic << false << false << true << false << false << true;
+        QTest::newRow("auto low end")
+            << M::automatic << true << false << true << false << false << false;
+        QTest::newRow("auto thermal")
+            << M::automatic << false << true << true << false << false << false;
+        QTest::newRow("auto no media")
+            << M::automatic << false << false << false << true << true << true;
+        QTest::newRow("auto no animations")
+            << M::automatic << false << false << true << true << false << false;
+        QTest::newRow("auto high contrast")
+            << M::automatic << false << false << true << false << true << false;
+    }
+    void glassDecision()
+    {
+        QFETCH(ZelGlassMode, mode);
+        QFETCH(bool, lowEnd);
+        QFETCH(bool, thermal);
+        QFETCH(bool, hasMedia);
+        QFETCH(bool, noAnimations);
+        QFETCH(bool, highContrast);
+        QFETCH(bool, blur);
+        std::optional<ZelMediaData> media;
+        if (hasMedia)
+            media = ZelMediaData{QSizeF(800, 600), {}, noAnimations, highContrast};
+        QCOMPARE(ZelGlassPolicy::decide(mode, lowEnd, thermal, media), blur);
+    }
+
+    void policyStartsAutomaticAndSignalsChanges()
+    {
+        ZelGlassPolicy &policy = ZelGlassPolicy::instance();
+        QCOMPARE(policy.mode(), ZelGlassMode::automatic);
+        QVERIFY(!policy.lowEndDevice());
+        QVERIFY(!policy.thermalSaver());
+        QWidget window;
+        QVERIFY(policy.blurOf(&window));
+        QSignalSpy changes(&policy, &ZelGlassPolicy::changes);
+        ZelPlatformSettings::instance().setHighContrast(true);
+        QVERIFY(!policy.blurOf(&window));
+        policy.setMode(ZelGlassMode::on);
+        QVERIFY(policy.blurOf(&window));
+        policy.setThermalSaver(true);
+        policy.setThermalSaver(true); // no change, no signal
+        QCOMPARE(changes.size(), 3);
+        QCOMPARE(policy.effectiveModeName(&window), QStringLiteral("on"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstThemeAccess test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_theme_access.moc"

@@ -1,0 +1,440 @@
+// The design kit views, rendered offscreen in a themed window.
+
+#include "view_fixture.h"
+
+#include "kit_badge.h"
+#include "kit_choice_segments.h"
+#include "kit_copy_chip.h"
+#include "kit_esign_chip.h"
+#include "kit_field_label.h"
+#include "kit_flat_sections.h"
+#include "kit_form_field.h"
+#include "kit_notice_row.h"
+#include "kit_pill.h"
+#include "kit_section.h"
+#include "kit_section_header.h"
+#include "kit_segmented_tabs.h"
+#include "kit_skeleton.h"
+#include "kit_toast.h"
+#include "kit_toast_presenter.h"
+#include "recording_indicator.h"
+#include "zel_constrained_content.h"
+#include "zel_counter.h"
+#include "zel_floating_button.h"
+#include "zel_glass.h"
+#include "zel_glass_policy.h"
+#include "zel_icon.h"
+#include "zel_icon_assets.h"
+#include "zel_pulse.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+
+using namespace zel;
+using namespace zeltest;
+
+class TstKitViews : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        ZelPlatformSettings::instance().setDisableAnimations(false);
+        ZelPlatformSettings::instance().setHighContrast(false);
+        ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
+    }
+
+    void sectionPadding()
+    {
+        const QMargins inner(16, 8, 16, 16);
+        QCOMPARE(KitSection::effectivePadding(inner, true, true).top(), 0);
+        QCOMPARE(KitSection::effectivePadding(QMargins(0, 20, 0, 0), true, true).top(), 8);
+        QCOMPARE(KitSection::effectivePadding(inner, true, false).top(), 8);
+        QCOMPARE(KitSection::effectivePadding(inner, false, true).top(), 8);
+
+        WarningGuard guard;
+        ThemedWindow w;
+        auto *section =
+            w.add(new KitSection(QStringLiteral("Title"), new QLabel(QStringLiteral("x")),
+                                 new QLabel(QStringLiteral("body")), inner, QMargins(4, 4, 4, 4)));
+        w.show();
+        QVERIFY(!section->isFlat());
+        QVERIFY(section->findChild<KitSectionHeader *>());
+        QCOMPARE(section->layout()->contentsMargins(), QMargins(20, 4, 20, 20));
+        QCOMPARE(section->findChild<KitSectionHeader *>()->minimumHeight(), 44);
+        QVERIFY(guard.messages().isEmpty());
+    }
+
+    void flatSectionUnderMarker()
+    {
+        ThemedWindow w;
+        auto *section =
+            new KitSection(QStringLiteral("Title"), nullptr, new QLabel(QStringLiteral("b")),
+                           QMargins(16, 16, 16, 16), QMargins(16, 0, 16, 0));
+        w.add(new KitFlatSections(section));
+        w.show();
+        QVERIFY(section->isFlat());
+        QVERIFY(section->findChild<KitFieldLabel *>());
+        QVERIFY(!section->findChild<KitSectionHeader *>());
+        QCOMPARE(section->layout()->contentsMargins(), QMargins(0, 0, 0, 20));
+    }
+
+    void pillToneAndText()
+    {
+        const ZelColors &c = ZelColors::light();
+        const auto solid = KitPill::colorsFor(c, KitTone::success, true);
+        QCOMPARE(solid.background, c.success.fill);
+        QCOMPARE(solid.content, c.success.onFill);
+        QVERIFY(!solid.border);
+        const auto tinted = KitPill::colorsFor(c, KitTone::error, false);
+        QCOMPARE(tinted.background, c.error.subtle);
+        QCOMPARE(tinted.content, c.error.text);
+        QCOMPARE(tinted.border, std::optional(c.error.containerStrong));
+        const auto neutral = KitPill::colorsFor(c, KitTone::neutral, false);
+        QCOMPARE(neutral.background, c.surfaceMuted);
+        QCOMPARE(neutral.content, c.textSecondary);
+        QCOMPARE(KitPill::colorsFor(c, KitTone::warning, true).background, c.warning.fill);
+
+        ThemedWindow w;
+        auto *iconOnly = new KitPill(zelIconPath("general__star.svg"), QString(), KitTone::primary);
+        auto *withText = new KitPill(zelIconPath("general__star.svg"), QStringLiteral("Star"),
+                                     KitTone::primary, false, true);
+        w.add(iconOnly);
+        w.add(withText);
+        w.show();
+        QVERIFY(!iconOnly->label());
+        QCOMPARE(iconOnly->layout()->count(), 1);
+        QCOMPARE(iconOnly->width(), 14 + 20); // the icon and the padding, no gap
+        QVERIFY(withText->label());
+        QCOMPARE(withText->layout()->spacing(), 2);
+        QCOMPARE(withText->icon()->iconSize(), 12.0);
+    }
+
+    void badgeColors()
+    {
+        const ZelColors &c = ZelColors::dark();
+        const auto neutral = KitBadge::colorsFor(c, KitTone::neutral);
+        QCOMPARE(neutral.background, c.surfaceRaised);
+        QCOMPARE(neutral.border, c.border);
+        QCOMPARE(neutral.text, c.textSecondary);
+        const auto success = KitBadge::colorsFor(c, KitTone::success);
+        QCOMPARE(success.background, c.success.subtle);
+        QCOMPARE(success.border, c.success.border);
+        QCOMPARE(success.text, c.success.text);
+    }
+
+    void choiceSegmentsCallBack()
+    {
+        ThemedWindow w;
+        QList<QVariant> picked;
+        std::vector<KitChoiceSegments::Option> options{
+            {1, zelIconPath("general__mode_light.svg"), QStringLiteral("Light")},
+            {2, zelIconPath("general__mode_dark.svg"), QStringLiteral("Dark")}};
+        auto *none = w.add(new KitChoiceSegments(9, options, {}));
+        auto *segments =
+            w.add(new KitChoiceSegments(2, options, [&picked](const QVariant &v) { picked << v; }));
+        w.show();
+        QCOMPARE(none->selectedIndex(), -1);
+        QCOMPARE(segments->selectedIndex(), 1);
+        QTest::mouseClick(segments->segment(0), Qt::LeftButton);
+        QTest::mouseClick(segments->segment(1), Qt::LeftButton); // the current one calls back too
+        QCOMPARE(picked, (QList<QVariant>{1, 2}));
+        QCOMPARE(segments->height(), 44);
+    }
+
+    void choiceSegmentsMoveTheSelection()
+    {
+        ThemedWindow w;
+        std::vector<KitChoiceSegments::Option> options{
+            {QStringLiteral("a"), zelIconPath("general__mode_light.svg"), QStringLiteral("A")},
+            {QStringLiteral("b"), zelIconPath("general__mode_dark.svg"), QStringLiteral("B")}};
+        auto *segments = w.add(new KitChoiceSegments(QStringLiteral("a"), options, {}));
+        w.show();
+        QCOMPARE(segments->selectionOpacity(0), 1.0);
+        QCOMPARE(segments->selectionOpacity(1), 0.0);
+        segments->setCurrent(QStringLiteral("b"));
+        QCOMPARE(segments->selectedIndex(), 1);
+        QVERIFY(segments->selectionOpacity(1) < 1.0); // fading in
+        ZelPlatformSettings::instance().setDisableAnimations(true);
+        segments->setCurrent(QStringLiteral("a"));
+        QCOMPARE(segments->selectionOpacity(0), 1.0);
+        QCOMPARE(segments->selectionOpacity(1), 0.0);
+        QCOMPARE(segments->segment(0)->property("zelSelected").toBool(), true);
+    }
+
+    void segmentedTabs()
+    {
+        QVERIFY(!KitSegmentedTabs::scrollsAtTextScale(1.3));
+        QVERIFY(KitSegmentedTabs::scrollsAtTextScale(1.4));
+        ThemedWindow w;
+        auto *tabs = w.add(
+            new KitSegmentedTabs({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+        w.show();
+        QSignalSpy changed(tabs, &KitSegmentedTabs::currentChanged);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(changed.size(), 1);
+    }
+
+    void copyChipAnnouncement()
+    {
+        ThemedWindow w;
+        auto *plain = w.add(new KitCopyChip(QStringLiteral("42"), {}));
+        auto *labelled =
+            w.add(new KitCopyChip(QStringLiteral("42"), {}, QStringLiteral("Copy ID 42")));
+        w.show();
+        QCOMPARE(plain->announcedLabel(), QStringLiteral("Copy 42"));
+        QCOMPARE(labelled->accessibleName(), QStringLiteral("Copy ID 42"));
+        QTest::mouseClick(plain, Qt::LeftButton); // no callback: nothing happens
+        QVERIFY(plain->height() >= 44);
+    }
+
+    void esignBusyShowsRing()
+    {
+        const auto busy = KitEsignChip::colorsFor(ZelColors::light(), KitEsignState::busy);
+        const auto action = KitEsignChip::colorsFor(ZelColors::light(), KitEsignState::action);
+        QCOMPARE(busy.background, action.background);
+        QCOMPARE(busy.foreground, ZelColors::light().primary.onFill);
+        QCOMPARE(KitEsignChip::colorsFor(ZelColors::light(), KitEsignState::waiting).border,
+                 std::optional(ZelColors::light().border));
+        ThemedWindow w;
+        auto *chip =
+            w.add(new KitEsignChip(KitEsignState::busy, zelIconPath("files__digital_signature.svg"),
+                                   QStringLiteral("Signing")));
+        w.show();
+        QVERIFY(chip->showsRing());
+        QVERIFY(!chip->findChild<ZelIcon *>()->isVisible());
+    }
+
+    void formFieldErrorFill()
+    {
+        ThemedWindow w;
+        auto *field = w.add(new KitFormField(
+            {QStringLiteral("Title"),
+             QStringLiteral("Hint"),
+             1,
+             1,
+             nullptr,
+             nullptr,
+             [](const QString &t) { return t.isEmpty() ? QStringLiteral("Required") : QString(); },
+             {},
+             false,
+             QMargins()}));
+        w.show();
+        QCOMPARE(field->fillColor(), ZelColors::light().fieldFill);
+        QVERIFY(!field->validate());
+        QCOMPARE(field->fillColor(), ZelColors::light().error.subtle);
+        QTest::keyClicks(field->editor(), QStringLiteral("Party"));
+        QVERIFY(field->validate());
+        QCOMPARE(field->fillColor(), ZelColors::light().fieldFill);
+    }
+
+    void counter_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << QStringLiteral("0");
+        QTest::newRow("99") << 99 << QStringLiteral("99");
+        QTest::newRow("100") << 100 << QStringLiteral("99+");
+        QTest::newRow("1234") << 1234 << QStringLiteral("99+");
+    }
+    void counter()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, text);
+        QCOMPARE(ZelCounter::textFor(count), text);
+    }
+
+    void counterColorsAndSize()
+    {
+        ThemedWindow w;
+        auto *muted = w.add(new ZelCounter(3, true));
+        auto *loud = w.add(new ZelCounter(150));
+        w.show();
+        QCOMPARE(muted->fillColor(), ZelColors::light().neutral.fill);
+        QCOMPARE(loud->fillColor(), ZelColors::light().primary.fill);
+        QCOMPARE(muted->sizeHint(), QSize(20, 20));
+        QVERIFY(loud->sizeHint().width() > 20);
+    }
+
+    void constrainedContent()
+    {
+        QCOMPARE(ZelConstrainedContent::sidePadding(1000, 720), 140.0);
+        QCOMPARE(ZelConstrainedContent::sidePadding(700, 720), 0.0);
+        QCOMPARE(ZelConstrainedContent::sidePadding(INFINITY, 720), 0.0);
+        ThemedWindow w(ZelBrightness::light, QSize(1000, 300));
+        w.layout->setContentsMargins(0, 0, 0, 0);
+        auto *child = new QLabel(QStringLiteral("content"));
+        w.add(new ZelConstrainedContent(720, child));
+        w.show();
+        QCOMPARE(child->width(), 720);
+    }
+
+    void iconDirection_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("directional");
+        QTest::newRow("left 1") << QStringLiteral("arrow__arrow_left_1.svg") << true;
+        QTest::newRow("right 2") << QStringLiteral("arrow__arrow_right_2.svg") << true;
+        QTest::newRow("down 1") << QStringLiteral("arrow__arrow_down_1.svg") << false;
+        QTest::newRow("search") << QStringLiteral("general__search.svg") << false;
+    }
+    void iconDirection()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, directional);
+        QCOMPARE(ZelIcon::isDirectional(ZelIconAssets::packagePath(name)), directional);
+    }
+
+    void arrowsMirrorInRightToLeft()
+    {
+        ThemedWindow w;
+        auto *arrow = w.add(new ZelIcon(zelIconPath("arrow__arrow_left_2.svg"), 24));
+        auto *search = w.add(new ZelIcon(zelIconPath("general__search.svg"), 24));
+        w.show();
+        const QImage arrowLtr = arrow->grab().toImage();
+        const QImage searchLtr = search->grab().toImage();
+        w.root->setLayoutDirection(Qt::RightToLeft);
+        QCOMPARE(arrow->grab().toImage(), arrowLtr.mirrored(true, false));
+        QVERIFY(arrow->grab().toImage() != arrowLtr);
+        QCOMPARE(search->grab().toImage(), searchLtr);
+    }
+
+    void everyMappedIconRenders()
+    {
+        for (const QString &name : ZelIconAssets::iconNames()) {
+            const QImage image =
+                ZelIconAssets::render(ZelIconAssets::packagePath(name), 24, Qt::red, 1.0);
+            QVERIFY2(!image.isNull(), qPrintable(name));
+            bool painted = false;
+            for (int y = 0; y < image.height() && !painted; ++y)
+                for (int x = 0; x < image.width() && !painted; ++x)
+                    painted = qAlpha(image.pixel(x, y)) > 0;
+            QVERIFY2(painted, qPrintable(name));
+        }
+        QVERIFY(ZelIconAssets::render(QStringLiteral("unknown.svg"), 24, Qt::red, 1.0).isNull());
+        // Source-in tinting: every painted pixel takes the colour.
+        const QImage tinted =
+            ZelIconAssets::render(zelIconPath("interface__check.svg"), 24, QColor(0, 0, 255), 1.0);
+        for (int y = 0; y < tinted.height(); ++y)
+            for (int x = 0; x < tinted.width(); ++x)
+                if (qAlpha(tinted.pixel(x, y)) == 255)
+                    QCOMPARE(QColor(tinted.pixel(x, y)), QColor(0, 0, 255));
+    }
+
+    void toastFromContext()
+    {
+        ThemedWindow w(ZelBrightness::dark);
+        w.show();
+        std::unique_ptr<KitToast> toast(
+            KitToast::fromContext(w.root.get(), QStringLiteral("Copied")));
+        const ZelColors &c = ZelColors::dark();
+        QCOMPARE(toast->background(), c.surfaceRaised);
+        QCOMPARE(toast->border(), c.primary.containerStrong);
+        QCOMPARE(toast->icon()->resolvedColor(), c.primary.text);
+        QCOMPARE(toast->layoutDirection(), Qt::LeftToRight);
+    }
+
+    void toastWrapsAndSitsAtTheBottom()
+    {
+        WarningGuard guard;
+        ThemedWindow w(ZelBrightness::light, QSize(900, 600));
+        w.show();
+        const QString longText = QStringLiteral("word ").repeated(80);
+        QPointer<KitToast> toast = KitToastPresenter::show(w.root.get(), longText);
+        QVERIFY(toast);
+        QVERIFY(toast->cardRect().width() <= KitToast::kMaxWidth);
+        const QRect card = toast->cardRect().translated(toast->pos());
+        QCOMPARE(card.bottom() + 1, 600 - 20);
+        QVERIFY(std::abs(card.center().x() - 450) <= 1);
+        QVERIFY(toast->messageLabel()->height() >
+                toast->messageLabel()->fontMetrics().height() * 2);
+        // The icon stays at the top-left, also in right-to-left text.
+        w.root->setLayoutDirection(Qt::RightToLeft);
+        QPointer<KitToast> rtl = KitToastPresenter::show(w.root.get(), longText);
+        QApplication::processEvents();
+        QVERIFY(rtl->icon()->mapTo(rtl, QPoint()).x() < rtl->messageLabel()->x());
+        // A narrow window keeps 16 px on both sides.
+        w.root->resize(300, 400);
+        QPointer<KitToast> narrow = KitToastPresenter::show(w.root.get(), longText);
+        QCOMPARE(narrow->cardRect().width(), 300 - 32);
+        QVERIFY(guard.messages().isEmpty());
+    }
+
+    void skeletonPulseFollowsPlatform()
+    {
+        ThemedWindow w;
+        auto *skeleton = w.add(new KitSkeleton(100, 20, 9999));
+        w.show();
+        QVERIFY(skeleton->pulse()->isRunning());
+        skeleton->pulse()->setProgress(0.25);
+        QVERIFY(skeleton->opacity() < 1.0);
+        QCOMPARE(skeleton->accessibleName(), QStringLiteral("Loading"));
+        ZelPlatformSettings::instance().setDisableAnimations(true);
+        QVERIFY(!skeleton->pulse()->isRunning());
+        QCOMPARE(skeleton->opacity(), 1.0);
+        QCOMPARE(skeleton->accessibleName(), QStringLiteral("Loading"));
+        ZelPlatformSettings::instance().setDisableAnimations(false);
+        QVERIFY(skeleton->pulse()->isRunning());
+    }
+
+    void recordingIndicator()
+    {
+        ThemedWindow w;
+        auto *indicator = w.add(new RecordingIndicator);
+        w.show();
+        QCOMPARE(indicator->label()->text(), QStringLiteral("recording"));
+        QVERIFY(indicator->blink()->isRunning());
+    }
+
+    void glassFillFollowsPolicy()
+    {
+        ThemedWindow light;
+        auto *glass = light.add(new ZelGlass(new QLabel(QStringLiteral("g"))));
+        auto *tinted = light.add(new ZelGlass(new QLabel(QStringLiteral("t")), 16, {}, true, true));
+        light.show();
+        QVERIFY(glass->blurs());
+        QCOMPARE(glass->fillColor(), ZelColor(0xFFFFFFFF).withOpacity(0.72));
+        QCOMPARE(glass->borderColor(), ZelColor(0xFFFFFFFF).withOpacity(0.9));
+        QCOMPARE(tinted->fillColor(), ZelColor(0xFF1A2333).withOpacity(0.62));
+        ZelPlatformSettings::instance().setHighContrast(true);
+        QCOMPARE(glass->fillColor(), ZelColor(0xFFFFFFFF).withOpacity(0.94));
+        QCOMPARE(tinted->fillColor(), ZelColor(0xFF1A2333).withOpacity(0.85));
+        ZelGlassPolicy::instance().setMode(ZelGlassMode::on);
+        QCOMPARE(glass->fillColor(), ZelColor(0xFFFFFFFF).withOpacity(0.72));
+
+        ThemedWindow dark(ZelBrightness::dark);
+        auto *darkGlass = dark.add(new ZelGlass(new QLabel(QStringLiteral("d"))));
+        dark.show();
+        QCOMPARE(darkGlass->fillColor(), ZelColors::dark().surfaceRaised.withOpacity(0.72));
+        QCOMPARE(darkGlass->borderColor(), ZelColor(0xFFFFFFFF).withOpacity(0.08));
+    }
+
+    void floatingButtonTap()
+    {
+        ThemedWindow w;
+        int taps = 0;
+        auto *button = w.add(new ZelFloatingButton(
+            [&taps] { ++taps; }, zelIconPath("math__sign_plus.svg"), QStringLiteral("New")));
+        w.show();
+        QCOMPARE(button->currentFill(), ZelColors::light().primary.fill);
+        QTest::mousePress(button, Qt::LeftButton, {}, button->buttonRect().center());
+        QCOMPARE(button->currentFill(), ZelColors::light().primary.fillPressed);
+        QTest::mouseRelease(button, Qt::LeftButton, {}, button->buttonRect().center());
+        QCOMPARE(taps, 1);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstKitViews test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_kit_views.moc"

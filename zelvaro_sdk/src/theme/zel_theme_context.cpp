@@ -1,0 +1,117 @@
+#include "zel_theme_context.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace zel {
+
+namespace {
+std::shared_ptr<const ZelThemeData> &appThemeSlot()
+{
+    static std::shared_ptr<const ZelThemeData> theme =
+        std::make_shared<const ZelThemeData>(ZelTheme::light());
+    return theme;
+}
+} // namespace
+
+ZelThemeScope::ZelThemeScope(QWidget *root, ZelThemeData theme)
+    : QObject(root)
+    , m_root(root)
+    , m_theme(std::make_shared<const ZelThemeData>(std::move(theme)))
+{
+    setObjectName(QStringLiteral("zelThemeScope"));
+    apply();
+}
+
+ZelThemeScope::~ZelThemeScope() = default;
+
+ZelThemeScope *ZelThemeScope::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *scope = w->findChild<ZelThemeScope *>(QStringLiteral("zelThemeScope"),
+                                                        Qt::FindDirectChildrenOnly))
+            return scope;
+    }
+    return nullptr;
+}
+
+QEvent::Type ZelThemeScope::changeEventType()
+{
+    static const auto type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void ZelThemeScope::setTheme(ZelThemeData theme)
+{
+    m_theme = std::make_shared<const ZelThemeData>(std::move(theme));
+    apply();
+    Q_EMIT themeChanged();
+}
+
+void ZelThemeScope::apply()
+{
+    m_root->setPalette(ZelTheme::palette(*m_theme));
+    m_root->setFont(m_theme->textTheme.bodyMedium.font());
+    m_root->setStyleSheet(ZelTheme::styleSheet(*m_theme));
+    QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
+    widgets.prepend(m_root);
+    for (QWidget *w : widgets) {
+        QEvent event(changeEventType());
+        QCoreApplication::sendEvent(w, &event);
+        w->update();
+    }
+}
+
+const ZelThemeData &ZelThemeScope::appTheme()
+{
+    return *appThemeSlot();
+}
+
+void ZelThemeScope::setAppTheme(const ZelThemeData &theme)
+{
+    appThemeSlot() = std::make_shared<const ZelThemeData>(theme);
+}
+
+namespace ZelThemeContext {
+
+const ZelThemeData &theme(const QWidget *widget)
+{
+    if (ZelThemeScope *scope = ZelThemeScope::of(widget))
+        return scope->theme();
+    return ZelThemeScope::appTheme();
+}
+
+const ZelColors &zel(const QWidget *widget)
+{
+    const ZelThemeData &t = theme(widget);
+    if (const ZelColors *colors = t.extension<ZelColors>())
+        return *colors;
+    return ZelTheme::colorsFor(t.brightness());
+}
+
+const ZelTextTheme &zelText(const QWidget *widget)
+{
+    return theme(widget).textTheme;
+}
+
+const ZelShadows &zelShadows(const QWidget *widget)
+{
+    const ZelThemeData &t = theme(widget);
+    if (const ZelShadows *shadows = t.extension<ZelShadows>())
+        return *shadows;
+    return ZelTheme::shadowsFor(t.brightness());
+}
+
+const ZelBackgrounds &zelBackgrounds(const QWidget *widget)
+{
+    return ZelTheme::backgroundsFor(theme(widget).brightness());
+}
+
+bool isDark(const QWidget *widget)
+{
+    return theme(widget).isDark();
+}
+
+} // namespace ZelThemeContext
+
+} // namespace zel

@@ -1,0 +1,85 @@
+#include "kit_section.h"
+
+#include "kit_field_label.h"
+#include "kit_flat_sections.h"
+#include "kit_section_header.h"
+#include "zel_paint.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zel {
+
+KitSection::KitSection(QString title, QWidget *trailing, QWidget *child, QMargins innerPadding,
+                       QMargins outerMargin, QWidget *parent)
+    : ZelWidget(parent)
+    , m_title(std::move(title))
+    , m_trailing(trailing)
+    , m_child(child)
+    , m_inner(innerPadding)
+    , m_outer(outerMargin)
+{
+    new QVBoxLayout(this);
+    rebuild(false);
+}
+
+QMargins KitSection::effectivePadding(QMargins inner, bool hasTitle, bool hasTrailing)
+{
+    if (hasTitle && hasTrailing)
+        inner.setTop(std::max(0, inner.top() - 12));
+    return inner;
+}
+
+QRect KitSection::cardRect() const
+{
+    return rect().marginsRemoved(m_outer);
+}
+
+void KitSection::applyTheme()
+{
+    const bool flat = KitFlatSections::of(this);
+    if (flat != m_flat || !m_built)
+        rebuild(flat);
+}
+
+void KitSection::rebuild(bool flat)
+{
+    m_flat = flat;
+    m_built = true;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    // Take the caller's views out before the header that holds the trailing view goes.
+    if (m_trailing)
+        m_trailing->setParent(this);
+    if (m_child)
+        layout->removeWidget(m_child);
+    delete m_header;
+    m_header = nullptr;
+    layout->setSpacing(0);
+    const bool hasTitle = !m_title.isEmpty();
+    if (flat) {
+        layout->setContentsMargins(0, 0, 0, 20);
+        if (hasTitle)
+            m_header = new KitFieldLabel(m_title, m_trailing);
+    } else {
+        layout->setContentsMargins(m_outer + effectivePadding(m_inner, hasTitle, m_trailing));
+        if (hasTitle)
+            m_header = new KitSectionHeader(m_title, m_trailing);
+    }
+    if (m_header)
+        layout->insertWidget(0, m_header);
+    else if (m_trailing)
+        m_trailing->hide(); // a trailing view belongs to the title row
+    if (m_child)
+        layout->addWidget(m_child);
+    update();
+}
+
+void KitSection::paintEvent(QPaintEvent *)
+{
+    if (m_flat)
+        return;
+    QPainter p(this);
+    zelPaintBox(p, QRectF(cardRect()), 16, zel().surfaceRaised, zel().divider);
+}
+
+} // namespace zel

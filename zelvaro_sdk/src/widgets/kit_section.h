@@ -1,0 +1,44 @@
+#pragma once
+
+#include "zel_widget.h"
+
+#include <QMargins>
+
+class QVBoxLayout;
+
+namespace zel {
+
+// A card section with a caption header, or, under KitFlatSections, a field
+// label and the child with 20 px below. The layout follows the marker whenever
+// the section is (re)parented.
+class KitSection : public ZelWidget
+{
+    Q_OBJECT
+public:
+    KitSection(QString title, QWidget *trailing, QWidget *child, QMargins innerPadding,
+               QMargins outerMargin, QWidget *parent = nullptr);
+
+    // The inner padding actually used: its top shrinks by 12 (not below 0) when
+    // the section has both a title and a trailing view.
+    static QMargins effectivePadding(QMargins inner, bool hasTitle, bool hasTrailing);
+    bool isFlat() const { return m_flat; }
+    QRect cardRect() const;
+
+protected:
+    void applyTheme() override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild(bool flat);
+
+    QString m_title;
+    QWidget *m_trailing;
+    QWidget *m_child;
+    QMargins m_inner;
+    QMargins m_outer;
+    bool m_flat = false;
+    bool m_built = false;
+    QWidget *m_header = nullptr;
+};
+
+} // namespace zel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "zel_widget.h"
+
+#include <QStringList>
+
+namespace zel {
+
+// A 44 px segmented tab bar: the selected tab sits on a raised indicator.
+// With large text (10 px text above 13 px) the tabs scroll instead of filling.
+class KitSegmentedTabs : public ZelWidget
+{
+    Q_OBJECT
+public:
+    explicit KitSegmentedTabs(QStringList tabs, int current = 0, QWidget *parent = nullptr);
+
+    static bool scrollsAtTextScale(double textScale) { return 10.0 * textScale > 13.0; }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index);
+    QRect tabRect(int index) const;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QStringList m_tabs;
+    int m_current;
+};
+
+} // namespace zel

@@ -1,0 +1,145 @@
+#include "zel_icon_assets.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+static void initIconResource()
+{
+    Q_INIT_RESOURCE(zel_icons);
+}
+
+namespace zel {
+
+namespace {
+// The client's icon names and the vendored files that draw them.
+constexpr std::pair<const char *, const char *> kZelIconFiles[] = {
+    {"arrow__arrow_down_1.svg", "arrow-down.svg"},
+    {"arrow__arrow_down_2.svg", "chevron-down.svg"},
+    {"arrow__arrow_left_1.svg", "arrow-left.svg"},
+    {"arrow__arrow_left_2.svg", "chevron-left.svg"},
+    {"arrow__arrow_right_2.svg", "chevron-right.svg"},
+    {"arrow__arrow_up_1.svg", "arrow-up.svg"},
+    {"communication__comment.svg", "message-circle.svg"},
+    {"communication__comment_add.svg", "message-circle-plus.svg"},
+    {"communication__phone.svg", "phone.svg"},
+    {"communication__profile.svg", "user.svg"},
+    {"communication__send.svg", "send.svg"},
+    {"communication__share_1.svg", "share-2.svg"},
+    {"custom_icons__ai.svg", "sparkles.svg"},
+    {"custom_icons__closed_captions.svg", "captions.svg"},
+    {"custom_icons__code.svg", "code.svg"},
+    {"custom_icons__columns.svg", "columns-2.svg"},
+    {"custom_icons__globe.svg", "globe.svg"},
+    {"custom_icons__layers.svg", "layers.svg"},
+    {"custom_icons__live.svg", "radio.svg"},
+    {"custom_icons__phone_outgoing.svg", "phone-outgoing.svg"},
+    {"custom_icons__profile_plus.svg", "user-plus.svg"},
+    {"custom_icons__read_all.svg", "check-check.svg"},
+    {"custom_icons__reply.svg", "reply.svg"},
+    {"custom_icons__share_screen.svg", "screen-share.svg"},
+    {"custom_icons__team.svg", "users.svg"},
+    {"custom_icons__timer.svg", "timer.svg"},
+    {"custom_icons__zelvaro.svg", "hexagon.svg"},
+    {"ecommerce__box.svg", "package.svg"},
+    {"files__attachment.svg", "paperclip.svg"},
+    {"files__cloud_off.svg", "cloud-off.svg"},
+    {"files__copy.svg", "copy.svg"},
+    {"files__digital_signature.svg", "signature.svg"},
+    {"files__file.svg", "file.svg"},
+    {"files__file_audio.svg", "file-audio.svg"},
+    {"files__file_document.svg", "file-text.svg"},
+    {"files__file_image.svg", "file-image.svg"},
+    {"files__file_video.svg", "file-video-camera.svg"},
+    {"general__apps.svg", "layout-grid.svg"},
+    {"general__briefcase.svg", "briefcase.svg"},
+    {"general__calendar_1.svg", "calendar.svg"},
+    {"general__calendar_add.svg", "calendar-plus.svg"},
+    {"general__edit.svg", "pencil.svg"},
+    {"general__gift.svg", "gift.svg"},
+    {"general__lock.svg", "lock.svg"},
+    {"general__mode_dark.svg", "moon.svg"},
+    {"general__mode_light.svg", "sun.svg"},
+    {"general__notification.svg", "bell.svg"},
+    {"general__notification_off.svg", "bell-off.svg"},
+    {"general__search.svg", "search.svg"},
+    {"general__settings.svg", "settings.svg"},
+    {"general__star.svg", "star.svg"},
+    {"general__star_off.svg", "star-off.svg"},
+    {"general__trash.svg", "trash-2.svg"},
+    {"interface__attention_circle.svg", "circle-alert.svg"},
+    {"interface__check.svg", "check.svg"},
+    {"interface__check_circle_1.svg", "circle-check.svg"},
+    {"interface__close.svg", "x.svg"},
+    {"interface__close_circle_1.svg", "circle-x.svg"},
+    {"interface__exit.svg", "log-out.svg"},
+    {"interface__information_circle.svg", "info.svg"},
+    {"interface__link.svg", "link.svg"},
+    {"interface__list_bulleted.svg", "list.svg"},
+    {"interface__menu_burger_horizontal.svg", "menu.svg"},
+    {"interface__menu_kebab_horizontal.svg", "ellipsis.svg"},
+    {"interface__restart.svg", "rotate-ccw.svg"},
+    {"interface__screen_full.svg", "maximize.svg"},
+    {"interface__screen_normal.svg", "minimize.svg"},
+    {"interface__swap.svg", "arrow-left-right.svg"},
+    {"math__sign_plus.svg", "plus.svg"},
+    {"media__camera_video.svg", "video.svg"},
+    {"media__headphone.svg", "headphones.svg"},
+    {"media__microphone.svg", "mic.svg"},
+    {"media__microphone_off.svg", "mic-off.svg"}};
+
+const QString kPackagePrefix = QStringLiteral("packages/zelvaro_sdk/assets/icons/");
+} // namespace
+
+QString ZelIconAssets::packagePath(const QString &iconName)
+{
+    return kPackagePrefix + iconName;
+}
+
+QStringList ZelIconAssets::iconNames()
+{
+    QStringList names;
+    for (const auto &[name, file] : kZelIconFiles)
+        names << QString::fromLatin1(name);
+    return names;
+}
+
+QString ZelIconAssets::resourceFor(const QString &assetPath)
+{
+    static const QHash<QString, QString> files = [] {
+        initIconResource();
+        QHash<QString, QString> map;
+        for (const auto &[name, file] : kZelIconFiles)
+            map.insert(QString::fromLatin1(name),
+                       QStringLiteral(":/zelvaro_sdk/icons/") + QString::fromLatin1(file));
+        return map;
+    }();
+    const QString name = assetPath.section(QLatin1Char('/'), -1);
+    return files.value(name);
+}
+
+QImage ZelIconAssets::render(const QString &assetPath, double size, const QColor &color, double dpr)
+{
+    const QString resource = resourceFor(assetPath);
+    const int px = qMax(1, qRound(size * dpr));
+    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (resource.isEmpty())
+        return QImage();
+    QSvgRenderer renderer(resource);
+    if (!renderer.isValid())
+        return QImage();
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&p, QRectF(0, 0, px, px));
+        // Every painted pixel takes the icon colour.
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+} // namespace zel
