@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <stdexcept>
 
 namespace zel {
 
@@ -83,6 +87,11 @@ QString Config::apiRest(const QString &path)
 QString Config::apiOld(const QString &path)
 {
     return apiCurrentUrl() + QLatin1String("/api/1.0") + path;
+}
+
+QString Config::pathSegment(const QString &value)
+{
+    return encodePathSegment(value);
 }
 
 QString Config::fileUrl(const QString &fileName, const QString &bucket)
