@@ -379,7 +379,7 @@ void SmartList::dropRow(const QString &id)
 
 void SmartList::relayout()
 {
-    if (m_inLayout || !m_controller || !m_viewport->isVisible() || m_viewport->width() <= 0)
+    if (m_inLayout || !m_controller || m_viewport->isHidden() || m_viewport->width() <= 0)
         return;
     m_inLayout = true;
     SmartScrollController *scroll = m_controller->scrollController();
@@ -451,7 +451,8 @@ void SmartList::relayout()
     }
     placeRows();
     placeHeaders();
-    if (m_pendingFlash.size() && !scroll->isAnimating()) {
+    if (!m_pendingFlash.isEmpty() &&
+        (!scroll->isAnimating() || pixels == scroll->animationTarget())) {
         if (SmartListElement *row = rowFor(m_pendingFlash))
             row->flash();
         m_pendingFlash.clear();
