@@ -73,7 +73,7 @@ private Q_SLOTS:
         // header 40, paint room 600, cache 800
         QTest::newRow("at the top") << 0.0 << 0.0 << 0.0 << 560.0 << 760.0 << 0.0;
         QTest::newRow("half the header") << 20.0 << -20.0 << 0.0 << 580.0 << 760.0 << 0.0;
-        QTest::newRow("inside the body") << 100.0 << -100.0 << 60.0 << 660.0 << 800.0 << -60.0;
+        QTest::newRow("inside the body") << 100.0 << -100.0 << 60.0 << 660.0 << 760.0 << -60.0;
     }
     void bodyConstraints()
     {
