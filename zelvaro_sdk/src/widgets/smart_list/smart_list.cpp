@@ -15,6 +15,7 @@
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -155,8 +156,7 @@ void SmartList::onControllerChanged()
     // Rows at or after the change, and the one whose next neighbour changed, are built again.
     for (auto it = m_live.begin(); it != m_live.end();) {
         if (it->index >= prefix - 1) {
-            it->element->hide();
-            it->element->deleteLater();
+            disposeRow(it->element);
             it = m_live.erase(it);
         } else {
             ++it;
@@ -362,6 +362,18 @@ void SmartList::onHighlight(const QString &itemId)
     }
 }
 
+void SmartList::disposeRow(QWidget *row)
+{
+    // A row may be handling the event that changed the list (a tap on one of its
+    // buttons): that one goes later; all others go at once, with what they hold.
+    if (row->underMouse() || row->isAncestorOf(QApplication::focusWidget())) {
+        row->hide();
+        row->deleteLater();
+    } else {
+        delete row;
+    }
+}
+
 double SmartList::screenY(double axisTop, double extent) const
 {
     return m_options.chat ? m_viewport->height() - axisTop - extent : axisTop;
@@ -372,8 +384,7 @@ void SmartList::dropRow(const QString &id)
     const auto it = m_live.find(id);
     if (it == m_live.end())
         return;
-    it->element->hide();
-    it->element->deleteLater();
+    disposeRow(it->element);
     m_live.erase(it);
 }
 
@@ -442,8 +453,7 @@ void SmartList::relayout()
         const bool near = valid && m_layout.rowTop(i) + m_layout.rowHeight(i) > keepFrom &&
                           m_layout.rowTop(i) < keepTo;
         if (!near) {
-            it->element->hide();
-            it->element->deleteLater();
+            disposeRow(it->element);
             it = m_live.erase(it);
         } else {
             ++it;
@@ -525,8 +535,7 @@ void SmartList::placeHeaders()
         }
     }
     for (PinnedDate *stale : std::as_const(m_headers)) {
-        stale->hide();
-        stale->deleteLater();
+        disposeRow(stale);
     }
     m_headers = kept;
 }

@@ -86,6 +86,7 @@ private:
     void placeRows();
     void placeHeaders();
     void dropRow(const QString &id);
+    void disposeRow(QWidget *row);
     void scrollBy(double delta);
     double screenY(double axisTop, double extent) const;
     QWidget *makeErrorPlaceholder();
