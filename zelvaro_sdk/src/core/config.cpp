@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
+#include <QUrl>
+
+#include <stdexcept>
 
 namespace zel {
 
@@ -84,20 +88,32 @@ QString Config::apiOld(const QString &path)
     return apiCurrentUrl() + QLatin1String("/api/1.0") + path;
 }
 
+QString Config::pathSegment(const QString &value)
+{
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
+        throw std::invalid_argument("a path segment may not be empty, \".\" or \"..\"");
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
 QString Config::fileUrl(const QString &fileName, const QString &bucket)
 {
-    if (bucket == QLatin1String("livekit"))
-        return apiCurrentUrl() + QLatin1String("/api/1.0/sip/download/") + fileName;
-    return apiCurrentUrl() + QLatin1String("/api/1.0/download/") + fileName;
+    QStringList segments;
+    for (const QString &part : fileName.split(QLatin1Char('/')))
+        segments.append(pathSegment(part));
+    const QLatin1String base = bucket == QLatin1String("livekit")
+                                   ? QLatin1String("/api/1.0/sip/download/")
+                                   : QLatin1String("/api/1.0/download/");
+    return apiCurrentUrl() + base + segments.join(QLatin1Char('/'));
 }
 
 QString Config::actorUrl(const QString &workspaceId, const QString &actorId, bool isChat)
 {
+    const QString ws = pathSegment(workspaceId);
+    const QString actor = pathSegment(actorId);
     if (isChat)
-        return apiCurrentUrl() + QLatin1String("/chats/") + workspaceId +
-               QLatin1String("/list/chats/") + actorId + QLatin1String("?tab=chat");
-    return apiCurrentUrl() + QLatin1String("/actors_graph/") + workspaceId +
-           QLatin1String("/view/") + actorId;
+        return apiCurrentUrl() + QLatin1String("/chats/") + ws + QLatin1String("/list/chats/") +
+               actor + QLatin1String("?tab=chat");
+    return apiCurrentUrl() + QLatin1String("/actors_graph/") + ws + QLatin1String("/view/") + actor;
 }
 
 QCoro::Task<QString> Config::getAppVersion()

@@ -26,6 +26,9 @@ public:
     static QString apiRPC(const std::optional<QString> &site = std::nullopt);
     static QString apiRest(const QString &path);
     static QString apiOld(const QString &path);
+    // Values put into a path are percent-encoded as one segment; "", "." and
+    // ".." throw std::invalid_argument. A file name is encoded segment by segment.
+    static QString pathSegment(const QString &value);
     static QString fileUrl(const QString &fileName, const QString &bucket);
     static QString actorUrl(const QString &workspaceId, const QString &actorId, bool isChat);
 
