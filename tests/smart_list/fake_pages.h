@@ -18,12 +18,18 @@
 
 namespace zeltest {
 
-struct Rec
+struct Rec : zel::SmartListItem
 {
+    Rec(QString id = {}, QDateTime at = {}, int lines = 1)
+        : id(std::move(id))
+        , at(std::move(at))
+        , lines(lines)
+    {}
+    QString getID() const override { return id; }
+
     QString id;
     QDateTime at;
-    int lines = 1;
-    QString getID() const { return id; }
+    int lines;
 };
 
 // n records, newest first, one every `stepMinutes` back from `newest`.

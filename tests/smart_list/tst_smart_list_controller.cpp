@@ -2,6 +2,8 @@
 // the load generation and the ordering operations.
 
 #include "fake_pages.h"
+#include "models/attachment.h"
+#include "models/zel_actor.h"
 #include "pinned_date.h"
 #include "smart_list_controller.h"
 #include "utils/clock.h"
@@ -12,6 +14,12 @@
 
 using namespace zel;
 using namespace zeltest;
+
+// Lists hold records by value or, for the shared actors, through a pointer.
+static_assert(SmartListRecord<Attachment>);
+static_assert(SmartListRecord<std::shared_ptr<ZelActor>>);
+static_assert(SmartListRecord<Rec>);
+static_assert(!SmartListRecord<QString>);
 
 namespace {
 const QDateTime kNewest = QDateTime(QDate(2026, 1, 10), QTime(12, 0));

@@ -13,13 +13,20 @@ namespace zel::gallery {
 
 // A record of the gallery's list (outside the anonymous namespace: the list's
 // coroutines are instantiated with it).
-struct GalleryItem
+struct GalleryItem : SmartListItem
 {
+    GalleryItem(QString id, QDateTime at, QString title, QString preview)
+        : id(std::move(id))
+        , at(std::move(at))
+        , title(std::move(title))
+        , preview(std::move(preview))
+    {}
+    QString getID() const override { return id; }
+
     QString id;
     QDateTime at;
     QString title;
     QString preview;
-    QString getID() const { return id; }
 };
 
 namespace {

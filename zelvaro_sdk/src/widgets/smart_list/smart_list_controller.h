@@ -102,12 +102,9 @@ public:
         m_refreshOffset = std::max(0, previous - kPageSize);
         const int offset = m_refreshOffset;
         std::optional<ApiFailure> failed;
-        Loader loader = m_onLoadRefresh;
-        auto op = [loader, offset, previous]() { return loader(offset, previous - offset); };
-        FailureCallback onFailure = [&failed](const ApiFailure &f) { failed = f; };
         QPointer<QObject> self(this);
-        auto task = guardedAsync(std::move(op), QStringLiteral("smart_list_load_refresh"),
-                                 listKeys(offset), std::move(onFailure));
+        auto task = fetchPage(m_onLoadRefresh, offset, previous - offset,
+                              QStringLiteral("smart_list_load_refresh"), listKeys(offset), failed);
         std::optional<QList<T>> page = co_await std::move(task);
         if (!self || generation != m_generation)
             co_return;
@@ -299,6 +296,18 @@ private:
     }
     ZelEventParameters listKeys(int offset) const { return listKeys(m_type, offset); }
 
+    // One page from a loader under a guarded operation; a failure lands in `failed`.
+    static QCoro::Task<std::optional<QList<T>>> fetchPage(Loader loader, int offset, int limit,
+                                                          QString name, ZelEventParameters keys,
+                                                          std::optional<ApiFailure> &failed)
+    {
+        auto op = [loader, offset, limit]() { return loader(offset, limit); };
+        FailureCallback onFailure = [&failed](const ApiFailure &f) { failed = f; };
+        auto task =
+            guardedAsync(std::move(op), std::move(name), std::move(keys), std::move(onFailure));
+        co_return co_await std::move(task);
+    }
+
     // The pages of one loadMore: the next page, and more while searching loadToId.
     QCoro::Task<> runPages(QString loadToId)
     {
@@ -313,11 +322,8 @@ private:
             const int offset = first ? m_initOffset : count();
             m_firstLoad = false;
             std::optional<ApiFailure> failed;
-            Loader loader = m_loader;
-            auto op = [loader, offset]() { return loader(offset, kPageSize); };
-            FailureCallback onFailure = [&failed](const ApiFailure &f) { failed = f; };
-            auto task = guardedAsync(std::move(op), QStringLiteral("smart_list_load_more"),
-                                     listKeys(offset), std::move(onFailure));
+            auto task = fetchPage(m_loader, offset, kPageSize,
+                                  QStringLiteral("smart_list_load_more"), listKeys(offset), failed);
             std::optional<QList<T>> page = co_await std::move(task);
             if (!self || generation != m_generation)
                 co_return;

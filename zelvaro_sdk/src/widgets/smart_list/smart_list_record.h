@@ -1,31 +1,25 @@
 #pragma once
 
+#include "models/smart_list_item.h"
+
 #include <QString>
 
 #include <concepts>
-#include <memory>
+#include <type_traits>
 
 namespace zel {
 
-// What a paged list needs of its records: an identifier. Records are held by
-// value; shared mutable records (one object per identifier) are held by pointer.
+// What a paged list holds: SmartListItem records, by value (attachments,
+// reactions) or through a pointer (the shared, mutable actors).
 template <class T>
-concept SmartListRecord = requires(const T &item)
+concept SmartListRecord = std::derived_from<T, SmartListItem> || requires(const T &item)
 {
-    {
-        item.getID()
-        } -> std::convertible_to<QString>;
-}
-|| requires(const T &item)
-{
-    {
-        item->getID()
-        } -> std::convertible_to<QString>;
+    requires std::derived_from<std::remove_cvref_t<decltype(*item)>, SmartListItem>;
 };
 
 template <SmartListRecord T> QString smartListRecordId(const T &item)
 {
-    if constexpr (requires { item.getID(); })
+    if constexpr (std::derived_from<T, SmartListItem>)
         return item.getID();
     else
         return item->getID();
