@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace zel;
 using namespace zeltest;
@@ -249,6 +250,13 @@ private Q_SLOTS:
         QCOMPARE(f.pages.calls.size(), 1); // the view's first load
         QTest::keyClick(f.list->viewport(), Qt::Key_PageDown);
         QCOMPARE(f.pages.calls.size(), 1);
+        QVERIFY(f.scroll()->pixels() > 500);
+        // A wheel turn towards older rows moves the list by its amount.
+        const double before = f.scroll()->pixels();
+        QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(0, -60), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.list->viewport(), &wheel);
+        QCOMPARE(f.scroll()->pixels(), before + 60);
         f.scroll()->jumpTo(f.scroll()->maxScrollExtent() - 150);
         QTRY_COMPARE(f.pages.calls.size(), 2);
         QCOMPARE(f.pages.calls.last().offset, 30);
@@ -361,14 +369,24 @@ private Q_SLOTS:
     {
         SmartList::Options options;
         options.chat = true;
-        ListFixture f(oneLine(makeRecs(30, kNewest, 1)), options);
+        ListFixture f(oneLine(makeRecs(30, kNewest, 45)), options);
         f.loadAll();
         const int vh = f.list->viewport()->height();
         SmartListElement *newest = f.list->rowFor("r0");
         QCOMPARE(newest->geometry().bottom() + 1, vh);
         QVERIFY(f.list->rowFor("r1")->y() < newest->y());
-        // The day label sits above the day's oldest row.
-        QVERIFY(!f.list->liveHeaders().isEmpty());
+        // Scrolled towards older rows: each day's label is pinned at the top of the
+        // list until the day's oldest row pushes it up.
+        f.scroll()->jumpTo(300);
+        QApplication::processEvents();
+        QList<PinnedDate *> labels = f.list->liveHeaders();
+        QVERIFY(!labels.isEmpty());
+        std::sort(labels.begin(), labels.end(),
+                  [](PinnedDate *a, PinnedDate *b) { return a->y() < b->y(); });
+        QCOMPARE(labels.first()->y(), 0);
+        const QString out = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+        if (!out.isEmpty())
+            f.window.root->grab().toImage().save(out + "/smart_list_chat.png");
     }
 
     void picture()
