@@ -300,6 +300,28 @@ private Q_SLOTS:
         QVERIFY(f.list->rowFor("r0"));
     }
 
+    void chatErrorPlaceholder()
+    {
+        SmartList::Options options;
+        options.chat = true;
+        ListFixture f({}, options);
+        f.pages.failNext = ApiFailure(ApiFailureKind::badResponse, "r", "m");
+        f.controller.refresh();
+        QTRY_COMPARE(f.controller.state(), SmartListState::error);
+        QWidget *placeholder = f.list->placeholder();
+        QVERIFY(placeholder);
+        QVERIFY(!qobject_cast<KitEmptyState *>(placeholder));
+        auto *label = placeholder->findChild<QLabel *>();
+        QCOMPARE(label->text(), QStringLiteral("Could not open the conversation"));
+        auto *button = placeholder->findChild<QPushButton *>("smartListTryAgain");
+        QCOMPARE(button->text(), QStringLiteral("Try again"));
+        QCOMPARE(f.eventNames("chat_list"), QStringList{"ui_error_state"});
+        f.pages.records = makeRecs(5, kNewest, 1);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(f.controller.count(), 5);
+        QVERIFY(!f.list->placeholder());
+    }
+
     void errorFooterAfterPages()
     {
         ListFixture f(oneLine(makeRecs(200, kNewest, 1)));

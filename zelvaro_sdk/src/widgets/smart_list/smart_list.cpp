@@ -542,7 +542,23 @@ void SmartList::placeHeaders()
 
 void SmartList::applyTheme()
 {
+    rebuildErrorPlaceholder();
     relayout();
+}
+
+void SmartList::retranslate()
+{
+    rebuildErrorPlaceholder();
+}
+
+void SmartList::rebuildErrorPlaceholder()
+{
+    // The error placeholder is built with its texts and colours.
+    if (m_controller && m_placeholder &&
+        m_placeholder->property("zelState").toInt() == int(SmartListState::error)) {
+        m_placeholder->setProperty("zelState", -1);
+        chooseBody();
+    }
 }
 
 } // namespace zel

@@ -68,6 +68,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void applyTheme() override;
+    void retranslate() override;
 
 private:
     struct LiveRow
@@ -81,6 +82,7 @@ private:
     void onHighlight(const QString &itemId);
     void trackErrorState();
     void chooseBody();
+    void rebuildErrorPlaceholder();
     void updateFooter();
     void resizeBody();
     void placeRows();
