@@ -429,12 +429,16 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
         return HttpResponse::json(200, Json{{"ok", true}});
     }
     if (path == QLatin1String("/_test/ws/push") && request.method == "POST") {
-        if (!body.contains("frame") || !body["frame"].is_object())
+        // "raw" sends its text as it is, so clients meet frames that are not JSON.
+        const bool raw = body.contains("raw") && body["raw"].is_string();
+        if (!raw && (!body.contains("frame") || !body["frame"].is_object()))
             return HttpResponse::json(400, Json{{"message", "frame must be an object"}});
         QList<qint64> users;
         if (body.contains("userId") && body["userId"].is_number_integer())
             users.append(body["userId"].get<qint64>());
-        return HttpResponse::json(200, Json{{"sent", m_realtime->push(users, body["frame"])}});
+        const QString text = raw ? QString::fromStdString(body["raw"].get<std::string>())
+                                 : QString::fromStdString(body["frame"].dump());
+        return HttpResponse::json(200, Json{{"sent", m_realtime->pushText(users, text)}});
     }
     if (path == QLatin1String("/_test/ws/clients"))
         return HttpResponse::json(200, Json{{"list", m_realtime->clients()}});

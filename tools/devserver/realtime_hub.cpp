@@ -53,10 +53,12 @@ void RealtimeHub::handleUpgrade(const HttpRequest &request, HttpConnection *conn
         refuseWith(401, "Session is not valid");
         return;
     }
-    Pending p{userId, request.query.queryItemValue(QStringLiteral("deviceId")),
-              request.query.queryItemValue(QStringLiteral("platform")),
-              request.query.queryItemValue(QStringLiteral("version")), protocol};
-    const QString queryUser = request.query.queryItemValue(QStringLiteral("userId"));
+    // Fully decoded: a value holding "+" arrives as "%2B".
+    auto value = [&](const char *key) {
+        return request.query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
+    };
+    Pending p{userId, value("deviceId"), value("platform"), value("version"), protocol};
+    const QString queryUser = value("userId");
     if (queryUser != protoUser || p.deviceId.isEmpty() || p.platform.isEmpty() ||
         p.version.isEmpty()) {
         refuseWith(403, "The query does not match the session");
@@ -104,7 +106,11 @@ void RealtimeHub::onNewConnection()
 
 int RealtimeHub::push(const QList<qint64> &userIds, const Json &frame)
 {
-    const QString text = QString::fromStdString(frame.dump());
+    return pushText(userIds, QString::fromStdString(frame.dump()));
+}
+
+int RealtimeHub::pushText(const QList<qint64> &userIds, const QString &text)
+{
     int sent = 0;
     for (const Client &c : std::as_const(m_clients)) {
         if (userIds.isEmpty() || userIds.contains(c.userId)) {

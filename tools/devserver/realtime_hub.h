@@ -27,6 +27,7 @@ public:
 
     void handleUpgrade(const HttpRequest &request, HttpConnection *connection);
     int push(const QList<qint64> &userIds, const Json &frame); // empty list: everyone
+    int pushText(const QList<qint64> &userIds, const QString &text);
     int dropAll();
     Json clients() const;
 
