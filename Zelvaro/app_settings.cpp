@@ -8,8 +8,8 @@ zel::AppSettings getAppSettings()
 {
     zel::AppSettings settings;
     QString server = QStringLiteral(ZEL_DEFAULT_SERVER_URL);
-    if (qEnvironmentVariableIsSet("ZEL_SERVER_URL"))
-        server = qEnvironmentVariable("ZEL_SERVER_URL");
+    if (qEnvironmentVariableIsSet("ZELVARO_SERVER"))
+        server = qEnvironmentVariable("ZELVARO_SERVER");
     while (server.endsWith(u'/'))
         server.chop(1);
     settings.serverAddress = server;

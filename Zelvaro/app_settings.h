@@ -6,7 +6,7 @@
 namespace zel_app {
 
 // The settings of this application: title, default server (a build setting,
-// overridden at run time by ZEL_SERVER_URL) and the two themes.
+// overridden at run time by ZELVARO_SERVER) and the two themes.
 zel::AppSettings getAppSettings();
 
 // The application's background-message entry.

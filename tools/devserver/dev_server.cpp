@@ -1,6 +1,7 @@
 #include "dev_server.h"
 
 #include "certificate.h"
+#include "multipart.h"
 #include "realtime_hub.h"
 #include "seed.h"
 
@@ -43,6 +44,22 @@ Json rpcErrorBody(const Json &id, const RpcError &e)
                  {{"code", code},
                   {"message", e.message.toStdString()},
                   {"data", {{"reason", e.reason.toStdString()}}}}}};
+}
+// What a test needs to see of an upload: each part's name, file name, type and size.
+Json uploadSummary(const HttpRequest &request)
+{
+    QString error;
+    Json parts = Json::array();
+    for (const MultipartPart &p :
+         parseMultipart(request.header("content-type"), request.body, &error)) {
+        Json part{{"name", p.name.toStdString()},
+                  {"contentType", p.contentType.toStdString()},
+                  {"size", p.data.size()}};
+        if (!p.fileName.isNull())
+            part["fileName"] = p.fileName.toStdString();
+        parts.push_back(part);
+    }
+    return Json{{"parts", parts}};
 }
 } // namespace
 
@@ -313,6 +330,8 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
         }
     }
     const QString httpKey = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    if (request.path == QLatin1String("/api/2.0/rest/upload"))
+        params = uploadSummary(request);
     m_faults.record({isRpc && !rpcMethod.isEmpty() ? rpcMethod : httpKey,
                      FaultControl::redactParams(params),
                      FaultControl::redactHeaders(request.headers)});
@@ -338,8 +357,9 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
                                             : Json{{"message", message.toStdString()}});
     } else if (f.mode == QLatin1String("malformed")) {
         response.body = R"({"jsonrpc": "2.0", "result": {"unterminated": [1, 2,)";
-    } else if (f.mode == QLatin1String("cut")) {
-        answer(request, replier, true);
+    } else if (f.mode == QLatin1String("cut") || f.mode == QLatin1String("stallBody")) {
+        answer(request, replier, f.mode == QLatin1String("cut"),
+               f.mode == QLatin1String("stallBody"));
         return;
     }
     if (!f.body.isEmpty() || !f.contentType.isEmpty()) {
@@ -347,17 +367,22 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
         if (!f.contentType.isEmpty())
             response.contentType = f.contentType;
     }
+    if (!f.location.isEmpty())
+        response.headers.append({"Location", f.location});
     if (f.mode == QLatin1String("status") || f.mode == QLatin1String("malformed") ||
         f.mode == QLatin1String("rpcError"))
         response.status = f.mode == QLatin1String("status") ? f.status : 200;
     replier->send(response);
 }
 
-void DevServer::answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut)
+void DevServer::answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut,
+                       bool stallBody)
 {
     const HttpResponse response = route(request);
     if (cut)
         replier->cut(response);
+    else if (stallBody)
+        replier->stallBody(response);
     else
         replier->send(response);
 }

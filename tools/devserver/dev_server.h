@@ -60,8 +60,10 @@ public:
 
 private:
     void handle(const HttpRequest &request, std::shared_ptr<HttpReplier> replier);
-    // Answers the request normally, or with the reply cut half-way.
-    void answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut);
+    // Answers the request normally, with the reply cut half-way, or with its
+    // body stalled half-way.
+    void answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut,
+                bool stallBody = false);
     HttpResponse route(const HttpRequest &request);
     HttpResponse handleRpc(const HttpRequest &request, QString *method, Json *id);
     HttpResponse handleControl(const HttpRequest &request);

@@ -3,7 +3,8 @@
 namespace zeldev {
 
 namespace {
-const char *const kModes[] = {"stall", "status", "rpcError", "cut", "malformed", "delay"};
+const char *const kModes[] = {"stall",     "status",    "rpcError", "cut",
+                              "stallBody", "malformed", "delay"};
 const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushTokenVoip",
                                    "token",  "sid",          "password"};
 const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",
@@ -42,7 +43,11 @@ std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
     rule.reason = textOf("reason");
     rule.message = textOf("message");
     rule.body = textOf("body").toUtf8();
+    // Bytes that no JSON text can carry (a body invalid in its charset).
+    if (json.contains("bodyBase64") && json["bodyBase64"].is_string())
+        rule.body = QByteArray::fromBase64(textOf("bodyBase64").toLatin1());
     rule.contentType = textOf("contentType").toUtf8();
+    rule.location = textOf("location").toUtf8();
     if (rule.status < 100 || rule.status > 599) {
         *error = QStringLiteral("status out of range");
         return std::nullopt;

@@ -17,8 +17,9 @@ struct FaultRule
     QString match;
     // "stall": never answer; "status": answer the HTTP status; "rpcError":
     // answer 200 with a JSON-RPC error; "cut": drop the connection half-way
-    // through the body; "malformed": 200 with broken JSON; "delay": answer
-    // normally after delayMs.
+    // through the body; "stallBody": send the head and half of the body, then
+    // nothing more; "malformed": 200 with broken JSON; "delay": answer
+    // normally after delayMs. A "location" goes out as the Location header.
     QString mode;
     int status = 500;
     QString reason;
@@ -27,6 +28,7 @@ struct FaultRule
     int times = -1; // -1: until reset
     QByteArray body;
     QByteArray contentType;
+    QByteArray location;
 
     static std::optional<FaultRule> fromJson(const Json &json, QString *error);
 };

@@ -54,14 +54,21 @@ HttpReplier::HttpReplier(HttpConnection *connection)
 void HttpReplier::send(const HttpResponse &response)
 {
     if (m_connection)
-        m_connection->write(response, false);
+        m_connection->write(response, HttpConnection::Ending::Whole);
     m_connection.clear();
 }
 
 void HttpReplier::cut(const HttpResponse &response)
 {
     if (m_connection)
-        m_connection->write(response, true);
+        m_connection->write(response, HttpConnection::Ending::Cut);
+    m_connection.clear();
+}
+
+void HttpReplier::stallBody(const HttpResponse &response)
+{
+    if (m_connection)
+        m_connection->write(response, HttpConnection::Ending::Stall);
     m_connection.clear();
 }
 
@@ -167,7 +174,8 @@ void HttpConnection::onReadyRead()
             m_pendingHeadLength = end + 4;
             if (!ok) {
                 m_socket->read(m_pendingHeadLength);
-                write(HttpResponse::json(400, Json{{"message", "Malformed HTTP request"}}), false);
+                write(HttpResponse::json(400, Json{{"message", "Malformed HTTP request"}}),
+                      Ending::Whole);
                 m_keepAlive = false;
                 return;
             }
@@ -245,8 +253,9 @@ void HttpConnection::dispatch()
         replier->send(HttpResponse::json(404, Json{{"message", "Not found"}}));
 }
 
-void HttpConnection::write(const HttpResponse &response, bool cut)
+void HttpConnection::write(const HttpResponse &response, Ending ending)
 {
+    const bool cut = ending == Ending::Cut;
     if (!m_socket)
         return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
@@ -258,8 +267,8 @@ void HttpConnection::write(const HttpResponse &response, bool cut)
     const bool close = cut || !m_keepAlive;
     head += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
     head += "\r\n";
-    if (cut) {
-        writeRaw(head + response.body.left(response.body.size() / 2), true);
+    if (cut || ending == Ending::Stall) {
+        writeRaw(head + response.body.left(response.body.size() / 2), cut);
         return;
     }
     m_socket->write(head + response.body);

@@ -25,6 +25,9 @@ public:
     void send(const HttpResponse &response);
     // Sends the head and the first half of the body, then drops the connection.
     void cut(const HttpResponse &response);
+    // Sends the head and the first half of the body, then stays silent with
+    // the connection open.
+    void stallBody(const HttpResponse &response);
     bool connected() const;
 
 private:
@@ -73,7 +76,12 @@ class HttpConnection : public QObject
 public:
     HttpConnection(HttpServer *server, QSslSocket *socket);
 
-    void write(const HttpResponse &response, bool cut);
+    enum class Ending { Whole, Cut, Stall };
+    void write(const HttpResponse &response, Ending ending);
+    void write(const HttpResponse &response, bool cut)
+    {
+        write(response, cut ? Ending::Cut : Ending::Whole);
+    }
     void writeRaw(const QByteArray &bytes, bool thenClose);
     // Hands the socket, with the unread upgrade request still in it, to a new owner.
     QSslSocket *takeSocket();

@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include "api/http/url_path.h"
 #include "core/zelvaro_sdk.h"
 #include "utils/redact.h"
 
@@ -86,18 +87,22 @@ QString Config::apiOld(const QString &path)
 
 QString Config::fileUrl(const QString &fileName, const QString &bucket)
 {
+    // The name may hold "/": each part is its own segment.
+    const QString name = encodePathSegments(fileName);
     if (bucket == QLatin1String("livekit"))
-        return apiCurrentUrl() + QLatin1String("/api/1.0/sip/download/") + fileName;
-    return apiCurrentUrl() + QLatin1String("/api/1.0/download/") + fileName;
+        return apiCurrentUrl() + QLatin1String("/api/1.0/sip/download/") + name;
+    return apiCurrentUrl() + QLatin1String("/api/1.0/download/") + name;
 }
 
 QString Config::actorUrl(const QString &workspaceId, const QString &actorId, bool isChat)
 {
+    const QString workspace = encodePathSegment(workspaceId);
+    const QString actor = encodePathSegment(actorId);
     if (isChat)
-        return apiCurrentUrl() + QLatin1String("/chats/") + workspaceId +
-               QLatin1String("/list/chats/") + actorId + QLatin1String("?tab=chat");
-    return apiCurrentUrl() + QLatin1String("/actors_graph/") + workspaceId +
-           QLatin1String("/view/") + actorId;
+        return apiCurrentUrl() + QLatin1String("/chats/") + workspace +
+               QLatin1String("/list/chats/") + actor + QLatin1String("?tab=chat");
+    return apiCurrentUrl() + QLatin1String("/actors_graph/") + workspace + QLatin1String("/view/") +
+           actor;
 }
 
 QCoro::Task<QString> Config::getAppVersion()

@@ -26,6 +26,8 @@ public:
     static QString apiRPC(const std::optional<QString> &site = std::nullopt);
     static QString apiRest(const QString &path);
     static QString apiOld(const QString &path);
+    // Identifiers and file names are percent-encoded as path segments; an
+    // empty, "." or ".." value throws std::invalid_argument.
     static QString fileUrl(const QString &fileName, const QString &bucket);
     static QString actorUrl(const QString &workspaceId, const QString &actorId, bool isChat);
 

@@ -1,0 +1,14 @@
+#include "api/http/rest_upload.h"
+
+#include "api/http/api_client.h"
+
+namespace zel {
+
+QCoro::Task<nlohmann::ordered_json> RestUpload::uploadFile(QString accId, QString filePath)
+{
+    auto task = ApiClient::instance().multipartRequest(std::move(accId), std::move(filePath));
+    nlohmann::ordered_json reply = co_await std::move(task);
+    co_return reply;
+}
+
+} // namespace zel
