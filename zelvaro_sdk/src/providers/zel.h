@@ -85,6 +85,7 @@ public:
     void setCallActive(std::function<bool()> active) { m_callActive = std::move(active); }
     std::optional<QString> pendingWorkspaceId() const { return m_pendingWorkspaceId; }
     AsyncLock &lock() { return m_lock; }
+    void setStateForTest(ZelState state) { setState(std::move(state)); }
     void resetForTest();
 
 Q_SIGNALS:

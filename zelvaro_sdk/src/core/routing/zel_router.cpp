@@ -2,6 +2,7 @@
 
 #include <QStackedWidget>
 #include <QUrl>
+#include <QStringList>
 #include <QUrlQuery>
 #include <QWidget>
 
@@ -37,17 +38,16 @@ void ZelRouter::setHost(QStackedWidget *host)
 
 QString ZelRouter::locationOf(const QString &path, const NavSerializable *query)
 {
-    QUrl url;
-    url.setPath(path);
-    if (query) {
-        QUrlQuery q;
-        const QueryMap map = query->toMap();
-        for (auto it = map.cbegin(); it != map.cend(); ++it)
-            q.addQueryItem(QString::fromLatin1(QUrl::toPercentEncoding(it.key())),
-                           QString::fromLatin1(QUrl::toPercentEncoding(it.value())));
-        url.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    }
-    return url.toString(QUrl::FullyEncoded);
+    QString location = QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+    if (!query)
+        return location;
+    // Built by hand: an empty value keeps its "=", so "tab=" stays visible.
+    QStringList items;
+    const QueryMap map = query->toMap();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        items << QString::fromLatin1(QUrl::toPercentEncoding(it.key())) + QLatin1Char('=') +
+                     QString::fromLatin1(QUrl::toPercentEncoding(it.value()));
+    return location + QLatin1Char('?') + items.join(QLatin1Char('&'));
 }
 
 RoutePage ZelRouter::parseLocation(const QString &location)
@@ -60,7 +60,7 @@ RoutePage ZelRouter::parseLocation(const QString &location)
     const QUrlQuery q(url);
     for (const auto &[key, value] : q.queryItems(QUrl::FullyDecoded))
         page.query.insert(key, value);
-    page.location = url.toString(QUrl::FullyEncoded);
+    page.location = location;
     return page;
 }
 
