@@ -169,6 +169,8 @@ QByteArray WebAuthServer::landingPage(const AppLocalizations &l10n)
 void WebAuthServer::onConnection(QTcpServer *server)
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
+        // The reply must outlive the listening sockets, which close at once.
+        socket->setParent(this);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     }
