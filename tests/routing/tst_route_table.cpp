@@ -55,7 +55,8 @@ private Q_SLOTS:
     {
         ZelRouter::instance().resetForTest();
         installAppRoutes();
-        ZelRouter::instance().setPageWrapper([](QWidget *p) -> QWidget * { return new UpdateGate(p); });
+        ZelRouter::instance().setPageWrapper(
+            [](QWidget *p) -> QWidget * { return new UpdateGate(p); });
         m_host = std::make_unique<QStackedWidget>();
         ZelRouter::instance().setHost(m_host.get());
         signIn(false);
@@ -116,9 +117,12 @@ private Q_SLOTS:
                 << (row.guarded ? QStringLiteral("InitScreen") : QString::fromLatin1(row.screen));
         }
         // The mobile sign-in is never shown: "/auth" always ends on the desktop sign-in.
-        QTest::addRow("/auth signed in") << "/auth" << true << "/auth_server" << "AuthServerScreen";
-        QTest::addRow("/auth signed out") << "/auth" << false << "/auth_server" << "AuthServerScreen";
-        QTest::addRow("unknown") << "/nowhere" << true << "/nowhere" << "RouteNotFoundScreen";
+        QTest::addRow("/auth signed in") << "/auth" << true << "/auth_server"
+                                         << "AuthServerScreen";
+        QTest::addRow("/auth signed out") << "/auth" << false << "/auth_server"
+                                          << "AuthServerScreen";
+        QTest::addRow("unknown") << "/nowhere" << true << "/nowhere"
+                                 << "RouteNotFoundScreen";
     }
     void everyRoute()
     {
@@ -225,8 +229,9 @@ private Q_SLOTS:
         router.push(QStringLiteral("/event"));
         router.pop();
         Q_EMIT router.changed(); // the same visible screen again logs nothing
-        QCOMPARE(m_log, (QStringList{QStringLiteral("screen /home"), QStringLiteral("screen /event"),
-                                     QStringLiteral("screen /home")}));
+        QCOMPARE(m_log,
+                 (QStringList{QStringLiteral("screen /home"), QStringLiteral("screen /event"),
+                              QStringLiteral("screen /home")}));
         QCOMPARE(root.lastLoggedScreen(), QStringLiteral("/home"));
     }
 

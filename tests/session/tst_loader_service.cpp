@@ -113,7 +113,8 @@ private Q_SLOTS:
         Gate gate;
         auto task = LoaderService::show(gate.op(1, false));
         QWidget *at = m_host->childAt(200, 150);
-        QCOMPARE(at && (at == LoaderService::overlay() || LoaderService::overlay()->isAncestorOf(at)),
+        QCOMPARE(at &&
+                     (at == LoaderService::overlay() || LoaderService::overlay()->isAncestorOf(at)),
                  true);
         QCOMPARE(LoaderService::overlay()->findChild<KitBlockingSpinner *>()->accessibleName(),
                  QStringLiteral("Loading"));

@@ -2,9 +2,10 @@
 
 #include "api/api_failure.h"
 #include "core/analytics/zel_analytics.h"
+#include "core/app_binding.h"
+#include "core/config.h"
 #include "core/routing/app_route.h"
 #include "core/routing/app_routes.h"
-#include "core/config.h"
 #include "core/ui/permission_service.h"
 #include "core/zelvaro_sdk.h"
 #include "providers/async_lock.h"
@@ -12,7 +13,6 @@
 #include "providers/zel.h"
 #include "screens/auth/auth.h"
 #include "screens/auth/auth_server_screen.h"
-#include "core/app_binding.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -52,7 +52,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("recorded");
-        QTest::newRow("ok") << -1 << "ok" << "" << false;
+        QTest::newRow("ok") << -1 << "ok"
+                            << "" << false;
         QTest::newRow("unauthorized") << int(ApiFailureKind::unauthorized) << "expired"
                                       << "notAuthorized" << false;
         QTest::newRow("network") << int(ApiFailureKind::network) << "unavailable"
@@ -63,7 +64,8 @@ private Q_SLOTS:
                                 << "notAuthorized" << false;
         QTest::newRow("bad response") << int(ApiFailureKind::badResponse) << "failed"
                                       << "notAuthorized" << true;
-        QTest::newRow("plain error") << 100 << "failed" << "runtime_error" << true;
+        QTest::newRow("plain error") << 100 << "failed"
+                                     << "runtime_error" << true;
     }
     void restoreClassification()
     {
@@ -120,16 +122,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("applied");
         QTest::addColumn<bool>("toAuth");
-        QTest::newRow("opened") << 0 << false << "ok" << "ok" << "" << true << false;
-        QTest::newRow("realtime down") << 0 << true << "ok" << "failed" << "" << true << false;
-        QTest::newRow("unknown") << 1 << false << "unknown_workspace" << "skipped" << "" << false
-                                 << false;
-        QTest::newRow("not authorized") << 2 << false << "not_authorized" << "skipped"
+        QTest::newRow("opened") << 0 << false << "ok"
+                                << "ok"
+                                << "" << true << false;
+        QTest::newRow("realtime down") << 0 << true << "ok"
+                                       << "failed"
+                                       << "" << true << false;
+        QTest::newRow("unknown") << 1 << false << "unknown_workspace"
+                                 << "skipped"
+                                 << "" << false << false;
+        QTest::newRow("not authorized") << 2 << false << "not_authorized"
+                                        << "skipped"
                                         << "notAuthorized" << false << true;
-        QTest::newRow("api failure") << 3 << false << "failed" << "skipped" << "accessDenied"
-                                     << false << false;
-        QTest::newRow("client error") << 4 << false << "failed" << "skipped" << "client" << false
-                                      << false;
+        QTest::newRow("api failure") << 3 << false << "failed"
+                                     << "skipped"
+                                     << "accessDenied" << false << false;
+        QTest::newRow("client error") << 4 << false << "failed"
+                                      << "skipped"
+                                      << "client" << false << false;
     }
     void workspaceFlow()
     {
@@ -162,8 +172,8 @@ private Q_SLOTS:
         };
         steps.apply = [&](const QString &w) { wasApplied = w == QLatin1String("W1"); };
         steps.onNotAuthorized = [&] { wentToAuth = true; };
-        const QString result = wait(
-            openWorkspaceFlow<QString>(steps, [this](ZelEvent e) { m_events << e; }));
+        const QString result =
+            wait(openWorkspaceFlow<QString>(steps, [this](ZelEvent e) { m_events << e; }));
         QCOMPARE(result, outcome);
         QCOMPARE(wasApplied, applied);
         QCOMPARE(wentToAuth, toAuth);
@@ -180,16 +190,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("site");
-        QTest::newRow("https") << "https://zel.example.com/path?q=1" << "https://zel.example.com";
+        QTest::newRow("https") << "https://zel.example.com/path?q=1"
+                               << "https://zel.example.com";
         QTest::newRow("https port kept") << "https://zel.example.com:8443/x"
                                          << "https://zel.example.com:8443";
-        QTest::newRow("http loopback") << "http://127.0.0.1:9000" << "http://127.0.0.1:9000";
-        QTest::newRow("http localhost") << "http://localhost:9000/" << "http://localhost:9000";
-        QTest::newRow("http ipv6 loopback") << "http://[::1]:9000" << "http://[::1]:9000";
-        QTest::newRow("http elsewhere") << "http://zel.example.com" << "";
-        QTest::newRow("http lan") << "http://192.168.1.4:80" << "";
-        QTest::newRow("other scheme") << "ftp://zel.example.com" << "";
-        QTest::newRow("no host") << "https:///path" << "";
+        QTest::newRow("http loopback") << "http://127.0.0.1:9000"
+                                       << "http://127.0.0.1:9000";
+        QTest::newRow("http localhost") << "http://localhost:9000/"
+                                        << "http://localhost:9000";
+        QTest::newRow("http ipv6 loopback") << "http://[::1]:9000"
+                                            << "http://[::1]:9000";
+        QTest::newRow("http elsewhere") << "http://zel.example.com"
+                                        << "";
+        QTest::newRow("http lan") << "http://192.168.1.4:80"
+                                  << "";
+        QTest::newRow("other scheme") << "ftp://zel.example.com"
+                                      << "";
+        QTest::newRow("no host") << "https:///path"
+                                 << "";
     }
     void connectableSite()
     {
@@ -223,15 +241,15 @@ private Q_SLOTS:
     void loginFailureStages()
     {
         auto ptr = [](auto e) { return std::make_exception_ptr(e); };
-        const auto cancelled = ptr(PlatformException(QStringLiteral("CANCELED"), QStringLiteral("x")));
+        const auto cancelled =
+            ptr(PlatformException(QStringLiteral("CANCELED"), QStringLiteral("x")));
         QCOMPARE(loginFailureStage(cancelled, false), QStringLiteral("redirect_create"));
         QCOMPARE(loginFailureStage(cancelled, true), QStringLiteral("canceled"));
         QCOMPARE(loginFailureStage(ptr(std::runtime_error("bind")), true),
                  QStringLiteral("authenticate"));
         QCOMPARE(loginFailureReason(ptr(RpcException(QStringLiteral("badTmpsid"), QString()))),
                  QStringLiteral("badTmpsid"));
-        QCOMPARE(loginFailureReason(ptr(std::runtime_error("x"))),
-                 QStringLiteral("runtime_error"));
+        QCOMPARE(loginFailureReason(ptr(std::runtime_error("x"))), QStringLiteral("runtime_error"));
     }
 
     // A replaced sign-in wait is released as not signed in; the newest one
@@ -262,7 +280,8 @@ private Q_SLOTS:
     {
         Config::setSessionToken(QStringLiteral("old"));
         wait(Auth::instance().start(false, QStringLiteral("https://other.test:8443")));
-        QCOMPARE(Config::currentSite(), std::optional<QString>(QStringLiteral("https://other.test:8443")));
+        QCOMPARE(Config::currentSite(),
+                 std::optional<QString>(QStringLiteral("https://other.test:8443")));
         QCOMPARE(Config::sessionToken().value_or(QString()), QString());
     }
 

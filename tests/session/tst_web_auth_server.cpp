@@ -4,10 +4,10 @@
 #include "zel_l10n.h"
 
 #include <QCoro/QCoroTask>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
@@ -74,10 +74,10 @@ private Q_SLOTS:
                                   << QByteArray("localhost:4321") << true;
         QTest::newRow("ipv4 host") << QByteArray("GET") << QByteArray("/?tmpsid=T")
                                    << QByteArray("127.0.0.1:4321") << true;
-        QTest::newRow("ipv6 host") << QByteArray("GET") << QByteArray("/?tmpsid=T")
-                                   << QByteArray("[::1]:4321") << true;
-        QTest::newRow("empty tmpsid") << QByteArray("GET") << QByteArray("/?tmpsid=")
-                                      << QByteArray("localhost:4321") << true;
+        QTest::newRow("ipv6 host")
+            << QByteArray("GET") << QByteArray("/?tmpsid=T") << QByteArray("[::1]:4321") << true;
+        QTest::newRow("empty tmpsid")
+            << QByteArray("GET") << QByteArray("/?tmpsid=") << QByteArray("localhost:4321") << true;
         QTest::newRow("site icon") << QByteArray("GET") << QByteArray("/favicon.ico")
                                    << QByteArray("localhost:4321") << false;
         QTest::newRow("no tmpsid") << QByteArray("GET") << QByteArray("/?domain=a")
@@ -92,8 +92,7 @@ private Q_SLOTS:
                                     << QByteArray("localhost:4322") << false;
         QTest::newRow("no port") << QByteArray("GET") << QByteArray("/?tmpsid=T")
                                  << QByteArray("localhost") << false;
-        QTest::newRow("absolute target") << QByteArray("GET")
-                                         << QByteArray("http://evil/?tmpsid=T")
+        QTest::newRow("absolute target") << QByteArray("GET") << QByteArray("http://evil/?tmpsid=T")
                                          << QByteArray("localhost:4321") << false;
     }
     void isCallback()
@@ -124,7 +123,8 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("<title>") + l10n.authLandingTitle().toHtmlEscaped() +
                               QStringLiteral("</title>")));
         QVERIFY(text.contains(QStringLiteral("id=\"text\"")));
-        QVERIFY(text.contains(l10n.authLandingText().section(QLatin1Char('\n'), 0, 0).toHtmlEscaped()));
+        QVERIFY(
+            text.contains(l10n.authLandingText().section(QLatin1Char('\n'), 0, 0).toHtmlEscaped()));
         QCOMPARE(QString::fromUtf8(text.toUtf8()), text); // valid UTF-8 round trip
         QVERIFY(text.contains(QStringLiteral("window.close()")));
     }
@@ -148,7 +148,8 @@ private Q_SLOTS:
             QSKIP("the system handed out a port below the sign-in range");
         QCOMPARE(server.listen(), freePort);
         QCOMPARE(index, 3);
-        QCOMPARE(server.callbackBase(), QStringLiteral("http://localhost:") + QString::number(freePort));
+        QCOMPARE(server.callbackBase(),
+                 QStringLiteral("http://localhost:") + QString::number(freePort));
     }
 
     void noFreePortFails()
@@ -192,9 +193,9 @@ private Q_SLOTS:
         QVERIFY(reply.startsWith("HTTP/1.1 200"));
         QVERIFY(reply.contains("Content-Type: text/html"));
         QTRY_VERIFY(outcome.has_value());
-        QCOMPARE(outcome->address.value_or(QString()),
-                 QStringLiteral("http://") + QString::fromLatin1(hostHeader) +
-                     QStringLiteral("/?domain=d&tmpsid=T1"));
+        QCOMPARE(outcome->address.value_or(QString()), QStringLiteral("http://") +
+                                                           QString::fromLatin1(hostHeader) +
+                                                           QStringLiteral("/?domain=d&tmpsid=T1"));
         QVERIFY(raised);
         QVERIFY(!server.isListening());
         QCOMPARE(request(port, get(port, "/?tmpsid=T2", hostHeader)), QByteArray("no connection"));
@@ -228,8 +229,9 @@ private Q_SLOTS:
         const quint16 port = server.listen();
         std::optional<Outcome> outcome;
         auto task = authenticate(&server, QStringLiteral("https://server.test"), &outcome);
-        const QByteArray big = "GET /?tmpsid=T HTTP/1.1\r\nX: " +
-                               QByteArray(WebAuthServer::kMaxRequestBytes, 'a') + "\r\n\r\n";
+        const QByteArray big =
+            "GET /?tmpsid=T HTTP/1.1\r\nX: " + QByteArray(WebAuthServer::kMaxRequestBytes, 'a') +
+            "\r\n\r\n";
         QVERIFY(request(port, big).startsWith("HTTP/1.1 431"));
         QVERIFY(server.isListening());
         server.cancel();

@@ -1,8 +1,8 @@
 #include "core/routing/zel_router.h"
 
 #include <QStackedWidget>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
 

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -169,9 +170,12 @@ QByteArray WebAuthServer::landingPage(const AppLocalizations &l10n)
 void WebAuthServer::onConnection(QTcpServer *server)
 {
     while (QTcpSocket *socket = server->nextPendingConnection()) {
-        // The reply must outlive the listening sockets, which close at once.
-        socket->setParent(this);
+        // The reply must outlive the listening sockets and this server, which
+        // both end with the callback: the socket goes once it is flushed and
+        // closed, or after a few seconds in any case.
+        socket->setParent(nullptr);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(kSocketLingerMs, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     }
 }

@@ -34,6 +34,7 @@ public:
     static constexpr int kBindAttempts = 5;
     static constexpr qint64 kTimeoutMs = 600000;
     static constexpr int kMaxRequestBytes = 16384;
+    static constexpr int kSocketLingerMs = 5000;
 
     explicit WebAuthServer(QObject *parent = nullptr);
     ~WebAuthServer() override;
