@@ -122,6 +122,16 @@ private Q_SLOTS:
         }
     }
 
+    // A pre-selected identifier that begins only one stored workspace selects it.
+    void restoreWithPrefixSelectsTheWorkspace()
+    {
+        const bool ok = QCoro::waitFor(zelNotifier().auth(QStringLiteral("ws-ac")));
+        QVERIFY(ok);
+        QCOMPARE(zelNotifier().state().workspace->id, QStringLiteral("ws-acme"));
+        QVERIFY(QCoro::waitFor(zelNotifier().auth(QStringLiteral("ws-north"))));
+        QCOMPARE(zelNotifier().state().workspace->id, QStringLiteral("ws-north"));
+    }
+
     void restartRestoresWithoutBrowser()
     {
         const int opened = browserLog().size();

@@ -1,8 +1,8 @@
 #include "storage.h"
 
 #include "app_database.h"
-#include "uuid_v1.h"
 #include "utils/logger.h"
+#include "uuid_v1.h"
 
 #include <QMutex>
 #include <QSet>
@@ -20,8 +20,10 @@ QSettings &Storage::settings()
 
 AppDatabase &Storage::db()
 {
-    static AppDatabase database;
-    return database;
+    // Never destroyed: a static one would close its worker after the
+    // application object is gone, which crashes at exit.
+    static auto *database = new AppDatabase;
+    return *database;
 }
 
 std::optional<QString> Storage::text(const char *key)
@@ -50,8 +52,9 @@ void Storage::reportUndecodable(const char *key, const QString &why)
     if (reported.contains(QLatin1String(key)))
         return;
     reported.insert(QLatin1String(key));
-    slog().warning(QStringLiteral("[storage] The preference \"%1\" cannot be read and is ignored: %2")
-                       .arg(QLatin1String(key), why));
+    slog().warning(
+        QStringLiteral("[storage] The preference \"%1\" cannot be read and is ignored: %2")
+            .arg(QLatin1String(key), why));
 }
 
 QCoro::Task<QString> Storage::deviceIdGet()

@@ -100,7 +100,8 @@ void AuthSignInButton::applyTheme()
     const ZelColors &c = zel();
     m_button->setStyleSheet(
         QStringLiteral("QPushButton{background:%1;color:%2;border:none;border-radius:12px;"
-                       "font-weight:600;padding:0 16px}QPushButton:hover{background:%3}"
+                       "font-weight:600;padding:0 16px;min-height:48px}"
+                       "QPushButton:hover{background:%3}"
                        "QPushButton:pressed{background:%4}")
             .arg(c.primary.fill.q().name(QColor::HexArgb),
                  c.primary.onFill.q().name(QColor::HexArgb),
@@ -136,6 +137,7 @@ AuthSplash::AuthSplash(AuthSignInButton *button, std::optional<QString> message,
     if (m_button) {
         m_button->setParent(column);
         inner->addWidget(m_button);
+        m_button->show(); // reparenting hid it
     } else {
         m_progress = new SplashProgress(column);
         inner->addWidget(m_progress, 0, Qt::AlignHCenter);

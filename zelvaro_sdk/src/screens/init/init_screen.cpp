@@ -86,6 +86,7 @@ void InitScreen::rebuild()
         m_splash = new AuthSplash(nullptr, std::nullopt, this);
     }
     layout()->addWidget(m_splash);
+    m_splash->show();
     Q_EMIT stateChanged();
 }
 
