@@ -6,6 +6,8 @@
 #include "core/config.h"
 #include "core/routing/app_route.h"
 #include "core/routing/app_routes.h"
+#include "core/storage/app_database.h"
+#include "core/storage/storage.h"
 #include "core/ui/permission_service.h"
 #include "core/zelvaro_sdk.h"
 #include "providers/async_lock.h"
@@ -111,6 +113,41 @@ private Q_SLOTS:
         QVERIFY(!probed);
         QCOMPARE(m_events.size(), 1);
         QCOMPARE(m_events[0].parameters.size(), 1); // the result only
+    }
+
+    // The stored pieces decide whether a restore has a token at all; without
+    // one the server is never asked.
+    void restoreWithoutStoredSession()
+    {
+        Zel &zel = zelNotifier();
+        QCoro::waitFor(Storage::db().logout());
+        QCoro::waitFor(Storage::selectedWorkspaceDel());
+        Config::setCurrentSite(std::nullopt);
+        Config::setSessionToken(std::nullopt);
+        QCOMPARE(wait(zel.restoreSession()), SessionRestore::noSession);
+
+        // A selected workspace whose server has no stored session.
+        QCoro::waitFor(Storage::selectedWorkspaceSet(QStringLiteral("W1"),
+                                                     QStringLiteral("https://nowhere.test:8443")));
+        Config::setSessionToken(QStringLiteral("stale"));
+        QCOMPARE(wait(zel.restoreSession()), SessionRestore::noSession);
+        QCOMPARE(Config::currentSite().value_or(QString()),
+                 QStringLiteral("https://nowhere.test:8443"));
+        QCOMPARE(Config::sessionToken().value_or(QString()), QString());
+
+        // An unknown workspace given with its server is selected and kept for the probe.
+        QCOMPARE(
+            wait(zel.restoreSession(QStringLiteral("W9"), QStringLiteral("https://other.test"))),
+            SessionRestore::noSession);
+        const auto selected = QCoro::waitFor(Storage::selectedWorkspaceGet());
+        QCOMPARE(selected.first, QStringLiteral("W9"));
+        QCOMPARE(selected.second, QStringLiteral("https://other.test"));
+        QCOMPARE(zel.pendingWorkspaceId(), std::optional<QString>(QStringLiteral("W9")));
+        // Without an address an unknown workspace changes nothing.
+        QCOMPARE(wait(zel.restoreSession(QStringLiteral("W7"))), SessionRestore::noSession);
+        QCOMPARE(QCoro::waitFor(Storage::selectedWorkspaceGet()).first, QStringLiteral("W9"));
+        zel.resetForTest();
+        QCoro::waitFor(Storage::selectedWorkspaceDel());
     }
 
     void workspaceFlow_data()
