@@ -1,8 +1,8 @@
 #include "storage.h"
 
 #include "app_database.h"
-#include "utils/logger.h"
 #include "uuid_v1.h"
+#include "utils/logger.h"
 
 #include <QMutex>
 #include <QSet>
@@ -52,9 +52,8 @@ void Storage::reportUndecodable(const char *key, const QString &why)
     if (reported.contains(QLatin1String(key)))
         return;
     reported.insert(QLatin1String(key));
-    slog().warning(
-        QStringLiteral("[storage] The preference \"%1\" cannot be read and is ignored: %2")
-            .arg(QLatin1String(key), why));
+    slog().warning(QStringLiteral("[storage] The preference \"%1\" cannot be read and is ignored: %2")
+                       .arg(QLatin1String(key), why));
 }
 
 QCoro::Task<QString> Storage::deviceIdGet()
