@@ -96,6 +96,22 @@ private Q_SLOTS:
         RestFallback::instance().resetForTest();
     }
 
+    void extraCaIsTheOnlyTrustInTheDevServer()
+    {
+        const QByteArray ca = qgetenv("ZELVARO_EXTRA_CA");
+        qunsetenv("ZELVARO_EXTRA_CA");
+        RequestFactory::instance().reloadTrust();
+        ApiClient::instance().restartTransport();
+        const CallOutcome untrusted =
+            wait(ApiClient::instance().jsonRPC(QStringLiteral("auth/me"), {}));
+        qputenv("ZELVARO_EXTRA_CA", ca);
+        RequestFactory::instance().reloadTrust();
+        ApiClient::instance().restartTransport();
+        QVERIFY(untrusted.failure);
+        QCOMPARE(untrusted.failure->kind(), ApiFailureKind::network);
+        QVERIFY(!wait(ApiClient::instance().jsonRPC(QStringLiteral("auth/me"), {})).failure);
+    }
+
     void successCarriesTheClientHeaders()
     {
         const CallOutcome out = wait(ApiClient::instance().jsonRPC(QStringLiteral("auth/me"), {}));
@@ -321,10 +337,10 @@ private Q_SLOTS:
              {QStringLiteral("limit"), QStringLiteral("2")}}));
         QVERIFY2(!out.failure, out.failure ? out.failure->what() : "");
         // The server decodes "%2B" back to "+"; a bare "+" would have become a space.
-        bool seen = false;
-        for (const auto &r : fx().server().faults().recorded())
-            seen = seen || r.method == QLatin1String("GET /api/1.0/forms/templates/ws-acme");
-        QVERIFY(seen);
+        const auto calls = recorded(QStringLiteral("GET /api/1.0/forms/templates/ws-acme"));
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls[0].params["filter"] == "id,title+x");
+        QVERIFY(calls[0].params["formTypes"] == "system");
     }
 
     void unauthorizedRunsTheExpiryPathOncePer30s()

@@ -7,6 +7,7 @@
 #include "api/http/request_factory.h"
 #include "api/rpc/zel_api.h"
 #include "core/config.h"
+#include "utils/logger.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -81,10 +82,16 @@ class TstRpcAuthBatch : public QObject
 
     std::unique_ptr<zeldev::DevServerFixture> m_fixture;
     std::unique_ptr<zeldev::TestClient> m_control;
+    // Every secret this suite handles, and every log record it produced.
+    QStringList m_secrets;
+    QStringList m_logLines;
+    int m_listener = -1;
 
 private Q_SLOTS:
     void initTestCase()
     {
+        m_listener = Logger::addListener(
+            [this](const LogRecord &r) { m_logLines << r.message + u' ' + r.error; });
         m_fixture = std::make_unique<zeldev::DevServerFixture>();
         QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
         m_control = std::make_unique<zeldev::TestClient>(*m_fixture);
@@ -93,10 +100,17 @@ private Q_SLOTS:
         zeldev::TestClient signer(*m_fixture);
         const QString sid = signer.signIn(1);
         QVERIFY(!sid.isEmpty());
+        m_secrets << sid;
         Config::setCurrentSite(m_fixture->site());
         Config::setSessionToken(sid);
     }
     void init() { QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200); }
+
+    void facadeSocketStartsIdle()
+    {
+        QVERIFY(!zelApi().ws.isConnected());
+        QCOMPARE(zelApi().ws.attempt(), 0);
+    }
 
     void authMeListsTheWorkspacesOfTheSite()
     {
@@ -140,6 +154,7 @@ private Q_SLOTS:
         const QString tmpsid = QString::fromStdString(tmp.json["tmpsid"].get<std::string>());
         const auto session = await(zelApi().auth.authSessionCreate(tmpsid));
         QVERIFY(session && !session->sid.isEmpty());
+        m_secrets << tmpsid << session->sid;
         // Parameter keys as the server recorded them (secrets redacted there).
         const auto &recorded = m_fixture->server().faults().recorded();
         QCOMPARE(recorded.last().method, QStringLiteral("auth/session/create"));
@@ -273,7 +288,18 @@ private Q_SLOTS:
         ApiConfig::setSelectedWorkspaceReader({});
     }
 
-    void cleanupTestCase() { Config::resetForTest(); }
+    void cleanupTestCase()
+    {
+        Logger::removeListener(m_listener);
+        QVERIFY(m_logLines.size() > 10);
+        QVERIFY(m_secrets.size() == 3);
+        for (const QString &line : std::as_const(m_logLines)) {
+            QVERIFY2(!line.contains(QLatin1String("Bearer ")), qPrintable(line));
+            for (const QString &secret : std::as_const(m_secrets))
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
+        Config::resetForTest();
+    }
 };
 
 QTEST_GUILESS_MAIN(TstRpcAuthBatch)

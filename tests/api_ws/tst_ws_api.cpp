@@ -395,6 +395,23 @@ private Q_SLOTS:
             QVERIFY(r["method"] != "GET /ws");
     }
 
+    void attemptOvertakenByANewerConnectIsDropped()
+    {
+        TestClient bruno(m_fixture);
+        const QString brunoSid = bruno.signIn(2);
+        QVERIFY(!brunoSid.isEmpty());
+        auto ws = makeWs();
+        // The first attempt is under way (its socket is opening) when the session changes.
+        auto first = ws->connect(m_realtime, m_sid);
+        connectNow(*ws, m_realtime, brunoSid);
+        QCoro::waitFor(std::move(first));
+        QVERIFY(ws->isConnected());
+        QTRY_COMPARE(clients().size(), 1u);
+        QCOMPARE(clients()[0]["userId"], 2);
+        QCOMPARE(m_clock.pendingTimers(), 0);
+        ws->close();
+    }
+
     void sameValuesKeepTheConnection()
     {
         auto ws = makeWs();

@@ -330,8 +330,13 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
         }
     }
     const QString httpKey = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
-    if (request.path == QLatin1String("/api/2.0/rest/upload"))
+    if (request.path == QLatin1String("/api/2.0/rest/upload")) {
         params = uploadSummary(request);
+    } else if (!isRpc) {
+        // Other requests record their query as the server decoded it.
+        for (const auto &item : request.query.queryItems(QUrl::FullyDecoded))
+            params[item.first.toStdString()] = item.second.toStdString();
+    }
     m_faults.record({isRpc && !rpcMethod.isEmpty() ? rpcMethod : httpKey,
                      FaultControl::redactParams(params),
                      FaultControl::redactHeaders(request.headers)});

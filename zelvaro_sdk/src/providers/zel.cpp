@@ -132,8 +132,7 @@ Zel::~Zel()
 
 WsApi &Zel::realtime()
 {
-    static auto *socket = new WsApi; // lives for the process
-    return *socket;
+    return zelApi().ws;
 }
 
 void Zel::setState(ZelState state)

@@ -77,7 +77,7 @@ public:
     // The site of an address: scheme, "://", host and an explicit port.
     static std::optional<QString> connectableSite(const QUrl &address);
 
-    // The process-wide realtime socket.
+    // The process-wide realtime socket (the API facade's).
     static WsApi &realtime();
 
     // Seams for tests.

@@ -66,6 +66,12 @@ ApiClient::ApiClient()
     , m_clock(&Clock::system())
 {}
 
+void ApiClient::restartTransport()
+{
+    m_network->deleteLater();
+    m_network = new QNetworkAccessManager;
+}
+
 void ApiClient::setClock(Clock *clock)
 {
     m_clock = clock ? clock : &Clock::system();

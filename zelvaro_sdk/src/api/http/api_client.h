@@ -60,6 +60,10 @@ public:
                          bool success, std::optional<int> httpStatus = std::nullopt,
                          const QString &reason = {}, const std::exception_ptr &error = {});
 
+    // A fresh HTTP transport without pooled connections (tests that change
+    // the trusted certificates).
+    void restartTransport();
+
     // Tests drive time through a manual clock.
     void setClock(Clock *clock);
     Clock &clock() const { return *m_clock; }

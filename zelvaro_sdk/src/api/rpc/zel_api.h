@@ -4,6 +4,7 @@
 #include "api/http/rest_upload.h"
 #include "api/rpc/rpc_auth.h"
 #include "api/rpc/rpc_batch.h"
+#include "api/ws/ws_api.h"
 
 namespace zel {
 
@@ -16,6 +17,7 @@ public:
     static ZelApi &instance();
 
     const Errs errs{};
+    WsApi ws;
     RpcBatch batch;
     RpcAuth auth;
     RestUpload upload;

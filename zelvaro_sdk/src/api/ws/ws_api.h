@@ -73,7 +73,7 @@ public:
                                   const std::optional<QString> &currentSite);
 
 Q_SIGNALS:
-    // A connect attempt or a connection ended; for tests and diagnostics.
+    // The connection came up or went down; for tests and diagnostics.
     void connectedChanged(bool connected);
 
 private:
