@@ -200,6 +200,28 @@ private Q_SLOTS:
         qunsetenv("ZEL_TEST_BROWSER_MODE");
     }
 
+    // A refused exchange of the temporary session leads back to the start;
+    // the callback named this server, whose session was set aside for the new
+    // one, so the sign-in is offered again.
+    void refusedSessionCreateGoesBackToStart()
+    {
+        zeldev::FaultRule rule;
+        rule.match = QStringLiteral("auth/session/create");
+        rule.mode = QStringLiteral("rpcError");
+        rule.reason = QStringLiteral("badTmpsid");
+        rule.message = QStringLiteral("refused");
+        rule.times = 1;
+        m_server->server().faults().add(rule);
+        m_events.clear();
+        Routes::auth.go();
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral(
+                                     "capture login_failed stage=session_create,reason=badTmpsid")),
+                                 kFlowMs);
+        QVERIFY(clickSignIn());
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+    }
+
     void signOutPassesTheLogoutPage()
     {
         bool done = false;
