@@ -3,6 +3,7 @@
 
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
+#include "core/routing/zel_root_view.h"
 #include "core/zelvaro_app.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
@@ -27,6 +28,8 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
             zel::detached(zel::ZelvaroSdk::instance().initialize(zel_app::getAppSettings(),
                                                                  zel_app::backgroundPushHandler),
                           QStringLiteral("zone"));
+            zel::ZelvaroApp::setRootViewFactory(
+                [](QWidget *parent) -> QWidget * { return new zel::ZelRootView(parent); });
             engine->view()->setRootWidget(new zel::ZelvaroApp);
         },
         QStringLiteral("zone"));
