@@ -38,6 +38,7 @@ struct RecordedRequest
     QString method; // JSON-RPC method, or "GET /path" for other requests
     Json params;
     Json headers;
+    Json body; // the JSON body of a REST request; null for none and for JSON-RPC
 };
 
 class FaultControl

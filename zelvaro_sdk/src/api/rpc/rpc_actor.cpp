@@ -29,7 +29,8 @@ void addChange(Json &params, const std::optional<SmartFormChange> &change)
 {
     if (!change)
         return;
-    for (const auto &[key, value] : change->toParams().items())
+    const Json keys = change->toParams();
+    for (const auto &[key, value] : keys.items())
         params[key] = value;
 }
 

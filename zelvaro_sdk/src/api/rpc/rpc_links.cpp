@@ -80,7 +80,8 @@ QCoro::Task<ZelEdgeType> RpcLinks::edgeTypeGet(QString accId)
 QCoro::Task<ZelLink> RpcLinks::edgeCreate(QString accId, ZelLinkRequest request)
 {
     Json params = Json{{"accId", js(accId)}};
-    for (const auto &[key, value] : request.toJson().items())
+    const Json body = request.toJson();
+    for (const auto &[key, value] : body.items())
         params[key] = value;
     RestFallback::RestCall rest = [accId, request]() -> QCoro::Task<Json> {
         auto task = ApiClient::instance().rest(

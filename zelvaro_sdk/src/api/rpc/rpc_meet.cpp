@@ -40,8 +40,7 @@ QCoro::Task<RpcEmpty> RpcMeet::callCreate(QString accId, QString actorId, qint64
     auto task = rpcCall(QStringLiteral("meet/call/create"),
                         Json{{"accId", js(accId)}, {"actorId", js(actorId)}, {"callTo", callTo}});
     co_await std::move(task);
-    auto log = ZelAnalytics::instance().logEvent(ZelEvents::callCreated);
-    co_await std::move(log);
+    ZelAnalytics::instance().track(ZelEvents::callCreated);
     co_return RpcEmpty{};
 }
 

@@ -67,9 +67,7 @@ QCoro::Task<std::optional<ZelNotificationUnread>> RpcNotification::unread()
     }
     if (missing) {
         m_missingUnread.insert(host);
-        auto log =
-            ZelAnalytics::instance().logEvent(ZelEvents::apiServerUnsupported(kUnread, host));
-        co_await std::move(log);
+        ZelAnalytics::instance().track(ZelEvents::apiServerUnsupported(kUnread, host));
     }
     co_return std::nullopt;
 }
