@@ -26,6 +26,7 @@ struct FaultRule
     QString message;
     int delayMs = 0;
     int times = -1; // -1: until reset
+    int skip = 0;   // matching requests let through before the rule applies
     QByteArray body;
     QByteArray contentType;
     QByteArray location;
