@@ -9,6 +9,7 @@
 #include "api/http/rest_fallback.h"
 #include "api/rpc/zel_api.h"
 #include "core/config.h"
+#include "core/services/actors_service.h"
 #include "core/services/links_service.h"
 #include "core/services/load_data_service.h"
 #include "core/services/user_groups.h"
@@ -35,32 +36,34 @@ QStringList targetsOf(const QList<ZelLinkedActor> &linked)
     return ids;
 }
 
+// "ok" or the failure's reason of one directory load.
+template <class T, class Load> QString load(Load loadFn, std::function<void(QList<T>)> deliver)
+{
+    return runCall([loadFn, deliver]() -> QCoro::Task<> {
+        auto task = loadFn(LoadDataService::instance(), deliver);
+        co_await std::move(task);
+    });
+}
+
+QString loadUsers(const QString &accId, std::function<void(QList<ZelUser>)> deliver)
+{
+    return load<ZelUser>([accId](LoadDataService &s, auto d) { return s.loadUsers(accId, d); },
+                         std::move(deliver));
+}
+
 } // namespace
 
 class TstDirectoryServices : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<zeldev::DevServerFixture> m_fixture;
-    std::unique_ptr<zeldev::TestClient> m_control;
+    SignedInServer m_server;
     QTemporaryDir m_dir;
     std::unique_ptr<AppDatabase> m_db;
 
-    const QList<zeldev::RecordedRequest> &recorded()
-    {
-        return m_fixture->server().faults().recorded();
-    }
-    int countOf(const QString &method)
-    {
-        int n = 0;
-        for (const auto &r : recorded())
-            n += r.method == method ? 1 : 0;
-        return n;
-    }
-    void fault(const Json &rule)
-    {
-        QCOMPARE(m_control->control(QStringLiteral("/_test/faults"), rule).status, 200);
-    }
+    const QList<zeldev::RecordedRequest> &recorded() { return m_server.recorded(); }
+    int countOf(const QString &method) { return m_server.countOf(method); }
+    void fault(const Json &rule) { QVERIFY(m_server.fault(rule)); }
     QList<ZelLinkedActor> linkedOfKickoff()
     {
         QString error;
@@ -79,16 +82,7 @@ class TstDirectoryServices : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fixture = std::make_unique<zeldev::DevServerFixture>();
-        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
-        m_control = std::make_unique<zeldev::TestClient>(*m_fixture);
-        qputenv("ZELVARO_EXTRA_CA", m_fixture->server().caPath().toLocal8Bit());
-        RequestFactory::instance().reloadTrust();
-        zeldev::TestClient signer(*m_fixture);
-        const QString sid = signer.signIn(1);
-        QVERIFY(!sid.isEmpty());
-        Config::setCurrentSite(m_fixture->site());
-        Config::setSessionToken(sid);
+        QVERIFY(m_server.start());
         QVERIFY(m_dir.isValid());
         m_db = std::make_unique<AppDatabase>(m_dir.filePath(QStringLiteral("db.sqlite")));
     }
@@ -100,7 +94,7 @@ private Q_SLOTS:
         LoadDataService::instance().setDatabase(m_db.get());
         clearKickoffLinks();
         LinksService::instance().resetForTest();
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
+        QVERIFY(m_server.reset());
     }
 
     void cleanupTestCase() { LoadDataService::instance().resetForTest(); }
@@ -119,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(countOf(QStringLiteral("edge/create")), 1);
         QCOMPARE(targetsOf(linkedOfKickoff()), QStringList{DESIGN});
         // Nothing left to link: no request at all.
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
+        QVERIFY(m_server.reset());
         const auto none =
             awaitValue(LinksService::instance().link(A, KICKOFF, {KICKOFF, QString()}));
         QVERIFY(none && none->isEmpty());
@@ -146,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(awaitValue(LinksService::instance().link(A, KICKOFF, {DESIGN, P2P})));
         const QList<ZelLinkedActor> current = linkedOfKickoff();
         QCOMPARE(targetsOf(current), (QStringList{DESIGN, P2P}));
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
+        QVERIFY(m_server.reset());
         QCOMPARE(runCall([current]() -> QCoro::Task<> {
                      auto task = LinksService::instance().sync(A, KICKOFF, current, {P2P, SURVEY});
                      co_await std::move(task);
@@ -158,7 +152,7 @@ private Q_SLOTS:
                  current.first().link.id);
         QCOMPARE(targetsOf(linkedOfKickoff()), (QStringList{P2P, SURVEY}));
         // Already equal: nothing is sent.
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
+        QVERIFY(m_server.reset());
         const QList<ZelLinkedActor> now = linkedOfKickoff();
         QCOMPARE(runCall([now]() -> QCoro::Task<> {
                      auto task = LinksService::instance().sync(A, KICKOFF, now, {SURVEY, P2P});
@@ -228,26 +222,16 @@ private Q_SLOTS:
     {
         QList<QList<ZelUser>> deliveries;
         auto deliver = [&deliveries](QList<ZelUser> users) { deliveries.append(users); };
-        QCOMPARE(runCall([deliver]() -> QCoro::Task<> {
-                     auto task =
-                         LoadDataService::instance().loadUsers(QStringLiteral("ws-acme"), deliver);
-                     co_await std::move(task);
-                 }),
-                 QStringLiteral("ok"));
+        QCOMPARE(loadUsers(QStringLiteral("ws-acme"), deliver), QStringLiteral("ok"));
         QCOMPARE(deliveries.size(), 1);
         QCOMPARE(deliveries[0].size(), 9);
         // Pages until an empty one.
         QCOMPARE(countOf(QStringLiteral("user/list")), 2);
         QCOMPARE(recorded().last().params["offset"].get<int>(), 9);
         // The same run: the stored list only, no refresh.
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
+        QVERIFY(m_server.reset());
         deliveries.clear();
-        QCOMPARE(runCall([deliver]() -> QCoro::Task<> {
-                     auto task =
-                         LoadDataService::instance().loadUsers(QStringLiteral("ws-acme"), deliver);
-                     co_await std::move(task);
-                 }),
-                 QStringLiteral("ok"));
+        QCOMPARE(loadUsers(QStringLiteral("ws-acme"), deliver), QStringLiteral("ok"));
         QCOMPARE(deliveries.size(), 1);
         QCOMPARE(deliveries[0].size(), 9);
         QCOMPARE(deliveries[0][0].id, 1);
@@ -263,12 +247,7 @@ private Q_SLOTS:
                            .then([] { return true; })));
         QList<QList<ZelUser>> deliveries;
         auto deliver = [&deliveries](QList<ZelUser> users) { deliveries.append(users); };
-        QCOMPARE(runCall([deliver]() -> QCoro::Task<> {
-                     auto task =
-                         LoadDataService::instance().loadUsers(QStringLiteral("ws-acme"), deliver);
-                     co_await std::move(task);
-                 }),
-                 QStringLiteral("ok"));
+        QCOMPARE(loadUsers(QStringLiteral("ws-acme"), deliver), QStringLiteral("ok"));
         QCOMPARE(deliveries.size(), 1);
         QCOMPARE(deliveries[0].size(), 1);
         QCOMPARE(deliveries[0][0].nick, QStringLiteral("Stale"));
@@ -283,12 +262,7 @@ private Q_SLOTS:
             {"match", "user/list"}, {"mode", "rpcError"}, {"reason", "internal"}, {"skip", 1}});
         QList<QList<ZelUser>> deliveries;
         auto deliver = [&deliveries](QList<ZelUser> users) { deliveries.append(users); };
-        QCOMPARE(runCall([deliver]() -> QCoro::Task<> {
-                     auto task =
-                         LoadDataService::instance().loadUsers(QStringLiteral("ws-north"), deliver);
-                     co_await std::move(task);
-                 }),
-                 QStringLiteral("internal"));
+        QCOMPARE(loadUsers(QStringLiteral("ws-north"), deliver), QStringLiteral("internal"));
         QCOMPARE(deliveries.size(), 1);
         QVERIFY(!deliveries[0].isEmpty());
         // Nothing was stored.
@@ -300,22 +274,18 @@ private Q_SLOTS:
     {
         QList<QList<ZelUser>> deliveries;
         auto deliver = [&deliveries](QList<ZelUser> users) { deliveries.append(users); };
-        QCOMPARE(runCall([deliver]() -> QCoro::Task<> {
-                     auto task = LoadDataService::instance().loadGroups(A, deliver);
-                     co_await std::move(task);
-                 }),
-                 QStringLiteral("ok"));
+        QCOMPARE(
+            load<ZelUser>([](LoadDataService &s, auto d) { return s.loadGroups(A, d); }, deliver),
+            QStringLiteral("ok"));
         QCOMPARE(deliveries.size(), 1);
         QCOMPARE(deliveries[0].size(), 2);
         QCOMPARE(countOf(QStringLiteral("group/list")), 2);
         // A first page that fails delivers nothing.
         deliveries.clear();
         fault(Json{{"match", "group/list"}, {"mode", "rpcError"}, {"reason", "internal"}});
-        QCOMPARE(runCall([deliver]() -> QCoro::Task<> {
-                     auto task = LoadDataService::instance().loadGroups(A, deliver);
-                     co_await std::move(task);
-                 }),
-                 QStringLiteral("internal"));
+        QCOMPARE(
+            load<ZelUser>([](LoadDataService &s, auto d) { return s.loadGroups(A, d); }, deliver),
+            QStringLiteral("internal"));
         QVERIFY(deliveries.isEmpty());
     }
 
@@ -325,10 +295,8 @@ private Q_SLOTS:
         auto deliver = [&deliveries](QList<std::shared_ptr<ZelActor>> chats) {
             deliveries.append(chats);
         };
-        QCOMPARE(runCall([deliver]() -> QCoro::Task<> {
-                     auto task = LoadDataService::instance().loadChats(A, 1001, deliver);
-                     co_await std::move(task);
-                 }),
+        QCOMPARE(load<std::shared_ptr<ZelActor>>(
+                     [](LoadDataService &s, auto d) { return s.loadChats(A, 1001, d); }, deliver),
                  QStringLiteral("ok"));
         QCOMPARE(deliveries.size(), 1);
         QVERIFY(!deliveries[0].isEmpty());
@@ -383,6 +351,28 @@ private Q_SLOTS:
         service.markServerUpdated(QStringLiteral("v"));
         QVERIFY(awaitValue(service.runServerUpdateOnce(QStringLiteral("v"), op)) ==
                 std::optional<bool>(false));
+    }
+
+    void sharedActorsThroughTheActorWrappers()
+    {
+        auto &actors = ActorsService::instance();
+        actors.resetForTest();
+        actors.setSource(std::make_shared<RpcActorSource>());
+        const auto first = awaitValue(actors.actorGet(A, KICKOFF));
+        const auto second = awaitValue(actors.actorGet(A, KICKOFF));
+        ActorFilter filter;
+        filter.accId = A;
+        filter.formId = 1001;
+        filter.listType = QStringLiteral("chats");
+        filter.limit = 100;
+        const auto page = awaitValue(actors.actorsFiltersGet(filter));
+        actors.resetForTest();
+        QVERIFY(first && *first && second);
+        QCOMPARE(second->get(), first->get());
+        QCOMPARE((*first)->id, KICKOFF);
+        QVERIFY(page && !page->isEmpty());
+        // The list type chose the chats' "with" names.
+        QVERIFY(recorded().last().params["with"].dump().find("lastReaction") != std::string::npos);
     }
 
     void userGroupsPerWorkspace()

@@ -3,7 +3,6 @@
 // graph readers, format errors, the unread counts of servers without the
 // method, and replies the client does not read.
 #include "dev_server_fixture.h"
-#include "fake_analytics_client.h"
 #include "rpc_test_support.h"
 
 #include "api/http/api_client.h"
@@ -38,42 +37,22 @@ class TstRpcWrapperRules : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<zeldev::DevServerFixture> m_fixture;
-    std::unique_ptr<zeldev::TestClient> m_control;
-    QString m_sid;
+    SignedInServer m_server;
     QStringList m_analytics;
 
-    const QList<zeldev::RecordedRequest> &recorded()
-    {
-        return m_fixture->server().faults().recorded();
-    }
-    void fault(const Json &rule)
-    {
-        QCOMPARE(m_control->control(QStringLiteral("/_test/faults"), rule).status, 200);
-    }
+    const QList<zeldev::RecordedRequest> &recorded() { return m_server.recorded(); }
+    void fault(const Json &rule) { QVERIFY(m_server.fault(rule)); }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fixture = std::make_unique<zeldev::DevServerFixture>();
-        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
-        m_control = std::make_unique<zeldev::TestClient>(*m_fixture);
-        qputenv("ZELVARO_EXTRA_CA", m_fixture->server().caPath().toLocal8Bit());
-        RequestFactory::instance().reloadTrust();
-        zeldev::TestClient signer(*m_fixture);
-        m_sid = signer.signIn(1);
-        QVERIFY(!m_sid.isEmpty());
-        Config::setCurrentSite(m_fixture->site());
-        Config::setSessionToken(m_sid);
-        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_analytics));
-        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+        QVERIFY(m_server.start());
+        m_server.recordAnalytics(&m_analytics);
     }
 
     void init()
     {
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
-        RestFallback::instance().resetForTest();
-        RpcPages::resetCachesForTest(&Clock::system());
+        QVERIFY(m_server.prepare());
         m_analytics.clear();
     }
 

@@ -3,7 +3,6 @@
 // order and without absent optional keys, and the outcome. Rows with a REST
 // twin are also run after the server answered "methodNotFound".
 #include "dev_server_fixture.h"
-#include "fake_analytics_client.h"
 #include "rpc_test_support.h"
 
 #include "api/http/api_client.h"
@@ -359,45 +358,27 @@ class TstRpcWrappers : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<zeldev::DevServerFixture> m_fixture;
-    std::unique_ptr<zeldev::TestClient> m_control;
-    QString m_sid;
+    SignedInServer m_server;
     QStringList m_analytics;
 
-    const QList<zeldev::RecordedRequest> &recorded()
-    {
-        return m_fixture->server().faults().recorded();
-    }
+    const QList<zeldev::RecordedRequest> &recorded() { return m_server.recorded(); }
 
     void forceMethodNotFound(const char *method)
     {
-        const Json rule{
-            {"match", method}, {"mode", "rpcError"}, {"reason", "methodNotFound"}, {"times", 1}};
-        QCOMPARE(m_control->control(QStringLiteral("/_test/faults"), rule).status, 200);
+        QVERIFY(m_server.fault(Json{
+            {"match", method}, {"mode", "rpcError"}, {"reason", "methodNotFound"}, {"times", 1}}));
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fixture = std::make_unique<zeldev::DevServerFixture>();
-        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
-        m_control = std::make_unique<zeldev::TestClient>(*m_fixture);
-        qputenv("ZELVARO_EXTRA_CA", m_fixture->server().caPath().toLocal8Bit());
-        RequestFactory::instance().reloadTrust();
-        zeldev::TestClient signer(*m_fixture);
-        m_sid = signer.signIn(1);
-        QVERIFY(!m_sid.isEmpty());
-        Config::setCurrentSite(m_fixture->site());
-        Config::setSessionToken(m_sid);
-        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_analytics));
-        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+        QVERIFY(m_server.start());
+        m_server.recordAnalytics(&m_analytics);
     }
 
     void init()
     {
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
-        RestFallback::instance().resetForTest();
-        RpcPages::resetCachesForTest(&Clock::system());
+        QVERIFY(m_server.prepare());
         m_analytics.clear();
     }
 
@@ -434,7 +415,7 @@ private Q_SLOTS:
         QCOMPARE(dump(calls[1].params), QString::fromUtf8(r.restQuery));
         QCOMPARE(dump(calls[1].body), QString::fromUtf8(r.restBody));
         // The host is now known to lack the method: the next call goes to REST at once.
-        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
+        QVERIFY(m_server.reset());
         RpcPages::resetCachesForTest(&Clock::system());
         runCall(r.call);
         QCOMPARE(recorded().size(), 1);
@@ -444,8 +425,8 @@ private Q_SLOTS:
     void pushTokensGoToTheNamedSiteWithItsSession()
     {
         // The current site is another one: the named site and session are used.
-        const QString site = m_fixture->site();
-        const QString sid = m_sid;
+        const QString site = m_server.site();
+        const QString sid = m_server.session();
         Config::setCurrentSite(QStringLiteral("https://elsewhere.invalid"));
         Config::setSessionToken(QStringLiteral("not-this-one"));
         const QString created = runCall(

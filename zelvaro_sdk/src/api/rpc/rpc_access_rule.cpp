@@ -13,13 +13,6 @@ QCoro::Task<RpcAccessRuleList> listCall(const char *method, Json params)
     co_return RpcAccessRuleList::fromJson(result);
 }
 
-QCoro::Task<RpcEmpty> emptyCall(const char *method, Json params)
-{
-    auto task = rpcCall(QString::fromLatin1(method), std::move(params));
-    co_await std::move(task);
-    co_return RpcEmpty{};
-}
-
 } // namespace
 
 RpcAccessRuleList RpcAccessRuleList::fromJson(const Json &result)
@@ -56,20 +49,20 @@ QCoro::Task<RpcAccessRuleList> RpcAccessRule::templateActorsList(QString accId, 
 
 QCoro::Task<RpcEmpty> RpcAccessRule::actorRequestCreate(QString accId, QString actorId, bool modify)
 {
-    return emptyCall("access_rule/actor/request/create",
-                     Json{{"accId", js(accId)}, {"actorId", js(actorId)}, {"modify", modify}});
+    return rpcEmptyCall("access_rule/actor/request/create",
+                        Json{{"accId", js(accId)}, {"actorId", js(actorId)}, {"modify", modify}});
 }
 
 QCoro::Task<RpcEmpty> RpcAccessRule::actorRequestConfirm(QString accId, qint64 inviteId)
 {
-    return emptyCall("access_rule/actor/request/confirm",
-                     Json{{"accId", js(accId)}, {"inviteId", inviteId}});
+    return rpcEmptyCall("access_rule/actor/request/confirm",
+                        Json{{"accId", js(accId)}, {"inviteId", inviteId}});
 }
 
 QCoro::Task<RpcEmpty> RpcAccessRule::actorRequestCancel(QString accId, qint64 inviteId)
 {
-    return emptyCall("access_rule/actor/request/cancel",
-                     Json{{"accId", js(accId)}, {"inviteId", inviteId}});
+    return rpcEmptyCall("access_rule/actor/request/cancel",
+                        Json{{"accId", js(accId)}, {"inviteId", inviteId}});
 }
 
 } // namespace zel

@@ -105,10 +105,8 @@ RpcActor::actorUpdate(QString accId, QString actorId, std::optional<Json> data, 
 
 QCoro::Task<RpcEmpty> RpcActor::actorStarredUpdate(QString accId, QString actorId, bool starred)
 {
-    Json params{{"accId", js(accId)}, {"actorId", js(actorId)}, {"starred", starred}};
-    auto task = rpcCall(QStringLiteral("actor/starred/update"), std::move(params));
-    co_await std::move(task);
-    co_return RpcEmpty{};
+    return rpcEmptyCall("actor/starred/update",
+                        Json{{"accId", js(accId)}, {"actorId", js(actorId)}, {"starred", starred}});
 }
 
 QCoro::Task<RpcActorFilterList>

@@ -14,13 +14,6 @@ Json idList(const QList<qint64> &ids)
     return list;
 }
 
-QCoro::Task<RpcEmpty> emptyCall(const char *method, Json params)
-{
-    auto task = rpcCall(QString::fromLatin1(method), std::move(params));
-    co_await std::move(task);
-    co_return RpcEmpty{};
-}
-
 } // namespace
 
 RpcAttachmentList RpcAttachmentList::fromJson(const Json &result)
@@ -34,22 +27,22 @@ RpcAttachmentList RpcAttachmentList::fromJson(const Json &result)
 QCoro::Task<RpcEmpty> RpcAttachment::attach(QString accId, QString actorId,
                                             QList<qint64> attachmentIds)
 {
-    return emptyCall("attachment/attach", Json{{"accId", js(accId)},
-                                               {"actorId", js(actorId)},
-                                               {"attachmentIds", idList(attachmentIds)}});
+    return rpcEmptyCall("attachment/attach", Json{{"accId", js(accId)},
+                                                  {"actorId", js(actorId)},
+                                                  {"attachmentIds", idList(attachmentIds)}});
 }
 
 QCoro::Task<RpcEmpty> RpcAttachment::detach(QString accId, QString actorId,
                                             QList<qint64> attachmentIds)
 {
-    return emptyCall("attachment/detach", Json{{"accId", js(accId)},
-                                               {"actorId", js(actorId)},
-                                               {"attachmentIds", idList(attachmentIds)}});
+    return rpcEmptyCall("attachment/detach", Json{{"accId", js(accId)},
+                                                  {"actorId", js(actorId)},
+                                                  {"attachmentIds", idList(attachmentIds)}});
 }
 
 QCoro::Task<RpcEmpty> RpcAttachment::update(QString accId, qint64 attachmentId, QString title)
 {
-    return emptyCall(
+    return rpcEmptyCall(
         "attachment/update",
         Json{{"accId", js(accId)}, {"attachmentId", attachmentId}, {"title", js(title)}});
 }

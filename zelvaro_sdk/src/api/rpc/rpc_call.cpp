@@ -11,6 +11,13 @@ QCoro::Task<Json> rpcCall(QString method, Json params)
     co_return result;
 }
 
+QCoro::Task<RpcEmpty> rpcEmptyCall(const char *method, Json params)
+{
+    auto task = rpcCall(QString::fromLatin1(method), std::move(params));
+    co_await std::move(task);
+    co_return RpcEmpty{};
+}
+
 std::function<QCoro::Task<Json>(QSet<QString>)> rpcCallFor(QString method, Json params)
 {
     return [method, params](QSet<QString>) { return rpcCall(method, params); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/rpc/rpc_empty.h"
 #include "models/json_read.h"
 #include "models/smart_list_type.h"
 
@@ -23,6 +24,8 @@ inline Json js(const QString &text)
 
 // The "result" of one JSON-RPC call to the current site with the current session.
 QCoro::Task<Json> rpcCall(QString method, Json params);
+// A call whose reply the client does not read.
+QCoro::Task<RpcEmpty> rpcEmptyCall(const char *method, Json params);
 // The same, for a call through the REST fallback (it names the reasons it handles).
 std::function<QCoro::Task<Json>(QSet<QString>)> rpcCallFor(QString method, Json params);
 

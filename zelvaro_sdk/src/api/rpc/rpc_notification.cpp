@@ -16,13 +16,6 @@ namespace {
 
 const QString kUnread = QStringLiteral("notification/unread");
 
-QCoro::Task<RpcEmpty> emptyCall(const char *method, Json params)
-{
-    auto task = rpcCall(QString::fromLatin1(method), std::move(params));
-    co_await std::move(task);
-    co_return RpcEmpty{};
-}
-
 QCoro::Task<ZelNotificationCounts> countsCall(const char *method, Json params)
 {
     auto task = rpcCall(QString::fromLatin1(method), std::move(params));
@@ -98,11 +91,11 @@ QCoro::Task<ZelNotificationSettings> RpcNotification::settingsGet(QString accId)
 QCoro::Task<RpcEmpty> RpcNotification::setChannel(QString accId, NotificationChannel channel,
                                                   bool enable)
 {
-    return emptyCall("notification/settings/channel/update",
-                     Json{{"accId", js(accId)},
-                          {"type", "notificationChannels"},
-                          {"channel", js(notificationChannelName(channel))},
-                          {"enable", enable}});
+    return rpcEmptyCall("notification/settings/channel/update",
+                        Json{{"accId", js(accId)},
+                             {"type", "notificationChannels"},
+                             {"channel", js(notificationChannelName(channel))},
+                             {"enable", enable}});
 }
 
 QCoro::Task<RpcEmpty> RpcNotification::muteKind(QString accId, NotificationKind kind,
@@ -111,13 +104,13 @@ QCoro::Task<RpcEmpty> RpcNotification::muteKind(QString accId, NotificationKind 
     Json params{{"accId", js(accId)}, {"type", js(notificationKindName(kind))}};
     if (snooze && *snooze > 0)
         params["snooze"] = *snooze;
-    return emptyCall("notification/settings/create", std::move(params));
+    return rpcEmptyCall("notification/settings/create", std::move(params));
 }
 
 QCoro::Task<RpcEmpty> RpcNotification::unmuteKind(QString accId, NotificationKind kind)
 {
-    return emptyCall("notification/settings/delete",
-                     Json{{"accId", js(accId)}, {"type", js(notificationKindName(kind))}});
+    return rpcEmptyCall("notification/settings/delete",
+                        Json{{"accId", js(accId)}, {"type", js(notificationKindName(kind))}});
 }
 
 QCoro::Task<RpcEmpty> RpcNotification::createForActor(QString accId, QString actorId, qint64 snooze)
@@ -125,13 +118,13 @@ QCoro::Task<RpcEmpty> RpcNotification::createForActor(QString accId, QString act
     Json params{{"accId", js(accId)}, {"type", "actor"}, {"objId", js(actorId)}};
     if (snooze > 0)
         params["snooze"] = snooze;
-    return emptyCall("notification/settings/create", std::move(params));
+    return rpcEmptyCall("notification/settings/create", std::move(params));
 }
 
 QCoro::Task<RpcEmpty> RpcNotification::deleteForActor(QString accId, QString actorId)
 {
-    return emptyCall("notification/settings/delete",
-                     Json{{"accId", js(accId)}, {"type", "actor"}, {"objId", js(actorId)}});
+    return rpcEmptyCall("notification/settings/delete",
+                        Json{{"accId", js(accId)}, {"type", "actor"}, {"objId", js(actorId)}});
 }
 
 QCoro::Task<ZelNotificationPage> RpcNotificationCenterApi::list(QString accId, qint64,

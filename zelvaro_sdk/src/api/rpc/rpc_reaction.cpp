@@ -24,13 +24,6 @@ QCoro::Task<ZelReaction> reactionCall(const char *method, Json params)
     co_return ZelReaction::fromJson(result);
 }
 
-QCoro::Task<RpcEmpty> emptyCall(const char *method, Json params)
-{
-    auto task = rpcCall(QString::fromLatin1(method), std::move(params));
-    co_await std::move(task);
-    co_return RpcEmpty{};
-}
-
 } // namespace
 
 RpcReactionList RpcReactionList::fromJson(const Json &result)
@@ -96,7 +89,7 @@ QCoro::Task<ZelReaction> RpcReaction::update(QString accId, QString rootActorId,
 
 QCoro::Task<RpcEmpty> RpcReaction::remove(QString accId, QString rootActorId, QString actorId)
 {
-    return emptyCall(
+    return rpcEmptyCall(
         "reaction/delete",
         Json{{"accId", js(accId)}, {"rootActorId", js(rootActorId)}, {"actorId", js(actorId)}});
 }
@@ -104,10 +97,10 @@ QCoro::Task<RpcEmpty> RpcReaction::remove(QString accId, QString rootActorId, QS
 QCoro::Task<RpcEmpty> RpcReaction::readUpdate(QString accId, QString rootActorId, qint64 count,
                                               qint64 time)
 {
-    return emptyCall("reaction/read/update", Json{{"accId", js(accId)},
-                                                  {"rootActorId", js(rootActorId)},
-                                                  {"count", count},
-                                                  {"time", time}});
+    return rpcEmptyCall("reaction/read/update", Json{{"accId", js(accId)},
+                                                     {"rootActorId", js(rootActorId)},
+                                                     {"count", count},
+                                                     {"time", time}});
 }
 
 QCoro::Task<> RpcReaction::createTranscriptNote(QString reactionId, QString text)
