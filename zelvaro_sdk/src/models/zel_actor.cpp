@@ -43,6 +43,16 @@ QString identifierOf(const Json *value, const char *field)
     return jr::textOf(*value);
 }
 
+// Every actor of a page carries the same workspace identifier: share one copy
+// of its text instead of one per actor.
+QString sharedText(const QString &text)
+{
+    static QString last;
+    if (text != last)
+        last = text;
+    return last;
+}
+
 qint64 dateOf(const std::optional<Json> &data, const Json &json, const char *key)
 {
     if (data) {
@@ -83,7 +93,7 @@ std::shared_ptr<ZelActor> ZelActor::fromJson(const Json &json, const Json &accId
 {
     auto a = std::make_shared<ZelActor>();
     a->id = identifierOf(jr::find(json, "id"), "id");
-    a->accId = identifierOf(&accId, "accId");
+    a->accId = sharedText(identifierOf(&accId, "accId"));
     a->appId = jr::textForm(json, "appId", {});
     if (const Json *settings = jr::find(json, "appSettings"))
         a->appSettings = ZelAppSettings::fromJson(*settings);
@@ -129,7 +139,7 @@ std::shared_ptr<ZelActor> ZelActor::fromJson(const Json &json, const Json &accId
     a->metaInfo = objectOrNone(json, "metaInfo");
     a->starred = jr::trueFlag(json, "starred");
     if (const Json *last = jr::strictObject(json, "lastReaction", kModel))
-        a->lastReaction = ZelReaction::fromJson(*last);
+        a->lastReaction = std::make_shared<const ZelReaction>(ZelReaction::fromJson(*last));
     if (const Json *settings = jr::strictObject(json, "notificationSettings", kModel))
         a->notificationSettings = ZelNotifSettings::fromJson(*settings);
     a->unreadReactions = jr::strictInt(json, "unreadReactions", 0, kModel);
@@ -401,7 +411,7 @@ void ZelActor::addNewReaction(ZelReaction reaction)
     if (reaction.tryMarkAsUnread() && !(lastReaction && lastReaction->id == reaction.id))
         ++unreadReactions;
     updatedAt = reaction.updatedAt;
-    lastReaction = std::move(reaction);
+    lastReaction = std::make_shared<const ZelReaction>(std::move(reaction));
     notifyListeners();
 }
 

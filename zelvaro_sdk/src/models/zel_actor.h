@@ -67,7 +67,8 @@ public:
     std::optional<Json> data;
     std::optional<Json> metaInfo;
     bool starred = false;
-    std::optional<ZelReaction> lastReaction;
+    // Shared with the copy it came from; replaced whole, never changed.
+    std::shared_ptr<const ZelReaction> lastReaction;
     std::optional<ZelNotifSettings> notificationSettings;
     qint64 unreadReactions = 0;
     qint64 maxReadTimeOtherUsers = 0;
