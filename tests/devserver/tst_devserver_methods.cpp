@@ -488,7 +488,7 @@ void TstDevServerMethods::linksAndRest()
                  ->send("DELETE", QStringLiteral("/api/1.0/actors/link/") +
                                       QString::fromStdString(edge["id"].get<std::string>()))
                  .status,
-             200);
+             204);
     QCOMPARE(ok(QStringLiteral("graph/get"),
                 Json{{"accId", "ws-acme"}, {"actorId", "acme-event-kickoff"}})["edges"]
                  .size(),

@@ -330,16 +330,23 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
         }
     }
     const QString httpKey = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+    Json restBody;
     if (request.path == QLatin1String("/api/2.0/rest/upload")) {
         params = uploadSummary(request);
     } else if (!isRpc) {
-        // Other requests record their query as the server decoded it.
+        // Other requests record their query as the server decoded it, and
+        // their JSON body.
         for (const auto &item : request.query.queryItems(QUrl::FullyDecoded))
             params[item.first.toStdString()] = item.second.toStdString();
+        if (!request.body.isEmpty()) {
+            restBody = Json::parse(request.body.toStdString(), nullptr, false);
+            if (restBody.is_discarded())
+                restBody = Json();
+        }
     }
-    m_faults.record({isRpc && !rpcMethod.isEmpty() ? rpcMethod : httpKey,
-                     FaultControl::redactParams(params),
-                     FaultControl::redactHeaders(request.headers)});
+    m_faults.record(
+        {isRpc && !rpcMethod.isEmpty() ? rpcMethod : httpKey, FaultControl::redactParams(params),
+         FaultControl::redactHeaders(request.headers), FaultControl::redactParams(restBody)});
     const std::optional<FaultRule> fault = m_faults.take(rpcMethod, isRpc ? QString() : httpKey);
     if (!fault) {
         answer(request, replier, false);
@@ -445,8 +452,10 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
     if (path == QLatin1String("/_test/requests")) {
         Json list = Json::array();
         for (const RecordedRequest &r : m_faults.recorded())
-            list.push_back(Json{
-                {"method", r.method.toStdString()}, {"params", r.params}, {"headers", r.headers}});
+            list.push_back(Json{{"method", r.method.toStdString()},
+                                {"params", r.params},
+                                {"headers", r.headers},
+                                {"body", r.body}});
         return HttpResponse::json(200, Json{{"list", list}});
     }
     if (path == QLatin1String("/_test/ws/drop") && request.method == "POST")

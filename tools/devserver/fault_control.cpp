@@ -40,6 +40,7 @@ std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
     rule.status = intOf("status", rule.mode == QLatin1String("status") ? 500 : 200);
     rule.delayMs = std::clamp(intOf("delayMs", 0), 0, 120000);
     rule.times = intOf("times", -1);
+    rule.skip = std::max(0, intOf("skip", 0));
     rule.reason = textOf("reason");
     rule.message = textOf("message");
     rule.body = textOf("body").toUtf8();
@@ -70,6 +71,10 @@ std::optional<FaultRule> FaultControl::take(const QString &rpcMethod, const QStr
                   httpKey.section(QLatin1Char(' '), 1).startsWith(rule.match);
         if (!hit)
             continue;
+        if (rule.skip > 0) {
+            --rule.skip;
+            continue;
+        }
         FaultRule taken = rule;
         if (rule.times > 0 && --rule.times == 0)
             m_rules.removeAt(i);

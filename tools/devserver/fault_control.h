@@ -26,6 +26,7 @@ struct FaultRule
     QString message;
     int delayMs = 0;
     int times = -1; // -1: until reset
+    int skip = 0;   // matching requests let through before the rule applies
     QByteArray body;
     QByteArray contentType;
     QByteArray location;
@@ -38,6 +39,7 @@ struct RecordedRequest
     QString method; // JSON-RPC method, or "GET /path" for other requests
     Json params;
     Json headers;
+    Json body; // the JSON body of a REST request; null for none and for JSON-RPC
 };
 
 class FaultControl

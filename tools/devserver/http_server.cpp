@@ -18,6 +18,8 @@ QByteArray statusText(int status)
         return "Switching Protocols";
     case 200:
         return "OK";
+    case 204:
+        return "No Content";
     case 302:
         return "Found";
     case 400:

@@ -171,6 +171,12 @@ HttpResponse DevServer::handleRest(const HttpRequest &request)
     Json result = callMethod(ctx, method, params, false, &failure);
     if (!failure.reason.isEmpty())
         return restError(failure);
+    if (method == QLatin1String("edge/delete")) {
+        // The service answers a removed link with no content.
+        HttpResponse gone;
+        gone.status = 204;
+        return gone;
+    }
     if (wrap == Wrap::Whole)
         return HttpResponse::json(200, result);
     if (wrap == Wrap::List)

@@ -333,7 +333,7 @@ struct Seeder
                                                       Json::array({{{"id", "mood"},
                                                                     {"class", "edit"},
                                                                     {"title", "Mood"}}})}}})}}})}}},
-                     {"thanks", {{"title", "Thank you"}}}}}},
+                     {"thanks", {{"title", "Thank you"}, {"score", 10.0}, {"average", 7.25}}}}}},
               now - 86400 * 40);
         for (qint64 p = 2; p <= 8; ++p)
             grant(QStringLiteral("acme-script-survey"), p, false, false, false, false);

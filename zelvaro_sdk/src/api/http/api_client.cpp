@@ -248,7 +248,8 @@ QCoro::Task<Json> ApiClient::jsonRPC(QString method, Json params, std::optional<
 }
 
 QCoro::Task<Json> ApiClient::rest(QString httpMethod, QString path, QString label,
-                                  std::optional<Json> body, HttpHeaders headers, QueryItems query)
+                                  std::optional<Json> body, HttpHeaders headers, QueryItems query,
+                                  bool unreadReply)
 {
     const QUrl url = withMergedQuery(QUrl(Config::apiOld(path)), query);
     const QString host = url.host();
@@ -278,6 +279,11 @@ QCoro::Task<Json> ApiClient::rest(QString httpMethod, QString path, QString labe
                 QLatin1String(": ") + replyText(exchange.body, exchange.contentType));
     slog().info(kSeparator);
 
+    if (unreadReply && isOk(exchange.status) &&
+        (exchange.status == 204 || exchange.body.trimmed().isEmpty())) {
+        reportApiResult(elapsed, host, callLabel, true, exchange.status);
+        co_return Json::object();
+    }
     Json reply;
     try {
         reply = parseJsonObjectResponse(exchange.body, exchange.contentType, exchange.status);

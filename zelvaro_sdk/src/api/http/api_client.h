@@ -36,10 +36,12 @@ public:
                               std::optional<QString> token = std::nullopt);
 
     // The whole reply object of a 2xx REST reply. path goes after the legacy
-    // base "/api/1.0" and must be built from encoded segments.
+    // base "/api/1.0" and must be built from encoded segments. unreadReply: the
+    // caller does not read the reply, so a 204 or an empty 2xx body is success
+    // (an empty object); a body that is there is read as always.
     QCoro::Task<Json> rest(QString httpMethod, QString path, QString label,
                            std::optional<Json> body = std::nullopt, HttpHeaders headers = {},
-                           QueryItems query = {});
+                           QueryItems query = {}, bool unreadReply = false);
 
     // Uploads one local file to the workspace as the multipart part "file".
     QCoro::Task<Json> multipartRequest(QString accId, QString filePath);
