@@ -10,12 +10,12 @@
 namespace zel {
 
 // Creates the events notifier, whose creation subscribes it to the realtime
-// event stream. Does nothing until the realtime dispatch is installed.
+// event stream.
 class EventsNotifierHook
 {
 public:
     virtual ~EventsNotifierHook() = default;
-    virtual void createEventsNotifier() {}
+    virtual void createEventsNotifier();
 
     static EventsNotifierHook &instance();
     static void install(std::unique_ptr<EventsNotifierHook> hook);
