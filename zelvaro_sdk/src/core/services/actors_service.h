@@ -1,0 +1,78 @@
+#pragma once
+
+#include "models/json_read.h"
+#include "models/zel_actor.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace zel {
+
+// What "actor/filter/list" is asked for.
+struct ActorFilter
+{
+    QString accId;
+    std::optional<qint64> formId;
+    qint64 limit = 100;
+    qint64 offset = 0;
+    std::optional<QString> listType;
+    std::optional<QString> linkedToActorId;
+    std::optional<Json> queryData;
+    std::optional<QString> reactionName;
+    std::optional<bool> starred;
+};
+
+// The server calls that bring actors; the actor method wrappers implement it.
+class ActorSource
+{
+public:
+    virtual ~ActorSource() = default;
+    virtual QCoro::Task<std::shared_ptr<ZelActor>> actorGet(QString accId, QString actorId) = 0;
+    virtual QCoro::Task<std::shared_ptr<ZelActor>> actorGetByRef(QString accId, qint64 formId,
+                                                                 QString ref) = 0;
+    virtual QCoro::Task<QList<std::shared_ptr<ZelActor>>> actorsFiltersGet(ActorFilter filter) = 0;
+};
+
+// Keeps one ZelActor per identifier for the life of the process: every
+// fetched copy is merged into the held one, so a change fetched anywhere is
+// seen wherever that actor is shown.
+class ActorsService
+{
+public:
+    static ActorsService &instance();
+
+    // Replaces the server calls (the actor wrappers at start-up, fakes in tests).
+    void setSource(std::shared_ptr<ActorSource> source) { m_source = std::move(source); }
+
+    // Throw what the source throws; std::logic_error when no source is set.
+    QCoro::Task<std::shared_ptr<ZelActor>> actorGet(QString accId, QString actorId);
+    QCoro::Task<std::shared_ptr<ZelActor>> actorGetByRef(QString accId, qint64 formId, QString ref);
+    QCoro::Task<QList<std::shared_ptr<ZelActor>>> actorsFiltersGet(ActorFilter filter);
+
+    // The shared actor of a fresh copy: the fresh one when its identifier is
+    // new, else the held one after taking the fresh one's values (its
+    // listeners are notified).
+    std::shared_ptr<ZelActor> actor(const std::shared_ptr<ZelActor> &fresh);
+    // Each of a page, in the page's order.
+    QList<std::shared_ptr<ZelActor>> actors(const QList<std::shared_ptr<ZelActor>> &fresh);
+
+    std::shared_ptr<ZelActor> find(const QString &actorId) const { return m_actors.value(actorId); }
+    qsizetype size() const { return m_actors.size(); }
+
+    // Back to the state of a fresh process (tests).
+    void resetForTest();
+
+private:
+    ActorsService() = default;
+    ActorSource &source() const;
+
+    QHash<QString, std::shared_ptr<ZelActor>> m_actors;
+    std::shared_ptr<ActorSource> m_source;
+};
+
+} // namespace zel
