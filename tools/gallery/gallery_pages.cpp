@@ -1,6 +1,7 @@
 #include "gallery_pages.h"
 
 #include "floating_draggable_widget.h"
+#include "gallery_smart_list.h"
 #include "gallery_swatches.h"
 #include "kit_actor_id_chip.h"
 #include "kit_badge.h"
@@ -335,10 +336,11 @@ QWidget *floatingWindowPage()
 
 QStringList pageNames()
 {
-    return {
-        QStringLiteral("tokens"), QStringLiteral("type_scale"), QStringLiteral("shadows"),
-        QStringLiteral("kit"),    QStringLiteral("list_kit"),   QStringLiteral("letter_avatars"),
-        QStringLiteral("toasts"), QStringLiteral("skeletons"),  QStringLiteral("floating_window")};
+    return {QStringLiteral("tokens"),          QStringLiteral("type_scale"),
+            QStringLiteral("shadows"),         QStringLiteral("kit"),
+            QStringLiteral("list_kit"),        QStringLiteral("letter_avatars"),
+            QStringLiteral("toasts"),          QStringLiteral("skeletons"),
+            QStringLiteral("floating_window"), QStringLiteral("smart_list")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -361,6 +363,8 @@ QWidget *buildPage(const QString &name)
         return skeletonsPage();
     if (name == QLatin1String("floating_window"))
         return floatingWindowPage();
+    if (name == QLatin1String("smart_list"))
+        return smartListPage();
     return nullptr;
 }
 

@@ -1,0 +1,440 @@
+// The smart list view, offscreen: rows only for what is visible, sticky day
+// labels, keeping the view still when items arrive, the scroll-back button,
+// lazy loading and the loading, empty and error states.
+
+#include "../widgets/view_fixture.h"
+#include "core/analytics/zel_event.h"
+#include "fake_pages.h"
+#include "kit_empty_state.h"
+#include "kit_skeleton_rows.h"
+#include "pinned_date.h"
+#include "scroll_back_button.h"
+#include "smart_list.h"
+#include "smart_list_element.h"
+#include "smart_list_spinner.h"
+#include "smart_list_tracker.h"
+#include "text_row.h"
+#include "utils/clock.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace zel;
+using namespace zeltest;
+
+namespace {
+const QDateTime kNewest = QDateTime(QDate(2026, 1, 10), QTime(20, 0));
+constexpr int kRowHeight = 16 + 20 + 18; // a one-line TextRow
+
+struct ListFixture
+{
+    FakePages pages;
+    ManualClock clock;
+    SmartListController<Rec> controller;
+    ThemedWindow window{ZelBrightness::light, QSize(480, 640)};
+    SmartList *list = nullptr;
+    QList<ZelEvent> events;
+
+    explicit ListFixture(QList<Rec> records, SmartList::Options options = {})
+        : controller(
+              [](const Rec &r, const Rec *, const Rec *) { return new TextRow(r.id, r.lines); },
+              pages.loader(), [](const Rec &r) { return r.at; }, SmartListType::events)
+    {
+        clock.setWallTime(kNewest);
+        controller.setClock(&clock);
+        pages.records = std::move(records);
+        setSmartListTracker([this](const ZelEvent &e) { events.append(e); });
+        options.clock = &clock;
+        window.layout->setContentsMargins(0, 0, 0, 0);
+        list = window.add(new SmartList(&controller, options));
+        window.show();
+        QApplication::processEvents();
+    }
+    ~ListFixture() { setSmartListTracker({}); }
+
+    SmartScrollController *scroll() { return controller.scrollController(); }
+    void loadAll()
+    {
+        while (controller.state() != SmartListState::finish)
+            QCoro::waitFor(controller.loadMore());
+        QApplication::processEvents();
+    }
+    QStringList eventNames(const QString &parameterValue) const
+    {
+        QStringList out;
+        for (const ZelEvent &e : events)
+            for (const auto &[key, value] : e.parameters)
+                if (std::holds_alternative<QString>(value) &&
+                    std::get<QString>(value) == parameterValue)
+                    out << e.name;
+        return out;
+    }
+};
+
+QList<Rec> oneLine(QList<Rec> records)
+{
+    for (Rec &r : records)
+        r.lines = 1;
+    return records;
+}
+} // namespace
+
+class TstSmartListView : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void buildsOnlyTheVisibleRows()
+    {
+        ListFixture f(makeRecs(30, kNewest, 1));
+        QList<Rec> many = makeRecs(10000, kNewest.addSecs(-3600), 1, 30);
+        f.controller.addItems(many);
+        QApplication::processEvents();
+        const int live = f.list->liveRowCount();
+        // 640 px of viewport and 600 px of cache on each side, rows of 54 to 90 px.
+        QVERIFY2(live > 10 && live < 60, qPrintable(QString::number(live)));
+        QVERIFY(f.list->rowFor(QStringLiteral("r0")));
+        f.scroll()->jumpTo(300000);
+        QApplication::processEvents();
+        QVERIFY(!f.list->rowFor(QStringLiteral("r0"))); // far out of view: gone
+        QVERIFY(f.list->liveRowCount() < 60);
+        QVERIFY(f.list->listLayout().contentExtent() > 500000);
+    }
+
+    void rowHeightsFollowTheWidth()
+    {
+        ListFixture f(oneLine(makeRecs(30, kNewest, 1)));
+        f.loadAll();
+        QCOMPARE(f.list->rowFor("r0")->height(), kRowHeight);
+        f.window.root->resize(250, 640);
+        QApplication::processEvents();
+        QCOMPARE(f.list->rowFor("r0")->height(), kRowHeight + 18);
+    }
+
+    void halfScrolledHeaderStaysPinned()
+    {
+        // 10 rows a day over three days.
+        QList<Rec> records;
+        for (int d = 0; d < 3; ++d)
+            for (int i = 0; i < 10; ++i)
+                records.append(Rec{QStringLiteral("d%1r%2").arg(d).arg(i),
+                                   kNewest.addDays(-d).addSecs(-60 * i), 1});
+        ListFixture f(records);
+        f.loadAll();
+        const double h = f.list->headerExtent();
+        const double b = 10.0 * kRowHeight;
+        QVERIFY(h > 0);
+        f.scroll()->jumpTo(h / 2);
+        QApplication::processEvents();
+        PinnedDate *today = nullptr;
+        for (PinnedDate *label : f.list->liveHeaders())
+            if (label->key() == QLatin1String("Today"))
+                today = label;
+        QVERIFY(today);
+        QCOMPARE(today->y(), 0);
+        QCOMPARE(today->text(), QStringLiteral("Today"));
+        QCOMPARE(f.list->rowFor("d0r0")->y(), qRound(h / 2)); // under the label
+        QVERIFY(today->geometry().bottom() > f.list->rowFor("d0r0")->y());
+        // 10 px past the end of the first day: its label is pushed out by 10.
+        f.scroll()->jumpTo(b + 10);
+        QApplication::processEvents();
+        QHash<QString, int> ys;
+        for (PinnedDate *label : f.list->liveHeaders())
+            ys.insert(label->key(), label->y());
+        QCOMPARE(ys.value("Today"), -10);
+        QCOMPARE(ys.value("Yesterday"), qRound(h - 10));
+        // A click on the pinned label reaches the label, not the row beneath it.
+        f.scroll()->jumpTo(h + 3 * kRowHeight);
+        QApplication::processEvents();
+        QWidget *hit = f.list->viewport()->childAt(QPoint(240, 5));
+        QVERIFY(qobject_cast<PinnedDate *>(hit));
+        QCOMPARE(qobject_cast<PinnedDate *>(hit)->key(), QStringLiteral("Today"));
+    }
+
+    void newItemAnimatesOnlyNearTheTop_data()
+    {
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<bool>("animates");
+        QTest::newRow("150 px from the newest end") << 150.0 << true;
+        QTest::newRow("250 px from the newest end") << 250.0 << false;
+    }
+    void newItemAnimatesOnlyNearTheTop()
+    {
+        QFETCH(double, offset);
+        QFETCH(bool, animates);
+        ListFixture f(oneLine(makeRecs(60, kNewest.addSecs(-60), 1)));
+        QCoro::waitFor(f.controller.loadMore());
+        QApplication::processEvents();
+        f.scroll()->jumpTo(offset);
+        QApplication::processEvents();
+        const QString shownId =
+            f.list->listLayout().idAt(f.list->listLayout().rowsIn(offset, offset + 1).first);
+        const int shownY = f.list->rowFor(shownId)->y();
+        f.controller.addNewItem(Rec{"new", kNewest, 1});
+        QApplication::processEvents();
+        // The same row is where it was: the offset grew by the new row.
+        if (!animates) {
+            QCOMPARE(f.scroll()->pixels(), offset + kRowHeight);
+            QCOMPARE(f.list->rowFor(shownId)->y(), shownY);
+        }
+        QCOMPARE(f.scroll()->isAnimating(), animates);
+        if (animates)
+            QCOMPARE(f.scroll()->animationTarget(), 0.0);
+    }
+
+    void appendingLeavesTheRowsAboveAlone()
+    {
+        ListFixture f(oneLine(makeRecs(90, kNewest, 1)));
+        QCOMPARE(f.controller.count(), 30); // the view's own first load
+        QHash<QString, QPair<QWidget *, QRect>> before;
+        for (int i = 0; i < 8; ++i) {
+            SmartListElement *row = f.list->rowFor(QStringLiteral("r%1").arg(i));
+            before.insert(row->objectName() + QString::number(i), {row, row->geometry()});
+        }
+        QCoro::waitFor(f.controller.loadMore());
+        QApplication::processEvents();
+        QCOMPARE(f.controller.count(), 60);
+        for (int i = 0; i < 8; ++i) {
+            SmartListElement *row = f.list->rowFor(QStringLiteral("r%1").arg(i));
+            const auto old = before.value(row->objectName() + QString::number(i));
+            QCOMPARE(row, old.first);
+            QCOMPARE(row->geometry(), old.second);
+        }
+    }
+
+    void scrollBackButtonAfter200px()
+    {
+        ListFixture f(oneLine(makeRecs(90, kNewest, 1)));
+        QCoro::waitFor(f.controller.loadMore());
+        auto *button = new ScrollBackButton(0, f.scroll(), f.window.root.get(), &f.clock);
+        QApplication::processEvents();
+        QVERIFY(!button->isShown());
+        f.scroll()->jumpTo(199);
+        QVERIFY(!button->isShown());
+        f.scroll()->jumpTo(201);
+        QVERIFY(button->isShown());
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->geometry().bottomRight() + QPoint(17, 17),
+                 f.window.root->rect().bottomRight() + QPoint(1, 1));
+        f.clock.advance(1000); // the periodic check keeps running
+        QCOMPARE(f.clock.pendingTimers(), 1);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.eventNames("scroll_latest").size(), 1);
+        QVERIFY(f.scroll()->isAnimating());
+        QCOMPARE(f.scroll()->animationTarget(), 0.0);
+        QTRY_COMPARE(f.scroll()->pixels(), 0.0);
+        QTRY_VERIFY(!button->isShown());
+    }
+
+    void scrollBackButtonWithoutAListDoesNothing()
+    {
+        ManualClock clock;
+        SmartScrollController scroll;
+        ThemedWindow window;
+        QList<ZelEvent> events;
+        setSmartListTracker([&events](const ZelEvent &e) { events.append(e); });
+        auto *button = new ScrollBackButton(3, &scroll, window.root.get(), &clock);
+        window.show();
+        button->show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(events.isEmpty());
+        QVERIFY(!scroll.isAnimating());
+        setSmartListTracker({});
+    }
+
+    void scrollingNearTheEndLoadsTheNextPage()
+    {
+        ListFixture f(oneLine(makeRecs(300, kNewest, 1)));
+        QCOMPARE(f.pages.calls.size(), 1); // the view's first load
+        QTest::keyClick(f.list->viewport(), Qt::Key_PageDown);
+        QCOMPARE(f.pages.calls.size(), 1);
+        QVERIFY(f.scroll()->pixels() > 500);
+        // A wheel turn towards older rows moves the list by its amount.
+        const double before = f.scroll()->pixels();
+        QWheelEvent wheel(QPointF(100, 100), QPointF(100, 100), QPoint(0, -60), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(f.list->viewport(), &wheel);
+        QCOMPARE(f.scroll()->pixels(), before + 60);
+        f.scroll()->jumpTo(f.scroll()->maxScrollExtent() - 150);
+        QTRY_COMPARE(f.pages.calls.size(), 2);
+        QCOMPARE(f.pages.calls.last().offset, 30);
+        QTRY_COMPARE(f.controller.count(), 60);
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("server") << int(ApiFailureKind::server) << "No connection to the server";
+        QTest::newRow("timeout") << int(ApiFailureKind::timeout) << "No connection to the server";
+        QTest::newRow("bad response") << int(ApiFailureKind::badResponse) << "Couldn't load data";
+    }
+    void placeholders()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, title);
+        ListFixture f({});
+        QTRY_COMPARE(f.controller.state(), SmartListState::finish); // the first load ran
+        f.pages.records = makeRecs(40, kNewest, 1);
+        f.pages.hold = true;
+        f.controller.refresh();
+        QApplication::processEvents();
+        QVERIFY(qobject_cast<KitSkeletonRows *>(f.list->placeholder()));
+        f.pages.failNext = ApiFailure(ApiFailureKind(kind), "r", "m");
+        f.pages.hold = false;
+        f.pages.release(); // the held refresh page is dropped by the next refresh
+        f.controller.refresh();
+        QTRY_COMPARE(f.controller.state(), SmartListState::error);
+        auto *empty = qobject_cast<KitEmptyState *>(f.list->placeholder());
+        QVERIFY(empty);
+        QCOMPARE(empty->titleLabel()->text(), title);
+        QCOMPARE(f.eventNames("shown").size(), 1);
+        auto *retry = empty->findChild<QPushButton *>("smartListRetry");
+        QVERIFY(retry);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QCOMPARE(f.eventNames("retry").size(), 1);
+        QTRY_COMPARE(f.controller.count(), 30);
+        QVERIFY(!f.list->placeholder());
+        QVERIFY(f.list->rowFor("r0"));
+    }
+
+    void chatErrorPlaceholder()
+    {
+        SmartList::Options options;
+        options.chat = true;
+        ListFixture f({}, options);
+        f.pages.failNext = ApiFailure(ApiFailureKind::badResponse, "r", "m");
+        f.controller.refresh();
+        QTRY_COMPARE(f.controller.state(), SmartListState::error);
+        QWidget *placeholder = f.list->placeholder();
+        QVERIFY(placeholder);
+        QVERIFY(!qobject_cast<KitEmptyState *>(placeholder));
+        auto *label = placeholder->findChild<QLabel *>();
+        QCOMPARE(label->text(), QStringLiteral("Could not open the conversation"));
+        auto *button = placeholder->findChild<QPushButton *>("smartListTryAgain");
+        QCOMPARE(button->text(), QStringLiteral("Try again"));
+        QCOMPARE(f.eventNames("chat_list"), QStringList{"ui_error_state"});
+        f.pages.records = makeRecs(5, kNewest, 1);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(f.controller.count(), 5);
+        QVERIFY(!f.list->placeholder());
+    }
+
+    void errorFooterAfterPages()
+    {
+        ListFixture f(oneLine(makeRecs(200, kNewest, 1)));
+        QCoro::waitFor(f.controller.loadMore());
+        QCoro::waitFor(f.controller.loadMore());
+        f.pages.failNext = ApiFailure(ApiFailureKind::network, "r", "m");
+        QCoro::waitFor(f.controller.loadMore());
+        QApplication::processEvents();
+        QCOMPARE(f.controller.count(), 90);
+        QVERIFY(!f.list->placeholder());
+        QVERIFY(f.list->errorFooter());
+        QCOMPARE(f.list->errorFooter()->text(), QStringLiteral("Couldn't load more. Retry"));
+        QCOMPARE(f.eventNames("shown").size(), 1);
+        // A retry that fails again is a new error state: "shown" once more.
+        f.pages.failNext = ApiFailure(ApiFailureKind::network, "r", "m");
+        QTest::mouseClick(f.list->errorFooter(), Qt::LeftButton);
+        QTRY_COMPARE(f.eventNames("shown").size(), 2);
+        QCOMPARE(f.eventNames("retry").size(), 1);
+        QVERIFY(f.list->errorFooter());
+        // While the retry loads, the spinner ends the list.
+        f.pages.hold = true;
+        QTest::mouseClick(f.list->errorFooter(), Qt::LeftButton);
+        QCOMPARE(f.eventNames("retry").size(), 2);
+        QVERIFY(f.list->spinner());
+        QVERIFY(!f.list->errorFooter());
+        QCOMPARE(f.pages.calls.last().offset, 90);
+        f.pages.release();
+        QTRY_COMPARE(f.controller.count(), 120);
+        QVERIFY(!f.list->spinner());
+        QVERIFY(!f.list->errorFooter());
+    }
+
+    void emptyAndReadyStates()
+    {
+        auto *emptyView = new QLabel("Nothing here");
+        SmartList::Options options;
+        options.emptyView = emptyView;
+        ListFixture f({}, options);
+        QTRY_COMPARE(f.controller.state(), SmartListState::finish);
+        QApplication::processEvents();
+        QVERIFY(emptyView->isVisible());
+        QVERIFY(!f.list->placeholder());
+        // Scrolling an empty list still reaches both callbacks.
+        const int before = f.pages.calls.size();
+        f.controller.refresh();
+        QTRY_COMPARE(f.controller.state(), SmartListState::finish);
+        QVERIFY(f.pages.calls.size() > before);
+    }
+
+    void flashesAnItemItScrollsTo()
+    {
+        ListFixture f(oneLine(makeRecs(200, kNewest, 1)));
+        f.loadAll();
+        f.controller.scrollAndHighlight(QStringLiteral("r120"));
+        QTRY_VERIFY(f.list->rowFor("r120") && f.list->rowFor("r120")->isFlashing());
+        SmartListElement *row = f.list->rowFor("r120");
+        const int middle = row->geometry().center().y();
+        QVERIFY(qAbs(middle - f.list->viewport()->height() / 2) <= kRowHeight);
+        f.clock.advance(1000);
+        QVERIFY(!row->isBlinking());
+        QVERIFY(row->isFlashing());
+        f.clock.advance(1000);
+        QVERIFY(!row->isFlashing());
+    }
+
+    void chatListGrowsFromTheBottom()
+    {
+        SmartList::Options options;
+        options.chat = true;
+        ListFixture f(oneLine(makeRecs(30, kNewest, 45)), options);
+        f.loadAll();
+        const int vh = f.list->viewport()->height();
+        SmartListElement *newest = f.list->rowFor("r0");
+        QCOMPARE(newest->geometry().bottom() + 1, vh);
+        QVERIFY(f.list->rowFor("r1")->y() < newest->y());
+        // Scrolled towards older rows: each day's label is pinned at the top of the
+        // list until the day's oldest row pushes it up.
+        f.scroll()->jumpTo(300);
+        QApplication::processEvents();
+        QList<PinnedDate *> labels = f.list->liveHeaders();
+        QVERIFY(!labels.isEmpty());
+        std::sort(labels.begin(), labels.end(),
+                  [](PinnedDate *a, PinnedDate *b) { return a->y() < b->y(); });
+        QCOMPARE(labels.first()->y(), 0);
+        const QString out = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+        if (!out.isEmpty())
+            f.window.root->grab().toImage().save(out + "/smart_list_chat.png");
+    }
+
+    void picture()
+    {
+        QList<Rec> records;
+        for (int d = 0; d < 3; ++d)
+            for (int i = 0; i < 6; ++i)
+                records.append(Rec{QStringLiteral("Message %1.%2").arg(d).arg(i),
+                                   kNewest.addDays(-d).addSecs(-600 * i), 1 + i % 2});
+        ListFixture f(records);
+        f.loadAll();
+        f.scroll()->jumpTo(f.list->headerExtent() + 2 * kRowHeight);
+        QApplication::processEvents();
+        const QImage image = f.window.root->grab().toImage();
+        QVERIFY(!image.isNull());
+        const QString out = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+        if (!out.isEmpty())
+            image.save(out + "/smart_list.png");
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstSmartListView test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_smart_list_view.moc"

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "zel_widget.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+namespace zel {
+
+// The day key of a list item: "Today", "Yesterday" (the calendar day before
+// today, so days that change the clock group correctly) or "2024-03-07".
+QString pinnedDateGroup(const QDate &date, const QDate &today);
+QString pinnedDateGroup(const QDateTime &dateTime, const QDate &today);
+
+// The day label above a day group: a centred pill with the key's text.
+class PinnedDate : public ZelWidget
+{
+    Q_OBJECT
+public:
+    explicit PinnedDate(QString key, QWidget *parent = nullptr);
+
+    QString key() const { return m_key; }
+    QString text() const;
+    void setKey(const QString &key);
+    // The height of the label with its margins, for a theme's text style.
+    static int extentFor(const ZelTextTheme &text);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void retranslate() override;
+
+private:
+    QString m_key;
+};
+
+} // namespace zel

@@ -1,0 +1,564 @@
+#include "smart_list.h"
+
+#include "app_localizations.h"
+#include "core/analytics/zel_events.h"
+#include "core/guard/guarded.h"
+#include "kit_empty_state.h"
+#include "kit_skeleton_rows.h"
+#include "lazy_load_scroll_view.h"
+#include "pinned_date.h"
+#include "sliver_sticky_header.h"
+#include "smart_list_controller_base.h"
+#include "smart_list_element.h"
+#include "smart_list_spinner.h"
+#include "smart_list_tracker.h"
+#include "zel_icon_assets.h"
+#include "zel_localization_scope.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace zel {
+
+namespace {
+constexpr int kScrollBarWidth = 8;
+
+QCoro::Task<> loadMoreOf(QPointer<SmartListControllerBase> controller)
+{
+    if (controller)
+        co_await controller->loadMore();
+}
+
+QCoro::Task<> loadRefreshOf(QPointer<SmartListControllerBase> controller)
+{
+    if (controller)
+        co_await controller->loadRefresh();
+}
+
+QCoro::Task<> retryOf(QPointer<SmartListControllerBase> controller)
+{
+    if (controller)
+        co_await controller->retry();
+}
+} // namespace
+
+SmartList::SmartList(SmartListControllerBase *controller, Options options, QWidget *parent)
+    : ZelWidget(parent)
+    , m_controller(controller)
+    , m_options(std::move(options))
+    , m_body(new QWidget(this))
+    , m_viewport(new QWidget(m_body))
+    , m_scrollBar(new QScrollBar(Qt::Vertical, m_body))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (m_options.header)
+        column->addWidget(m_options.header);
+    column->addWidget(m_body, 1);
+    m_viewport->setFocusPolicy(Qt::WheelFocus);
+    m_viewport->setAccessibleName(QStringLiteral("list"));
+    m_scrollBar->setFixedWidth(kScrollBarWidth);
+    m_scrollBar->hide();
+    if (m_options.emptyView) {
+        m_options.emptyView->setParent(m_body);
+        m_options.emptyView->hide();
+    }
+    m_body->installEventFilter(this);
+    m_viewport->installEventFilter(this);
+
+    QPointer<SmartListControllerBase> c(controller);
+    m_lazy = new LazyLoadScrollView([c] { return loadMoreOf(c); }, [c] { return loadRefreshOf(c); },
+                                    this);
+    m_layout.setReverse(m_options.chat);
+    m_layout.setPadding(m_options.padding.top(), m_options.padding.bottom());
+    m_layout.setSource({[c] { return c ? c->itemCount() : 0; },
+                        [c](int i) { return c->itemIdAt(i); }, [c](int i) { return c->dayAt(i); }});
+    connect(controller, &SmartListControllerBase::changed, this, &SmartList::onControllerChanged);
+    connect(controller, &SmartListControllerBase::highlightRequested, this,
+            &SmartList::onHighlight);
+    connect(controller->scrollController(), &SmartScrollController::changed, this,
+            &SmartList::onScrollChanged);
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_syncingBar || !m_controller)
+            return;
+        SmartScrollController *scroll = m_controller->scrollController();
+        scroll->jumpTo(m_options.chat ? scroll->maxScrollExtent() - value : value);
+    });
+    controller->takeStablePrefix();
+    m_layout.relayoutFrom(0);
+    onControllerChanged();
+    guardedUnawaited([c] { return loadMoreOf(c); }, QStringLiteral("smart_list_init"));
+}
+
+SmartList::~SmartList()
+{
+    if (m_controller)
+        m_controller->scrollController()->detach();
+}
+
+SmartListElement *SmartList::rowFor(const QString &itemId) const
+{
+    const auto it = m_live.constFind(itemId);
+    return it == m_live.constEnd() ? nullptr : it->element;
+}
+
+QList<PinnedDate *> SmartList::liveHeaders() const
+{
+    return m_headers.values();
+}
+
+double SmartList::headerExtent() const
+{
+    return m_options.dayHeaders ? PinnedDate::extentFor(zelText()) : 0;
+}
+
+QString SmartList::surface() const
+{
+    return m_options.chat ? QStringLiteral("chat_list") : QStringLiteral("list");
+}
+
+void SmartList::retry()
+{
+    trackSmartListEvent(ZelEvents::uiErrorState(surface(), QStringLiteral("retry")));
+    m_errorReported = false;
+    QPointer<SmartListControllerBase> c(m_controller);
+    guardedUnawaited([c] { return retryOf(c); }, QStringLiteral("smart_list_retry"));
+}
+
+void SmartList::trackErrorState()
+{
+    if (m_controller->state() == SmartListState::error) {
+        if (!m_errorReported) {
+            m_errorReported = true;
+            trackSmartListEvent(ZelEvents::uiErrorState(surface(), QStringLiteral("shown")));
+        }
+    } else {
+        m_errorReported = false;
+    }
+}
+
+void SmartList::onControllerChanged()
+{
+    if (!m_controller)
+        return;
+    trackErrorState();
+    const int prefix = m_controller->takeStablePrefix();
+    // Rows at or after the change, and the one whose next neighbour changed, are built again.
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        if (it->index >= prefix - 1) {
+            disposeRow(it->element);
+            it = m_live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    updateFooter();
+    m_layout.relayoutFrom(prefix);
+    chooseBody();
+    relayout();
+}
+
+void SmartList::updateFooter()
+{
+    const bool hasItems = m_controller->itemCount() > 0;
+    const SmartListState state = m_controller->state();
+    const bool error = hasItems && state == SmartListState::error;
+    const bool loading = hasItems && state == SmartListState::loading;
+    if (error && !m_errorFooter) {
+        m_errorFooter = new SmartListErrorFooter([this] { retry(); }, m_viewport);
+        m_errorFooter->show();
+    } else if (!error && m_errorFooter) {
+        m_errorFooter->hide();
+        m_errorFooter->deleteLater();
+        m_errorFooter = nullptr;
+    }
+    if (loading && !m_spinner) {
+        m_spinner = new SmartListSpinner(m_viewport);
+        m_spinner->show();
+    } else if (!loading && m_spinner) {
+        m_spinner->hide();
+        m_spinner->deleteLater();
+        m_spinner = nullptr;
+    }
+    m_layout.setFooterExtent(error     ? SmartListErrorFooter::kExtent
+                             : loading ? SmartListSpinner::kExtent
+                                       : 0);
+}
+
+void SmartList::chooseBody()
+{
+    const SmartListState state = m_controller->state();
+    const bool empty = m_controller->itemCount() == 0;
+    QWidget *wanted = nullptr;
+    const bool keep = m_placeholder && m_placeholder->property("zelState").toInt() == int(state);
+    if (empty && state == SmartListState::error)
+        wanted = keep ? m_placeholder : makeErrorPlaceholder();
+    else if (empty && state == SmartListState::loading)
+        wanted = keep ? m_placeholder : makeLoadingPlaceholder();
+    if (wanted != m_placeholder) {
+        if (m_placeholder) {
+            m_placeholder->hide();
+            m_placeholder->deleteLater();
+        }
+        m_placeholder = wanted;
+        if (wanted) {
+            wanted->setProperty("zelState", int(state));
+            wanted->setParent(m_body);
+            wanted->show();
+        }
+    }
+    m_viewport->setVisible(!m_placeholder);
+    if (m_options.emptyView)
+        m_options.emptyView->setVisible(empty && state == SmartListState::finish);
+    resizeBody();
+}
+
+QWidget *SmartList::makeErrorPlaceholder()
+{
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    const ZelColors &c = zel();
+    if (m_options.chat) {
+        auto *box = new QWidget;
+        box->setAccessibleDescription(QStringLiteral("live region"));
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->setSpacing(8);
+        column->addStretch();
+        auto *text = zelMakeLabel(l10n.listOpenConversationFailed());
+        zelStyleLabel(text, zelText().bodyMedium.withWeight(500), c.color(33));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto *button = new QPushButton(l10n.commonTryAgain());
+        button->setObjectName(QStringLiteral("smartListTryAgain"));
+        button->setMinimumHeight(44);
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: 1px solid %2; }")
+                                  .arg(c.palette(1).at(14).q().name(QColor::HexArgb),
+                                       c.palette(1).at(5).q().name(QColor::HexArgb)));
+        connect(button, &QPushButton::clicked, this, [this] { retry(); });
+        column->addWidget(button, 0, Qt::AlignHCenter);
+        column->addStretch();
+        return box;
+    }
+    const std::optional<ApiFailure> &failure = m_controller->failure();
+    const bool offline = !failure || failure->kind() == ApiFailureKind::network ||
+                         failure->kind() == ApiFailureKind::timeout ||
+                         failure->kind() == ApiFailureKind::server;
+    auto *button = new QPushButton(l10n.commonRetry());
+    button->setObjectName(QStringLiteral("smartListRetry"));
+    button->setProperty("zelFilled", true);
+    connect(button, &QPushButton::clicked, this, [this] { retry(); });
+    return new KitEmptyState(offline ? zelIconPath("files__cloud_off.svg")
+                                     : zelIconPath("interface__attention_circle.svg"),
+                             offline ? l10n.listNoConnection() : l10n.listLoadFailed(),
+                             offline ? l10n.listCheckConnection() : l10n.listSomethingWrong(),
+                             button, true, true);
+}
+
+QWidget *SmartList::makeLoadingPlaceholder()
+{
+    // The chat's own skeleton comes with the chat view; both lists use rows until then.
+    return new KitSkeletonRows(8, 40, false);
+}
+
+void SmartList::resizeBody()
+{
+    const QRect r = m_body->rect();
+    m_viewport->setGeometry(r);
+    m_scrollBar->setGeometry(r.right() - kScrollBarWidth + 1, r.top(), kScrollBarWidth, r.height());
+    if (m_placeholder) {
+        if (qobject_cast<KitSkeletonRows *>(m_placeholder))
+            m_placeholder->setGeometry(r.adjusted(16, 8, -16, 0));
+        else
+            m_placeholder->setGeometry(r);
+    }
+    if (m_options.emptyView) {
+        const QSize hint = m_options.emptyView->sizeHint().boundedTo(r.size());
+        m_options.emptyView->setGeometry(
+            QRect(QPoint(0, 0), hint)
+                .translated(r.center() - QPoint(hint.width() / 2, hint.height() / 2)));
+        m_options.emptyView->raise();
+    }
+}
+
+bool SmartList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::Resize) {
+        resizeBody();
+        relayout();
+    } else if (watched == m_viewport && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        const double delta =
+            !wheel->pixelDelta().isNull() ? wheel->pixelDelta().y() : wheel->angleDelta().y() / 2.0;
+        scrollBy(m_options.chat ? delta : -delta);
+        return true;
+    } else if (watched == m_viewport && event->type() == QEvent::KeyPress) {
+        const int page = std::max(40, m_viewport->height() - 40);
+        const int sign = m_options.chat ? -1 : 1;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_PageDown:
+            scrollBy(sign * page);
+            return true;
+        case Qt::Key_PageUp:
+            scrollBy(-sign * page);
+            return true;
+        case Qt::Key_Down:
+            scrollBy(sign * 40);
+            return true;
+        case Qt::Key_Up:
+            scrollBy(-sign * 40);
+            return true;
+        default:
+            break;
+        }
+    }
+    return ZelWidget::eventFilter(watched, event);
+}
+
+void SmartList::scrollBy(double delta)
+{
+    if (!m_controller)
+        return;
+    SmartScrollController *scroll = m_controller->scrollController();
+    const double target = scroll->pixels() + delta;
+    if ((target < 0 && scroll->pixels() <= 0) ||
+        (target > scroll->maxScrollExtent() && scroll->pixels() >= scroll->maxScrollExtent())) {
+        m_lazy->onOverscroll(scroll->pixels(), 0, scroll->maxScrollExtent());
+        return;
+    }
+    scroll->jumpTo(target);
+}
+
+void SmartList::onScrollChanged()
+{
+    if (m_inLayout || !m_controller)
+        return;
+    relayout();
+    const SmartScrollController *scroll = m_controller->scrollController();
+    m_lazy->onScrollUpdate(scroll->pixels(), 0, scroll->maxScrollExtent());
+}
+
+void SmartList::onHighlight(const QString &itemId)
+{
+    for (int i = 0; i < m_layout.count(); ++i) {
+        if (m_layout.idAt(i) != itemId)
+            continue;
+        const double vh = m_viewport->height();
+        const double target = m_layout.rowTop(i) + m_layout.rowHeight(i) / 2 - vh / 2;
+        m_pendingFlash = itemId;
+        m_controller->scrollController()->animateTo(target, 250, QEasingCurve::OutCubic);
+        relayout();
+        return;
+    }
+}
+
+void SmartList::disposeRow(QWidget *row)
+{
+    // A row may be handling the event that changed the list (a tap on one of its
+    // buttons): that one goes later; all others go at once, with what they hold.
+    if (row->underMouse() || row->isAncestorOf(QApplication::focusWidget())) {
+        row->hide();
+        row->deleteLater();
+    } else {
+        delete row;
+    }
+}
+
+double SmartList::screenY(double axisTop, double extent) const
+{
+    return m_options.chat ? m_viewport->height() - axisTop - extent : axisTop;
+}
+
+void SmartList::dropRow(const QString &id)
+{
+    const auto it = m_live.find(id);
+    if (it == m_live.end())
+        return;
+    disposeRow(it->element);
+    m_live.erase(it);
+}
+
+void SmartList::relayout()
+{
+    if (m_inLayout || !m_controller || m_viewport->isHidden() || m_viewport->width() <= 0)
+        return;
+    m_inLayout = true;
+    SmartScrollController *scroll = m_controller->scrollController();
+    const int width = m_viewport->width();
+    const double vh = m_viewport->height();
+    const double cache = std::max(0.0, m_options.cacheExtent);
+    const double header = headerExtent();
+    bool full = m_layout.setWidth(width);
+    if (header != m_layout.headerExtent()) {
+        m_layout.setHeaderExtent(header);
+        full = true;
+    }
+    if (full) {
+        const QStringList ids = m_live.keys();
+        for (const QString &id : ids)
+            dropRow(id);
+        m_layout.relayoutFrom(0);
+    }
+    scroll->attach(vh);
+    for (int pass = 0; pass < 4; ++pass) {
+        scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
+        const double pixels = scroll->pixels();
+        const auto [a, b] = m_layout.rowsIn(pixels - cache, pixels + vh + cache);
+        const int anchor = m_layout.rowsIn(pixels, pixels + 1).first;
+        const double anchorTop = anchor < m_layout.count() ? m_layout.rowTop(anchor) : 0;
+        int minChanged = INT_MAX;
+        for (int i = a; i < b; ++i) {
+            const QString &id = m_layout.idAt(i);
+            auto live = m_live.find(id);
+            if (live != m_live.end()) {
+                live->index = i;
+                continue;
+            }
+            const auto &group = m_layout.groups()[size_t(m_layout.groupOf(i))];
+            QWidget *child = m_controller->buildItem(i, group.first, group.first + group.count - 1);
+            auto *element =
+                new SmartListElement(child, m_options.padding.left(), m_options.padding.right(),
+                                     m_options.clock, m_viewport);
+            m_live.insert(id, LiveRow{element, i});
+            if (m_layout.setMeasuredHeight(i, element->heightAt(width)))
+                minChanged = std::min(minChanged, i);
+        }
+        if (minChanged == INT_MAX)
+            break;
+        m_layout.relayoutFrom(minChanged);
+        // Rows measured above the first visible one must not move what is shown.
+        if (anchor < m_layout.count() && minChanged < anchor) {
+            scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
+            scroll->jumpTo(pixels + (m_layout.rowTop(anchor) - anchorTop));
+        }
+    }
+    scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
+    const double pixels = scroll->pixels();
+    // Rows far out of view go, with whatever they hold.
+    const double keepFrom = pixels - cache - vh;
+    const double keepTo = pixels + 2 * vh + cache;
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        const int i = it->index;
+        const bool valid = i < m_layout.count() && m_layout.idAt(i) == it.key();
+        const bool near = valid && m_layout.rowTop(i) + m_layout.rowHeight(i) > keepFrom &&
+                          m_layout.rowTop(i) < keepTo;
+        if (!near) {
+            disposeRow(it->element);
+            it = m_live.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    placeRows();
+    placeHeaders();
+    if (!m_pendingFlash.isEmpty() &&
+        (!scroll->isAnimating() || pixels == scroll->animationTarget())) {
+        if (SmartListElement *row = rowFor(m_pendingFlash))
+            row->flash();
+        m_pendingFlash.clear();
+    }
+    m_syncingBar = true;
+    const int max = int(std::ceil(scroll->maxScrollExtent()));
+    m_scrollBar->setRange(0, max);
+    m_scrollBar->setPageStep(int(vh));
+    m_scrollBar->setValue(int(std::lround(m_options.chat ? max - pixels : pixels)));
+    m_scrollBar->setVisible(max > 0 && !m_placeholder);
+    m_scrollBar->raise();
+    m_syncingBar = false;
+    m_inLayout = false;
+}
+
+void SmartList::placeRows()
+{
+    const double pixels = m_controller->scrollController()->pixels();
+    const int width = m_viewport->width();
+    for (const LiveRow &row : std::as_const(m_live)) {
+        const double h = m_layout.rowHeight(row.index);
+        const double y = screenY(m_layout.rowTop(row.index) - pixels, h);
+        row.element->setGeometry(0, int(std::lround(y)), width, int(std::lround(h)));
+        if (!row.element->isVisible())
+            row.element->show();
+    }
+    const double footerY = screenY(m_layout.footerStart() - pixels, m_layout.footerExtent());
+    for (QWidget *footer :
+         {static_cast<QWidget *>(m_errorFooter), static_cast<QWidget *>(m_spinner)})
+        if (footer)
+            footer->setGeometry(0, int(std::lround(footerY)), width, int(m_layout.footerExtent()));
+}
+
+void SmartList::placeHeaders()
+{
+    QHash<QString, PinnedDate *> kept;
+    const auto &groups = m_layout.groups();
+    const double pixels = m_controller->scrollController()->pixels();
+    const double vh = m_viewport->height();
+    if (m_options.dayHeaders && !groups.empty()) {
+        auto it =
+            std::upper_bound(groups.begin(), groups.end(), pixels,
+                             [](double p, const SmartListLayout::Group &g) { return p < g.start; });
+        size_t g = it == groups.begin() ? 0 : size_t(it - groups.begin()) - 1;
+        const QDate today = m_controller->today();
+        for (; g < groups.size() && groups[g].start < pixels + vh; ++g) {
+            const SmartListLayout::Group &group = groups[g];
+            SliverConstraints c;
+            c.scrollOffset = std::max(0.0, pixels - group.start);
+            const double paintStart = std::max(0.0, group.start - pixels);
+            c.remainingPaintExtent = std::max(0.0, vh - paintStart);
+            const auto geometry = SliverStickyHeaderGeometry::layout(
+                group.headerExtent, group.bodyExtent, c, m_options.chat);
+            if (!geometry.visible)
+                continue;
+            const QString id = m_layout.idAt(group.first);
+            PinnedDate *label = m_headers.take(id);
+            const QString key = pinnedDateGroup(QDate::fromJulianDay(group.day), today);
+            if (!label)
+                label = new PinnedDate(key, m_viewport);
+            label->setKey(key);
+            const double y = screenY(paintStart + geometry.headerPosition, group.headerExtent);
+            label->setGeometry(m_options.padding.left(), int(std::lround(y)),
+                               m_viewport->width() - m_options.padding.left() -
+                                   m_options.padding.right(),
+                               int(group.headerExtent));
+            label->show();
+            label->raise();
+            kept.insert(id, label);
+        }
+    }
+    for (PinnedDate *stale : std::as_const(m_headers)) {
+        disposeRow(stale);
+    }
+    m_headers = kept;
+}
+
+void SmartList::applyTheme()
+{
+    rebuildErrorPlaceholder();
+    relayout();
+}
+
+void SmartList::retranslate()
+{
+    rebuildErrorPlaceholder();
+}
+
+void SmartList::rebuildErrorPlaceholder()
+{
+    // The error placeholder is built with its texts and colours.
+    if (m_controller && m_placeholder &&
+        m_placeholder->property("zelState").toInt() == int(SmartListState::error)) {
+        m_placeholder->setProperty("zelState", -1);
+        chooseBody();
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,43 @@
+#include "smart_list_controller_base.h"
+
+#include "utils/clock.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace zel {
+
+SmartListControllerBase::SmartListControllerBase(SmartListType type, int initOffset,
+                                                 QObject *parent)
+    : QObject(parent)
+    , m_type(type)
+    , m_initOffset(initOffset)
+    , m_refreshOffset(initOffset)
+    , m_scroll(new SmartScrollController(this))
+{}
+
+QDate SmartListControllerBase::today() const
+{
+    return (m_clock ? m_clock : &Clock::system())->now().toLocalTime().date();
+}
+
+QCoro::Task<> SmartListControllerBase::retry()
+{
+    if (m_state != SmartListState::error)
+        co_return;
+    m_failure.reset();
+    m_state = SmartListState::loading;
+    notify();
+    auto task = loadMore();
+    co_await std::move(task);
+}
+
+int SmartListControllerBase::takeStablePrefix()
+{
+    const int prefix = std::min(m_stablePrefix, itemCount());
+    m_stablePrefix = itemCount();
+    return prefix;
+}
+
+} // namespace zel

@@ -1,0 +1,110 @@
+#include "smart_list_layout.h"
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+constexpr double kDefaultEstimate = 56;
+}
+
+void SmartListLayout::setFooterExtent(double extent)
+{
+    m_footerExtent = extent;
+}
+
+bool SmartListLayout::setWidth(int width)
+{
+    if (width == m_width)
+        return false;
+    m_width = width;
+    m_heightCache.clear();
+    m_measuredSum = 0;
+    m_measuredCount = 0;
+    std::fill(m_measured.begin(), m_measured.end(), 0);
+    return true;
+}
+
+double SmartListLayout::estimate() const
+{
+    return m_measuredCount ? m_measuredSum / m_measuredCount : kDefaultEstimate;
+}
+
+int SmartListLayout::groupOf(int item) const
+{
+    auto it = std::upper_bound(m_groups.begin(), m_groups.end(), item,
+                               [](int i, const Group &g) { return i < g.first; });
+    return int(it - m_groups.begin()) - 1;
+}
+
+void SmartListLayout::relayoutFrom(int item)
+{
+    const int n = m_source.count ? m_source.count() : 0;
+    item = std::clamp(item, 0, std::min(n, count()));
+    // Start again at the group holding the item before: it may continue.
+    size_t g = 0;
+    int from = 0;
+    double axis = m_padTop;
+    if (item > 0 && !m_groups.empty()) {
+        g = size_t(std::max(0, groupOf(item - 1)));
+        from = m_groups[g].first;
+        axis = m_groups[g].start;
+    }
+    m_groups.resize(g);
+    m_ids.resize(size_t(n));
+    m_rowTop.resize(size_t(n));
+    m_rowHeight.resize(size_t(n));
+    m_measured.resize(size_t(n), 0);
+    const double guess = estimate();
+    for (int i = from; i < n; ++i) {
+        const size_t k = size_t(i);
+        const qint64 day = m_source.dayAt(i);
+        if (m_groups.size() == g || m_groups.back().day != day) {
+            if (m_reverse && m_groups.size() > g)
+                axis += m_groups.back().headerExtent; // the header ends the group
+            m_groups.push_back(Group{i, 0, axis, m_headerExtent, 0, day});
+            if (!m_reverse)
+                axis += m_headerExtent;
+        }
+        if (i >= item || m_ids[k].isEmpty())
+            m_ids[k] = m_source.idAt(i);
+        const auto cached = m_heightCache.constFind(m_ids[k]);
+        const bool known = cached != m_heightCache.constEnd();
+        const double h = known ? *cached : guess;
+        m_measured[k] = known ? 1 : 0;
+        m_rowTop[k] = axis;
+        m_rowHeight[k] = h;
+        axis += h;
+        Group &group = m_groups.back();
+        ++group.count;
+        group.bodyExtent += h;
+    }
+    if (m_reverse && m_groups.size() > g)
+        axis += m_groups.back().headerExtent;
+    m_footerStart = axis;
+}
+
+bool SmartListLayout::setMeasuredHeight(int item, double height)
+{
+    const size_t k = size_t(item);
+    if (!m_heightCache.contains(m_ids[k])) {
+        m_measuredSum += height;
+        ++m_measuredCount;
+    }
+    m_measured[k] = 1;
+    m_heightCache.insert(m_ids[k], height);
+    return height != m_rowHeight[k];
+}
+
+std::pair<int, int> SmartListLayout::rowsIn(double from, double to) const
+{
+    // Row tops grow with the index; a row overlaps when top < to and top + h > from.
+    auto first = std::upper_bound(m_rowTop.begin(), m_rowTop.end(), from);
+    int a = int(first - m_rowTop.begin());
+    if (a > 0 && m_rowTop[size_t(a - 1)] + m_rowHeight[size_t(a - 1)] > from)
+        --a;
+    auto last = std::lower_bound(m_rowTop.begin() + a, m_rowTop.end(), to);
+    return {a, int(last - m_rowTop.begin())};
+}
+
+} // namespace zel
