@@ -160,6 +160,8 @@ private Q_SLOTS:
         QCOMPARE(actor("a2")->lastReaction->id, QStringLiteral("r1"));
         QTRY_COMPARE(m_source->fetched, QStringList{"w1/a2"});
         QTRY_COMPARE(actor("a2")->title(), QStringLiteral("refetched"));
+        // The refreshed copy is newer: the list is sorted again after the refetch.
+        QTRY_COMPARE(ids(), (QStringList{"a3", "a2", "a1"}));
 
         // A plain comment is no execution step: no refetch.
         deliver(Json{{"type", "createReaction"},

@@ -50,8 +50,19 @@ bool EventsActorList::containsActor(const QString &actorId) const
 
 void EventsActorList::resort()
 {
-    if (m_controller)
-        m_controller->addItems({});
+    // A burst of frames re-sorts once, after the frames already waiting on
+    // the event loop: the view repaints no earlier than that anyway.
+    if (m_resortPending)
+        return;
+    m_resortPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_resortPending = false;
+            if (m_controller)
+                m_controller->addItems({});
+        },
+        Qt::QueuedConnection);
 }
 
 void EventsActorList::updateActor(const Json &model)

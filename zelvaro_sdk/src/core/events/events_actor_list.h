@@ -34,11 +34,14 @@ public:
     void deleteEntry(const QString &rootId, const Json &reaction) override;
     void setOtherUsersReadTime(const QString &rootId, const Json &read) override;
 
-private:
-    std::shared_ptr<ZelActor> rootActor(const QString &actorId) const;
+    // Re-sorts the list once the frames already waiting have been handled.
     void resort();
 
+private:
+    std::shared_ptr<ZelActor> rootActor(const QString &actorId) const;
+
     QPointer<ActorListController> m_controller;
+    bool m_resortPending = false;
 };
 
 } // namespace zel
