@@ -6,13 +6,26 @@
 
 namespace zel {
 
+namespace {
+ZelvaroApp::RootViewFactory &rootViewFactory()
+{
+    static ZelvaroApp::RootViewFactory factory;
+    return factory;
+}
+} // namespace
+
+void ZelvaroApp::setRootViewFactory(RootViewFactory factory)
+{
+    rootViewFactory() = std::move(factory);
+}
+
 ZelvaroApp::ZelvaroApp(QWidget *parent)
     : QWidget(parent)
     , m_container(&GlobalProvider::instance())
 {
     setObjectName(QStringLiteral("ZelvaroApp"));
     // The root router view takes the page slot; the mini meeting window floats above.
-    auto *page = new QWidget(this);
+    QWidget *page = rootViewFactory() ? rootViewFactory()(this) : new QWidget(this);
     page->setObjectName(QStringLiteral("RootPage"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

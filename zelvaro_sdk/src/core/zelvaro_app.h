@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace zel {
 
 // The outermost view: the scope of the global state container around the root
@@ -13,6 +15,11 @@ class ZelvaroApp : public QWidget
     Q_OBJECT
 public:
     explicit ZelvaroApp(QWidget *parent = nullptr);
+
+    // What fills the page slot: the root router view. The application entry
+    // installs it; without one the slot stays an empty page.
+    using RootViewFactory = std::function<QWidget *(QWidget *parent)>;
+    static void setRootViewFactory(RootViewFactory factory);
 
     // The scope does not own the container; it outlives any rebuild of the view.
     GlobalProvider &container() const { return *m_container; }

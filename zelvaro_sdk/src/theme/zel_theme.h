@@ -6,6 +6,8 @@
 #include "zel_shadows.h"
 #include "zel_text_theme.h"
 #include "zel_theme_extension.h"
+// The brightness is the settings record's, so themes and settings speak one type.
+#include "../models/zel_settings.h"
 
 #include <QPalette>
 
@@ -13,8 +15,6 @@
 #include <vector>
 
 namespace zel {
-
-enum class ZelBrightness { light, dark };
 
 // The colour-scheme roles the theme derives from the tokens.
 struct ZelColorScheme

@@ -20,8 +20,10 @@ QSettings &Storage::settings()
 
 AppDatabase &Storage::db()
 {
-    static AppDatabase database;
-    return database;
+    // Never destroyed: a static one would close its worker after the
+    // application object is gone, which crashes at exit.
+    static auto *database = new AppDatabase;
+    return *database;
 }
 
 std::optional<QString> Storage::text(const char *key)

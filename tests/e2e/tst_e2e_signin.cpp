@@ -1,0 +1,307 @@
+#include "../zelvaro_sdk/analytics/fake_analytics_client.h"
+#include "dev_server_fixture.h"
+
+#include "core/analytics/zel_analytics.h"
+#include "core/app_binding.h"
+#include "core/config.h"
+#include "core/routing/app_route.h"
+#include "core/routing/zel_root_view.h"
+#include "core/storage/app_database.h"
+#include "core/storage/storage.h"
+#include "core/zelvaro_sdk.h"
+#include "engine/engine.h"
+#include "engine/engine_project.h"
+#include "plugin_registrant.h"
+#include "providers/zel.h"
+#include "screens/auth/auth.h"
+#include "screens/auth/auth_splash.h"
+#include "screens/init/init_screen.h"
+
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+
+namespace {
+constexpr int kFlowMs = 40000;
+
+InitScreen *initScreen()
+{
+    auto *gate = qobject_cast<UpdateGate *>(ZelRouter::instance().currentPage());
+    return gate ? qobject_cast<InitScreen *>(gate->page()) : nullptr;
+}
+
+QCoro::Task<> runSwitch(ZelWorkspace workspace, bool *done)
+{
+    co_await switchWorkspace(nullptr, workspace);
+    *done = true;
+}
+
+QCoro::Task<> runLogout(bool *done)
+{
+    co_await zelNotifier().logout();
+    *done = true;
+}
+} // namespace
+
+class TstE2eSignIn : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<zeldev::DevServerFixture>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        m_second = std::make_unique<zeldev::DevServerFixture>();
+        QVERIFY2(m_second->ok(), qPrintable(m_second->error()));
+        // The client trusts one extra certificate file: both servers' go into it.
+        QFile bundle(m_dir.filePath(QStringLiteral("ca.pem")));
+        QVERIFY(bundle.open(QIODevice::WriteOnly));
+        for (const QString &pem : {m_server->server().caPath(), m_second->server().caPath()}) {
+            QFile f(pem);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            bundle.write(f.readAll() + '\n');
+        }
+        bundle.close();
+        qputenv("ZELVARO_EXTRA_CA", bundle.fileName().toLocal8Bit());
+        qputenv("BROWSER", TEST_BROWSER_PATH);
+        m_browserLog = m_dir.filePath(QStringLiteral("browser.log"));
+        qputenv("ZEL_TEST_BROWSER_LOG", m_browserLog.toLocal8Bit());
+        zeldev::TestClient(*m_server).control(QStringLiteral("/_test/signin/auto"),
+                                              zeldev::Json{{"userId", 1}});
+        ZelvaroSdk::instance().setAppSettingsForTest(
+            AppSettings{m_server->site(), QStringLiteral("Zelvaro")});
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_events));
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+        m_engine = std::make_unique<engine::Engine>(engine::EngineProject::fromDataFolder());
+        RegisterAllPlugins(m_engine.get());
+        AppBinding::ensureInitialized(m_engine.get());
+    }
+    void cleanupTestCase()
+    {
+        m_root.reset();
+        AppBinding::ensureInitialized(nullptr);
+        m_engine.reset();
+    }
+
+    void firstSignInGoesHome()
+    {
+        startApp();
+        QVERIFY(clickSignIn());
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        QCOMPARE(ZelRouter::instance().stack().constLast().location, QStringLiteral("/home?tab="));
+        QCOMPARE(zelNotifier().state().user->id, 1);
+        const auto session = QCoro::waitFor(Storage::db().getSessionBySite(m_server->site()));
+        QVERIFY(session.has_value());
+        QCOMPARE(Config::sessionToken().value_or(QString()), session->token);
+        const QStringList log = browserLog();
+        QVERIFY(log.contains(QStringLiteral("open /auth/signin")));
+        QVERIFY(log.contains(QStringLiteral("GET / 200")));
+        QVERIFY(m_events.contains(QStringLiteral("capture login_started")));
+    }
+
+    void switchingWorkspaces()
+    {
+        for (const char *id : {"ws-acme", "ws-north"}) {
+            bool done = false;
+            ZelWorkspace workspace;
+            workspace.id = QString::fromLatin1(id);
+            workspace.zelUrl = m_server->site();
+            auto task = runSwitch(workspace, &done);
+            QTRY_VERIFY_WITH_TIMEOUT(done, kFlowMs);
+            QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/home"));
+            QVERIFY(zelNotifier().state().workspace.has_value());
+            QCOMPARE(zelNotifier().state().workspace->id, workspace.id);
+            const auto selected = QCoro::waitFor(Storage::selectedWorkspaceGet());
+            QCOMPARE(selected.first, workspace.id);
+            QCOMPARE(selected.second, m_server->site());
+        }
+    }
+
+    // A pre-selected identifier that begins only one stored workspace selects it.
+    void restoreWithPrefixSelectsTheWorkspace()
+    {
+        const bool ok = QCoro::waitFor(zelNotifier().auth(QStringLiteral("ws-ac")));
+        QVERIFY(ok);
+        QCOMPARE(zelNotifier().state().workspace->id, QStringLiteral("ws-acme"));
+        QVERIFY(QCoro::waitFor(zelNotifier().auth(QStringLiteral("ws-north"))));
+        QCOMPARE(zelNotifier().state().workspace->id, QStringLiteral("ws-north"));
+    }
+
+    void restartRestoresWithoutBrowser()
+    {
+        const int opened = browserLog().size();
+        startApp();
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        QCOMPARE(zelNotifier().state().workspace->id, QStringLiteral("ws-north"));
+        QCOMPARE(browserLog().size(), opened);
+    }
+
+    void unreachableServerOffersRetry()
+    {
+        zeldev::FaultRule rule;
+        rule.match = QStringLiteral("auth/me");
+        rule.mode = QStringLiteral("status");
+        rule.status = 503;
+        rule.times = 1;
+        m_server->server().faults().add(rule);
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(initScreen() && initScreen()->noNetwork(), kFlowMs);
+        // Nothing of the session was removed.
+        QCOMPARE(QCoro::waitFor(Storage::selectedWorkspaceGet()).first, QStringLiteral("ws-north"));
+        QPushButton *retry = initScreen()->splash()->button()->button();
+        QCOMPARE(retry->text(), QStringLiteral("Retry"));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+    }
+
+    void expiredSessionOffersSignIn()
+    {
+        m_server->server().store().exec(QStringLiteral("DELETE FROM sessions"));
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(initScreen() && initScreen()->signInOffered(), kFlowMs);
+        QCOMPARE(QCoro::waitFor(Storage::selectedWorkspaceGet()).first, QString());
+        QVERIFY(m_events.filter(QStringLiteral("capture session_restore result=expired")).size() ==
+                1);
+    }
+
+    // A site-icon request and a callback without "tmpsid" come first: both
+    // get 404 and the wait goes on to the real callback.
+    void foreignRequestsDoNotEndTheWait()
+    {
+        qputenv("ZEL_TEST_BROWSER_MODE", "probe");
+        QVERIFY(clickSignIn());
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        const QStringList log = browserLog();
+        QVERIFY(log.contains(QStringLiteral("GET /favicon.ico 404")));
+        QVERIFY(log.contains(QStringLiteral("GET / 404")));
+        QCOMPARE(log.constLast(), QStringLiteral("GET / 200"));
+        qunsetenv("ZEL_TEST_BROWSER_MODE");
+    }
+
+    void emptyTmpsidEndsTheAttempt()
+    {
+        qputenv("ZEL_TEST_BROWSER_MODE", "empty_tmpsid");
+        m_events.clear();
+        Routes::auth.go();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_events.contains(QStringLiteral("capture login_failed stage=no_tmpsid,reason=empty")),
+            kFlowMs);
+        // Back at the start, which restores the session that is still valid.
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        qunsetenv("ZEL_TEST_BROWSER_MODE");
+    }
+
+    // A refused exchange of the temporary session leads back to the start;
+    // the callback named this server, whose session was set aside for the new
+    // one, so the sign-in is offered again.
+    void refusedSessionCreateGoesBackToStart()
+    {
+        zeldev::FaultRule rule;
+        rule.match = QStringLiteral("auth/session/create");
+        rule.mode = QStringLiteral("rpcError");
+        rule.reason = QStringLiteral("badTmpsid");
+        rule.message = QStringLiteral("refused");
+        rule.times = 1;
+        m_server->server().faults().add(rule);
+        m_events.clear();
+        Routes::auth.go();
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral(
+                                     "capture login_failed stage=session_create,reason=badTmpsid")),
+                                 kFlowMs);
+        QVERIFY(clickSignIn());
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+    }
+
+    void signOutPassesTheLogoutPage()
+    {
+        bool done = false;
+        auto task = runLogout(&done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kFlowMs);
+        QCOMPARE(Auth::instance().logoutReturnUrl(),
+                 m_server->site() + QStringLiteral("/auth/logout"));
+        QCOMPARE(QCoro::waitFor(Storage::db().getSessionsAll()).size(), size_t(0));
+        QTRY_VERIFY_WITH_TIMEOUT(initScreen() && initScreen()->signInOffered(), kFlowMs);
+        const int before = browserLog().size();
+        QVERIFY(clickSignIn());
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        const QStringList attempt = browserLog().mid(before);
+        QCOMPARE(attempt.value(0), QStringLiteral("open /auth/logout"));
+        QCOMPARE(attempt.value(1), QStringLiteral("GET /auth/logout 302"));
+        QCOMPARE(attempt.value(2), QStringLiteral("GET /auth/signin 302"));
+        QCOMPARE(attempt.value(3), QStringLiteral("GET / 200"));
+        QVERIFY(Auth::instance().logoutReturnUrl().isEmpty());
+    }
+
+    void domainSwitchesToAnotherServer()
+    {
+        zeldev::DevServerFixture &second = *m_second;
+        qputenv("ZEL_TEST_BROWSER_MODE", ("switch:" + second.site()).toLocal8Bit());
+        zeldev::TestClient(second).control(QStringLiteral("/_test/signin/auto"),
+                                           zeldev::Json{{"userId", 2}});
+        Routes::auth.go();
+        QTRY_COMPARE_WITH_TIMEOUT(Config::currentSite().value_or(QString()), second.site(),
+                                  kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        QCOMPARE(zelNotifier().state().user->id, 2);
+        QVERIFY(QCoro::waitFor(Storage::db().getSessionBySite(second.site())).has_value());
+        qunsetenv("ZEL_TEST_BROWSER_MODE");
+        m_root.reset();
+        ZelRouter::instance().resetForTest();
+    }
+
+private:
+    // A fresh start of the client: its root view over an empty navigation.
+    void startApp()
+    {
+        m_root.reset();
+        ZelRouter::instance().resetForTest();
+        zelNotifier().resetForTest();
+        Config::setCurrentSite(std::nullopt);
+        Config::setSessionToken(std::nullopt);
+        m_root = std::make_unique<ZelRootView>();
+        m_root->resize(800, 600);
+        m_root->show();
+    }
+
+    bool clickSignIn()
+    {
+        if (!QTest::qWaitFor([] { return initScreen() && initScreen()->signInOffered(); }, kFlowMs))
+            return false;
+        QPushButton *button = initScreen()->splash()->button()->button();
+        if (button->text() != QLatin1String("Login"))
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    QStringList browserLog() const
+    {
+        QFile f(m_browserLog);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_browserLog;
+    QStringList m_events;
+    std::unique_ptr<zeldev::DevServerFixture> m_server;
+    std::unique_ptr<zeldev::DevServerFixture> m_second;
+    std::unique_ptr<engine::Engine> m_engine;
+    std::unique_ptr<ZelRootView> m_root;
+};
+
+QTEST_MAIN(TstE2eSignIn)
+#include "tst_e2e_signin.moc"

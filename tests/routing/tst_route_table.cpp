@@ -1,0 +1,244 @@
+#include "../zelvaro_sdk/analytics/fake_analytics_client.h"
+
+#include "core/analytics/zel_analytics.h"
+#include "core/routing/app_route.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/placeholder_page.h"
+#include "core/routing/route_not_found_screen.h"
+#include "core/routing/zel_root_view.h"
+#include "core/zelvaro_sdk.h"
+#include "providers/zel.h"
+#include "screens/auth/auth_server_screen.h"
+#include "screens/init/init_screen.h"
+
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <QCoro/QCoroTask>
+
+using namespace zel;
+
+namespace {
+// The screen a page shows: the object name of the built page inside its wrapper.
+QString screenOf(QWidget *page)
+{
+    if (!page)
+        return {};
+    if (auto *gate = qobject_cast<UpdateGate *>(page))
+        page = gate->page();
+    return page->objectName();
+}
+
+void signIn(bool on)
+{
+    ZelState state;
+    if (on)
+        state.user = ZelUser{};
+    zelNotifier().setStateForTest(state);
+}
+} // namespace
+
+class TstRouteTable : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ZelvaroSdk::instance().setAppSettingsForTest(
+            AppSettings{QStringLiteral("https://server.test"), QStringLiteral("Zelvaro")});
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_log));
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+    }
+
+    void init()
+    {
+        ZelRouter::instance().resetForTest();
+        installAppRoutes();
+        ZelRouter::instance().setPageWrapper(
+            [](QWidget *p) -> QWidget * { return new UpdateGate(p); });
+        m_host = std::make_unique<QStackedWidget>();
+        ZelRouter::instance().setHost(m_host.get());
+        signIn(false);
+        m_log.clear();
+    }
+    void cleanup()
+    {
+        ZelRouter::instance().resetForTest();
+        m_host.reset();
+    }
+
+    void everyRoute_data()
+    {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("screen");
+        struct Row
+        {
+            const char *location;
+            bool guarded;
+            const char *screen;
+        };
+        const Row rows[] = {
+            {"/", false, "InitScreen"},
+            {"/auth_server", false, "AuthServerScreen"},
+            {"/workspaces", true, "WorkspacesScreen"},
+            {"/home?tab=chats", true, "HomeScreen"},
+            {"/pages?accId=W", true, "PagesScreen"},
+            {"/event?tab=chat", true, "EventScreen"},
+            {"/chat", true, "ChatScreen"},
+            {"/event/create", true, "EventCreateEditScreen"},
+            {"/attachments", true, "AttachmentsScreen"},
+            {"/event/info?routeFrom=chat", true, "EventInfoScreen"},
+            {"/user?routeFrom=&userId=7", true, "UserInfoScreen"},
+            {"/meeting?title=Call", true, "MeetingCall"},
+            {"/settings", false, "SettingsScreen"},
+            {"/settings/language", false, "SettingsLanguageScreen"},
+            {"/settings/account", false, "SettingsAccountScreen"},
+            {"/settings/account/delete_confirm?confirmToken=x", false,
+             "SettingsAccountDeleteConfirmScreen"},
+            {"/settings/account/delete_result", false, "SettingsAccountDeleteResultScreen"},
+            {"/notifications", true, "NotificationCenterScreen"},
+            {"/settings/notifications", true, "NotificationSettingsScreen"},
+            {"/search?scope=all", false, "UnifiedSearchScreen"},
+            {"/search/chat", false, "UnifiedSearchScreen"},
+            {"/search/event", false, "UnifiedSearchScreen"},
+            {"/event/access_denied?accId=W&actorId=A", true, "EventAccessDeniedScreen"},
+            {"/event/not_found?actorId=A", true, "EventNotFoundScreen"},
+        };
+        for (const Row &row : rows) {
+            const QString location = QString::fromLatin1(row.location);
+            const QString path = location.section(QLatin1Char('?'), 0, 0);
+            QTest::addRow("%s signed in", row.location)
+                << location << true << path << QString::fromLatin1(row.screen);
+            QTest::addRow("%s signed out", row.location)
+                << location << false << (row.guarded ? QStringLiteral("/") : path)
+                << (row.guarded ? QStringLiteral("InitScreen") : QString::fromLatin1(row.screen));
+        }
+        // The mobile sign-in is never shown: "/auth" always ends on the desktop sign-in.
+        QTest::addRow("/auth signed in") << "/auth" << true << "/auth_server"
+                                         << "AuthServerScreen";
+        QTest::addRow("/auth signed out") << "/auth" << false << "/auth_server"
+                                          << "AuthServerScreen";
+        QTest::addRow("unknown") << "/nowhere" << true << "/nowhere"
+                                 << "RouteNotFoundScreen";
+    }
+    void everyRoute()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, signedIn);
+        QFETCH(QString, path);
+        QFETCH(QString, screen);
+        signIn(signedIn);
+        ZelRouter &router = ZelRouter::instance();
+        router.go(location);
+        QCOMPARE(router.screenPath(), path);
+        QCOMPARE(screenOf(router.currentPage()), screen);
+        QCOMPARE(router.stack().size(), 1);
+        // Pushing lands on the same page above the first one.
+        router.go(QStringLiteral("/settings"));
+        router.push(location);
+        QCOMPARE(router.screenPath(), path);
+        QCOMPARE(screenOf(router.currentPage()), screen);
+        QCOMPARE(router.stack().size(), 2);
+    }
+
+    void routeTableHasTwentyFiveRoutes()
+    {
+        const QList<RouteDef> routes = appRoutes();
+        QCOMPARE(routes.size(), 25);
+        QCOMPARE(routes.first().path, QStringLiteral("/"));
+        QCOMPARE(routes.last().path, QStringLiteral("/event/not_found"));
+    }
+
+    void homeWithoutTabCarriesEmptyTab()
+    {
+        signIn(true);
+        Routes::home.go(NavHomeQ(std::nullopt));
+        const RoutePage &page = ZelRouter::instance().stack().constLast();
+        QCOMPARE(page.location, QStringLiteral("/home?tab="));
+        QVERIFY(page.query.contains(QStringLiteral("tab")));
+        QCOMPARE(AppRoute::asParams<NavHomeQ>().tab, std::optional<QString>(QString()));
+    }
+
+    void meetingTitleSurvivesTheLocation()
+    {
+        signIn(true);
+        const QString title = QStringLiteral("Планёрка  & 会议 ?#");
+        const NavMeetingQ query(title);
+        Routes::meeting.push(&query, std::any(42));
+        QCOMPARE(AppRoute::asParams<NavMeetingQ>().title, std::optional<QString>(title));
+        QCOMPARE(std::any_cast<int>(ZelRouter::instance().stack().constLast().extra), 42);
+    }
+
+    void malformedUserLocationFailsWhileBuilding()
+    {
+        signIn(true);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 ZelRouter::instance().go(QStringLiteral("/user?userId=x")));
+    }
+
+    void pushReplacementAndPop()
+    {
+        signIn(true);
+        ZelRouter &router = ZelRouter::instance();
+        Routes::home.go(NavHomeQ(QStringLiteral("events")));
+        Routes::event.push(nullptr, std::any(QStringLiteral("actor")));
+        Routes::chat.pushReplacement(std::any(QStringLiteral("chat actor")));
+        QCOMPARE(router.stack().size(), 2);
+        QCOMPARE(router.screenPath(), QStringLiteral("/chat"));
+        QVERIFY(router.canPop());
+        router.pop();
+        QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        QCOMPARE(screenOf(router.currentPage()), QStringLiteral("HomeScreen"));
+        QVERIFY(!router.canPop());
+        router.pop(); // the last page stays
+        QCOMPARE(router.stack().size(), 1);
+    }
+
+    void notFoundBackButton()
+    {
+        signIn(true);
+        ZelRouter &router = ZelRouter::instance();
+        Routes::home.go(NavHomeQ());
+        router.push(QStringLiteral("/missing"));
+        auto *screen = qobject_cast<RouteNotFoundScreen *>(
+            qobject_cast<UpdateGate *>(router.currentPage())->page());
+        QVERIFY(screen);
+        QCOMPARE(screen->backButton()->toolTip(), QStringLiteral("Back"));
+        QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        // With nothing to pop, back goes to the start screen.
+        router.go(QStringLiteral("/missing"));
+        screen = qobject_cast<RouteNotFoundScreen *>(
+            qobject_cast<UpdateGate *>(router.currentPage())->page());
+        QTest::mouseClick(screen->backButton(), Qt::LeftButton);
+        QCOMPARE(router.screenPath(), QStringLiteral("/"));
+    }
+
+    void screenLog()
+    {
+        ZelRouter::instance().resetForTest();
+        m_host.reset();
+        signIn(true);
+        ZelRootView root;
+        ZelRouter &router = ZelRouter::instance();
+        m_log.clear();
+        Routes::home.go(NavHomeQ());
+        router.push(QStringLiteral("/event"));
+        router.pop();
+        Q_EMIT router.changed(); // the same visible screen again logs nothing
+        QCOMPARE(m_log,
+                 (QStringList{QStringLiteral("screen /home"), QStringLiteral("screen /event"),
+                              QStringLiteral("screen /home")}));
+        QCOMPARE(root.lastLoggedScreen(), QStringLiteral("/home"));
+    }
+
+private:
+    QStringList m_log;
+    std::unique_ptr<QStackedWidget> m_host;
+};
+
+QTEST_MAIN(TstRouteTable)
+#include "tst_route_table.moc"

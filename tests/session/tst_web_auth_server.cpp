@@ -1,0 +1,244 @@
+#include "app_localizations.h"
+#include "core/app_binding.h"
+#include "screens/auth/web_auth_server.h"
+#include "zel_l10n.h"
+
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+using namespace zel;
+
+namespace {
+// Sends a raw request to the loopback server while the event loop runs, and
+// returns the whole reply, or "no connection".
+QByteArray request(quint16 port, const QByteArray &raw,
+                   const QHostAddress &to = QHostAddress::LocalHost)
+{
+    QTcpSocket socket;
+    QByteArray reply;
+    bool connected = false;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { reply += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::connected, [&] {
+        connected = true;
+        socket.write(raw);
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    socket.connectToHost(to, port);
+    loop.exec();
+    reply += socket.readAll();
+    return connected ? reply : QByteArray("no connection");
+}
+
+QByteArray get(quint16 port, const QByteArray &target, const QByteArray &host)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+}
+
+struct Outcome
+{
+    std::optional<QString> address;
+    QString error;
+};
+
+QCoro::Task<> authenticate(WebAuthServer *server, QString url, std::optional<Outcome> *out)
+{
+    Outcome outcome;
+    try {
+        outcome.address = co_await server->authenticate(url);
+    } catch (const PlatformException &e) {
+        outcome.error = e.code;
+    }
+    *out = outcome;
+}
+} // namespace
+
+class TstWebAuthServer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void isCallback_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("host");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("callback") << QByteArray("GET") << QByteArray("/?domain=a&tmpsid=T")
+                                  << QByteArray("localhost:4321") << true;
+        QTest::newRow("ipv4 host") << QByteArray("GET") << QByteArray("/?tmpsid=T")
+                                   << QByteArray("127.0.0.1:4321") << true;
+        QTest::newRow("ipv6 host")
+            << QByteArray("GET") << QByteArray("/?tmpsid=T") << QByteArray("[::1]:4321") << true;
+        QTest::newRow("empty tmpsid")
+            << QByteArray("GET") << QByteArray("/?tmpsid=") << QByteArray("localhost:4321") << true;
+        QTest::newRow("site icon") << QByteArray("GET") << QByteArray("/favicon.ico")
+                                   << QByteArray("localhost:4321") << false;
+        QTest::newRow("no tmpsid") << QByteArray("GET") << QByteArray("/?domain=a")
+                                   << QByteArray("localhost:4321") << false;
+        QTest::newRow("post") << QByteArray("POST") << QByteArray("/?tmpsid=T")
+                              << QByteArray("localhost:4321") << false;
+        QTest::newRow("foreign host") << QByteArray("GET") << QByteArray("/?tmpsid=T")
+                                      << QByteArray("evil.example:4321") << false;
+        QTest::newRow("rebinding") << QByteArray("GET") << QByteArray("/?tmpsid=T")
+                                   << QByteArray("localhost.evil.example:4321") << false;
+        QTest::newRow("other port") << QByteArray("GET") << QByteArray("/?tmpsid=T")
+                                    << QByteArray("localhost:4322") << false;
+        QTest::newRow("no port") << QByteArray("GET") << QByteArray("/?tmpsid=T")
+                                 << QByteArray("localhost") << false;
+        QTest::newRow("absolute target") << QByteArray("GET") << QByteArray("http://evil/?tmpsid=T")
+                                         << QByteArray("localhost:4321") << false;
+    }
+    void isCallback()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, host);
+        QFETCH(bool, accepted);
+        QCOMPARE(WebAuthServer::isCallback(method, target, host, 4321), accepted);
+    }
+
+    void landingPageInEveryScript_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << "en";
+        QTest::newRow("ar") << "ar";
+        QTest::newRow("ja") << "ja";
+        QTest::newRow("zh_Hant") << "zh_Hant";
+    }
+    void landingPageInEveryScript()
+    {
+        QFETCH(QString, locale);
+        const AppLocalizations &l10n = ZelL10n::of(*ZelL10n::fromTag(locale));
+        const QByteArray page = WebAuthServer::landingPage(l10n);
+        const QString text = QString::fromUtf8(page);
+        QVERIFY(text.startsWith(QStringLiteral("<!DOCTYPE html>")));
+        QVERIFY(text.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+        QVERIFY(text.contains(QStringLiteral("<title>") + l10n.authLandingTitle().toHtmlEscaped() +
+                              QStringLiteral("</title>")));
+        QVERIFY(text.contains(QStringLiteral("id=\"text\"")));
+        QVERIFY(
+            text.contains(l10n.authLandingText().section(QLatin1Char('\n'), 0, 0).toHtmlEscaped()));
+        QCOMPARE(QString::fromUtf8(text.toUtf8()), text); // valid UTF-8 round trip
+        QVERIFY(text.contains(QStringLiteral("window.close()")));
+    }
+
+    void takenPortIsDrawnAgain()
+    {
+        QTcpServer blocker;
+        QVERIFY(blocker.listen(QHostAddress::LocalHost, 0));
+        const quint16 taken = blocker.serverPort();
+        WebAuthServer server;
+        QList<quint16> draws{taken, taken, quint16(0), 3000};
+        // The drawn ports come from the test; the blocked one is skipped.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 freePort = probe.serverPort();
+        probe.close();
+        draws = {taken, taken, freePort};
+        int index = 0;
+        server.setPortSource([&] { return draws.value(index++, taken); });
+        if (freePort < WebAuthServer::kPortMin || taken < WebAuthServer::kPortMin)
+            QSKIP("the system handed out a port below the sign-in range");
+        QCOMPARE(server.listen(), freePort);
+        QCOMPARE(index, 3);
+        QCOMPARE(server.callbackBase(),
+                 QStringLiteral("http://localhost:") + QString::number(freePort));
+    }
+
+    void noFreePortFails()
+    {
+        QTcpServer blocker;
+        QVERIFY(blocker.listen(QHostAddress::LocalHost, 0));
+        const quint16 taken = blocker.serverPort();
+        if (taken < WebAuthServer::kPortMin)
+            QSKIP("the system handed out a port below the sign-in range");
+        WebAuthServer server;
+        int draws = 0;
+        server.setPortSource([&] {
+            ++draws;
+            return taken;
+        });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, server.listen());
+        QCOMPARE(draws, WebAuthServer::kBindAttempts);
+    }
+
+    // Foreign requests get 404 and the wait goes on; the callback ends it.
+    void waitsForTheCallback()
+    {
+        WebAuthServer server;
+        QString opened;
+        bool raised = false;
+        server.setOpenBrowser([&](QString url) { opened = url; });
+        server.setRaiseWindow([&] { raised = true; });
+        const quint16 port = server.listen();
+        QVERIFY(port >= WebAuthServer::kPortMin && port <= WebAuthServer::kPortMax);
+        std::optional<Outcome> outcome;
+        auto task = authenticate(&server, QStringLiteral("https://server.test/signin"), &outcome);
+        QCOMPARE(opened, QStringLiteral("https://server.test/signin"));
+        const QByteArray hostHeader = "localhost:" + QByteArray::number(port);
+        QVERIFY(request(port, get(port, "/favicon.ico", hostHeader)).startsWith("HTTP/1.1 404"));
+        QVERIFY(request(port, get(port, "/?tmpsid=T", "evil.example:" + QByteArray::number(port)))
+                    .startsWith("HTTP/1.1 404"));
+        QVERIFY(request(port, "POST /?tmpsid=T HTTP/1.1\r\nHost: " + hostHeader + "\r\n\r\n")
+                    .startsWith("HTTP/1.1 404"));
+        QVERIFY(!outcome);
+        const QByteArray reply = request(port, get(port, "/?domain=d&tmpsid=T1", hostHeader));
+        QVERIFY(reply.startsWith("HTTP/1.1 200"));
+        QVERIFY(reply.contains("Content-Type: text/html"));
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(outcome->address.value_or(QString()), QStringLiteral("http://") +
+                                                           QString::fromLatin1(hostHeader) +
+                                                           QStringLiteral("/?domain=d&tmpsid=T1"));
+        QVERIFY(raised);
+        QVERIFY(!server.isListening());
+        QCOMPARE(request(port, get(port, "/?tmpsid=T2", hostHeader)), QByteArray("no connection"));
+    }
+
+    void timesOutAfterTenMinutes()
+    {
+        ManualClock clock;
+        WebAuthServer server;
+        server.setClock(&clock);
+        server.setOpenBrowser([](QString) {});
+        bool raised = false;
+        server.setRaiseWindow([&] { raised = true; });
+        server.listen();
+        std::optional<Outcome> outcome;
+        auto task = authenticate(&server, QStringLiteral("https://server.test/signin"), &outcome);
+        clock.advance(WebAuthServer::kTimeoutMs - 1);
+        QCoreApplication::processEvents();
+        QVERIFY(!outcome);
+        clock.advance(1);
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(outcome->error, QStringLiteral("CANCELED"));
+        QVERIFY(!outcome->address);
+        QVERIFY(!raised);
+    }
+
+    void oversizedRequestIsRefused()
+    {
+        WebAuthServer server;
+        server.setOpenBrowser([](QString) {});
+        const quint16 port = server.listen();
+        std::optional<Outcome> outcome;
+        auto task = authenticate(&server, QStringLiteral("https://server.test"), &outcome);
+        const QByteArray big =
+            "GET /?tmpsid=T HTTP/1.1\r\nX: " + QByteArray(WebAuthServer::kMaxRequestBytes, 'a') +
+            "\r\n\r\n";
+        QVERIFY(request(port, big).startsWith("HTTP/1.1 431"));
+        QVERIFY(server.isListening());
+        server.cancel();
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(outcome->error, QStringLiteral("CANCELED"));
+    }
+};
+
+QTEST_MAIN(TstWebAuthServer)
+#include "tst_web_auth_server.moc"

@@ -1,0 +1,93 @@
+#include "core/routing/app_routes.h"
+
+#include "core/routing/app_route.h"
+#include "core/routing/placeholder_page.h"
+#include "core/routing/route_not_found_screen.h"
+#include "providers/zel.h"
+#include "screens/auth/auth_server_screen.h"
+#include "screens/init/init_screen.h"
+
+namespace zel {
+
+std::optional<QString> signedInRedirect()
+{
+    if (!zelNotifier().state().user)
+        return QStringLiteral("/");
+    return std::nullopt;
+}
+
+namespace {
+using Redirect = std::function<std::optional<QString>()>;
+
+QString describe(const QueryMap &query)
+{
+    QStringList parts;
+    for (auto it = query.cbegin(); it != query.cend(); ++it)
+        parts << it.key() + QLatin1Char('=') + it.value();
+    return parts.join(QStringLiteral(", "));
+}
+
+// A route whose screen comes with a later part of the client.
+RouteDef placeholder(const AppRoute &route, const char *screen, Redirect redirect = {})
+{
+    const QString name = QString::fromLatin1(screen);
+    return RouteDef{route.path(), std::move(redirect), [name](const RoutePage &page) -> QWidget * {
+                        return new PlaceholderPage(name, describe(page.query));
+                    }};
+}
+
+// Builds the query record so a malformed location fails while the page is built.
+template <class Q> RouteDef withQuery(const AppRoute &route, const char *screen, Redirect redirect)
+{
+    RouteDef def = placeholder(route, screen, std::move(redirect));
+    auto build = def.build;
+    def.build = [build](const RoutePage &page) -> QWidget * {
+        (void)Q::fromMap(page.query);
+        return build(page);
+    };
+    return def;
+}
+} // namespace
+
+QList<RouteDef> appRoutes()
+{
+    const Redirect signedIn = signedInRedirect;
+    const Redirect toAuthServer = [] { return std::optional<QString>(Routes::authServer.path()); };
+    return {
+        {Routes::init.path(), {}, [](const RoutePage &) { return new InitScreen; }},
+        placeholder(Routes::auth, "AuthWebViewScreen", toAuthServer),
+        {Routes::authServer.path(), {}, [](const RoutePage &) { return new AuthServerScreen; }},
+        placeholder(Routes::workspaces, "WorkspacesScreen", signedIn),
+        withQuery<NavHomeQ>(Routes::home, "HomeScreen", signedIn),
+        placeholder(Routes::pages, "PagesScreen", signedIn),
+        withQuery<NavEventQ>(Routes::event, "EventScreen", signedIn),
+        placeholder(Routes::chat, "ChatScreen", signedIn),
+        placeholder(Routes::eventCreate, "EventCreateEditScreen", signedIn),
+        placeholder(Routes::attachments, "AttachmentsScreen", signedIn),
+        withQuery<NavEventInfoQ>(Routes::eventInfo, "EventInfoScreen", signedIn),
+        withQuery<NavUserInfoQ>(Routes::user, "UserInfoScreen", signedIn),
+        withQuery<NavMeetingQ>(Routes::meeting, "MeetingCall", signedIn),
+        placeholder(Routes::settings, "SettingsScreen"),
+        placeholder(Routes::settingsLanguage, "SettingsLanguageScreen"),
+        placeholder(Routes::settingsAccount, "SettingsAccountScreen"),
+        withQuery<NavSettingsAccDeleteConfQ>(Routes::settingsAccountDeleteConfirm,
+                                             "SettingsAccountDeleteConfirmScreen", {}),
+        placeholder(Routes::settingsAccountDeleteResult, "SettingsAccountDeleteResultScreen"),
+        placeholder(Routes::notifications, "NotificationCenterScreen", signedIn),
+        placeholder(Routes::settingsNotifications, "NotificationSettingsScreen", signedIn),
+        withQuery<NavSearchQ>(Routes::search, "UnifiedSearchScreen", {}),
+        placeholder(Routes::searchChat, "UnifiedSearchScreen"),
+        placeholder(Routes::searchEvent, "UnifiedSearchScreen"),
+        withQuery<NavAccActorId>(Routes::eventAccessDenied, "EventAccessDeniedScreen", signedIn),
+        withQuery<NavAccActorId>(Routes::eventNotFound, "EventNotFoundScreen", signedIn),
+    };
+}
+
+void installAppRoutes()
+{
+    ZelRouter &router = ZelRouter::instance();
+    router.setRoutes(appRoutes());
+    router.setNotFound([](const RoutePage &) { return new RouteNotFoundScreen; });
+}
+
+} // namespace zel

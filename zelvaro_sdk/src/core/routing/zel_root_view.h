@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedWidget;
+
+namespace zel {
+
+class ZelLocalizationScope;
+class ZelThemeScope;
+
+// Passes the page through until the update policy exists; the update issue
+// puts its gate here.
+class UpdateGate : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UpdateGate(QWidget *page, QWidget *parent = nullptr);
+    QWidget *page() const { return m_page; }
+
+private:
+    QWidget *m_page;
+};
+
+// The root router view: applies the user's theme and language, hosts the
+// router's pages (each wrapped in the update gate) and reports every visible
+// screen once.
+class ZelRootView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ZelRootView(QWidget *parent = nullptr);
+    ~ZelRootView() override;
+
+    QStackedWidget *pages() const { return m_pages; }
+    QString lastLoggedScreen() const { return m_lastLogged; }
+
+    // The screen log: reports the visible screen when it changed.
+    void logScreen();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void applySettings();
+
+    QStackedWidget *m_pages;
+    ZelThemeScope *m_theme;
+    ZelLocalizationScope *m_l10n;
+    QString m_lastLogged;
+    bool m_firstFrame = false;
+};
+
+} // namespace zel

@@ -1,0 +1,344 @@
+#include "providers/zel.h"
+
+#include "api/api_failure.h"
+#include "api/http/session_guard.h"
+#include "api/rpc/api_config.h"
+#include "api/rpc/zel_api.h"
+#include "api/ws/ws_api.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
+#include "core/callkit/call_kit.h"
+#include "core/config.h"
+#include "core/global_provider.h"
+#include "core/routing/app_route.h"
+#include "core/storage/app_database.h"
+#include "core/storage/storage.h"
+#include "core/ui/loader_service.h"
+#include "core/zelvaro_sdk.h"
+#include "providers/settings_notifier.h"
+#include "providers/workspace_flow.h"
+#include "screens/auth/auth.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+
+#include <QHostAddress>
+
+namespace zel {
+
+QString sessionRestoreName(SessionRestore outcome)
+{
+    switch (outcome) {
+    case SessionRestore::noSession:
+        return QStringLiteral("noSession");
+    case SessionRestore::ok:
+        return QStringLiteral("ok");
+    case SessionRestore::expired:
+        return QStringLiteral("expired");
+    case SessionRestore::unavailable:
+        return QStringLiteral("unavailable");
+    case SessionRestore::failed:
+        return QStringLiteral("failed");
+    }
+    return QStringLiteral("failed");
+}
+
+QCoro::Task<SessionRestore> restoreSessionTracked(bool hasToken,
+                                                  std::function<void(std::exception_ptr)> onError,
+                                                  std::function<QCoro::Task<>()> probe,
+                                                  std::function<void(ZelEvent)> track, Clock &clock)
+{
+    if (!hasToken) {
+        track(ZelEvents::sessionRestore(QStringLiteral("noSession")));
+        co_return SessionRestore::noSession;
+    }
+    const qint64 start = clock.monotonicMs();
+    std::exception_ptr error;
+    try {
+        co_await probe();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    SessionRestore outcome = SessionRestore::ok;
+    std::optional<QString> reason;
+    if (error) {
+        std::optional<ApiFailure> api;
+        try {
+            std::rethrow_exception(error);
+        } catch (const ApiFailure &failure) {
+            api = failure;
+        } catch (...) {
+        }
+        if (api && api->kind() == ApiFailureKind::unauthorized) {
+            outcome = SessionRestore::expired;
+        } else if (api && (api->kind() == ApiFailureKind::network ||
+                           api->kind() == ApiFailureKind::timeout ||
+                           api->kind() == ApiFailureKind::server)) {
+            outcome = SessionRestore::unavailable;
+        } else {
+            onError(error);
+            outcome = SessionRestore::failed;
+        }
+        reason = api && !api->reason().isEmpty() ? api->reason() : errorTypeName(error);
+    }
+    track(ZelEvents::sessionRestore(sessionRestoreName(outcome), clock.monotonicMs() - start,
+                                    reason));
+    co_return outcome;
+}
+
+namespace {
+QMap<QString, QList<qint64>> &userGroups()
+{
+    static QMap<QString, QList<qint64>> groups;
+    return groups;
+}
+
+QString defaultServer()
+{
+    return ZelvaroSdk::instance().hasAppSettings()
+               ? ZelvaroSdk::instance().appSettings().serverAddress
+               : QString();
+}
+
+void track(ZelEvent event)
+{
+    ZelAnalytics::instance().track(std::move(event));
+}
+} // namespace
+
+void UserGroups::set(QMap<QString, QList<qint64>> groups)
+{
+    userGroups() = std::move(groups);
+}
+
+QMap<QString, QList<qint64>> UserGroups::all()
+{
+    return userGroups();
+}
+
+Zel &zelNotifier()
+{
+    return GlobalProvider::instance().read<Zel>();
+}
+
+Zel::Zel()
+{
+    SessionGuard::instance().setHandler([this] { return onSessionExpired(); });
+}
+
+Zel::~Zel()
+{
+    SessionGuard::instance().setHandler({});
+}
+
+WsApi &Zel::realtime()
+{
+    return zelApi().ws;
+}
+
+void Zel::setState(ZelState state)
+{
+    m_state = std::move(state);
+    Q_EMIT changed();
+}
+
+QCoro::Task<SessionRestore> Zel::restoreSession(std::optional<QString> workspaceId,
+                                                std::optional<QString> site)
+{
+    AsyncLock::Guard guard = co_await m_lock.acquire();
+    auto task = authWithLock(std::move(workspaceId), std::move(site));
+    const SessionRestore outcome = co_await std::move(task);
+    co_return outcome;
+}
+
+QCoro::Task<bool> Zel::auth(QString workspaceId, std::optional<QString> site)
+{
+    const SessionRestore outcome = co_await restoreSession(std::move(workspaceId), std::move(site));
+    co_return outcome == SessionRestore::ok;
+}
+
+QCoro::Task<SessionRestore> Zel::authWithLock(std::optional<QString> workspaceId,
+                                              std::optional<QString> site)
+{
+    AppDatabase &db = Storage::db();
+    if (workspaceId && !workspaceId->isEmpty()) {
+        const std::optional<Workspace> stored = co_await db.findWorkspace(*workspaceId);
+        if (stored) {
+            co_await Storage::selectedWorkspaceSet(stored->id, stored->zelUrl);
+        } else if (site && !site->isEmpty()) {
+            m_pendingWorkspaceId = *workspaceId;
+            co_await Storage::selectedWorkspaceSet(*workspaceId, *site);
+        }
+    }
+    const auto [selectedId, selectedSite] = co_await Storage::selectedWorkspaceGet();
+    if (!selectedSite.isEmpty()) {
+        const std::optional<Session> session = co_await db.getSessionBySite(selectedSite);
+        Config::setCurrentSite(selectedSite);
+        Config::setSessionToken(session ? session->token : QString());
+    }
+    const bool hasToken = !Config::sessionToken().value_or(QString()).isEmpty();
+    const QString storedId = selectedId;
+    auto onError = [](std::exception_ptr error) { ZelAnalytics::instance().recordError(error); };
+    auto probe = [this, storedId]() { return probeSession(storedId); };
+    auto task = restoreSessionTracked(hasToken, onError, probe, track, clock());
+    const SessionRestore outcome = co_await std::move(task);
+    co_return outcome;
+}
+
+QCoro::Task<> Zel::probeSession(QString storedWorkspaceId)
+{
+    const RpcAuthMe me = co_await zelApi().auth.authMe();
+    ZelUser user;
+    user.id = me.id;
+    user.saId = me.saId;
+    user.login = me.login;
+    user.status = me.status;
+    user.nick = me.nick;
+    user.type = me.type;
+    for (const ZelWorkspace &workspace : me.workspaces)
+        co_await Storage::db().upsertWorkspace(workspace.id, workspace.name, workspace.status,
+                                               workspace.zelUrl);
+    UserGroups::set(me.groupIds);
+    setState(ZelState{user, std::nullopt});
+    detached(ZelAnalytics::instance().setUser(QString::number(user.id)),
+             QStringLiteral("zel_set_user"));
+    if (m_pendingWorkspaceId || !storedWorkspaceId.isEmpty()) {
+        const QString id = m_pendingWorkspaceId.value_or(storedWorkspaceId);
+        m_pendingWorkspaceId.reset();
+        co_await initSelectedWorkspace(id);
+    }
+}
+
+QCoro::Task<QString> Zel::initSelectedWorkspace(QString workspaceId)
+{
+    WorkspaceOpenSteps<ZelSelectedWorkspace> steps;
+    steps.load = [workspaceId]() -> QCoro::Task<std::optional<ZelSelectedWorkspace>> {
+        const std::optional<Workspace> stored = co_await Storage::db().findWorkspace(workspaceId);
+        if (!stored)
+            co_return std::nullopt;
+        co_await Storage::selectedWorkspaceSet(stored->id, stored->zelUrl);
+        const RpcBatchInit init = co_await zelApi().batch.init(stored->id);
+        const QList<SystemForm> forms =
+            co_await zelApi().batch.completeSystemForms(stored->id, init.systemForms);
+        co_return ZelSelectedWorkspace::fromWorkspace(
+            stored->id, stored->name, std::make_shared<const ApiConfig>(init.config), forms);
+    };
+    steps.connectRealtime = [](const ZelSelectedWorkspace &workspace) -> QCoro::Task<> {
+        const QString address = workspace.config ? workspace.config->realtimeApi : QString();
+        co_await realtime().connect(address, Config::sessionToken().value_or(QString()));
+        if (!realtime().isConnected())
+            throw std::runtime_error("realtime socket not connected");
+    };
+    steps.apply = [this](const ZelSelectedWorkspace &workspace) {
+        setState(m_state.copyWith(workspace));
+    };
+    steps.onNotAuthorized = [] { Routes::auth.go(); };
+    auto task = openWorkspaceFlow<ZelSelectedWorkspace>(std::move(steps), track, clock());
+    const QString outcome = co_await std::move(task);
+    co_return outcome;
+}
+
+bool Zel::onSessionExpired()
+{
+    if (!m_state.user)
+        return false;
+    const bool callActive = m_callActive ? m_callActive() : CallKit::instance().IsActiveCall();
+    if (callActive)
+        return false;
+    redirectToAuth();
+    return true;
+}
+
+void Zel::redirectToAuth()
+{
+    Routes::auth.go();
+}
+
+QCoro::Task<> Zel::logout()
+{
+    // Each step in its own guard: a failed push switch must not keep the
+    // server's session alive.
+    try {
+        co_await GlobalProvider::instance().read<Settings>().setPush(false);
+    } catch (...) {
+        slog().info(QStringLiteral("logout catch error: ") + errorText(std::current_exception()));
+    }
+    try {
+        const RpcAuthLogout reply = co_await zelApi().auth.logout();
+        Auth::instance().setLogoutReturnUrl(reply.redirectUrl);
+    } catch (...) {
+        slog().info(QStringLiteral("logout catch error: ") + errorText(std::current_exception()));
+    }
+    co_await logoutLocal();
+    Routes::init.go();
+}
+
+QCoro::Task<> Zel::logoutLocal()
+{
+    detached(ZelAnalytics::instance().logEvent(ZelEvents::logout), QStringLiteral("logout"));
+    detached(ZelAnalytics::instance().setUser(std::nullopt), QStringLiteral("logout"));
+    // The signed-out user's events must stop arriving.
+    realtime().close();
+    co_await Storage::db().logout();
+    co_await Storage::logout();
+    Config::setCurrentSite(defaultServer());
+    Config::setSessionToken(QString());
+}
+
+std::optional<QString> Zel::connectableSite(const QUrl &address)
+{
+    const QString scheme = address.scheme().toLower();
+    const QString host = address.host();
+    if (!address.isValid() || host.isEmpty())
+        return std::nullopt;
+    if (scheme == QLatin1String("http")) {
+        // Plain http would carry the session in the clear: only on this machine.
+        const QHostAddress ip(host);
+        const bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+                              (!ip.isNull() && ip.isLoopback());
+        if (!loopback)
+            return std::nullopt;
+    } else if (scheme != QLatin1String("https")) {
+        return std::nullopt;
+    }
+    QUrl site;
+    site.setScheme(scheme);
+    site.setHost(host);
+    if (address.port() != -1)
+        site.setPort(address.port());
+    return site.toString(QUrl::FullyEncoded);
+}
+
+QCoro::Task<bool> Zel::connectNewHost(QUrl address)
+{
+    const std::optional<QString> site = connectableSite(address);
+    if (!site)
+        co_return false;
+    co_await Storage::selectedWorkspaceDel();
+    auto task = Auth::instance().start(true, *site);
+    const bool signedIn = co_await std::move(task);
+    co_return signedIn;
+}
+
+void Zel::resetForTest()
+{
+    m_state = ZelState{};
+    m_pendingWorkspaceId.reset();
+    m_clock = nullptr;
+    m_callActive = {};
+}
+
+QCoro::Task<> switchWorkspace(QWidget *context, ZelWorkspace workspace)
+{
+    Q_UNUSED(context)
+    Zel &zel = zelNotifier();
+    auto restore = zel.auth(workspace.id, workspace.zelUrl);
+    const bool ok = co_await LoaderService::show(std::move(restore));
+    if (ok) {
+        Routes::home.go();
+        co_return;
+    }
+    auto task = Auth::instance().start(true, workspace.zelUrl);
+    co_await std::move(task);
+}
+
+} // namespace zel

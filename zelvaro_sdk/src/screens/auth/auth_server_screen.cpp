@@ -1,0 +1,128 @@
+#include "screens/auth/auth_server_screen.h"
+
+#include "api/api_failure.h"
+#include "app_localizations.h"
+#include "core/config.h"
+#include "core/routing/app_route.h"
+#include "core/zelvaro_sdk.h"
+#include "screens/auth/auth.h"
+#include "screens/auth/auth_splash.h"
+#include "screens/auth/web_auth_server.h"
+#include "utils/app_toast.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+#include "zel_localization_scope.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+std::function<WebAuthServer *()> &serverFactory()
+{
+    static std::function<WebAuthServer *()> factory = [] { return new WebAuthServer; };
+    return factory;
+}
+} // namespace
+
+AuthServerScreen::AuthServerScreen(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AuthServerScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new AuthSplash(nullptr, ZelL10nContext::l10n(this).authSigningIn(), this));
+}
+
+AuthServerScreen::~AuthServerScreen() = default;
+
+void AuthServerScreen::setServerFactory(std::function<WebAuthServer *()> factory)
+{
+    serverFactory() = factory ? std::move(factory) : [] { return new WebAuthServer; };
+}
+
+bool AuthServerScreen::isBareDomain(const QString &domain)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^(?:[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}"
+        "[A-Za-z0-9])?)*|\\[[0-9A-Fa-f:.]+\\])(?::([0-9]{1,5}))?$"));
+    const QRegularExpressionMatch match = shape.match(domain);
+    if (!match.hasMatch())
+        return false;
+    const QString port = match.captured(1);
+    return port.isEmpty() || (port.toInt() >= 1 && port.toInt() <= 65535);
+}
+
+void AuthServerScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    detached(run(), QStringLiteral("auth_server"));
+}
+
+QCoro::Task<> AuthServerScreen::run()
+{
+    QPointer<AuthServerScreen> self(this);
+    // The server outlives the screen: it ends with the callback or its timer.
+    std::unique_ptr<WebAuthServer> server(serverFactory()());
+    Auth &auth = Auth::instance();
+    bool bound = false;
+    bool redirectReady = false;
+    auto fail = [&self](const QString &text) {
+        if (!self)
+            return;
+        AppToast::toast(self, ZelL10nContext::l10n(self).authInitError(text));
+        Routes::init.go();
+    };
+    std::exception_ptr error;
+    try {
+        const quint16 port = server->listen();
+        bound = true;
+        QString site = Config::currentSite().value_or(QString());
+        if (site.isEmpty())
+            site = ZelvaroSdk::instance().appSettings().serverAddress;
+        const QString returnUrl = QStringLiteral("http://localhost:") + QString::number(port) +
+                                  QStringLiteral("?domain=") +
+                                  QString(site).remove(QStringLiteral("https://"));
+        const QString browserUrl = co_await auth.createRedirectUrl(returnUrl);
+        redirectReady = true;
+        auth.loginStarted();
+        const QString callback = co_await server->authenticate(browserUrl);
+        const QUrlQuery query{QUrl(callback)};
+        const QString tmpsid = query.queryItemValue(QStringLiteral("tmpsid"), QUrl::FullyDecoded);
+        const QString domain = query.queryItemValue(QStringLiteral("domain"), QUrl::FullyDecoded);
+        if (tmpsid.isEmpty()) {
+            auth.loginFailed(QStringLiteral("no_tmpsid"), QStringLiteral("empty"));
+            fail(QStringLiteral("no session"));
+        } else if (!domain.isEmpty() && !isBareDomain(domain)) {
+            auth.loginFailed(QStringLiteral("authenticate"), QStringLiteral("domain"));
+            fail(QStringLiteral("invalid domain"));
+        } else {
+            if (!domain.isEmpty()) {
+                Config::setCurrentSite(QStringLiteral("https://") + domain);
+                Config::setSessionToken(QString());
+            }
+            detached(auth.handleAuthSuccess(tmpsid), QStringLiteral("auth_session_create"));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        slog().info(QStringLiteral("Auth init error: ") + errorText(error));
+        // The port is bound before the return address exists, so a failed
+        // bind is the sign-in's own failure, not the redirect's.
+        auth.loginFailed(bound ? loginFailureStage(error, redirectReady)
+                               : QStringLiteral("authenticate"),
+                         error);
+        fail(errorText(error));
+    }
+    if (self)
+        Q_EMIT self->finished();
+}
+
+} // namespace zel

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/ui/one_shot.h"
+#include "utils/clock.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace zel {
+
+class AppLocalizations;
+
+// The loopback HTTP server of one browser sign-in. It listens on 127.0.0.1 and
+// ::1 only, on a port drawn from the system's cryptographic generator, and
+// ends its wait with the first request that is the sign-in callback: a GET
+// addressed to this port on a loopback host name whose query carries
+// "tmpsid". Anything else (a site icon, a scan) gets 404 and the wait goes on.
+class WebAuthServer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 kPortMin = 2000;
+    static constexpr quint16 kPortMax = 59999;
+    static constexpr int kBindAttempts = 5;
+    static constexpr qint64 kTimeoutMs = 600000;
+    static constexpr int kMaxRequestBytes = 16384;
+    static constexpr int kSocketLingerMs = 5000;
+
+    explicit WebAuthServer(QObject *parent = nullptr);
+    ~WebAuthServer() override;
+
+    // Draws a port and listens; another port when it is taken, up to five
+    // draws. Throws std::runtime_error when none could be bound.
+    quint16 listen();
+    quint16 port() const { return m_port; }
+    // "http://localhost:{port}".
+    QString callbackBase() const;
+
+    // Opens the browser address and waits for the callback; returns its full
+    // address. Throws PlatformException("CANCELED") when none came in 600 s.
+    QCoro::Task<QString> authenticate(QString browserUrl);
+    // Ends a running wait as if the time ran out.
+    void cancel();
+    bool isListening() const;
+
+    // Whether a request is the callback this server waits for.
+    static bool isCallback(const QByteArray &method, const QByteArray &target,
+                           const QByteArray &hostHeader, quint16 port);
+    // The landing page in the language given, HTML-escaped.
+    static QByteArray landingPage(const AppLocalizations &l10n);
+
+    // Seams: the port source, the browser opener, the window raiser, the clock.
+    void setPortSource(std::function<quint16()> source) { m_portSource = std::move(source); }
+    void setOpenBrowser(std::function<void(QString)> open) { m_openBrowser = std::move(open); }
+    void setRaiseWindow(std::function<void()> raise) { m_raiseWindow = std::move(raise); }
+    void setClock(Clock *clock) { m_clock = clock; }
+
+Q_SIGNALS:
+    // A request that was not the callback was refused (tests, diagnostics).
+    void refused();
+
+private:
+    bool bindBoth(quint16 port);
+    void closeServers();
+    void onConnection(QTcpServer *server);
+    void onReadable(QTcpSocket *socket);
+    void finish(std::optional<QString> address);
+    Clock &clock() const { return m_clock ? *m_clock : Clock::system(); }
+
+    QList<QTcpServer *> m_servers;
+    quint16 m_port = 0;
+    std::optional<QString> m_received;
+    OneShot m_done;
+    Clock::TimerId m_timer = 0;
+    Clock *m_clock = nullptr;
+    std::function<quint16()> m_portSource;
+    std::function<void(QString)> m_openBrowser;
+    std::function<void()> m_raiseWindow;
+};
+
+} // namespace zel
