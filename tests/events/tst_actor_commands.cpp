@@ -70,6 +70,11 @@ public:
         calls.append(QStringLiteral("user %1 %2").arg(accId).arg(userId));
         co_return user(userId, "Fetched");
     }
+    QCoro::Task<std::shared_ptr<ZelActor>> widgetChatCreate(QString accId, QString ref) override
+    {
+        calls.append("widget " + accId + ' ' + ref);
+        co_return ZelActor::fromJson(Json{{"id", "widget-chat"}}, Json(accId.toStdString()));
+    }
 };
 
 } // namespace
@@ -94,6 +99,7 @@ class TestActorCommands : public QObject
             m_nav.append(QStringLiteral("/user %1 %2 %3").arg(id).arg(from.value_or("-"), u.nick));
         };
         c.nowSeconds = [] { return qint64(1700000000); };
+        c.widgetRef = [] { return QStringLiteral("support"); };
         return ActorCommands(m_api, c);
     }
 
@@ -173,6 +179,17 @@ private Q_SLOTS:
         QVERIFY(!run(c.goP2P(user(5, "Eve"), "/chat")).isEmpty());
         QVERIFY(!run(c.goUserInfo(5)).isEmpty());
         QVERIFY(m_api->calls.isEmpty());
+    }
+
+    void widgetChat()
+    {
+        auto c = commands();
+        QCOMPARE(run(c.widgetChatCreate()), QString());
+        QCOMPARE(m_api->calls, QStringList{"widget w1 support"});
+        QCOMPARE(m_nav, QStringList{"/chat widget-chat"});
+        m_workspace.reset();
+        QVERIFY(!run(c.widgetChatCreate()).isEmpty());
+        QCOMPARE(m_api->calls.size(), 1);
     }
 
     void userInfo()

@@ -146,4 +146,12 @@ QCoro::Task<> ActorCommands::shareAccess(std::shared_ptr<ZelActor> actor,
     actor->update(changes);
 }
 
+QCoro::Task<> ActorCommands::widgetChatCreate()
+{
+    const QString workspace = requireWorkspace();
+    auto create = m_api->widgetChatCreate(workspace, m_context.widgetRef());
+    const std::shared_ptr<ZelActor> chat = co_await std::move(create);
+    m_context.pushActor(QStringLiteral("/chat"), chat);
+}
+
 } // namespace zel

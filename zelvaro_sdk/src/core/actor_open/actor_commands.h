@@ -32,6 +32,9 @@ public:
     virtual QCoro::Task<QList<AccessUser>> shareAccess(QString accId, QString actorId,
                                                        QList<AccessShare> shares) = 0;
     virtual QCoro::Task<ZelUser> userGet(QString accId, qint64 userId) = 0;
+    // "widget/chat/by-ref/create": the workspace's widget chat.
+    virtual QCoro::Task<std::shared_ptr<ZelActor>> widgetChatCreate(QString accId,
+                                                                    QString widgetRef) = 0;
 };
 
 // What the commands read of the session and where they navigate.
@@ -41,6 +44,8 @@ struct ActorCommandsContext
     // The workspace's events form; throws when it has none.
     std::function<qint64()> eventsFormId;
     std::function<std::optional<ZelUser>()> currentUser;
+    // The widget reference of the workspace's configuration.
+    std::function<QString()> widgetRef;
     std::function<void(const QString &route, std::shared_ptr<ZelActor> actor)> pushActor;
     std::function<void(qint64 userId, std::optional<QString> routeFrom, ZelUser user)> pushUser;
     // Seconds since the Unix epoch.
@@ -78,6 +83,7 @@ public:
                    std::optional<QString> ref = std::nullopt);
     QCoro::Task<> createGroupChat(QString title, QList<ZelUser> users);
     QCoro::Task<> shareAccess(std::shared_ptr<ZelActor> actor, QList<AccessUserWithPrivs> users);
+    QCoro::Task<> widgetChatCreate();
 
 private:
     QString requireWorkspace() const;
