@@ -1,12 +1,14 @@
 #include "Zelvaro/app_settings.h"
 #include "Zelvaro/kit_bindings.h"
 
+#include "core/actor_open/zel_open_actor.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/routing/zel_root_view.h"
 #include "core/zelvaro_app.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
+#include "providers/zel.h"
 #include "utils/detached.h"
 
 // The entry the engine runs on its UI thread once the plug-ins are registered.
@@ -24,6 +26,7 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
             auto *engine = engine::Engine::fromRef(ref);
             zel::AppBinding::ensureInitialized(engine);
             zel_app::bindKitServices();
+            zel::bindActorOpening(zel::zelNotifier());
             // Started, not awaited: the root view runs while start-up goes on.
             zel::detached(zel::ZelvaroSdk::instance().initialize(zel_app::getAppSettings(),
                                                                  zel_app::backgroundPushHandler),

@@ -50,11 +50,6 @@ std::unique_ptr<EventsNotifierHook> &eventsHook()
     static std::unique_ptr<EventsNotifierHook> hook = std::make_unique<EventsNotifierHook>();
     return hook;
 }
-std::unique_ptr<PushBase> &push()
-{
-    static std::unique_ptr<PushBase> p = std::make_unique<PushBase>();
-    return p;
-}
 } // namespace
 
 EventsNotifierHook &EventsNotifierHook::instance()
@@ -65,16 +60,6 @@ EventsNotifierHook &EventsNotifierHook::instance()
 void EventsNotifierHook::install(std::unique_ptr<EventsNotifierHook> hook)
 {
     eventsHook() = std::move(hook);
-}
-
-PushBase &PushBase::instance()
-{
-    return *push();
-}
-
-void PushBase::install(std::unique_ptr<PushBase> p)
-{
-    push() = std::move(p);
 }
 
 } // namespace zel
