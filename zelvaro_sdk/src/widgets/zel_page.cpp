@@ -303,6 +303,9 @@ void ZelPage::refreshLeading()
 void ZelPage::showEvent(QShowEvent *event)
 {
     refreshLeading();
+    // A page shown again by going back is shown before the page above it has
+    // left the stack: look again once the navigation is over.
+    QMetaObject::invokeMethod(this, &ZelPage::refreshLeading, Qt::QueuedConnection);
     ZelWidget::showEvent(event);
     placeOverlays();
 }

@@ -20,6 +20,20 @@
 namespace zel {
 
 namespace {
+// Shows the selection only: a click on it is the card's tap, never a change.
+class SelectedBox : public QCheckBox
+{
+public:
+    SelectedBox()
+    {
+        setChecked(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    bool hitButton(const QPoint &) const override { return false; }
+};
+
 UserCard::InfoOpener &infoOpener()
 {
     static UserCard::InfoOpener opener;
@@ -49,11 +63,7 @@ UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWi
     }
     row->addLayout(column, 1);
     if (selected) {
-        m_check = new QCheckBox;
-        m_check->setChecked(true);
-        // Shows the selection only: the card's tap is what changes it.
-        m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_check->setFocusPolicy(Qt::NoFocus);
+        m_check = new SelectedBox;
         row->addWidget(m_check, 0, Qt::AlignVCenter);
     }
     m_nick->setMinimumWidth(0);
