@@ -46,13 +46,18 @@ void MenuBackgroundOverlay::paintEvent(QPaintEvent *)
 
 void MenuBackgroundOverlay::mousePressEvent(QMouseEvent *event)
 {
-    event->accept();
+    // Other buttons (Back) go on to the overlay.
+    event->setAccepted(event->button() == Qt::LeftButton);
 }
 
 void MenuBackgroundOverlay::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
     event->accept();
-    if (event->button() == Qt::LeftButton && m_onTap)
+    if (m_onTap)
         m_onTap();
 }
 

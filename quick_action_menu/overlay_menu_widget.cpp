@@ -118,11 +118,18 @@ public:
     {}
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->setAccepted(event->button() == Qt::LeftButton);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        if (event->button() != Qt::LeftButton) {
+            event->ignore();
+            return;
+        }
         event->accept();
-        if (event->button() == Qt::LeftButton && m_onTap)
+        if (m_onTap)
             m_onTap();
     }
 
