@@ -224,6 +224,13 @@ OverlayMenuWidget::~OverlayMenuWidget()
         m_dismissed = true;
         Q_EMIT dismissed();
     }
+    resumeWaiters();
+}
+
+void OverlayMenuWidget::resumeWaiters()
+{
+    for (std::coroutine_handle<> handle : std::exchange(m_waiters, {}))
+        handle.resume();
 }
 
 void OverlayMenuWidget::setOnDismissed(std::function<void()> onDismissed)
@@ -452,8 +459,12 @@ void OverlayMenuWidget::onAllReversed()
         return;
     m_dismissed = true;
     Q_EMIT dismissed();
+    QPointer<OverlayMenuWidget> self(this);
     if (m_onDismissed)
         m_onDismissed();
+    // Whoever waits learns of it once the host has taken the overlay away.
+    if (self)
+        resumeWaiters();
 }
 
 void OverlayMenuWidget::keyPressEvent(QKeyEvent *event)

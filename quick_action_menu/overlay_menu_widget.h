@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <coroutine>
 #include <optional>
+#include <vector>
 
 class QScrollArea;
 
@@ -40,6 +42,17 @@ public:
     void dismiss();
     bool isDismissing() const { return m_dismissing; }
     bool isDismissed() const { return m_dismissed; }
+
+    // Awaits the end of the dismissal (or the overlay's end). Resumed directly,
+    // not through a queued signal, which would be lost with the overlay.
+    struct DismissedAwaiter
+    {
+        OverlayMenuWidget *overlay;
+        bool await_ready() const noexcept { return overlay->m_dismissed; }
+        void await_suspend(std::coroutine_handle<> handle) { overlay->m_waiters.push_back(handle); }
+        void await_resume() const noexcept {}
+    };
+    DismissedAwaiter waitDismissed() { return DismissedAwaiter{this}; }
 
     std::optional<QRectF> anchorRect() const { return m_anchorRect; }
     std::optional<QSizeF> topMenuSize() const { return m_topSize; }
@@ -82,6 +95,7 @@ private:
     void onFlyStatus(MenuAnimationController::Status status);
     void onFrame();
     void onAllReversed();
+    void resumeWaiters();
     QPointF anchorCopyPosition() const;
     OverlayMenuLayoutDelegate delegate() const;
 
@@ -117,6 +131,7 @@ private:
     bool m_extractRequested = false;
     bool m_dismissing = false;
     bool m_dismissed = false;
+    std::vector<std::coroutine_handle<>> m_waiters;
 };
 
 } // namespace qam

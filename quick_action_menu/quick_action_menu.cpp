@@ -2,7 +2,6 @@
 
 #include "overlay_menu_widget.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDebug>
 #include <QEvent>
 #include <QVBoxLayout>
@@ -227,8 +226,8 @@ QCoro::Task<void> QuickActionMenuState::hideMenu()
     if (!m_entry || !overlay)
         co_return;
     overlay->dismiss();
-    if (overlay && !overlay->isDismissed())
-        co_await qCoro(overlay.data(), &OverlayMenuWidget::dismissed);
+    if (overlay)
+        co_await overlay->waitDismissed();
 }
 
 void QuickActionMenuState::onAnchorExtracted()

@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QDebug>
 #include <QGestureEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTapAndHoldGesture>
@@ -127,6 +128,17 @@ void ContextMenu::contextMenuEvent(QContextMenuEvent *event)
     // A secondary click, the menu key or Shift+F10 anywhere on the child.
     event->accept();
     open();
+}
+
+void ContextMenu::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() & Qt::ShiftModifier)) {
+        event->accept();
+        open();
+        return;
+    }
+    ZelWidget::keyPressEvent(event);
 }
 
 bool ContextMenu::isOpen() const

@@ -1,5 +1,6 @@
 #include "context_menu_box.h"
 
+#include "menu_shadow.h"
 #include "zel_icon_assets.h"
 #include "zel_paint.h"
 #include "zel_theme_context.h"
@@ -229,7 +230,7 @@ void ContextMenuBox::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(kShadowRoom, 0, -kShadowRoom, -kShadowRoom);
-    paintBoxShadows(p, box, kRadius, zelShadows().level(7));
+    paintBoxShadows(p, box, kRadius, fitShadowsToRoom(zelShadows().level(7), kShadowRoom));
     zelPaintBox(p, box, kRadius, zel().surfaceRaised, zel().divider);
 }
 

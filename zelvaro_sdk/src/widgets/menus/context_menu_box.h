@@ -51,7 +51,7 @@ public:
     static constexpr int kInnerSpacing = 4;
     static constexpr int kRadius = 12;
     // Room around the box for its shadow (the rest of the shadow is cut off).
-    static constexpr int kShadowRoom = 8;
+    static constexpr int kShadowRoom = 12;
 
     ContextMenuBox(QList<Menu> entries, std::function<void()> onClose, QWidget *parent = nullptr);
 

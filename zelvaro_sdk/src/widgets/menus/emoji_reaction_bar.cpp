@@ -1,6 +1,7 @@
 #include "emoji_reaction_bar.h"
 
 #include "app_localizations.h"
+#include "menu_shadow.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
 #include "zel_theme_context.h"
@@ -175,7 +176,7 @@ void EmojiReactionBar::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF pill = QRectF(rect()).adjusted(kOuterH, kOuterV, -kOuterH, -kOuterV);
     const double radius = pill.height() / 2;
-    paintBoxShadows(p, pill, radius, zelShadows().level(7));
+    paintBoxShadows(p, pill, radius, fitShadowsToRoom(zelShadows().level(7), kOuterV));
     zelPaintBox(p, pill, radius, zel().surfaceRaised, zel().divider);
 }
 
