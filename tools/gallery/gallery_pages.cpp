@@ -337,11 +337,16 @@ QWidget *floatingWindowPage()
 
 QStringList pageNames()
 {
-    return {QStringLiteral("tokens"),          QStringLiteral("type_scale"),
-            QStringLiteral("shadows"),         QStringLiteral("kit"),
-            QStringLiteral("list_kit"),        QStringLiteral("letter_avatars"),
-            QStringLiteral("toasts"),          QStringLiteral("skeletons"),
-            QStringLiteral("floating_window"), QStringLiteral("smart_list"),
+    return {QStringLiteral("tokens"),
+            QStringLiteral("type_scale"),
+            QStringLiteral("shadows"),
+            QStringLiteral("kit"),
+            QStringLiteral("list_kit"),
+            QStringLiteral("letter_avatars"),
+            QStringLiteral("toasts"),
+            QStringLiteral("skeletons"),
+            QStringLiteral("floating_window"),
+            QStringLiteral("smart_list"),
             QStringLiteral("menus")};
 }
 
