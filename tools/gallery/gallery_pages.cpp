@@ -1,6 +1,7 @@
 #include "gallery_pages.h"
 
 #include "floating_draggable_widget.h"
+#include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -337,12 +338,18 @@ QWidget *floatingWindowPage()
 
 QStringList pageNames()
 {
-    return {QStringLiteral("tokens"),          QStringLiteral("type_scale"),
-            QStringLiteral("shadows"),         QStringLiteral("kit"),
-            QStringLiteral("list_kit"),        QStringLiteral("letter_avatars"),
-            QStringLiteral("toasts"),          QStringLiteral("skeletons"),
-            QStringLiteral("floating_window"), QStringLiteral("smart_list"),
-            QStringLiteral("page_scaffold")};
+    return {QStringLiteral("tokens"),
+            QStringLiteral("type_scale"),
+            QStringLiteral("shadows"),
+            QStringLiteral("kit"),
+            QStringLiteral("list_kit"),
+            QStringLiteral("letter_avatars"),
+            QStringLiteral("toasts"),
+            QStringLiteral("skeletons"),
+            QStringLiteral("floating_window"),
+            QStringLiteral("smart_list"),
+            QStringLiteral("page_scaffold"),
+            QStringLiteral("menus")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -369,6 +376,8 @@ QWidget *buildPage(const QString &name)
         return smartListPage();
     if (name == QLatin1String("page_scaffold"))
         return pageScaffoldPage();
+    if (name == QLatin1String("menus"))
+        return menusPage();
     return nullptr;
 }
 
