@@ -3,6 +3,7 @@
 #include "floating_draggable_widget.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
+#include "gallery_workspaces.h"
 #include "kit_actor_id_chip.h"
 #include "kit_badge.h"
 #include "kit_choice_segments.h"
@@ -336,11 +337,12 @@ QWidget *floatingWindowPage()
 
 QStringList pageNames()
 {
-    return {QStringLiteral("tokens"),          QStringLiteral("type_scale"),
-            QStringLiteral("shadows"),         QStringLiteral("kit"),
-            QStringLiteral("list_kit"),        QStringLiteral("letter_avatars"),
-            QStringLiteral("toasts"),          QStringLiteral("skeletons"),
-            QStringLiteral("floating_window"), QStringLiteral("smart_list")};
+    return {QStringLiteral("tokens"),           QStringLiteral("type_scale"),
+            QStringLiteral("shadows"),          QStringLiteral("kit"),
+            QStringLiteral("list_kit"),         QStringLiteral("letter_avatars"),
+            QStringLiteral("toasts"),           QStringLiteral("skeletons"),
+            QStringLiteral("floating_window"),  QStringLiteral("smart_list"),
+            QStringLiteral("workspace_sidebar")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -365,6 +367,8 @@ QWidget *buildPage(const QString &name)
         return floatingWindowPage();
     if (name == QLatin1String("smart_list"))
         return smartListPage();
+    if (name == QLatin1String("workspace_sidebar"))
+        return workspaceSidebarPage();
     return nullptr;
 }
 

@@ -156,6 +156,16 @@ void WorkspacesScreen::placeButton()
     m_connect->move(x, height() - 15 - hint.height() + bottomRoom);
 }
 
+bool WorkspacesScreen::event(QEvent *event)
+{
+    // The button's shadow room is known once it is polished; place it again
+    // whenever its size hint may have changed.
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        placeButton();
+    return result;
+}
+
 void WorkspacesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);

@@ -43,6 +43,7 @@ Q_SIGNALS:
     void connectFinished(bool attempted);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
