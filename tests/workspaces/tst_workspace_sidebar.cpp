@@ -17,6 +17,8 @@
 #include "screens/workspaces/workspace_sidebar.h"
 #include "screens/workspaces/workspace_sidebar_parts.h"
 #include "screens/workspaces/workspace_switch.h"
+#include "zel_theme.h"
+#include "zel_theme_context.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -420,6 +422,27 @@ private Q_SLOTS:
         HomeNavDestination d{"x", "icon", "X",
                              tabIndex < 0 ? std::nullopt : std::optional<int>(tabIndex)};
         QCOMPARE(WorkspaceSidebar::destinationSelected(d, current), selected);
+    }
+
+    // Built before it is placed (as the home layout does), the sidebar still
+    // takes the theme of the window it is shown in.
+    void takesTheThemeOfItsWindow()
+    {
+        store({{"ws-b", "beta"}, {"ws-a", "Alpha"}});
+        QWidget window;
+        new ZelThemeScope(&window, ZelTheme::dark());
+        auto *layout = new QHBoxLayout(&window);
+        auto *sidebar = new HomeWorkspaceSidebar(0, {});
+        QTRY_COMPARE(sidebar->view()->items().size(), 2);
+        layout->addWidget(sidebar);
+        window.resize(320, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const ZelColors &dark = ZelThemeContext::zel(&window);
+        QVERIFY(dark.textSecondary != ZelColors::light().textSecondary);
+        QCOMPARE(sidebar->view()->items().at(0)->row()->label()->color(), dark.textSecondary);
+        auto *manage = qobject_cast<SidebarRow *>(sidebar->view()->manageEntry());
+        QCOMPARE(manage->label()->color(), dark.textStrong);
     }
 
     // Pictures to look at: expanded with counts, collapsed with a dot.

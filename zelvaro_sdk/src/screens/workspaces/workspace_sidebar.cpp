@@ -262,7 +262,17 @@ void WorkspaceSidebar::build()
         end->addWidget(m_toggle);
         column->addLayout(end);
     }
-    m_content->show();
+    // Shown at once only on screen: showing polishes, and a sidebar not yet
+    // under its window's theme would take the colours of another one.
+    if (isVisible())
+        m_content->show();
+}
+
+void WorkspaceSidebar::showEvent(QShowEvent *event)
+{
+    // Made before it was placed, its parts may carry another window's theme.
+    restyleDescendants(this);
+    ZelWidget::showEvent(event);
 }
 
 void WorkspaceSidebar::retranslate()

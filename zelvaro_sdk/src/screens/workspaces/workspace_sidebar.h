@@ -63,6 +63,7 @@ public:
     const QList<QWidget *> &destinationViews() const { return m_destinations; }
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void retranslate() override;
 

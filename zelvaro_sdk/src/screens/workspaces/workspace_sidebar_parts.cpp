@@ -5,7 +5,9 @@
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
+#include "zel_theme_context.h"
 
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -49,6 +51,14 @@ protected:
 };
 
 } // namespace
+
+void restyleDescendants(QWidget *root)
+{
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        QEvent restyle(ZelThemeScope::changeEventType());
+        QCoreApplication::sendEvent(w, &restyle);
+    }
+}
 
 SidebarColors SidebarColors::of(const ZelColors &colors)
 {

@@ -22,6 +22,11 @@ struct SidebarColors
     static SidebarColors of(const ZelColors &colors);
 };
 
+// Asks every view below root to take its theme again. A scroll area shows
+// (and so styles) its contents as soon as it gets them, possibly before the
+// whole view is under its window's theme.
+void restyleDescendants(QWidget *root);
+
 // One line of text that is cut with an ellipsis or, with fit, scaled down
 // until it fits. Shows plain text only.
 class SidebarLabel : public ZelWidget

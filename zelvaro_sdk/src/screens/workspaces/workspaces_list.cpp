@@ -8,6 +8,7 @@
 #include "kit_large_title.h"
 #include "kit_list_group.h"
 #include "kit_skeleton_rows.h"
+#include "screens/workspaces/workspace_sidebar_parts.h"
 #include "screens/workspaces/workspace_tile.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -25,6 +26,13 @@ QList<ZelWorkspace> WorkspacesList::sortedByName(QList<ZelWorkspace> workspaces)
     std::stable_sort(workspaces.begin(), workspaces.end(),
                      [](const ZelWorkspace &a, const ZelWorkspace &b) { return a.name < b.name; });
     return workspaces;
+}
+
+void WorkspacesList::showEvent(QShowEvent *event)
+{
+    // Made before it was placed, its parts may carry another window's theme.
+    restyleDescendants(this);
+    ZelWidget::showEvent(event);
 }
 
 WorkspacesList::WorkspacesList(Values values, QWidget *parent)

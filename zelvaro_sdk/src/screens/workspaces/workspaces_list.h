@@ -40,6 +40,9 @@ public:
     // Name order in UTF-16 code units (upper case before lower case).
     static QList<ZelWorkspace> sortedByName(QList<ZelWorkspace> workspaces);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     Values m_v;
     Shown m_shown = Shown::loading;

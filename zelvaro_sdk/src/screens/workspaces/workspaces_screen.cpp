@@ -71,7 +71,9 @@ void WorkspacesScreen::showList(WorkspacesList *list)
     }
     m_list = list;
     m_body->layout()->addWidget(list);
-    list->show();
+    // Polished by showing: only once the screen is under its window's theme.
+    if (isVisible())
+        list->show();
     m_connect->raise();
 }
 
