@@ -5,6 +5,7 @@
 #include "gallery_page_scaffold.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
+#include "gallery_workspaces.h"
 #include "kit_actor_id_chip.h"
 #include "kit_badge.h"
 #include "kit_choice_segments.h"
@@ -349,7 +350,8 @@ QStringList pageNames()
             QStringLiteral("floating_window"),
             QStringLiteral("smart_list"),
             QStringLiteral("page_scaffold"),
-            QStringLiteral("menus")};
+            QStringLiteral("menus"),
+            QStringLiteral("workspace_sidebar")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -378,6 +380,8 @@ QWidget *buildPage(const QString &name)
         return pageScaffoldPage();
     if (name == QLatin1String("menus"))
         return menusPage();
+    if (name == QLatin1String("workspace_sidebar"))
+        return workspaceSidebarPage();
     return nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "providers/zel.h"
 #include "screens/auth/auth_server_screen.h"
 #include "screens/init/init_screen.h"
+#include "screens/workspaces/workspaces_screen.h"
 
 namespace zel {
 
@@ -57,7 +58,8 @@ QList<RouteDef> appRoutes()
         {Routes::init.path(), {}, [](const RoutePage &) { return new InitScreen; }},
         placeholder(Routes::auth, "AuthWebViewScreen", toAuthServer),
         {Routes::authServer.path(), {}, [](const RoutePage &) { return new AuthServerScreen; }},
-        placeholder(Routes::workspaces, "WorkspacesScreen", signedIn),
+        {Routes::workspaces.path(), signedIn,
+         [](const RoutePage &) { return new WorkspacesScreen; }},
         withQuery<NavHomeQ>(Routes::home, "HomeScreen", signedIn),
         placeholder(Routes::pages, "PagesScreen", signedIn),
         withQuery<NavEventQ>(Routes::event, "EventScreen", signedIn),
