@@ -1,6 +1,7 @@
 #include "gallery_pages.h"
 
 #include "floating_draggable_widget.h"
+#include "gallery_actor_row.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
 #include "kit_actor_id_chip.h"
@@ -340,7 +341,8 @@ QStringList pageNames()
             QStringLiteral("shadows"),         QStringLiteral("kit"),
             QStringLiteral("list_kit"),        QStringLiteral("letter_avatars"),
             QStringLiteral("toasts"),          QStringLiteral("skeletons"),
-            QStringLiteral("floating_window"), QStringLiteral("smart_list")};
+            QStringLiteral("floating_window"), QStringLiteral("smart_list"),
+            QStringLiteral("actor_row")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -365,6 +367,8 @@ QWidget *buildPage(const QString &name)
         return floatingWindowPage();
     if (name == QLatin1String("smart_list"))
         return smartListPage();
+    if (name == QLatin1String("actor_row"))
+        return actorRowPage();
     return nullptr;
 }
 
