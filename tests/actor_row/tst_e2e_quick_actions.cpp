@@ -12,6 +12,7 @@
 #include "utils/app_toast.h"
 #include "view_fixture.h"
 #include "zel_icon.h"
+#include "zel_media_query.h"
 #include "zel_swipe_actions.h"
 
 #include <QApplication>
@@ -99,8 +100,8 @@ private Q_SLOTS:
         QVERIFY(m_actor->starred);
         const auto calls = starCalls();
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.first()["starred"], Json(true));
-        QCOMPARE(calls.first()["actorId"], Json(kEvent.toStdString()));
+        QVERIFY(calls.first().value("starred", Json()) == Json(true));
+        QCOMPARE(QString::fromStdString(calls.first().value("actorId", std::string())), kEvent);
         QTRY_VERIFY(m_analytics.contains(
             "capture list_swipe_action list=events,action=star,trigger=fullSwipe,result=ok"));
         QVERIFY(m_toasts.isEmpty());

@@ -43,25 +43,18 @@ ActorCardEvent::ActorCardEvent(std::shared_ptr<ZelActor> actor, QString swipeLis
 {
     Q_ASSERT(m_actor);
     m_card = new ActorRowCard(m_actor);
-    QPointer<ActorCardEvent> self(this);
-    m_card->setOnMenu([self](QPoint at) {
-        if (self)
-            self->openMenu(at);
-    });
+    // The card and the swipe wrapper are children: they never outlive the row.
+    m_card->setOnMenu([this](QPoint at) { openMenu(at); });
     m_swipe = new ZelSwipeActions(
         m_card, {}, {},
-        [self](const ZelSwipeAction &action, ZelSwipeTrigger trigger) {
-            if (self)
-                self->runQuickAction(action.id, trigger);
+        [this](const ZelSwipeAction &action, ZelSwipeTrigger trigger) {
+            runQuickAction(action.id, trigger);
         },
         ActorRowCard::kMargin, ActorRowCard::kRadius, this);
     m_swipe->setObjectName(QStringLiteral("actor-swipe-") + m_actor->id);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFocusProxy(m_swipe);
-    m_listener = m_actor->addListener([self] {
-        if (self)
-            self->rebuild();
-    });
+    m_listener = m_actor->addListener([this] { rebuild(); }); // removed in the destructor
     rebuild();
 }
 
@@ -147,11 +140,12 @@ void ActorCardEvent::contextMenuEvent(QContextMenuEvent *event)
 QList<ActorCardEvent::MenuEntry> ActorCardEvent::menuEntries()
 {
     const AppLocalizations &t = ZelL10nContext::l10n(this);
-    QPointer<ActorCardEvent> self(this);
+    // The menu keeps the entries; it is a child of the row.
+    const auto self = m_handle.weak();
     auto quick = [self](QString id) {
         return [self, id] {
-            if (self)
-                self->runQuickAction(id, ZelSwipeTrigger::menu);
+            if (auto *row = ViewHandle<ActorCardEvent>::get(self))
+                row->runQuickAction(id, ZelSwipeTrigger::menu);
         };
     };
     QList<MenuEntry> out;
@@ -166,18 +160,22 @@ QList<ActorCardEvent::MenuEntry> ActorCardEvent::menuEntries()
                     quick(QStringLiteral("star"))});
     out.append(
         {QStringLiteral("copy_link"), t.actorRowCopyLink(), zelIconPath("files__copy.svg"), [self] {
-             if (self)
-                 self->copyLink();
+             if (auto *row = ViewHandle<ActorCardEvent>::get(self))
+                 row->copyLink();
          }});
     const auto actor = m_actor;
     if (!m_actor->isMuted())
-        out.append(
-            {QStringLiteral("mute"), t.homeMenuMute(), zelIconPath("general__notification_off.svg"),
-             [self, actor] { detached(mute(self, actor), QStringLiteral("actor_row_mute")); }});
+        out.append({QStringLiteral("mute"), t.homeMenuMute(),
+                    zelIconPath("general__notification_off.svg"), [self, actor] {
+                        detached(mute(ViewHandle<ActorCardEvent>::get(self), actor),
+                                 QStringLiteral("actor_row_mute"));
+                    }});
     else
-        out.append(
-            {QStringLiteral("unmute"), t.homeMenuUnmute(), zelIconPath("general__notification.svg"),
-             [self, actor] { detached(unmute(self, actor), QStringLiteral("actor_row_unmute")); }});
+        out.append({QStringLiteral("unmute"), t.homeMenuUnmute(),
+                    zelIconPath("general__notification.svg"), [self, actor] {
+                        detached(unmute(ViewHandle<ActorCardEvent>::get(self), actor),
+                                 QStringLiteral("actor_row_unmute"));
+                    }});
     return out;
 }
 

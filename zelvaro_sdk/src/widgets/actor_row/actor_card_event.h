@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view_handle.h"
 #include "zel_swipe_action.h"
 #include "zel_widget.h"
 
@@ -84,6 +85,7 @@ private:
     std::function<void()> m_onTap;
     quint64 m_listener = 0;
     int m_rebuilds = 0;
+    ViewHandle<ActorCardEvent> m_handle{this};
 };
 
 } // namespace zel

@@ -733,12 +733,13 @@ void ZelSwipeActions::contextMenuEvent(QContextMenuEvent *event)
 void ZelSwipeActions::showActionsMenu(QPoint globalPos)
 {
     QList<RowMenuPopup::Entry> entries;
-    QPointer<ZelSwipeActions> self(this);
+    // The popup is a child window of the row and keeps these entries.
+    const auto self = m_handle.weak();
     for (const auto &action : allActions()) {
         entries.append({action.label,
                         [self, action] {
-                            if (self)
-                                self->runAction(action, ZelSwipeTrigger::menu);
+                            if (auto *row = ViewHandle<ZelSwipeActions>::get(self))
+                                row->runAction(action, ZelSwipeTrigger::menu);
                         },
                         action.icon, false});
     }

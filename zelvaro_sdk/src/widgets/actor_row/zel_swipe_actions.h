@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view_handle.h"
 #include "zel_swipe_action.h"
 #include "zel_swipe_model.h"
 #include "zel_widget.h"
@@ -166,6 +167,7 @@ private:
     bool m_scrollAttached = false;
     QList<QMetaObject::Connection> m_scrollConnections;
     bool m_forwardingMenu = false;
+    ViewHandle<ZelSwipeActions> m_handle{this};
 
     static inline QPointer<ZelSwipeActions> s_openRow;
 };
