@@ -2,6 +2,7 @@
 
 #include "floating_draggable_widget.h"
 #include "gallery_actor_row.h"
+#include "gallery_menus.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
 #include "kit_actor_id_chip.h"
@@ -337,11 +338,17 @@ QWidget *floatingWindowPage()
 
 QStringList pageNames()
 {
-    return {QStringLiteral("tokens"),          QStringLiteral("type_scale"),
-            QStringLiteral("shadows"),         QStringLiteral("kit"),
-            QStringLiteral("list_kit"),        QStringLiteral("letter_avatars"),
-            QStringLiteral("toasts"),          QStringLiteral("skeletons"),
-            QStringLiteral("floating_window"), QStringLiteral("smart_list"),
+    return {QStringLiteral("tokens"),
+            QStringLiteral("type_scale"),
+            QStringLiteral("shadows"),
+            QStringLiteral("kit"),
+            QStringLiteral("list_kit"),
+            QStringLiteral("letter_avatars"),
+            QStringLiteral("toasts"),
+            QStringLiteral("skeletons"),
+            QStringLiteral("floating_window"),
+            QStringLiteral("smart_list"),
+            QStringLiteral("menus"),
             QStringLiteral("actor_row")};
 }
 
@@ -367,6 +374,8 @@ QWidget *buildPage(const QString &name)
         return floatingWindowPage();
     if (name == QLatin1String("smart_list"))
         return smartListPage();
+    if (name == QLatin1String("menus"))
+        return menusPage();
     if (name == QLatin1String("actor_row"))
         return actorRowPage();
     return nullptr;
