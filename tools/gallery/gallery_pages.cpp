@@ -3,6 +3,7 @@
 #include "floating_draggable_widget.h"
 #include "gallery_actor_row.h"
 #include "gallery_menus.h"
+#include "gallery_page_scaffold.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
 #include "kit_actor_id_chip.h"
@@ -349,7 +350,8 @@ QStringList pageNames()
             QStringLiteral("floating_window"),
             QStringLiteral("smart_list"),
             QStringLiteral("menus"),
-            QStringLiteral("actor_row")};
+            QStringLiteral("actor_row"),
+            QStringLiteral("page_scaffold")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -378,6 +380,8 @@ QWidget *buildPage(const QString &name)
         return menusPage();
     if (name == QLatin1String("actor_row"))
         return actorRowPage();
+    if (name == QLatin1String("page_scaffold"))
+        return pageScaffoldPage();
     return nullptr;
 }
 
