@@ -13,25 +13,31 @@
 #include "actor_row_texts.h"
 #include "actor_unread_messages.h"
 #include "app_localizations.h"
+#include "context_menu.h"
 #include "core/analytics/zel_analytics.h"
 #include "event_info_panel.h"
 #include "fake_analytics_client.h"
 #include "fake_quick_actions_api.h"
 #include "models/zel_actor.h"
+#include "quick_action_anchor.h"
+#include "quick_action_menu.h"
 #include "row_menu_popup.h"
 #include "utils/app_toast.h"
 #include "utils/clock.h"
 #include "view_fixture.h"
+#include "zel_avatar_actor.h"
 #include "zel_counter.h"
 #include "zel_date_skeletons.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_l10n.h"
+#include "zel_reaction_button.h"
 #include "zel_swipe_actions.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace zel;
 using namespace zeltest;
@@ -52,6 +58,13 @@ Json access(int n)
     Json list = Json::array();
     for (int i = 0; i < n; ++i)
         list.push_back({{"userId", i + 1}, {"name", "U"}, {"privs", {{"view", true}}}});
+    return list;
+}
+
+// The first entry may also sign.
+Json signers(Json list)
+{
+    list[0]["privs"]["sign"] = true;
     return list;
 }
 
@@ -309,19 +322,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<Json>("json");
         QTest::addColumn<QStringList>("titles");
-        QTest::newRow("unread, unstarred, unmuted")
-            << Json{{"unreadReactions", 2}}
-            << QStringList{"Mark as read", "Star", "Copy link", "Mute notifications"};
-        QTest::newRow("read, starred, muted")
-            << Json{{"starred", true}, {"notificationSettings", {{"snooze", 0}}}}
-            << QStringList{"Unstar", "Copy link", "Unmute notifications"};
+        QTest::addColumn<bool>("hosted");
+        const QStringList unread{"Mark as read", "Star", "Copy link", "Mute notifications"};
+        const QStringList starred{"Unstar", "Copy link", "Unmute notifications"};
+        const Json starredMuted{{"starred", true}, {"notificationSettings", {{"snooze", 0}}}};
+        QTest::newRow("unread, unstarred, unmuted: over the page")
+            << Json{{"unreadReactions", 2}} << unread << true;
+        QTest::newRow("read, starred, muted: over the page") << starredMuted << starred << true;
+        QTest::newRow("unread, unstarred, unmuted: outside any page")
+            << Json{{"unreadReactions", 2}} << unread << false;
     }
     void rowMenu()
     {
         QFETCH(Json, json);
         QFETCH(QStringList, titles);
+        QFETCH(bool, hosted);
         ThemedWindow window;
-        auto *row = window.add(new ActorCardEvent(actorOf(json), QStringLiteral("events")));
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        auto *row = new ActorCardEvent(actorOf(json), QStringLiteral("events"));
+        column->addWidget(row);
+        column->addStretch();
+        qam::QuickActionMenu *host = hosted ? window.add(new qam::QuickActionMenu(page)) : nullptr;
+        if (!hosted)
+            window.add(page);
         window.show();
         QStringList shown;
         for (const auto &e : row->menuEntries()) {
@@ -329,12 +353,29 @@ private Q_SLOTS:
             QVERIFY2(!ZelIconAssets::resourceFor(e.svgIcon).isEmpty(), qPrintable(e.svgIcon));
         }
         QCOMPARE(shown, titles);
-        // A secondary click opens the same list.
+        ContextMenu *menu = row->contextMenu();
+        QCOMPARE(menu->objectName(), QStringLiteral("actor-list-a1"));
+        QCOMPARE(menu->tag(), QStringLiteral("a1"));
+        QStringList entries;
+        for (const Menu &m : menu->entries())
+            entries << m.title;
+        QCOMPARE(entries, titles);
+        if (hosted)
+            QVERIFY(QTest::qWaitFor([&] { return menu->anchor()->host() != nullptr; }));
+
+        // A secondary click on the card opens the menu.
         QTest::mouseClick(window.root->windowHandle(), Qt::RightButton, {},
                           row->card()->mapTo(window.root.get(), QPoint(60, 20)));
-        QTRY_VERIFY(RowMenuPopup::current());
-        QCOMPARE(RowMenuPopup::current()->titles(), titles);
-        RowMenuPopup::current()->close();
+        if (hosted) {
+            QTRY_VERIFY(menu->isOpen());
+            QCOMPARE(host->state()->currentTag(), QStringLiteral("a1"));
+            QCoro::waitFor(host->state()->hideMenu());
+            QVERIFY(!menu->isOpen());
+        } else {
+            QTRY_VERIFY(RowMenuPopup::current());
+            QCOMPARE(RowMenuPopup::current()->titles(), titles);
+            RowMenuPopup::current()->close();
+        }
     }
 
     void rowParts()
@@ -345,7 +386,7 @@ private Q_SLOTS:
                                     {"starred", true},
                                     {"notificationSettings", {{"snooze", 0}}},
                                     {"unreadReactions", 150},
-                                    {"access", access(3)},
+                                    {"access", signers(access(3))},
                                     {"startDate", secs(kNow.addDays(1))},
                                     {"endDate", secs(kNow.addDays(1).addSecs(3600))},
                                     {"createdAt", secs(kNow.addSecs(-3600))}});
@@ -359,7 +400,11 @@ private Q_SLOTS:
 
         ActorRowCard *card = eventRow->card();
         QCOMPARE(eventRow->swipeActions()->objectName(), QStringLiteral("actor-swipe-ev"));
-        QCOMPARE(card->objectName(), QStringLiteral("actor-list-ev"));
+        QCOMPARE(eventRow->contextMenu()->objectName(), QStringLiteral("actor-list-ev"));
+        QVERIFY(qobject_cast<ZelAvatarActor *>(card->avatar()));
+        // One of three may sign and nobody has: the sign pill alone.
+        QCOMPARE(card->reactionPills().size(), 1);
+        QCOMPARE(card->reactionPills().first()->look().count, QStringLiteral("0/1"));
         QVERIFY(card->usersIndicator()->isVisible());
         QCOMPARE(card->usersCount()->text(), QStringLiteral("2"));
         QVERIFY(card->starIcon()->isVisible());

@@ -27,6 +27,13 @@ Json access(int n)
     return list;
 }
 
+Json withSigner(Json list)
+{
+    list[0]["privs"]["sign"] = true;
+    list[1]["privs"]["sign"] = true;
+    return list;
+}
+
 Json message(const char *text, qint64 time, const char *nick, const char *type = "comment")
 {
     return {{"id", "m"},
@@ -46,7 +53,8 @@ QList<Json> actors()
          {"createdAt", at(0, 9, 5)},
          {"startDate", at(-1, 9, 0)},
          {"endDate", at(-1, 10, 30)},
-         {"access", access(4)}},
+         {"access", withSigner(access(4))},
+         {"reactionsStats", {{"1", {{"sign", 1}}}}}},
         {{"id", "g-design"},
          {"title", "Design team"},
          {"data", {{"chatType", "group"}, {"isActiveMeeting", true}}},

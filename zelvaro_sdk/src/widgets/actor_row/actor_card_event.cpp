@@ -4,9 +4,11 @@
 #include "actor_row_card.h"
 #include "actor_row_texts.h"
 #include "app_localizations.h"
+#include "context_menu.h"
 #include "core/config.h"
 #include "core/ui/loader_service.h"
 #include "models/zel_actor.h"
+#include "quick_action_menu.h"
 #include "row_menu_popup.h"
 #include "utils/app_toast.h"
 #include "utils/clock.h"
@@ -43,10 +45,13 @@ ActorCardEvent::ActorCardEvent(std::shared_ptr<ZelActor> actor, QString swipeLis
 {
     Q_ASSERT(m_actor);
     m_card = new ActorRowCard(m_actor);
-    // The card and the swipe wrapper are children: they never outlive the row.
-    m_card->setOnMenu([this](QPoint at) { openMenu(at); });
+    m_menu = new ContextMenu({}, m_card, m_actor->id);
+    m_menu->setObjectName(QStringLiteral("actor-list-") + m_actor->id);
+    // Secondary clicks, long presses and the menu key all come through here.
+    m_menu->installEventFilter(this);
+    // The swipe wrapper is a child: it never outlives the row.
     m_swipe = new ZelSwipeActions(
-        m_card, {}, {},
+        m_menu, {}, {},
         [this](const ZelSwipeAction &action, ZelSwipeTrigger trigger) {
             runQuickAction(action.id, trigger);
         },
@@ -75,6 +80,10 @@ void ActorCardEvent::rebuild()
     const auto [leading, trailing] = ActorQuickActions::actionsFor(this, *m_actor);
     m_swipe->setActions(leading, trailing);
     m_card->refresh(clock().now());
+    QList<Menu> entries;
+    for (const auto &e : menuEntries())
+        entries.append(Menu{e.title, e.action, QIcon(), e.svgIcon, false});
+    m_menu->setEntries(entries);
     const QString label = semanticsLabel();
     m_swipe->setAccessibleName(label);
     setAccessibleName(label);
@@ -133,8 +142,17 @@ void ActorCardEvent::keyPressEvent(QKeyEvent *event)
 
 void ActorCardEvent::contextMenuEvent(QContextMenuEvent *event)
 {
-    openMenu(event->globalPos());
+    openMenu();
     event->accept();
+}
+
+bool ActorCardEvent::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu && event->type() == QEvent::ContextMenu) {
+        openMenu();
+        return true;
+    }
+    return ZelWidget::eventFilter(watched, event);
 }
 
 QList<ActorCardEvent::MenuEntry> ActorCardEvent::menuEntries()
@@ -179,12 +197,23 @@ QList<ActorCardEvent::MenuEntry> ActorCardEvent::menuEntries()
     return out;
 }
 
-void ActorCardEvent::openMenu(QPoint globalPos)
+void ActorCardEvent::openMenu()
 {
+    bool hosted = true;
+    try {
+        qam::QuickActionMenu::of(this);
+    } catch (const qam::QuickActionMenuError &) {
+        hosted = false;
+    }
+    if (hosted) {
+        m_menu->open();
+        return;
+    }
     QList<RowMenuPopup::Entry> entries;
     for (const auto &e : menuEntries())
         entries.append({e.title, e.action, e.svgIcon, false});
-    RowMenuPopup::open(this, globalPos, entries);
+    const QPoint at = rect().center();
+    RowMenuPopup::open(this, mapToGlobal(at), entries);
 }
 
 void ActorCardEvent::runQuickAction(const QString &actionId, ZelSwipeTrigger trigger)

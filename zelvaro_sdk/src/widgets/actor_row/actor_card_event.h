@@ -15,6 +15,7 @@ namespace zel {
 
 class ActorRowCard;
 class Clock;
+class ContextMenu;
 class ZelActor;
 class ZelSwipeActions;
 
@@ -51,12 +52,15 @@ public:
     int rebuilds() const { return m_rebuilds; }
 
     QList<MenuEntry> menuEntries();
-    // Opens the row's context menu at a global point.
-    void openMenu(QPoint globalPos);
+    // Opens the row's context menu: over the page's quick-action host, or, in
+    // a view without one, as a plain list at the row.
+    void openMenu();
 
     QString semanticsLabel() const;
     ZelSwipeActions *swipeActions() const { return m_swipe; }
     ActorRowCard *card() const { return m_card; }
+    // Its object name is "actor-list-" + the actor's id; its tag the actor's id.
+    ContextMenu *contextMenu() const { return m_menu; }
 
     // "Now" of the time column (tests fix it).
     static void setClock(Clock *clock);
@@ -69,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void applyTheme() override;
     void retranslate() override;
 
@@ -81,6 +86,7 @@ private:
     std::shared_ptr<ZelActor> m_actor;
     QString m_swipeList;
     ActorRowCard *m_card;
+    ContextMenu *m_menu;
     ZelSwipeActions *m_swipe;
     std::function<void()> m_onTap;
     quint64 m_listener = 0;

@@ -8,14 +8,15 @@
 #include "app_localizations.h"
 #include "event_info_panel.h"
 #include "models/zel_actor.h"
-#include "zel_avatar_text.h"
+#include "zel_avatar_actor.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
+#include "zel_reaction_button.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -33,13 +34,16 @@ ActorRowCard::ActorRowCard(std::shared_ptr<ZelActor> actor, QWidget *parent)
     : ZelWidget(parent)
     , m_actor(std::move(actor))
 {
-    setObjectName(QStringLiteral("actor-list-") + m_actor->id);
+    setObjectName(QStringLiteral("actor-row-card"));
     m_root = new QHBoxLayout(this);
     m_root->setSpacing(12);
 
     m_left = new QVBoxLayout;
     m_left->setSpacing(4);
     m_left->setAlignment(Qt::AlignTop);
+    m_avatar = new ZelAvatarActor(m_actor, kAvatarSize, true, this);
+    m_avatar->setObjectName(QStringLiteral("actor-row-avatar"));
+    m_left->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_users = new QWidget(this);
     auto *users = new QHBoxLayout(m_users);
     users->setContentsMargins(0, 0, 0, 0);
@@ -88,13 +92,16 @@ ActorRowCard::ActorRowCard(std::shared_ptr<ZelActor> actor, QWidget *parent)
     m_bottom->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     auto *bottom = new QHBoxLayout(m_bottom);
     bottom->setContentsMargins(0, 0, 0, 0);
-    bottom->setSpacing(4);
+    bottom->setSpacing(0); // each reaction pill keeps 4 px at its end
     m_period = new ActorRowPill(zelIconPath("general__calendar_1.svg"), {}, m_bottom);
     m_period->setObjectName(QStringLiteral("actor-row-period"));
-    m_signs = new ActorRowPill(zelIconPath("files__digital_signature.svg"), {}, m_bottom);
-    m_done = new ActorRowPill(zelIconPath("interface__check_circle_1.svg"), {}, m_bottom);
-    m_rejects = new ActorRowPill(zelIconPath("interface__close.svg"), {}, m_bottom);
-    for (auto *pill : {m_period, m_signs, m_done, m_rejects})
+    m_signs = new ZelReactionButton(m_actor, ReactionType::sign, m_bottom);
+    m_done = new ZelReactionButton(m_actor, ReactionType::done, m_bottom);
+    m_rejects = new ZelReactionButton(m_actor, ReactionType::reject, m_bottom);
+    bottom->addWidget(m_period);
+    bottom->addSpacing(4);
+    for (QWidget *pill : {static_cast<QWidget *>(m_signs), static_cast<QWidget *>(m_done),
+                          static_cast<QWidget *>(m_rejects)})
         bottom->addWidget(pill);
     bottom->addStretch();
     texts->addWidget(m_bottom);
@@ -125,20 +132,9 @@ int ActorRowCard::contentStartPadding() const
     return m_actor->color ? kColorPaddingStart : kPadding;
 }
 
-void ActorRowCard::setAvatarName(const QString &name)
+QList<ZelReactionButton *> ActorRowCard::reactionPills() const
 {
-    if (m_avatar && name == m_avatarName)
-        return;
-    delete m_avatar;
-    m_avatarName = name;
-    m_avatar = new ZelAvatarText(name, kAvatarSize, this);
-    m_avatar->setObjectName(QStringLiteral("actor-row-avatar"));
-    m_left->insertWidget(0, m_avatar, 0, Qt::AlignHCenter);
-}
-
-QList<ActorRowPill *> ActorRowCard::reactionPills() const
-{
-    QList<ActorRowPill *> out;
+    QList<ZelReactionButton *> out;
     for (auto *pill : {m_signs, m_done, m_rejects})
         if (!pill->isHidden())
             out.append(pill);
@@ -170,7 +166,6 @@ void ActorRowCard::refresh(const QDateTime &now)
                                kMargin.bottom() + kPadding);
 
     const QString title = ActorRowTexts::title(a, t);
-    setAvatarName(title);
     m_users->setVisible(isEvent && a.access.size() > 1);
     m_usersIcon->setColor(c.textDisabled);
     m_usersCount->setText(QString::number(a.countUsers()));
@@ -212,13 +207,9 @@ void ActorRowCard::refresh(const QDateTime &now)
     const QString signs = isEvent ? a.countSignString() : QString();
     const QString done = isEvent ? a.countDoneString() : QString();
     const QString rejects = isEvent ? a.countRejectString() : QString();
-    const std::pair<ActorRowPill *, QString> pills[] = {
-        {m_signs, signs}, {m_done, done}, {m_rejects, rejects}};
-    for (const auto &[pill, value] : pills) {
-        pill->setVisible(!value.isEmpty());
-        pill->setText(value);
-        pill->setColors(c.surfaceMuted, c.textSecondary, pillStyle);
-    }
+    m_signs->setVisible(!signs.isEmpty());
+    m_done->setVisible(!done.isEmpty());
+    m_rejects->setVisible(!rejects.isEmpty());
     m_bottom->setVisible(isEvent &&
                          (hasPeriod || !signs.isEmpty() || !done.isEmpty() || !rejects.isEmpty()));
 
@@ -266,16 +257,6 @@ void ActorRowCard::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     ZelWidget::mouseReleaseEvent(event);
-}
-
-void ActorRowCard::contextMenuEvent(QContextMenuEvent *event)
-{
-    if (!m_onMenu) {
-        event->ignore();
-        return;
-    }
-    m_onMenu(event->globalPos());
-    event->accept();
 }
 
 } // namespace zel

@@ -20,9 +20,10 @@ class ActorRowPill;
 class ActorUnreadMessages;
 class ZelActor;
 class ZelIcon;
+class ZelReactionButton;
 
 // The card of an actor's list row, drawn inside its slot's margin: the
-// avatar with the participant count under it; the title with star and mute
+// actor's avatar with the participant count under it; the title with star and mute
 // marks and the time; the subtitle; for events the period and the sign, done
 // and reject counts; the unread counter above the live-meeting icon. An actor
 // with a colour tints the card and gets a bar on the start side.
@@ -43,9 +44,8 @@ public:
     // Reads the actor again; now fixes "today" of the time column.
     void refresh(const QDateTime &now);
 
-    // A click (press and release inside) and a secondary click or long press.
+    // A click (press and release inside); the row's context menu takes the rest.
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
-    void setOnMenu(std::function<void(QPoint globalPos)> onMenu) { m_onMenu = std::move(onMenu); }
 
     // The parts (tests look at them).
     ActorRowLabel *titleLabel() const { return m_title; }
@@ -58,7 +58,8 @@ public:
     QWidget *avatar() const { return m_avatar; }
     QWidget *bottomPanel() const { return m_bottom; }
     ActorRowPill *periodPill() const { return m_period; }
-    QList<ActorRowPill *> reactionPills() const;
+    // The sign, done and reject pills now shown.
+    QList<ZelReactionButton *> reactionPills() const;
     QWidget *badgeColumn() const { return m_badges; }
     ActorUnreadMessages *unread() const { return m_unread; }
     ActorMeetingIcon *meetingIcon() const { return m_meeting; }
@@ -70,22 +71,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    void setAvatarName(const QString &name);
-
     std::shared_ptr<ZelActor> m_actor;
     std::function<void()> m_onTap;
-    std::function<void(QPoint)> m_onMenu;
     bool m_pressed = false;
     QColor m_tint;
     QColor m_bar;
 
     QHBoxLayout *m_root;
     QVBoxLayout *m_left;
-    QWidget *m_avatar = nullptr;
-    QString m_avatarName;
+    QWidget *m_avatar;
     QWidget *m_users;
     ZelIcon *m_usersIcon;
     QLabel *m_usersCount;
@@ -96,9 +92,9 @@ private:
     ActorRowLabel *m_subtitle;
     QWidget *m_bottom;
     ActorRowPill *m_period;
-    ActorRowPill *m_signs;
-    ActorRowPill *m_done;
-    ActorRowPill *m_rejects;
+    ZelReactionButton *m_signs;
+    ZelReactionButton *m_done;
+    ZelReactionButton *m_rejects;
     QWidget *m_badges;
     ActorUnreadMessages *m_unread;
     ActorMeetingIcon *m_meeting;
