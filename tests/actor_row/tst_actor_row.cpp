@@ -34,6 +34,8 @@
 #include "zel_reaction_button.h"
 #include "zel_swipe_actions.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -624,6 +626,52 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(ActorQuickActions::run(row, "archive", row->actor(), "events", {},
                                                        ZelSwipeTrigger::swipe)));
         QCOMPARE(ActorQuickActions::inFlightCount(), 0);
+    }
+
+    void screenReadersRunTheActionsOfTheRow()
+    {
+        ThemedWindow window;
+        const auto actor = actorOf({{"id", "ax"}, {"title", "Plan"}});
+        auto *row = window.add(new ActorCardEvent(actor, "events"));
+        window.show();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row->swipeActions());
+        QVERIFY(iface && iface->actionInterface());
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Plan"));
+        QCOMPARE(iface->actionInterface()->actionNames(), (QStringList{"Star", "Mute", "More"}));
+        iface->actionInterface()->doAction(QStringLiteral("Star"));
+        QVERIFY(actor->starred);
+        QCOMPARE(row->swipeActions()->offset(), 0.0);
+        // The new state is what the row now reads out.
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Plan, starred"));
+        QCOMPARE(iface->actionInterface()->actionNames(), (QStringList{"Unstar", "Mute", "More"}));
+        m_api->gate.answer(true);
+        QTRY_COMPARE(ActorQuickActions::inFlightCount(), 0);
+        QTRY_VERIFY(m_analytics.contains(
+            "capture list_swipe_action list=events,action=star,trigger=a11y,result=ok"));
+    }
+
+    void theKeyboardReachesTheRowMenu()
+    {
+        ThemedWindow window;
+        const auto actor = actorOf({{"id", "kb"}, {"title", "Plan"}, {"unreadReactions", 1}});
+        auto *row = window.add(new ActorCardEvent(actor, "chats"));
+        int opened = 0;
+        row->setOnTap([&] { ++opened; });
+        window.show();
+        QCOMPARE(row->focusProxy(), row->swipeActions());
+        QTest::keyClick(row->swipeActions(), Qt::Key_Return);
+        QCOMPARE(opened, 1);
+        QTest::keyClick(row->swipeActions(), Qt::Key_F10, Qt::ShiftModifier);
+        RowMenuPopup *menu = RowMenuPopup::current();
+        QVERIFY(menu);
+        QCOMPARE(menu->titles(),
+                 (QStringList{"Mark as read", "Star", "Copy link", "Mute notifications"}));
+        QTest::keyClick(menu, Qt::Key_Return); // the first entry
+        QTRY_COMPARE(actor->unreadReactions, 0);
+        m_api->gate.answer(true);
+        QTRY_COMPARE(ActorQuickActions::inFlightCount(), 0);
+        QTRY_VERIFY(m_analytics.contains(
+            "capture list_swipe_action list=chats,action=read,trigger=menu,result=ok"));
     }
 
     void aSwipeOnTheRowRunsTheQuickAction()
