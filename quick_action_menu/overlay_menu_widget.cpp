@@ -248,8 +248,13 @@ void OverlayMenuWidget::start()
 void OverlayMenuWidget::calculateInitialLayout()
 {
     QWidget *anchor = m_config.anchorKey;
-    if (!anchor || !anchor->isVisible() || anchor->size().isEmpty())
-        return; // the menu never lays out; a tap or Escape still takes it away
+    if (!anchor || !anchor->isVisible() || anchor->size().isEmpty()) {
+        // Nothing to lift (the anchor is hidden or not laid out): rather than
+        // an invisible layer over the window that swallows the next click, the
+        // overlay goes at once.
+        dismiss();
+        return;
+    }
     m_anchorRect = QRectF(mapFromGlobal(anchor->mapToGlobal(QPoint(0, 0))), anchor->size());
     const QPixmap picture = anchor->grab();
     m_flying->setPicture(picture);
@@ -436,7 +441,8 @@ void OverlayMenuWidget::dismiss()
     if (m_dismissing || m_dismissed)
         return;
     m_dismissing = true;
-    announce(m_config.bottomView, QAccessible::PopupMenuEnd);
+    if (m_result)
+        announce(m_config.bottomView, QAccessible::PopupMenuEnd);
     // The views may have changed since they arrived (a hover, a selection):
     // the pictures that play out show them as they are now.
     m_anchorSlot->refreshPicture();

@@ -7,7 +7,13 @@
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 namespace zel_plugins {
+
+namespace {
+constexpr qreal kMaxRenderDpi = 300;
+}
 
 void PrintingPlugin::registerWith(engine::PluginRegistrar *registrar)
 {
@@ -33,9 +39,12 @@ bool PrintingPlugin::printPdfFile(const QString &pdfPath, QPrinter &printer, QSt
             printer.newPage();
         const QRect target = painter.viewport();
         const QSizeF pagePoints = doc.pagePointSize(page);
-        QSize pixels = pagePoints.scaled(target.size(), Qt::KeepAspectRatio).toSize();
-        const QImage image = doc.render(page, pixels);
-        painter.drawImage(QRect(target.topLeft(), pixels), image);
+        const QSize fitted = pagePoints.scaled(target.size(), Qt::KeepAspectRatio).toSize();
+        // A page bitmap at the printer's full resolution (1200 dpi) is over 500 MB;
+        // 300 dpi is print quality and the painter scales it onto the page.
+        const qreal scale = std::min<qreal>(1.0, kMaxRenderDpi / qMax(1, printer.resolution()));
+        const QImage image = doc.render(page, (QSizeF(fitted) * scale).toSize());
+        painter.drawImage(QRect(target.topLeft(), fitted), image);
     }
     painter.end();
     return true;

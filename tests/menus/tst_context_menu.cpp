@@ -16,7 +16,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using namespace zel;
 
@@ -370,6 +373,14 @@ void TstContextMenu::reactionBarKeyboard()
     QTest::keyClick(window.root->windowHandle(), Qt::Key_Left);
     QTest::keyClick(window.root->windowHandle(), Qt::Key_Return);
     QCOMPARE(picked, QStringList{EmojiReactionBar::emojis().at(1)});
+    // An ordinary wheel scrolls the row sideways.
+    QScrollBar *sideways = bar->scrollArea()->horizontalScrollBar();
+    QCOMPARE(sideways->value(), 0);
+    QWheelEvent wheel(QPointF(50, 20), bar->mapToGlobal(QPointF(50, 20)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar->scrollArea()->viewport(), &wheel);
+    QVERIFY(sideways->value() > 0);
+    sideways->setValue(0);
     // The last one scrolls into view when reached.
     for (int i = 0; i < 30; ++i)
         QTest::keyClick(window.root->windowHandle(), Qt::Key_Right);

@@ -102,12 +102,15 @@ private Q_SLOTS:
     void closesOnEscapeBackgroundAndMenuArea();
     void tapOnAnEntryIsItsOwn();
     void withoutTopMenuWaitsOnlyForTheBottom();
+    void widerAnchorIsShownScaled();
     void scrollModeKeepsTheBottomMenuPinned();
     void flightRunsFromThePageToTheSlot();
     void anchorDisposedWhileShown();
     void secondMenuReplacesTheFirst();
     void hostDisposedWhileShown();
     void unmeasurableAnchorStaysInPage();
+    void hiddenAnchorClosesAtOnce();
+    void retagWhileLiftedPutsItBack();
     void measureSizeReportsEachSizeOnce();
 };
 
@@ -299,6 +302,22 @@ void TstQuickActionMenu::withoutTopMenuWaitsOnlyForTheBottom()
     QCOMPARE(overlay->layoutResult()->menuRect.top(), 300.0);
 }
 
+void TstQuickActionMenu::widerAnchorIsShownScaled()
+{
+    Page p(QRect(-50, 300, 500, 100));
+    QVERIFY(p.show());
+    p.state()->showMenu(fixedView(QSize(216, 180)), QMarginsF(), QStringLiteral("row"));
+    OverlayMenuWidget *overlay = p.state()->currentOverlay();
+    QVERIFY(waitShown(overlay));
+    QCOMPARE(overlay->layoutResult()->anchorSize, QSizeF(400, 80));
+    // The flight ends at a scale of 400 / 500; at rest the row itself takes
+    // the fitted size, and the menu follows right under it.
+    QCOMPARE(overlay->flyingCopy()->scale(), 0.8);
+    QCOMPARE(p.row->size(), QSize(400, 80));
+    QCOMPARE(p.row->mapTo(p.window.get(), QPoint()), QPoint(0, 300));
+    QCOMPARE(overlay->slotRect(OverlaySlot::bottom)->top(), 380.0);
+}
+
 void TstQuickActionMenu::scrollModeKeepsTheBottomMenuPinned()
 {
     Page p(QRect(0, 40, 400, 700));
@@ -427,6 +446,38 @@ void TstQuickActionMenu::unmeasurableAnchorStaysInPage()
     p.anchor->onExtractedChanged(true);
     QVERIFY(!p.anchor->isExtracted());
     QVERIFY(!p.anchor->placeholderSize());
+}
+
+void TstQuickActionMenu::hiddenAnchorClosesAtOnce()
+{
+    Page p;
+    QVERIFY(p.show());
+    p.row->hide();
+    p.state()->showMenu(fixedView(QSize(216, 180)), QMarginsF(), QStringLiteral("row"));
+    QVERIFY(p.state()->isMenuDisplayed());
+    // Nothing to lift: no invisible layer stays over the window.
+    QTRY_VERIFY(!p.state()->isMenuDisplayed());
+    QVERIFY(!p.anchor->isExtracted());
+    QCOMPARE(p.row->parentWidget(), p.anchor);
+}
+
+void TstQuickActionMenu::retagWhileLiftedPutsItBack()
+{
+    Page p;
+    QVERIFY(p.show());
+    p.state()->showMenu(fixedView(QSize(216, 180)), QMarginsF(), QStringLiteral("row"));
+    QVERIFY(waitShown(p.state()->currentOverlay()));
+    QVERIFY(p.anchor->isExtracted());
+    // The host would look for the lifted anchor under the old tag and never
+    // find it: the anchor comes back to its page before it changes its tag.
+    p.anchor->setTag(QStringLiteral("renamed"));
+    QVERIFY(!p.anchor->isExtracted());
+    QCOMPARE(p.row->parentWidget(), p.anchor);
+    QVERIFY(p.row->isVisible());
+    QCOMPARE(p.state()->anchorFor(QStringLiteral("renamed"))->key.data(), p.row);
+    QCoro::waitFor(p.state()->hideMenu());
+    QVERIFY(!p.state()->isMenuDisplayed());
+    QCOMPARE(p.row->parentWidget(), p.anchor);
 }
 
 void TstQuickActionMenu::measureSizeReportsEachSizeOnce()

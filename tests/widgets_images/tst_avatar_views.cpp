@@ -255,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(view->badge()->parentWidget(), holder);
         QCOMPARE(view->badge()->pos(), QPoint(28, 15));
         QVERIFY(view->badge()->isVisible());
-        QCOMPARE(view->badge()->findChild<QLabel *>()->text(), QStringLiteral("API"));
+        QCOMPARE(view->badge()->accessibleName(), QStringLiteral("API"));
+        QVERIFY(view->badge()->width() > 12 && view->badge()->height() >= 10);
         view->move(40, 30);
         QCOMPARE(view->badge()->pos(), QPoint(38, 25));
         QPointer<QWidget> badge = view->badge();

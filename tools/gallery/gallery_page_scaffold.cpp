@@ -98,7 +98,8 @@ QWidget *pageScaffoldPage()
         SessionUser::setCurrent(person(1, QStringLiteral("Ada")));
     }
     const QString userPicture = zelNotifier().state().workspace->config->avatar(0);
-    QCoro::waitFor(ZelImageCache::instance().load(userPicture, 40));
+    for (int width : {40, 44})
+        QCoro::waitFor(ZelImageCache::instance().load(userPicture, width));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

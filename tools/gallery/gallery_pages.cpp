@@ -349,9 +349,9 @@ QStringList pageNames()
             QStringLiteral("skeletons"),
             QStringLiteral("floating_window"),
             QStringLiteral("smart_list"),
+            QStringLiteral("page_scaffold"),
             QStringLiteral("menus"),
-            QStringLiteral("actor_row"),
-            QStringLiteral("page_scaffold")};
+            QStringLiteral("actor_row")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -376,12 +376,12 @@ QWidget *buildPage(const QString &name)
         return floatingWindowPage();
     if (name == QLatin1String("smart_list"))
         return smartListPage();
+    if (name == QLatin1String("page_scaffold"))
+        return pageScaffoldPage();
     if (name == QLatin1String("menus"))
         return menusPage();
     if (name == QLatin1String("actor_row"))
         return actorRowPage();
-    if (name == QLatin1String("page_scaffold"))
-        return pageScaffoldPage();
     return nullptr;
 }
 

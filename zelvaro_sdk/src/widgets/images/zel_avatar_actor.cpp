@@ -7,7 +7,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 
 namespace zel {
@@ -21,21 +20,20 @@ class ApiBadge : public ZelWidget
 public:
     explicit ApiBadge(QWidget *parent)
         : ZelWidget(parent)
-        , m_label(zelMakeLabel(QStringLiteral("API"), this))
     {
         setObjectName(QStringLiteral("zelApiBadge"));
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(6, 1, 6, 1); // 5 px side padding inside the 1 px border
-        layout->addWidget(m_label);
+        setAccessibleName(text());
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+    static QString text() { return QStringLiteral("API"); }
 
 protected:
+    QFont badgeFont() const { return zelText().labelSmall.withSize(9).withWeight(600).font(); }
     void applyTheme() override
     {
-        zelStyleLabel(m_label, zelText().labelSmall.withSize(9).withWeight(600),
-                      zel().secondary.textStrong);
-        adjustSize();
+        // 5 px of side padding inside the 1 px border.
+        const QFontMetrics metrics(badgeFont());
+        setFixedSize(metrics.horizontalAdvance(text()) + 12, metrics.height() + 2);
     }
     void paintEvent(QPaintEvent *) override
     {
@@ -44,10 +42,10 @@ protected:
         p.setPen(QPen(zel().surface.q(), 1));
         p.setBrush(zel().secondary.container.q());
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.setFont(badgeFont());
+        p.setPen(zel().secondary.textStrong.q());
+        p.drawText(rect(), Qt::AlignCenter, text());
     }
-
-private:
-    QLabel *m_label;
 };
 
 } // namespace
@@ -142,7 +140,7 @@ void ZelAvatarActor::placeBadge()
         }
         m_badge->setParent(parentWidget());
     }
-    m_badge->adjustSize();
+    m_badge->ensurePolished();
     const QRect box = geometry();
     const int x = layoutDirection() == Qt::RightToLeft ? box.right() + 1 + 2 - m_badge->width()
                                                        : box.left() - 2;

@@ -167,6 +167,11 @@ void ZelImage::retranslate()
     m_unavailable->setAccessibleName(label);
 }
 
+void ZelImage::applyTheme()
+{
+    m_unavailable->setColor(zel().textDisabled);
+}
+
 void ZelImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

@@ -53,6 +53,7 @@ protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void retranslate() override;
+    void applyTheme() override;
 
 private:
     void start();

@@ -116,11 +116,14 @@ bool ContextMenu::event(QEvent *event)
             gestures->accept(hold);
             return true;
         }
-    } else if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange) {
-        // The child's default text style.
-        m_content->setFont(zelText().bodySmall.withSize(16).font());
     }
     return ZelWidget::event(event);
+}
+
+void ContextMenu::applyTheme()
+{
+    // The child's default text style.
+    m_content->setFont(zelText().bodySmall.withSize(16).font());
 }
 
 void ContextMenu::contextMenuEvent(QContextMenuEvent *event)

@@ -63,6 +63,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    void applyTheme() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -143,7 +145,22 @@ EmojiReactionBar::EmojiReactionBar(std::function<void(const QString &)> onReact,
     m_scroll->setStyleSheet(QStringLiteral(
         "#zelEmojiScroll, #zelEmojiViewport, #zelEmojiRow { background: transparent; }"));
     m_scroll->setWidget(row);
+    m_scroll->viewport()->installEventFilter(this);
     setFocusProxy(m_buttons.first());
+}
+
+bool EmojiReactionBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // The row only scrolls sideways: an ordinary (vertical) wheel moves it too.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        const QPoint delta = wheel->angleDelta();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        QScrollBar *bar = m_scroll->horizontalScrollBar();
+        bar->setValue(bar->value() - step * EmojiReactionButton::kSize / 120);
+        return true;
+    }
+    return ZelWidget::eventFilter(watched, event);
 }
 
 QSize EmojiReactionBar::sizeHint() const

@@ -55,12 +55,14 @@ public:
                               QWidget *parent = nullptr);
 
     QList<EmojiReactionButton *> buttons() const { return m_buttons; }
+    QScrollArea *scrollArea() const { return m_scroll; }
     void moveFocus(int delta);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     std::function<void(const QString &)> m_onReact;
