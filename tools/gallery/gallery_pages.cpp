@@ -1,6 +1,7 @@
 #include "gallery_pages.h"
 
 #include "floating_draggable_widget.h"
+#include "gallery_actor_row.h"
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
 #include "gallery_smart_list.h"
@@ -351,7 +352,8 @@ QStringList pageNames()
             QStringLiteral("smart_list"),
             QStringLiteral("page_scaffold"),
             QStringLiteral("menus"),
-            QStringLiteral("workspace_sidebar")};
+            QStringLiteral("workspace_sidebar"),
+            QStringLiteral("actor_row")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -382,6 +384,8 @@ QWidget *buildPage(const QString &name)
         return menusPage();
     if (name == QLatin1String("workspace_sidebar"))
         return workspaceSidebarPage();
+    if (name == QLatin1String("actor_row"))
+        return actorRowPage();
     return nullptr;
 }
 
