@@ -1,6 +1,7 @@
 #include "gallery_pages.h"
 
 #include "floating_draggable_widget.h"
+#include "gallery_home.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
 #include "kit_actor_id_chip.h"
@@ -336,11 +337,17 @@ QWidget *floatingWindowPage()
 
 QStringList pageNames()
 {
-    return {QStringLiteral("tokens"),          QStringLiteral("type_scale"),
-            QStringLiteral("shadows"),         QStringLiteral("kit"),
-            QStringLiteral("list_kit"),        QStringLiteral("letter_avatars"),
-            QStringLiteral("toasts"),          QStringLiteral("skeletons"),
-            QStringLiteral("floating_window"), QStringLiteral("smart_list")};
+    return {QStringLiteral("tokens"),
+            QStringLiteral("type_scale"),
+            QStringLiteral("shadows"),
+            QStringLiteral("kit"),
+            QStringLiteral("list_kit"),
+            QStringLiteral("letter_avatars"),
+            QStringLiteral("toasts"),
+            QStringLiteral("skeletons"),
+            QStringLiteral("floating_window"),
+            QStringLiteral("smart_list"),
+            QStringLiteral("home")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -365,6 +372,8 @@ QWidget *buildPage(const QString &name)
         return floatingWindowPage();
     if (name == QLatin1String("smart_list"))
         return smartListPage();
+    if (name == QLatin1String("home"))
+        return homePage();
     return nullptr;
 }
 
