@@ -1,7 +1,10 @@
 #include "gallery_pages.h"
 
 #include "floating_draggable_widget.h"
+#include "gallery_actor_row.h"
 #include "gallery_home.h"
+#include "gallery_menus.h"
+#include "gallery_page_scaffold.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
 #include "kit_actor_id_chip.h"
@@ -347,6 +350,9 @@ QStringList pageNames()
             QStringLiteral("skeletons"),
             QStringLiteral("floating_window"),
             QStringLiteral("smart_list"),
+            QStringLiteral("menus"),
+            QStringLiteral("actor_row"),
+            QStringLiteral("page_scaffold"),
             QStringLiteral("home")};
 }
 
@@ -372,6 +378,12 @@ QWidget *buildPage(const QString &name)
         return floatingWindowPage();
     if (name == QLatin1String("smart_list"))
         return smartListPage();
+    if (name == QLatin1String("menus"))
+        return menusPage();
+    if (name == QLatin1String("actor_row"))
+        return actorRowPage();
+    if (name == QLatin1String("page_scaffold"))
+        return pageScaffoldPage();
     if (name == QLatin1String("home"))
         return homePage();
     return nullptr;

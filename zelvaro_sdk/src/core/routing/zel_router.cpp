@@ -1,5 +1,7 @@
 #include "core/routing/zel_router.h"
 
+#include "zel_ui_hooks.h"
+
 #include <QStackedWidget>
 #include <QStringList>
 #include <QUrl>
@@ -33,6 +35,10 @@ void ZelRouter::setHost(QStackedWidget *host)
 {
     dropPagesFrom(0);
     m_host = host;
+    // The kit's back buttons go back through the router that shows the pages.
+    if (host)
+        ZelUiHooks::setBackNavigation(
+            {[] { return instance().canPop(); }, [] { instance().pop(); }});
     showTop();
 }
 

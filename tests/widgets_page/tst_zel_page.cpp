@@ -1,0 +1,226 @@
+// The page scaffold with real clicks: the back button only with a page to go
+// back to, a leading icon of the page's own, trailing actions, a tap outside
+// a field drops the focus, the maximum width, and the loading layer that
+// takes every tap, the floating button's too.
+#include "view_fixture.h"
+
+#include "core/routing/zel_router.h"
+#include "zel_constrained_content.h"
+#include "zel_floating_button.h"
+#include "zel_icon_assets.h"
+#include "zel_page.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+using namespace zel;
+
+namespace {
+
+// A body with a field at the top and empty room below it.
+QWidget *formBody()
+{
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    auto *layout = new QVBoxLayout(body);
+    auto *field = new QLineEdit;
+    field->setObjectName(QStringLiteral("field"));
+    layout->addWidget(field);
+    layout->addWidget(zelMakeLabel(QStringLiteral("Some text")));
+    layout->addStretch();
+    return body;
+}
+
+ZelPage *currentPage()
+{
+    QWidget *top = ZelRouter::instance().currentPage();
+    return top ? (qobject_cast<ZelPage *>(top) ? qobject_cast<ZelPage *>(top)
+                                               : top->findChild<ZelPage *>())
+               : nullptr;
+}
+
+} // namespace
+
+class TstZelPage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<zeltest::ThemedWindow> m_window;
+    QStackedWidget *m_host = nullptr;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_window = std::make_unique<zeltest::ThemedWindow>(ZelBrightness::light, QSize(1000, 700));
+        m_host = m_window->add(new QStackedWidget);
+        ZelRouter &router = ZelRouter::instance();
+        router.resetForTest();
+        auto page = [](const QString &title) {
+            return [title](const RoutePage &) -> QWidget * {
+                ZelPage::Options o;
+                o.title = title;
+                return new ZelPage(formBody(), o);
+            };
+        };
+        router.setRoutes({RouteDef{QStringLiteral("/first"), {}, page(QStringLiteral("First"))},
+                          RouteDef{QStringLiteral("/second"), {}, page(QStringLiteral("Second"))}});
+        router.setHost(m_host);
+        m_window->show();
+    }
+    void cleanup()
+    {
+        ZelRouter::instance().setHost(nullptr);
+        ZelRouter::instance().resetForTest();
+        m_window.reset();
+    }
+
+    void backButtonOnlyWithAPageToGoBackTo()
+    {
+        ZelRouter &router = ZelRouter::instance();
+        router.go(QStringLiteral("/first"));
+        QApplication::processEvents();
+        ZelPage *first = currentPage();
+        QVERIFY(first);
+        QVERIFY(first->appBar());
+        QCOMPARE(first->titleLabel()->text(), QStringLiteral("First"));
+        QVERIFY(!first->leadingButton());
+
+        router.push(QStringLiteral("/second"));
+        QApplication::processEvents();
+        ZelPage *second = currentPage();
+        QVERIFY(second && second != first);
+        QToolButton *back = second->leadingButton();
+        QVERIFY(back);
+        QVERIFY(back->isVisible());
+        QCOMPARE(back->toolTip(), QStringLiteral("Back"));
+        QTest::mouseClick(back, Qt::LeftButton);
+        QApplication::processEvents();
+        QCOMPARE(router.stack().size(), 1);
+        QCOMPARE(router.screenPath(), QStringLiteral("/first"));
+        QVERIFY(!currentPage()->leadingButton());
+    }
+
+    void leadingIconAndTrailingActions()
+    {
+        ZelRouter::instance().go(QStringLiteral("/first"));
+        int leading = 0;
+        int trailing = 0;
+        ZelPage::Options o;
+        o.title = QStringLiteral("Home");
+        o.leadingIcon = zelIconPath("interface__menu_burger_horizontal.svg");
+        o.leadingAction = [&] { ++leading; };
+        o.trailing = {
+            {zelIconPath("general__search.svg"), QStringLiteral("Search"), [&] { ++trailing; }}};
+        auto *page = new ZelPage(formBody(), o);
+        m_host->addWidget(page);
+        m_host->setCurrentWidget(page);
+        QApplication::processEvents();
+        // Shown although there is nothing to go back to, and without a tooltip.
+        QVERIFY(page->leadingButton());
+        QVERIFY(page->leadingButton()->toolTip().isEmpty());
+        QTest::mouseClick(page->leadingButton(), Qt::LeftButton);
+        QCOMPARE(leading, 1);
+        QCOMPARE(ZelRouter::instance().stack().size(), 1);
+        QCOMPARE(page->trailingButtons().size(), 1);
+        QToolButton *search = page->trailingButtons().first();
+        QCOMPARE(search->toolTip(), QStringLiteral("Search"));
+        QTest::mouseClick(search, Qt::LeftButton);
+        QCOMPARE(trailing, 1);
+        // Leading at the start, the action at the end, the title centred on the bar.
+        QVERIFY(page->leadingButton()->x() < 10);
+        QVERIFY(search->geometry().right() > page->appBar()->width() - 60);
+        const QRect title = page->titleLabel()->geometry();
+        QVERIFY(qAbs(title.center().x() - page->appBar()->width() / 2) <= 1);
+    }
+
+    void tapOutsideAFieldDropsTheFocus()
+    {
+        ZelRouter::instance().go(QStringLiteral("/first"));
+        QApplication::processEvents();
+        ZelPage *page = currentPage();
+        auto *field = page->findChild<QLineEdit *>(QStringLiteral("field"));
+        QVERIFY(QTest::qWaitForWindowActive(m_window->root.get()));
+        // A click into the field focuses it and keeps it focused.
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        QTest::mouseClick(field, Qt::LeftButton);
+        QVERIFY(field->hasFocus());
+        // A tap on empty page space lets go of it.
+        QWidget *area = page->tapArea();
+        const QPoint empty(area->width() / 2, area->height() - 20);
+        QCOMPARE(area->childAt(empty) == nullptr || !area->childAt(empty)->focusPolicy(), true);
+        QTest::mouseClick(area->childAt(empty) ? area->childAt(empty) : area, Qt::LeftButton, {},
+                          area->childAt(empty) ? area->childAt(empty)->mapFrom(area, empty)
+                                               : empty);
+        QVERIFY(!field->hasFocus());
+        QVERIFY(!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()));
+        // A tap on text also counts as outside; with nothing focused nothing changes.
+        QTest::mouseClick(page->findChild<QLabel *>(), Qt::LeftButton);
+        QVERIFY(!field->hasFocus());
+    }
+
+    void bodyKeepsToTheMaximumWidth()
+    {
+        ZelPage::Options o;
+        o.withAppBar = false;
+        o.maxWidth = 640;
+        QWidget *body = formBody();
+        auto *page = new ZelPage(body, o);
+        m_host->addWidget(page);
+        m_host->setCurrentWidget(page);
+        QApplication::processEvents();
+        QVERIFY(!page->appBar());
+        QCOMPARE(page->width(), 1000 - 2 * m_window->layout->contentsMargins().left());
+        const double side = ZelConstrainedContent::sidePadding(page->width(), 640);
+        QCOMPARE(body->mapTo(page, QPoint(0, 0)).x(), qRound(side));
+        QCOMPARE(body->width(), 640);
+        QCOMPARE(ZelConstrainedContent::sidePadding(1000, 640), 180.0);
+    }
+
+    void loadingLayerTakesEveryTapFloatingButtonToo()
+    {
+        int taps = 0;
+        ZelPage::Options o;
+        o.title = QStringLiteral("Chats");
+        o.floatingButton = new ZelFloatingButton(
+            [&] { ++taps; }, zelIconPath("math__sign_plus.svg"), QStringLiteral("New chat"));
+        auto *page = new ZelPage(formBody(), o);
+        m_host->addWidget(page);
+        m_host->setCurrentWidget(page);
+        QApplication::processEvents();
+        ZelFloatingButton *fab = o.floatingButton;
+        // 15 px from the end and the bottom.
+        const QRect inPage(fab->mapTo(page, QPoint(0, 0)), fab->size());
+        QCOMPARE(page->width() - 1 - inPage.right(), 15);
+        QCOMPARE(page->height() - 1 - inPage.bottom(), 15);
+        const QPoint centre = fab->buttonRect().center();
+        QTest::mouseClick(fab, Qt::LeftButton, {}, centre);
+        QCOMPARE(taps, 1);
+
+        page->setLoading(true);
+        QVERIFY(page->loadingLayer()->isVisible());
+        QCOMPARE(page->loadingLayer()->geometry(), page->rect());
+        const QPoint inPageCentre = fab->mapTo(page, centre);
+        QWidget *hit = page->childAt(inPageCentre);
+        QCOMPARE(hit, page->loadingLayer());
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(page, inPageCentre));
+        QCOMPARE(taps, 1);
+        page->setLoading(false);
+        QVERIFY(!page->loadingLayer()->isVisible());
+        QTest::mouseClick(fab, Qt::LeftButton, {}, centre);
+        QCOMPARE(taps, 2);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstZelPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_zel_page.moc"

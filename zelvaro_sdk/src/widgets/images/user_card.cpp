@@ -1,0 +1,151 @@
+#include "user_card.h"
+
+#include "app_localizations.h"
+#include "core/routing/app_route.h"
+#include "core/routing/nav_user_info_e.h"
+#include "utils/string_extensions.h"
+#include "zel_avatar.h"
+#include "zel_icon_assets.h"
+#include "zel_localization_scope.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+// Shows the selection only: a click on it is the card's tap, never a change.
+class SelectedBox : public QCheckBox
+{
+public:
+    SelectedBox()
+    {
+        setChecked(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    bool hitButton(const QPoint &) const override { return false; }
+};
+
+UserCard::InfoOpener &infoOpener()
+{
+    static UserCard::InfoOpener opener;
+    return opener;
+}
+} // namespace
+
+UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWidget *parent)
+    : ZelWidget(parent)
+    , m_user(std::move(user))
+    , m_nickText(nickText(m_user))
+    , m_avatar(new ZelAvatar(m_user.saId, 40))
+    , m_nick(zelMakeLabel(m_nickText))
+    , m_info(new QAction(this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    row->addWidget(m_avatar, 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    column->addWidget(m_nick);
+    const QString email = m_user.getEmail();
+    if (!email.isEmpty()) {
+        m_email = zelMakeLabel(email);
+        column->addWidget(m_email);
+    }
+    row->addLayout(column, 1);
+    if (selected) {
+        m_check = new SelectedBox;
+        row->addWidget(m_check, 0, Qt::AlignVCenter);
+    }
+    m_nick->setMinimumWidth(0);
+    m_nick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_nick->installEventFilter(this);
+    if (m_email) {
+        m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_email->installEventFilter(this);
+    }
+    setTapAction(std::move(onTap));
+    setAccessibleName(m_nickText);
+    connect(m_info, &QAction::triggered, this, [this] { openUserInfo(m_user.id, m_user); });
+    retranslate();
+}
+
+void UserCard::setInfoOpener(InfoOpener opener)
+{
+    infoOpener() = std::move(opener);
+}
+
+void UserCard::openUserInfo(qint64 userId, const ZelUser &user)
+{
+    if (infoOpener()) {
+        infoOpener()(userId, user);
+        return;
+    }
+    const NavUserInfoQ query(std::nullopt, userId);
+    Routes::user.push(&query, NavUserInfoE{user});
+}
+
+QString UserCard::nickText(const ZelUser &user)
+{
+    return truncate(user.nick, kNickLength);
+}
+
+void UserCard::applyTheme()
+{
+    zelStyleLabel(m_nick, zelText().bodyLarge.withWeight(500), zel().textPrimary);
+    if (m_email)
+        zelStyleLabel(m_email, zelText().bodySmall, zel().textSecondary);
+    elide();
+}
+
+void UserCard::retranslate()
+{
+    m_info->setText(ZelL10nContext::l10n(this).homeMenuInfo());
+}
+
+bool UserCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && (watched == m_nick || watched == m_email))
+        elide();
+    return ZelWidget::eventFilter(watched, event);
+}
+
+void UserCard::elide()
+{
+    // One line each, cut with an ellipsis to the room the row leaves.
+    const int room = std::max(0, m_nick->width());
+    m_nick->setText(m_nick->fontMetrics().elidedText(m_nickText, Qt::ElideRight, room));
+    if (m_email)
+        m_email->setText(m_email->fontMetrics().elidedText(m_user.getEmail(), Qt::ElideRight,
+                                                           std::max(0, m_email->width())));
+}
+
+void UserCard::paintEvent(QPaintEvent *)
+{
+    if (!isPressed())
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), zel().pressedOverlay.q());
+}
+
+void UserCard::contextMenuEvent(QContextMenuEvent *event)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    m_info->setIcon(
+        QIcon(ZelIconAssets::resourceFor(zelIconPath("interface__information_circle.svg"))));
+    menu->addAction(m_info);
+    menu->popup(event->globalPos());
+    event->accept();
+}
+
+} // namespace zel

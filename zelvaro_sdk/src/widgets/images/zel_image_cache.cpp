@@ -1,0 +1,338 @@
+#include "zel_image_cache.h"
+
+#include "api/http/request_factory.h"
+#include "core/config.h"
+#include "image_address.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+#include "utils/shared_result.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QCoroNetworkReply>
+#include <QImageReader>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace zel {
+
+namespace {
+
+const QList<QByteArray> &rasterFormats()
+{
+    static const QList<QByteArray> formats{"png", "jpeg", "jpg", "gif", "webp", "bmp"};
+    return formats;
+}
+
+// The site the session token belongs to; none before the client knows one.
+QString tokenSite()
+{
+    try {
+        return Config::apiCurrentUrl();
+    } catch (const std::logic_error &) {
+        return QString();
+    }
+}
+
+HttpHeaders imageHeaders()
+{
+    HttpHeaders headers;
+    const std::optional<QString> token = Config::sessionToken();
+    if (token && !token->isEmpty())
+        headers.append({"Authorization", "Bearer " + token->toUtf8()});
+    return headers;
+}
+
+} // namespace
+
+ZelImageCache &ZelImageCache::instance()
+{
+    static auto *cache = new ZelImageCache;
+    return *cache;
+}
+
+struct ZelImageCache::InFlight
+{
+    std::map<Key, SharedResult<ZelImageLoad>> loads;
+};
+
+ZelImageCache::ZelImageCache()
+    : m_network(new QNetworkAccessManager(this))
+    , m_inFlight(std::make_unique<InFlight>())
+{}
+
+ZelImageCache::~ZelImageCache() = default;
+
+ZelImageCache::Key ZelImageCache::keyOf(const QString &address, std::optional<int> decodeWidth)
+{
+    return Key{address, decodeWidth && *decodeWidth > 0 ? *decodeWidth : 0};
+}
+
+std::optional<QImage> ZelImageCache::cached(const Key &key)
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end())
+        return std::nullopt;
+    touch(it->second);
+    return it->second.image;
+}
+
+QCoro::Task<ZelImageLoad> ZelImageCache::load(QString address, std::optional<int> decodeWidth)
+{
+    const Key key = keyOf(address, decodeWidth);
+    if (std::optional<QImage> image = cached(key))
+        co_return ZelImageLoad{*image, ZelImageFailure::none};
+    if (auto it = m_inFlight->loads.find(key); it != m_inFlight->loads.end()) {
+        SharedResult<ZelImageLoad> pending = it->second;
+        co_return co_await pending;
+    }
+    SharedResult<ZelImageLoad> pending;
+    m_inFlight->loads.emplace(key, pending);
+    detached(fetch(key), QStringLiteral("image_load"));
+    co_return co_await pending;
+}
+
+QCoro::Task<> ZelImageCache::fetch(Key key)
+{
+    SharedResult<ZelImageLoad> pending = m_inFlight->loads.at(key);
+    ZelImageLoad result;
+    try {
+        auto task = download(key.address, key.decodeWidth);
+        result = co_await std::move(task);
+    } catch (...) {
+        result.failure = ZelImageFailure::network;
+    }
+    m_inFlight->loads.erase(key);
+    if (result.ok())
+        insert(key, result.image);
+    // The waiting views take their hold before the budget is enforced.
+    pending.setValue(result);
+    trim();
+}
+
+QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWidth)
+{
+    QByteArray bytes;
+    switch (ImageAddress::kindOf(address)) {
+    case ImageAddress::Kind::refused:
+        slog().warning(QStringLiteral("image: refused an address of scheme \"%1\"")
+                           .arg(QUrl(address).scheme().left(16)));
+        co_return ZelImageLoad{{}, ZelImageFailure::refusedAddress};
+    case ImageAddress::Kind::inlineData: {
+        bool tooLarge = false;
+        std::optional<QByteArray> inlined =
+            ImageAddress::inlineBytes(address, m_maxDownload, &tooLarge);
+        if (!inlined)
+            co_return ZelImageLoad{
+                {}, tooLarge ? ZelImageFailure::tooLarge : ZelImageFailure::undecodable};
+        bytes = std::move(*inlined);
+        break;
+    }
+    case ImageAddress::Kind::network: {
+        const QUrl url = *ImageAddress::networkUrl(address);
+        QNetworkRequest request =
+            RequestFactory::instance().build(url, imageHeaders(), tokenSite());
+        request.setTransferTimeout(kTransferTimeoutMs);
+        const qint64 cap = m_maxDownload;
+        QNetworkReply *reply = m_network->get(request);
+        bool overCap = false;
+        QByteArray received;
+        // Aborted from the event loop: an abort finishes the reply, and with it
+        // this coroutine, which must not happen inside the reply's own signal.
+        auto refuse = [reply, &overCap] {
+            overCap = true;
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        };
+        // The announced length is checked first; the bytes as they come in as
+        // well, since a server need not announce any (or may announce less).
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, cap, refuse] {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > cap)
+                refuse();
+        });
+        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, cap, &received, refuse] {
+            if (received.size() > cap)
+                return;
+            received += reply->read(cap + 1 - received.size());
+            if (received.size() > cap)
+                refuse();
+        });
+        co_await qCoro(reply).waitForFinished();
+        if (!overCap)
+            received += reply->read(cap + 1 - received.size());
+        if (received.size() > cap)
+            overCap = true;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QNetworkReply::NetworkError error = reply->error();
+        reply->disconnect();
+        reply->deleteLater();
+        if (overCap)
+            co_return ZelImageLoad{{}, ZelImageFailure::tooLarge};
+        if (status != 0 && (status < 200 || status > 299))
+            co_return ZelImageLoad{{}, ZelImageFailure::httpStatus};
+        if (error != QNetworkReply::NoError)
+            co_return ZelImageLoad{{}, ZelImageFailure::network};
+        bytes = std::move(received);
+        break;
+    }
+    }
+    QFuture<QImage> decoding = QtConcurrent::run(&ZelImageCache::decode, bytes, decodeWidth);
+    const QImage image = co_await decoding;
+    if (image.isNull())
+        co_return ZelImageLoad{{}, ZelImageFailure::undecodable};
+    co_return ZelImageLoad{image, ZelImageFailure::none};
+}
+
+QImage ZelImageCache::decode(const QByteArray &bytes, int decodeWidth)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    if (!reader.canRead() || !rasterFormats().contains(reader.format().toLower()))
+        return QImage();
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() ||
+        qint64(size.width()) * qint64(size.height()) > kMaxDecodedPixels)
+        return QImage();
+    if (decodeWidth > 0 && decodeWidth < size.width()) {
+        const int height =
+            std::max(1, int(std::ceil(double(size.height()) * decodeWidth / size.width())));
+        reader.setScaledSize(QSize(decodeWidth, height));
+    }
+    QImage image = reader.read();
+    return image;
+}
+
+void ZelImageCache::insert(const Key &key, const QImage &image)
+{
+    if (auto it = m_entries.find(key); it != m_entries.end())
+        erase(it);
+    m_lru.push_front(key);
+    Entry entry{image, image.sizeInBytes(), m_lru.begin()};
+    m_bytes += entry.bytes;
+    m_entries.emplace(key, std::move(entry));
+    Q_EMIT bytesChanged(m_bytes);
+}
+
+void ZelImageCache::erase(std::map<Key, Entry>::iterator it)
+{
+    m_bytes -= it->second.bytes;
+    m_lru.erase(it->second.lru);
+    m_entries.erase(it);
+}
+
+void ZelImageCache::touch(Entry &entry)
+{
+    m_lru.splice(m_lru.begin(), m_lru, entry.lru);
+}
+
+void ZelImageCache::hold(const Key &key)
+{
+    ++m_holds[key];
+}
+
+void ZelImageCache::release(const Key &key)
+{
+    auto it = m_holds.find(key);
+    if (it == m_holds.end())
+        return;
+    if (--it->second <= 0)
+        m_holds.erase(it);
+    trim();
+}
+
+int ZelImageCache::holders(const Key &key) const
+{
+    const auto it = m_holds.find(key);
+    return it == m_holds.end() ? 0 : it->second;
+}
+
+void ZelImageCache::setBudget(qint64 bytes)
+{
+    m_budget = std::max<qint64>(0, bytes);
+    trim();
+}
+
+void ZelImageCache::trim()
+{
+    const qint64 before = m_bytes;
+    auto it = m_lru.end();
+    while (m_bytes > m_budget && it != m_lru.begin()) {
+        --it;
+        const Key key = *it;
+        if (holders(key) > 0)
+            continue;
+        // Erasing invalidates only this element: step past it first.
+        auto entry = m_entries.find(key);
+        ++it;
+        erase(entry);
+    }
+    if (m_bytes != before)
+        Q_EMIT bytesChanged(m_bytes);
+}
+
+void ZelImageCache::clear()
+{
+    const qint64 before = m_bytes;
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        auto next = std::next(it);
+        if (holders(it->first) == 0)
+            erase(it);
+        it = next;
+    }
+    if (m_bytes != before)
+        Q_EMIT bytesChanged(m_bytes);
+}
+
+void ZelImageCache::resetForTest()
+{
+    m_entries.clear();
+    m_lru.clear();
+    m_holds.clear();
+    m_bytes = 0;
+    m_budget = kDefaultBudgetBytes;
+    m_maxDownload = kDefaultMaxDownloadBytes;
+    m_network->deleteLater();
+    m_network = new QNetworkAccessManager(this);
+}
+
+ZelImageHold::ZelImageHold(ZelImageCache::Key key)
+    : m_key(std::move(key))
+{
+    ZelImageCache::instance().hold(*m_key);
+}
+
+ZelImageHold::ZelImageHold(ZelImageHold &&other) noexcept
+    : m_key(std::exchange(other.m_key, std::nullopt))
+{}
+
+ZelImageHold &ZelImageHold::operator=(ZelImageHold &&other) noexcept
+{
+    if (this != &other) {
+        reset();
+        m_key = std::exchange(other.m_key, std::nullopt);
+    }
+    return *this;
+}
+
+ZelImageHold::~ZelImageHold()
+{
+    reset();
+}
+
+void ZelImageHold::reset()
+{
+    if (m_key)
+        ZelImageCache::instance().release(*std::exchange(m_key, std::nullopt));
+}
+
+} // namespace zel

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zel {
+
+enum class ZelImageFailure { none, refusedAddress, tooLarge, network, httpStatus, undecodable };
+
+// The outcome of one image load; never an exception, so views simply draw it.
+struct ZelImageLoad
+{
+    QImage image;
+    ZelImageFailure failure = ZelImageFailure::none;
+    bool ok() const { return failure == ZelImageFailure::none; }
+};
+
+// The process's network image cache. Loads go through the request factory
+// (the session token only to its own site, same-origin redirects only) and
+// only to the addresses ImageAddress allows; a download or inline image larger
+// than the download cap is refused. Decoded images are kept in memory up to a
+// byte budget: an image a view shows is held, and one no view holds any more
+// is dropped, oldest first, as soon as the budget is exceeded.
+class ZelImageCache : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kDefaultBudgetBytes = 64LL * 1024 * 1024;
+    static constexpr qint64 kDefaultMaxDownloadBytes = 10LL * 1024 * 1024;
+    // Larger pictures are refused before they are decoded (about 64 MB as ARGB).
+    static constexpr qint64 kMaxDecodedPixels = 16LL * 1024 * 1024;
+    static constexpr int kTransferTimeoutMs = 30000;
+
+    struct Key
+    {
+        QString address;
+        int decodeWidth = 0; // 0: the image's own size
+        bool operator==(const Key &) const = default;
+        bool operator<(const Key &o) const
+        {
+            return decodeWidth != o.decodeWidth ? decodeWidth < o.decodeWidth : address < o.address;
+        }
+    };
+
+    static ZelImageCache &instance();
+
+    // The image at an address, decoded at most decodeWidth pixels wide (never
+    // wider than it is). Concurrent loads of one key share one request.
+    QCoro::Task<ZelImageLoad> load(QString address, std::optional<int> decodeWidth);
+    // The cached image of a key, without loading; marks it recently used.
+    std::optional<QImage> cached(const Key &key);
+    static Key keyOf(const QString &address, std::optional<int> decodeWidth);
+
+    // A view holds the image it shows; a held image is never dropped.
+    void hold(const Key &key);
+    void release(const Key &key);
+    int holders(const Key &key) const;
+
+    bool contains(const Key &key) const { return m_entries.count(key) > 0; }
+    qsizetype count() const { return qsizetype(m_entries.size()); }
+    qint64 bytes() const { return m_bytes; }
+    qint64 budget() const { return m_budget; }
+    void setBudget(qint64 bytes);
+    qint64 maxDownloadBytes() const { return m_maxDownload; }
+    void setMaxDownloadBytes(qint64 bytes) { m_maxDownload = bytes; }
+    // Decodes bytes as a raster image (no vector formats: an outside SVG could
+    // name local files); a null image when they are not one or are too large.
+    static QImage decode(const QByteArray &bytes, int decodeWidth);
+
+    // Drops every image no view holds.
+    void clear();
+    // Back to a fresh cache with the default limits and a new transport (tests).
+    void resetForTest();
+
+Q_SIGNALS:
+    // The memory in use changed (an image came or went).
+    void bytesChanged(qint64 bytes);
+
+private:
+    ZelImageCache();
+    ~ZelImageCache() override;
+    struct InFlight;
+
+    struct Entry
+    {
+        QImage image;
+        qint64 bytes = 0;
+        std::list<Key>::iterator lru;
+    };
+
+    QCoro::Task<> fetch(Key key);
+    QCoro::Task<ZelImageLoad> download(QString address, int decodeWidth);
+    void insert(const Key &key, const QImage &image);
+    void erase(std::map<Key, Entry>::iterator it);
+    void touch(Entry &entry);
+    void trim();
+
+    QNetworkAccessManager *m_network;
+    std::map<Key, Entry> m_entries;
+    std::list<Key> m_lru;                 // front: most recently used
+    std::unique_ptr<InFlight> m_inFlight; // loads under way, by key
+    std::map<Key, int> m_holds;           // views that hold a key, whether it is loaded or not
+    qint64 m_bytes = 0;
+    qint64 m_budget = kDefaultBudgetBytes;
+    qint64 m_maxDownload = kDefaultMaxDownloadBytes;
+};
+
+// Holds one cached image for as long as it lives (a view's member).
+class ZelImageHold
+{
+public:
+    ZelImageHold() = default;
+    explicit ZelImageHold(ZelImageCache::Key key);
+    ZelImageHold(ZelImageHold &&other) noexcept;
+    ZelImageHold &operator=(ZelImageHold &&other) noexcept;
+    ZelImageHold(const ZelImageHold &) = delete;
+    ZelImageHold &operator=(const ZelImageHold &) = delete;
+    ~ZelImageHold();
+
+    void reset();
+    bool isHeld() const { return m_key.has_value(); }
+
+private:
+    std::optional<ZelImageCache::Key> m_key;
+};
+
+} // namespace zel
