@@ -16,8 +16,8 @@
 #include "screens/home/home_filter_chips.h"
 #include "screens/home/home_list_header.h"
 #include "screens/home/home_screen.h"
-#include "screens/home/home_streams_dialog.h"
 #include "screens/home/home_top_bar.h"
+#include "screens/workspaces/streams_dialog.h"
 #include "smart_list.h"
 #include "smart_list_element.h"
 #include "utils/logger.h"
@@ -298,19 +298,26 @@ private Q_SLOTS:
         QTest::mouseClick(gear, Qt::LeftButton);
         QVERIFY(
             m_analytics.contains("capture home_filter_selected list=events,filter=manage_streams"));
-        auto *dialog = window.findChild<HomeStreamsDialog *>();
+        auto *dialog = window.findChild<StreamsDialog *>();
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(view->selectedChip().streamId.value_or(QString()), product);
 
         // Un-starring in the dialog removes the chip; starring "Marketing" adds
         // one before the gear; the server keeps the stars.
-        auto *productBox = dialog->findChild<QCheckBox *>("stream:" + product);
-        QVERIFY(productBox && productBox->isChecked());
-        QTest::mouseClick(productBox, Qt::LeftButton, {}, QPoint(6, productBox->height() / 2));
+        const auto rowOf = [dialog](const QString &id) -> StreamRow * {
+            for (StreamRow *row : dialog->rows())
+                if (row->stream()->id == id)
+                    return row;
+            return nullptr;
+        };
+        StreamRow *productRow = rowOf(product);
+        QVERIFY(productRow && productRow->starSwitch()->isChecked());
+        QTest::mouseClick(productRow->starSwitch(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(view->chips().size(), 7, 15000);
-        auto *marketing = dialog->findChild<QCheckBox *>("stream:ws-acme-stream-marketing");
-        QTest::mouseClick(marketing, Qt::LeftButton, {}, QPoint(6, marketing->height() / 2));
+        StreamRow *marketing = rowOf("ws-acme-stream-marketing");
+        QVERIFY(marketing);
+        QTest::mouseClick(marketing->starSwitch(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(view->chips().size(), 8, 15000);
         QCOMPARE(view->chips()[6].name, QStringLiteral("Marketing"));
         QVERIFY(view->chips()[7].manageStreams);

@@ -5,8 +5,8 @@
 #include "models/zel_actor.h"
 #include "models/zel_selected_workspace.h"
 #include "screens/home/event_chip.h"
-#include "screens/home/home_nav_destination.h"
 #include "screens/home/home_top_bar.h"
+#include "screens/workspaces/home_nav_destination.h"
 #include "zel_l10n.h"
 
 #include <QTest>

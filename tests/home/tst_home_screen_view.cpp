@@ -2,12 +2,12 @@
 // and its breakpoint, the AI and settings destinations, the no-workspace page,
 // the first-frame prompts, the list's rows, compose and search, and the list's
 // registration with the events notifier. Pages come from a fake actor source.
+#include "actor_card_event.h"
 #include "core/events/events.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "core/storage/storage.h"
 #include "home_test_support.h"
-#include "kit_list_row.h"
 #include "providers/zel.h"
 #include "screens/home/events_list.h"
 #include "screens/home/home_adaptive_layout.h"
@@ -19,6 +19,7 @@
 #include "screens/home/home_top_bar.h"
 #include "screens/home/review_controller.h"
 #include "screens/home/whats_new_controller.h"
+#include "screens/workspaces/home_workspace_sidebar.h"
 #include "smart_list.h"
 #include "smart_list_element.h"
 #include "utils/clock.h"
@@ -252,11 +253,9 @@ private Q_SLOTS:
         QTRY_COMPARE(home->adaptiveLayout()->sidebar() != nullptr, !sidebar);
         QCOMPARE(home->navBar() != nullptr, sidebar);
         if (!sidebar) {
-            // The sidebar's destinations switch tabs too.
-            auto tabs = home->adaptiveLayout()->sidebar()->findChildren<HomeNavTab *>();
-            QCOMPARE(tabs.size(), 3);
-            QTest::mouseClick(tabs[1], Qt::LeftButton);
-            QCOMPARE(home->currentTab(), 1);
+            auto *side = qobject_cast<HomeWorkspaceSidebar *>(home->adaptiveLayout()->sidebar());
+            QVERIFY(side);
+            QCOMPARE(side->currentTab(), home->currentTab());
         }
     }
 
@@ -386,9 +385,12 @@ private Q_SLOTS:
         const auto first = view->controller()->at(0);
         auto *row = view->list()->rowFor(first->id);
         QVERIFY(row);
-        QVERIFY(row->findChild<KitListRow *>());
-        QCOMPARE(row->findChild<KitListRow *>()->titleLabel()->text(), first->title());
-        QTest::mouseClick(row->findChild<KitListRow *>(), Qt::LeftButton);
+        auto *card = row->findChild<ActorCardEvent *>();
+        QVERIFY(card);
+        QCOMPARE(card->actor(), first);
+        QCOMPARE(card->swipeList(), list);
+        card->setFocus();
+        QTest::keyClick(card, Qt::Key_Return);
         QCOMPARE(ZelRouter::instance().screenPath(), rowRoute);
         const auto *passed =
             std::any_cast<std::shared_ptr<ZelActor>>(&ZelRouter::instance().stack().last().extra);

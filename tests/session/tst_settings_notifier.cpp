@@ -10,6 +10,7 @@
 #include "zel_l10n.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +117,33 @@ private Q_SLOTS:
         QCOMPARE(m_settings->state().brightness, ZelBrightness::dark);
         QCOMPARE(Storage::settings().value(QLatin1String(Storage::kTheme)).toString(), "dark");
         QCoro::waitFor(m_settings->toggleTheme());
+        QCOMPARE(m_settings->state().brightness, ZelBrightness::light);
+        QCOMPARE(Storage::settings().value(QLatin1String(Storage::kTheme)).toString(), "light");
+    }
+
+    // Two toggles started together, with a store that answers later: each
+    // reads what the other wrote, so the theme ends where it began.
+    void quickTogglesAreSerialised()
+    {
+        const auto read = Settings::themeRead;
+        const auto write = Settings::themeWrite;
+        QStringList writes;
+        Settings::themeRead = []() -> QCoro::Task<std::optional<QString>> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+            co_return co_await Storage::themeGet();
+        };
+        Settings::themeWrite = [&writes](QString theme) -> QCoro::Task<> {
+            writes << theme;
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await Storage::themeSet(theme);
+        };
+        auto first = m_settings->toggleTheme();
+        auto second = m_settings->toggleTheme();
+        QCoro::waitFor(std::move(first));
+        QCoro::waitFor(std::move(second));
+        Settings::themeRead = read;
+        Settings::themeWrite = write;
+        QCOMPARE(writes, (QStringList{"dark", "light"}));
         QCOMPARE(m_settings->state().brightness, ZelBrightness::light);
         QCOMPARE(Storage::settings().value(QLatin1String(Storage::kTheme)).toString(), "light");
     }

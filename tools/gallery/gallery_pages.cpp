@@ -7,6 +7,7 @@
 #include "gallery_page_scaffold.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
+#include "gallery_workspaces.h"
 #include "kit_actor_id_chip.h"
 #include "kit_badge.h"
 #include "kit_choice_segments.h"
@@ -353,7 +354,8 @@ QStringList pageNames()
             QStringLiteral("menus"),
             QStringLiteral("actor_row"),
             QStringLiteral("page_scaffold"),
-            QStringLiteral("home")};
+            QStringLiteral("home"),
+            QStringLiteral("workspace_sidebar")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -386,6 +388,8 @@ QWidget *buildPage(const QString &name)
         return pageScaffoldPage();
     if (name == QLatin1String("home"))
         return homePage();
+    if (name == QLatin1String("workspace_sidebar"))
+        return workspaceSidebarPage();
     return nullptr;
 }
 

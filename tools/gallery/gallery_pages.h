@@ -10,7 +10,8 @@ class QWidget;
 namespace zel::gallery {
 
 // The component pages of the gallery, by name: tokens, type_scale, shadows, kit,
-// list_kit, letter_avatars, toasts, skeletons, floating_window, smart_list.
+// list_kit, letter_avatars, toasts, skeletons, floating_window, smart_list,
+// workspace_sidebar.
 QStringList pageNames();
 // Builds a page's content (without theme); null for an unknown name.
 QWidget *buildPage(const QString &name);

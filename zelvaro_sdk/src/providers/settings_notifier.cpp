@@ -26,6 +26,14 @@ std::function<QCoro::Task<>(QString, QString, QString, QString)> Settings::pushT
 std::function<QCoro::Task<>(QString, QString)> Settings::pushTokenDelete =
     [](QString, QString) -> QCoro::Task<> { co_return; };
 
+std::function<QCoro::Task<std::optional<QString>>()> Settings::themeRead = [] {
+    return Storage::themeGet();
+};
+
+std::function<QCoro::Task<>(QString)> Settings::themeWrite = [](QString theme) {
+    return Storage::themeSet(std::move(theme));
+};
+
 Settings::Settings()
 {
     // A stored tag that names no supported language is dropped from the store.
@@ -78,10 +86,11 @@ QCoro::Task<> Settings::init()
 
 QCoro::Task<> Settings::toggleTheme()
 {
-    const std::optional<QString> stored = co_await Storage::themeGet();
+    AsyncLock::Guard guard = co_await m_themeLock.acquire();
+    const std::optional<QString> stored = co_await themeRead();
     const QString next = stored && *stored == QLatin1String("dark") ? QStringLiteral("light")
                                                                     : QStringLiteral("dark");
-    co_await Storage::themeSet(next);
+    co_await themeWrite(next);
     setState(
         m_state.copyWith({.brightness = next == QLatin1String("dark") ? ZelBrightness::dark
                                                                       : ZelBrightness::light}));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/zel_settings.h"
+#include "providers/async_lock.h"
 #include "zel_language_source.h"
 #include "zel_locale.h"
 
@@ -54,6 +55,9 @@ public:
                                        QString sessionToken)>
         pushTokenCreate;
     static std::function<QCoro::Task<>(QString site, QString sessionToken)> pushTokenDelete;
+    // The stored "theme" preference; replaceable (tests).
+    static std::function<QCoro::Task<std::optional<QString>>()> themeRead;
+    static std::function<QCoro::Task<>(QString theme)> themeWrite;
 
     // Back to the initial state (tests).
     void resetForTest();
@@ -68,6 +72,9 @@ private:
     ZelSettings m_state;
     ZelLanguageSource m_source;
     bool m_observing = false;
+    // Toggles read and then write the preference: one at a time, or two quick
+    // toggles would read the same value and store the same result.
+    AsyncLock m_themeLock;
 };
 
 // Registers the push token with every server holding a session; drops stored

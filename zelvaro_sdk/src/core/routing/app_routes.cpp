@@ -7,6 +7,7 @@
 #include "screens/auth/auth_server_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/init/init_screen.h"
+#include "screens/workspaces/workspaces_screen.h"
 
 namespace zel {
 
@@ -58,7 +59,8 @@ QList<RouteDef> appRoutes()
         {Routes::init.path(), {}, [](const RoutePage &) { return new InitScreen; }},
         placeholder(Routes::auth, "AuthWebViewScreen", toAuthServer),
         {Routes::authServer.path(), {}, [](const RoutePage &) { return new AuthServerScreen; }},
-        placeholder(Routes::workspaces, "WorkspacesScreen", signedIn),
+        {Routes::workspaces.path(), signedIn,
+         [](const RoutePage &) { return new WorkspacesScreen; }},
         {Routes::home.path(), signedIn,
          [](const RoutePage &p) {
              return new HomeScreen(NavHomeQ::fromMap(p.query).tab.value_or(QString()));

@@ -13,8 +13,8 @@
 #include "screens/home/home_actor_row.h"
 #include "screens/home/home_list_header.h"
 #include "screens/home/home_realtime_list.h"
-#include "screens/home/home_streams_dialog.h"
 #include "screens/home/home_top_bar.h"
+#include "screens/workspaces/streams_dialog.h"
 #include "smart_list.h"
 #include "utils/logger.h"
 #include "zel_constrained_content.h"
@@ -231,7 +231,7 @@ QCoro::Task<> EventsList::loadCustomStreams()
 void EventsList::showStreamsFilter()
 {
     QPointer<EventsList> self(this);
-    HomeStreamsDialog::open(this, m_streams, [self](const std::shared_ptr<ZelActor> &stream) {
+    StreamsDialog::open(this, m_streams, [self](const std::shared_ptr<ZelActor> &stream) {
         if (self)
             self->streamUpdated(stream);
     });

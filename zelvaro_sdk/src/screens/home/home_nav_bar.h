@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/home/home_nav_destination.h"
+#include "screens/workspaces/home_nav_destination.h"
 #include "zel_widget.h"
 
 #include <functional>

@@ -20,6 +20,7 @@
 #include "screens/home/home_nav_bar.h"
 #include "screens/home/review_controller.h"
 #include "screens/home/whats_new_controller.h"
+#include "screens/workspaces/home_workspace_sidebar.h"
 #include "utils/detached.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
@@ -55,35 +56,6 @@ HomeScreen::AiOpener &aiOpener()
     return opener;
 }
 
-// The destinations as a column at the start edge on expanded windows; the
-// workspace list joins it with the workspaces screen.
-class HomeSidebarColumn : public ZelWidget
-{
-public:
-    HomeSidebarColumn(int currentTab, std::function<void(int)> onTab)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 12, 12, 12);
-        column->setSpacing(4);
-        for (const HomeNavDestination &d : homeNavDestinations(ZelL10nContext::l10n(nullptr))) {
-            const bool selected = d.tabIndex && *d.tabIndex != 2 && *d.tabIndex == currentTab;
-            std::function<void()> tap =
-                d.tabIndex ? std::function<void()>([onTab, i = *d.tabIndex] { onTab(i); })
-                           : std::function<void()>(openHomeSettings);
-            column->addWidget(new HomeNavTab(d, selected, std::move(tap)));
-        }
-        column->addStretch(1);
-        setFixedWidth(104);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), zel().surfaceSubtle.q());
-        p.fillRect(QRect(width() - 1, 0, 1, height()), zel().divider.q());
-    }
-};
 } // namespace
 
 void HomeScreen::setClockForTest(Clock *clock)
@@ -177,7 +149,7 @@ void HomeScreen::rebuild()
 
 QWidget *HomeScreen::buildSidebar()
 {
-    return new HomeSidebarColumn(m_tab, [this](int i) { onTabSelected(i); });
+    return new HomeWorkspaceSidebar(m_tab, [this](int i) { onTabSelected(i); });
 }
 
 QWidget *HomeScreen::buildNoWorkspace()

@@ -1,12 +1,13 @@
-#include "screens/home/home_nav_destination.h"
+#include "screens/workspaces/home_nav_destination.h"
 
 #include "api/rpc/api_config.h"
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/routing/zel_router.h"
+#include "core/routing/app_route.h"
 #include "models/zel_selected_workspace.h"
 #include "providers/zel.h"
+#include "zel_icon_assets.h"
 
 namespace zel {
 
@@ -14,19 +15,14 @@ QList<HomeNavDestination> homeNavDestinations(const ZelSelectedWorkspace *worksp
                                               const AppLocalizations &l10n)
 {
     QList<HomeNavDestination> out{
-        {QStringLiteral("events"),
-         QStringLiteral("packages/zelvaro_sdk/assets/icons/general__calendar_1.svg"),
-         l10n.homeTabEvents(), 0},
-        {QStringLiteral("chats"),
-         QStringLiteral("packages/zelvaro_sdk/assets/icons/communication__comment.svg"),
-         l10n.homeTabChats(), 1},
+        {QStringLiteral("events"), zelIconPath("general__calendar_1.svg"), l10n.homeTabEvents(), 0},
+        {QStringLiteral("chats"), zelIconPath("communication__comment.svg"), l10n.homeTabChats(),
+         1},
     };
     if (workspace && workspace->config && !workspace->config->widgetAiConsoleRef.isEmpty())
-        out.append({QStringLiteral("ai"),
-                    QStringLiteral("packages/zelvaro_sdk/assets/icons/custom_icons__ai.svg"),
-                    l10n.homeTabAi(), 2});
-    out.append({QStringLiteral("settings"),
-                QStringLiteral("packages/zelvaro_sdk/assets/icons/general__settings.svg"),
+        out.append(
+            {QStringLiteral("ai"), zelIconPath("custom_icons__ai.svg"), l10n.homeTabAi(), 2});
+    out.append({QStringLiteral("settings"), zelIconPath("general__settings.svg"),
                 l10n.homeTabSettings(), std::nullopt});
     return out;
 }
@@ -59,7 +55,7 @@ int homeTabFromQuery(const QString &tab)
 void openHomeSettings()
 {
     ZelAnalytics::instance().track(ZelEvents::homeTabSelected(QStringLiteral("settings")));
-    ZelRouter::instance().push(QStringLiteral("/settings"));
+    Routes::settings.push();
 }
 
 } // namespace zel

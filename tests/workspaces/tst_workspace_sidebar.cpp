@@ -1,0 +1,440 @@
+// The home's workspace sidebar offscreen with real clicks and keys: the list
+// from the local database, switching by click and by Ctrl/Meta + digit, the
+// unread counts from the notifier, the collapsed rail kept in the preferences.
+#include "../zelvaro_sdk/analytics/fake_analytics_client.h"
+#include "temp_home.h"
+
+#include "core/analytics/zel_analytics.h"
+#include "core/events/event_stream.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/zel_router.h"
+#include "core/storage/app_database.h"
+#include "core/storage/storage.h"
+#include "providers/zel.h"
+#include "screens/workspaces/home_workspace_sidebar.h"
+#include "screens/workspaces/unread_counts.h"
+#include "screens/workspaces/workspace_monogram.h"
+#include "screens/workspaces/workspace_sidebar.h"
+#include "screens/workspaces/workspace_sidebar_parts.h"
+#include "screens/workspaces/workspace_switch.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+using namespace zel;
+
+namespace {
+ZelState signedIn(const QString &selected)
+{
+    ZelUser user;
+    user.id = 1;
+    ZelState state{user, std::nullopt};
+    if (!selected.isEmpty())
+        state.workspace = ZelSelectedWorkspace{selected, QString(), nullptr, {}};
+    return state;
+}
+
+QStringList names(const HomeWorkspaceSidebar &sidebar)
+{
+    QStringList out;
+    for (const WorkspaceItem *item : sidebar.view()->items())
+        out << item->options().workspace.name;
+    return out;
+}
+
+// The widget a click on an item goes to: its row or its rail button.
+QWidget *target(WorkspaceItem *item)
+{
+    return item->row() ? static_cast<QWidget *>(item->row()) : item->railButton();
+}
+} // namespace
+
+class TstWorkspaceSidebar : public QObject
+{
+    Q_OBJECT
+
+    QStringList m_events;
+    QStringList m_switched;
+    std::unique_ptr<QWidget> m_window;
+    QPointer<HomeWorkspaceSidebar> m_sidebar;
+    QList<int> m_tabs;
+
+    void store(std::initializer_list<std::pair<const char *, const char *>> rows)
+    {
+        QCoro::waitFor(Storage::db().logout());
+        for (const auto &[id, name] : rows)
+            QCoro::waitFor(
+                Storage::db().upsertWorkspace(id, name, "active", "https://zel.example.org"));
+    }
+
+    // A fresh sidebar in a window once it shows the stored workspaces.
+    HomeWorkspaceSidebar *open(int width = 360)
+    {
+        const int stored = int(QCoro::waitFor(Storage::db().getWorkspacesAll()).size());
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QHBoxLayout(m_window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *sidebar = new HomeWorkspaceSidebar(0, [this](int tab) { m_tabs << tab; });
+        layout->addWidget(sidebar);
+        layout->addStretch();
+        m_window->resize(width, 640);
+        m_window->show();
+        m_window->activateWindow();
+        if (!QTest::qWaitForWindowExposed(m_window.get()) ||
+            !QTest::qWaitFor([&] { return sidebar->view()->items().size() == stored; }))
+            return nullptr;
+        m_sidebar = sidebar;
+        return sidebar;
+    }
+
+    bool captured(const QString &line) const { return m_events.contains(line); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_events));
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+        setWorkspaceSwitcher([this](QWidget *, ZelWorkspace w) -> QCoro::Task<> {
+            m_switched << w.id;
+            co_return;
+        });
+    }
+    void cleanupTestCase() { setWorkspaceSwitcher({}); }
+
+    void init()
+    {
+        m_events.clear();
+        m_switched.clear();
+        m_tabs.clear();
+        Storage::settings().remove(QLatin1String(HomeWorkspaceSidebar::kCollapsedKey));
+        unreadCounts().resetForTest();
+        zelNotifier().setStateForTest(signedIn("ws-b"));
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        zelNotifier().resetForTest();
+    }
+
+    void initials_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("first word only") << "  ada   lovelace "
+                                         << "A";
+        QTest::newRow("lower case") << "beta"
+                                    << "B";
+        QTest::newRow("empty") << ""
+                               << "?";
+        QTest::newRow("blanks") << " \t  "
+                                << "?";
+        QTest::newRow("accent") << "émile zola"
+                                << "É";
+        QTest::newRow("combining mark stays") << "e\u0301cole"
+                                              << "E\u0301";
+        QTest::newRow("emoji with modifier") << "\U0001F44D\U0001F3FD team"
+                                             << "\U0001F44D\U0001F3FD";
+    }
+    void initials()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(WorkspaceMonogram::initials(name), initials);
+    }
+
+    // The same name always takes the same palette colour: h = 96354 for "abc".
+    void monogramColourIsStable()
+    {
+        QCOMPARE(WorkspaceMonogram::paletteIndex("abc"), 4);
+        QCOMPARE(WorkspaceMonogram::colorFor(ZelColors::light(), "abc").argb, 0xFF66C61Cu);
+        QCOMPARE(WorkspaceMonogram::paletteIndex("Alpha"),
+                 WorkspaceMonogram::paletteIndex("Alpha"));
+    }
+
+    void listsByNameAndSwitchesOnClick()
+    {
+        store({{"ws-b", "beta"}, {"ws-a", "Alpha"}, {"ws-g", "Gamma"}});
+        HomeWorkspaceSidebar *sidebar = open();
+        QVERIFY(sidebar);
+        QCOMPARE(names(*sidebar), (QStringList{"Alpha", "Gamma", "beta"}));
+        const auto &items = sidebar->view()->items();
+        QVERIFY(items.at(2)->indicator()->isActive());
+        QVERIFY(!items.at(0)->indicator()->isActive());
+        QVERIFY(items.at(2)->row()->isSelected());
+        QCOMPARE(items.at(0)->shortcutLabel()->text(), QStringLiteral("Ctrl+1"));
+        QCOMPARE(items.at(0)->semanticLabel(), QStringLiteral("Switch to Alpha"));
+        QCOMPARE(items.at(2)->semanticLabel(), QStringLiteral("beta, current workspace"));
+
+        QTest::mouseClick(target(items.at(1)), Qt::LeftButton);
+        QTRY_COMPARE(m_switched, QStringList{"ws-g"});
+        QVERIFY(captured("capture workspace_selected changed=yes"));
+        QVERIFY(captured("capture workspace_sidebar_selected position_bucket=2,source=click"));
+
+        // The active workspace: both events, nothing else.
+        m_events.clear();
+        QTest::mouseClick(target(items.at(2)), Qt::LeftButton);
+        QVERIFY(captured("capture workspace_selected changed=no"));
+        QVERIFY(captured("capture workspace_sidebar_selected position_bucket=3,source=click"));
+        QCOMPARE(m_switched, QStringList{"ws-g"});
+
+        // A workspace stored meanwhile shows up with the next selection.
+        QCoro::waitFor(Storage::db().upsertWorkspace("ws-d", "Delta", "active", "https://d.test"));
+        zelNotifier().setStateForTest(signedIn("ws-g"));
+        QTRY_COMPARE(names(*sidebar), (QStringList{"Alpha", "Delta", "Gamma", "beta"}));
+        QVERIFY(sidebar->view()->items().at(2)->indicator()->isActive());
+        QVERIFY(!sidebar->view()->items().at(3)->indicator()->isActive());
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<QString>("switched");
+        QTest::newRow("Ctrl+1") << int(Qt::Key_1) << int(Qt::ControlModifier) << true << "ws-a";
+        QTest::newRow("Meta+1") << int(Qt::Key_1) << int(Qt::MetaModifier) << true << "ws-a";
+        QTest::newRow("Ctrl+2 on the current one")
+            << int(Qt::Key_2) << int(Qt::ControlModifier) << true << "";
+        QTest::newRow("Ctrl+3 beyond the list")
+            << int(Qt::Key_3) << int(Qt::ControlModifier) << false << "";
+        QTest::newRow("Ctrl+Shift+1")
+            << int(Qt::Key_1) << int(Qt::ControlModifier | Qt::ShiftModifier) << false << "";
+        QTest::newRow("Ctrl+Alt+1")
+            << int(Qt::Key_1) << int(Qt::ControlModifier | Qt::AltModifier) << false << "";
+        QTest::newRow("Ctrl+keypad 1")
+            << int(Qt::Key_1) << int(Qt::ControlModifier | Qt::KeypadModifier) << false << "";
+        QTest::newRow("1 alone") << int(Qt::Key_1) << int(Qt::NoModifier) << false << "";
+    }
+    void shortcuts()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, handled);
+        QFETCH(QString, switched);
+        store({{"ws-b", "beta"}, {"ws-a", "Alpha"}});
+        QVERIFY(open());
+        QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::processEvents();
+        const bool reported = std::any_of(m_events.cbegin(), m_events.cend(), [](const QString &e) {
+            return e.contains("source=shortcut");
+        });
+        QCOMPARE(reported, handled);
+        QCOMPARE(m_switched, switched.isEmpty() ? QStringList() : QStringList{switched});
+        if (handled && switched.isEmpty())
+            QVERIFY(captured("capture workspace_selected changed=no"));
+    }
+
+    // A key repeat or a dialog over the home page: not handled.
+    void shortcutIgnoredWhenCoveredOrRepeated()
+    {
+        store({{"ws-b", "beta"}, {"ws-a", "Alpha"}});
+        QVERIFY(open());
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_1, Qt::ControlModifier, QStringLiteral("1"),
+                         true);
+        QVERIFY(!m_sidebar->onKey(repeat));
+        QDialog dialog(m_window.get());
+        dialog.setModal(true);
+        dialog.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_1, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(m_events.isEmpty());
+        QVERIFY(m_switched.isEmpty());
+        dialog.close();
+        QTest::keyClick(m_window.get(), Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(m_switched, QStringList{"ws-a"});
+    }
+
+    // A page pushed over the home page takes the keys as well.
+    void shortcutOnlyOnTheTopRoute()
+    {
+        store({{"ws-b", "beta"}, {"ws-a", "Alpha"}});
+        ZelRouter &router = ZelRouter::instance();
+        router.resetForTest();
+        QWidget *page = nullptr;
+        router.setRoutes({{"/home",
+                           {},
+                           [&page](const RoutePage &) {
+                               page = new QWidget;
+                               auto *row = new QHBoxLayout(page);
+                               row->addWidget(new HomeWorkspaceSidebar(0, {}));
+                               return page;
+                           }},
+                          {"/other", {}, [](const RoutePage &) { return new QWidget; }}});
+        QStackedWidget host;
+        router.setHost(&host);
+        router.go("/home");
+        host.resize(600, 600);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *sidebar = page->findChild<HomeWorkspaceSidebar *>();
+        QTRY_COMPARE(sidebar->workspaces().size(), 2);
+        router.push("/other");
+        QTest::keyClick(&host, Qt::Key_1, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(m_switched.isEmpty());
+        router.pop();
+        QTest::keyClick(&host, Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE(m_switched, QStringList{"ws-a"});
+        router.resetForTest();
+    }
+
+    void tenthWorkspaceHasNoHint()
+    {
+        QCoro::waitFor(Storage::db().logout());
+        for (int i = 0; i < 10; ++i)
+            QCoro::waitFor(Storage::db().upsertWorkspace(QStringLiteral("ws-%1").arg(i),
+                                                         QStringLiteral("W%1").arg(i), "active",
+                                                         "https://zel.example.org"));
+        QVERIFY(open());
+        const auto &items = m_sidebar->view()->items();
+        QCOMPARE(items.size(), 10);
+        QCOMPARE(items.at(8)->options().shortcutHint.value_or(QString()), QStringLiteral("Ctrl+9"));
+        QVERIFY(!items.at(9)->options().shortcutHint);
+        QCOMPARE(items.at(9)->tooltipText(), QStringLiteral("W9"));
+        QCOMPARE(items.at(8)->tooltipText(), QStringLiteral("W8  Ctrl+9"));
+        items.at(9)->row()->setFocus();
+        QTest::mouseClick(target(items.at(9)), Qt::LeftButton);
+        QVERIFY(captured("capture workspace_sidebar_selected position_bucket=10+,source=click"));
+        QTest::mouseClick(target(items.at(3)), Qt::LeftButton);
+        QVERIFY(captured("capture workspace_sidebar_selected position_bucket=4-9,source=click"));
+    }
+
+    // Counts come from the notifier: the pill (99+ from 100), else the hint;
+    // collapsed, a dot.
+    void countsFollowTheNotifier()
+    {
+        store({{"ws-b", "beta"}, {"ws-a", "Alpha"}});
+        QVERIFY(open());
+        WorkspaceItem *alpha = m_sidebar->view()->items().at(0);
+        QVERIFY(!alpha->unreadCount());
+        eventsController().add(EventMsg::fromWsJson(Json::parse(
+            R"({"type":"notificationCreated","payload":{"entry":{"accId":"ws-a"},"unread":150}})")));
+        QTRY_VERIFY(alpha->unreadCount());
+        QCOMPARE(alpha->unreadCount()->text(), QStringLiteral("99+"));
+        QVERIFY(!alpha->shortcutLabel());
+        QCOMPARE(alpha->semanticLabel(), QStringLiteral("Switch to Alpha, 150 unread"));
+        unreadCounts().setUnread("ws-a", 7);
+        QCOMPARE(alpha->unreadCount()->text(), QStringLiteral("7"));
+        eventsController().add(EventMsg::fromWsJson(Json::parse(
+            R"({"type":"notificationRead","payload":{"accId":"ws-a","all":true,"unread":0}})")));
+        QTRY_VERIFY(!alpha->unreadCount());
+        QCOMPARE(alpha->shortcutLabel()->text(), QStringLiteral("Ctrl+1"));
+
+        unreadCounts().setUnread("ws-a", 150);
+        QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
+        alpha = m_sidebar->view()->items().at(0);
+        WorkspaceItem *beta = m_sidebar->view()->items().at(1);
+        QVERIFY(alpha->framedMonogram()->showsDot());
+        QVERIFY(!beta->framedMonogram()->showsDot());
+        QVERIFY(alpha->framedMonogram()->dot()->isVisible());
+        unreadCounts().setUnread("ws-a", 0);
+        QVERIFY(!alpha->framedMonogram()->showsDot());
+    }
+
+    // The toggle flips the rail, stores each value and reports it; a new
+    // sidebar starts from the stored value.
+    void collapsedStateIsStored()
+    {
+        store({{"ws-b", "beta"}});
+        QVERIFY(open());
+        QVERIFY(!m_sidebar->isCollapsed());
+        QCOMPARE(m_sidebar->view()->width(), WorkspaceSidebar::kExpandedWidth);
+        QCOMPARE(m_sidebar->view()->toggleButton()->toolTip(), QStringLiteral("Collapse sidebar"));
+        QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
+        QVERIFY(m_sidebar->isCollapsed());
+        QCOMPARE(m_sidebar->view()->width(), WorkspaceSidebar::kCollapsedWidth);
+        QCOMPARE(m_sidebar->view()->toggleButton()->toolTip(), QStringLiteral("Expand sidebar"));
+        QCOMPARE(Storage::settings().value(HomeWorkspaceSidebar::kCollapsedKey).toString(), "true");
+        QVERIFY(captured("capture home_sidebar_toggled collapsed=true"));
+
+        QVERIFY(open());
+        QVERIFY(m_sidebar->isCollapsed());
+        QVERIFY(m_sidebar->view()->items().at(0)->railButton());
+        QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
+        QVERIFY(!m_sidebar->isCollapsed());
+        QCOMPARE(Storage::settings().value(HomeWorkspaceSidebar::kCollapsedKey).toString(),
+                 "false");
+        QCOMPARE(m_events.filter("home_sidebar_toggled"),
+                 (QStringList{"capture home_sidebar_toggled collapsed=true",
+                              "capture home_sidebar_toggled collapsed=false"}));
+
+        // An unreadable stored value leaves the sidebar expanded.
+        Storage::settings().setValue(HomeWorkspaceSidebar::kCollapsedKey, "sideways");
+        QVERIFY(open());
+        QVERIFY(!m_sidebar->isCollapsed());
+    }
+
+    void manageAndDestinations()
+    {
+        store({{"ws-b", "beta"}});
+        ZelRouter &router = ZelRouter::instance();
+        router.resetForTest();
+        router.setRoutes({{"/workspaces", {}, [](const RoutePage &) { return new QWidget; }},
+                          {"/settings", {}, [](const RoutePage &) { return new QWidget; }}});
+        QVERIFY(open());
+        QTest::mouseClick(m_sidebar->view()->manageEntry(), Qt::LeftButton);
+        QCOMPARE(router.stack().last().path, QStringLiteral("/workspaces"));
+        QVERIFY(captured("capture workspace_switcher_opened"));
+
+        const auto &destinations = m_sidebar->view()->destinationViews();
+        QCOMPARE(destinations.size(), 3); // no AI console: events, chats, settings
+        auto *chats = qobject_cast<DestinationRow *>(destinations.at(1));
+        QVERIFY(chats && !chats->isSelected());
+        QVERIFY(qobject_cast<DestinationRow *>(destinations.at(0))->isSelected());
+        QTest::mouseClick(chats->row(), Qt::LeftButton);
+        QCOMPARE(m_tabs, QList<int>{1});
+        m_sidebar->setCurrentTab(1);
+        QVERIFY(qobject_cast<DestinationRow *>(m_sidebar->view()->destinationViews().at(1))
+                    ->isSelected());
+        auto *settings =
+            qobject_cast<DestinationRow *>(m_sidebar->view()->destinationViews().at(2));
+        QCOMPARE(settings->destination().id, QStringLiteral("settings"));
+        QTest::mouseClick(settings->row(), Qt::LeftButton);
+        QCOMPARE(router.stack().last().path, QStringLiteral("/settings"));
+        QVERIFY(captured("capture home_tab_selected tab=settings"));
+        QCOMPARE(m_tabs, QList<int>{1});
+        router.resetForTest();
+    }
+
+    void destinationSelection_data()
+    {
+        QTest::addColumn<int>("tabIndex");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("events current") << 0 << 0 << true;
+        QTest::newRow("chats not current") << 1 << 0 << false;
+        QTest::newRow("AI never") << 2 << 2 << false;
+        QTest::newRow("settings never") << -1 << 0 << false;
+    }
+    void destinationSelection()
+    {
+        QFETCH(int, tabIndex);
+        QFETCH(int, current);
+        QFETCH(bool, selected);
+        HomeNavDestination d{"x", "icon", "X",
+                             tabIndex < 0 ? std::nullopt : std::optional<int>(tabIndex)};
+        QCOMPARE(WorkspaceSidebar::destinationSelected(d, current), selected);
+    }
+
+    // Pictures to look at: expanded with counts, collapsed with a dot.
+    void screenshots()
+    {
+        store({{"ws-b", "beta"}, {"ws-a", "Alpha"}, {"ws-n", "North Sales"}});
+        unreadCounts().setUnread("ws-a", 3);
+        unreadCounts().setUnread("ws-n", 150);
+        QVERIFY(open(300));
+        QVERIFY(m_window->grab().save(QDir::temp().filePath("workspace_sidebar_expanded.png")));
+        QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
+        QTest::qWait(250);
+        QVERIFY(m_window->grab().save(QDir::temp().filePath("workspace_sidebar_collapsed.png")));
+    }
+};
+
+ZEL_TEST_MAIN_WITH_TEMP_HOME(TstWorkspaceSidebar)
+#include "tst_workspace_sidebar.moc"
