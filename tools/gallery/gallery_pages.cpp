@@ -2,6 +2,7 @@
 
 #include "floating_draggable_widget.h"
 #include "gallery_actor_row.h"
+#include "gallery_home.h"
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
 #include "gallery_smart_list.h"
@@ -353,7 +354,8 @@ QStringList pageNames()
             QStringLiteral("page_scaffold"),
             QStringLiteral("menus"),
             QStringLiteral("workspace_sidebar"),
-            QStringLiteral("actor_row")};
+            QStringLiteral("actor_row"),
+            QStringLiteral("home")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -386,6 +388,8 @@ QWidget *buildPage(const QString &name)
         return workspaceSidebarPage();
     if (name == QLatin1String("actor_row"))
         return actorRowPage();
+    if (name == QLatin1String("home"))
+        return homePage();
     return nullptr;
 }
 

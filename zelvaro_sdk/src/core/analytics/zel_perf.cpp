@@ -5,6 +5,7 @@
 #include "core/app_binding.h"
 #include "engine/engine.h"
 #include "theme/zel_glass_policy.h"
+#include "utils/logger.h"
 #include "utils/shared_result.h"
 
 namespace zel {
@@ -84,6 +85,7 @@ QCoro::Task<> ZelPerf::start()
     }
     if (m_appStartMs) {
         const qint64 ms = m_firstFrameMs ? *m_firstFrameMs : m_clock->monotonicMs() - *m_appStartMs;
+        Logger::named(QStringLiteral("ZelPerf")).info(QStringLiteral("first frame: %1 ms").arg(ms));
         ZelAnalytics::instance().track(ZelEvents::perfFirstFrame(ms));
     }
     m_connections.append(

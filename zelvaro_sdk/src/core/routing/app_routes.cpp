@@ -5,6 +5,7 @@
 #include "core/routing/route_not_found_screen.h"
 #include "providers/zel.h"
 #include "screens/auth/auth_server_screen.h"
+#include "screens/home/home_screen.h"
 #include "screens/init/init_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
 
@@ -60,7 +61,10 @@ QList<RouteDef> appRoutes()
         {Routes::authServer.path(), {}, [](const RoutePage &) { return new AuthServerScreen; }},
         {Routes::workspaces.path(), signedIn,
          [](const RoutePage &) { return new WorkspacesScreen; }},
-        withQuery<NavHomeQ>(Routes::home, "HomeScreen", signedIn),
+        {Routes::home.path(), signedIn,
+         [](const RoutePage &p) {
+             return new HomeScreen(NavHomeQ::fromMap(p.query).tab.value_or(QString()));
+         }},
         placeholder(Routes::pages, "PagesScreen", signedIn),
         withQuery<NavEventQ>(Routes::event, "EventScreen", signedIn),
         placeholder(Routes::chat, "ChatScreen", signedIn),

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/events/events_actor_list.h"
+#include "models/zel_selected_workspace.h"
+#include "screens/home/event_chip.h"
+#include "zel_widget.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+namespace zel {
+
+class Events;
+class HomeListHeader;
+class SmartList;
+class ZelActor;
+
+// The body of a home tab: the events or chats list of the selected workspace,
+// paged from the server with the selected filter chip, under its header. While
+// the "All" chip is selected its controller follows the realtime stream.
+class EventsList : public ZelWidget
+{
+    Q_OBJECT
+public:
+    EventsList(ZelSelectedWorkspace workspace, QWidget *bottomBar, SmartListType type,
+               QWidget *parent = nullptr);
+    ~EventsList() override;
+
+    SmartListType listType() const { return m_type; }
+    const ZelSelectedWorkspace &workspace() const { return m_workspace; }
+    const QList<EventChip> &chips() const { return m_chips; }
+    const EventChip &selectedChip() const { return m_selected; }
+    ActorListController *controller() const { return m_controller; }
+    RealtimeActorList *realtime() const { return m_realtime; }
+    HomeListHeader *header() const { return m_header; }
+    SmartList *list() const { return m_list; }
+    const QList<std::shared_ptr<ZelActor>> &streams() const { return m_streams; }
+    // True once the stream chips have been asked for (and answered or failed).
+    bool streamsLoaded() const { return m_streamsLoaded; }
+
+    // Another workspace reloads the list; the chips stay.
+    void setWorkspace(ZelSelectedWorkspace workspace);
+
+    // What a tap on a chip does (the header's pills call it).
+    void onChipTapped(QWidget *pill, const EventChip &chip);
+    // The streams dialog's answer for a stream whose star changed.
+    void streamUpdated(const std::shared_ptr<ZelActor> &stream);
+
+    // The events notifier the list registers with; the process-wide one by default.
+    static void setEventsForTest(Events *events);
+
+Q_SIGNALS:
+    // The first page has been painted (start-up figures).
+    void firstPagePainted();
+    void chipsChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QCoro::Task<QList<std::shared_ptr<ZelActor>>> loadPage(int offset, int limit);
+    QCoro::Task<> loadCustomStreams();
+    void changeChip(QWidget *pill, const EventChip &chip);
+    void registerRealtime(bool on);
+    void showStreamsFilter();
+    void compose();
+    void openSearch();
+    void rebuildChips();
+    QString listName() const;
+    static Events &events();
+
+    ZelSelectedWorkspace m_workspace;
+    SmartListType m_type;
+    QList<EventChip> m_chips;
+    EventChip m_selected;
+    ActorListController *m_controller;
+    EventsActorList *m_realtime;
+    QList<std::shared_ptr<ZelActor>> m_streams;
+    bool m_streamsLoaded = false;
+    bool m_painted = false;
+    QWidget *m_content;
+    QPointer<QWidget> m_bottomBar;
+    HomeListHeader *m_header;
+    SmartList *m_list;
+};
+
+} // namespace zel

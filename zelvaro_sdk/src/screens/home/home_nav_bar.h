@@ -1,0 +1,51 @@
+#pragma once
+
+#include "screens/workspaces/home_nav_destination.h"
+#include "zel_widget.h"
+
+#include <functional>
+
+class QLabel;
+
+namespace zel {
+
+class ZelIcon;
+
+// One destination of the tab bar: the icon over the label.
+class HomeNavTab : public ZelWidget
+{
+    Q_OBJECT
+public:
+    HomeNavTab(HomeNavDestination destination, bool selected, std::function<void()> onTap,
+               QWidget *parent = nullptr);
+    const HomeNavDestination &destination() const { return m_destination; }
+    bool selected() const { return m_selected; }
+    ZelColor background() const;
+    ZelColor foreground() const;
+
+protected:
+    void applyTheme() override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    HomeNavDestination m_destination;
+    bool m_selected;
+    ZelIcon *m_icon;
+    QLabel *m_label;
+};
+
+// The floating tab bar of the home screen on narrow and medium windows.
+class HomeNavBar : public ZelWidget
+{
+    Q_OBJECT
+public:
+    HomeNavBar(int currentTab, std::function<void(int)> onTabSelected, QWidget *parent = nullptr);
+    QList<HomeNavTab *> tabs() const { return m_tabs; }
+    HomeNavTab *tab(const QString &id) const;
+    QSize sizeHint() const override;
+
+private:
+    QList<HomeNavTab *> m_tabs;
+};
+
+} // namespace zel

@@ -1,0 +1,273 @@
+#include "screens/home/home_screen.h"
+
+#include "api/rpc/api_config.h"
+#include "app_localizations.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
+#include "core/callkit/call_kit.h"
+#include "core/global_provider.h"
+#include "core/routing/placeholder_page.h"
+#include "core/routing/zel_router.h"
+#include "core/storage/storage.h"
+#include "core/ui/clock_delay.h"
+#include "core/ui/permission_service.h"
+#include "kit_empty_state.h"
+#include "kit_round_button.h"
+#include "providers/settings_notifier.h"
+#include "providers/zel.h"
+#include "screens/home/events_list.h"
+#include "screens/home/home_adaptive_layout.h"
+#include "screens/home/home_nav_bar.h"
+#include "screens/home/review_controller.h"
+#include "screens/home/whats_new_controller.h"
+#include "screens/workspaces/home_workspace_sidebar.h"
+#include "utils/detached.h"
+#include "zel_icon.h"
+#include "zel_localization_scope.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+Clock *g_clock = nullptr;
+
+void defaultAiOpener(QWidget *context, bool aiAgent)
+{
+    // The AI console and the workspace's AI chat come with the chat screens.
+    auto *page = new QDialog(context ? context->window() : nullptr);
+    page->setObjectName(QStringLiteral("homeAiPage"));
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new PlaceholderPage(aiAgent ? QStringLiteral("AiConsoleScreen")
+                                                  : QStringLiteral("ChatScreen")));
+    page->open();
+}
+
+HomeScreen::AiOpener &aiOpener()
+{
+    static HomeScreen::AiOpener opener = defaultAiOpener;
+    return opener;
+}
+
+} // namespace
+
+void HomeScreen::setClockForTest(Clock *clock)
+{
+    g_clock = clock;
+}
+
+void HomeScreen::setAiOpener(AiOpener opener)
+{
+    aiOpener() = opener ? std::move(opener) : AiOpener(defaultAiOpener);
+}
+
+HomeScreen::HomeScreen(QString tab, QWidget *parent)
+    : ZelWidget(parent)
+    , m_tab(homeTabFromQuery(tab))
+{
+    setObjectName(QStringLiteral("HomeScreen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&zelNotifier(), &Zel::changed, this, &HomeScreen::onStateChanged);
+    m_workspace = zelNotifier().state().workspace;
+    rebuild();
+}
+
+HomeScreen::~HomeScreen() = default;
+
+namespace {
+// Whether two workspaces show the same destinations.
+bool sameShape(const ZelSelectedWorkspace &a, const ZelSelectedWorkspace &b)
+{
+    const auto ai = [](const ZelSelectedWorkspace &w) {
+        return w.config && !w.config->widgetAiConsoleRef.isEmpty();
+    };
+    return ai(a) == ai(b);
+}
+} // namespace
+
+void HomeScreen::onStateChanged()
+{
+    const std::optional<ZelSelectedWorkspace> next = zelNotifier().state().workspace;
+    if (next && m_workspace && m_list && sameShape(*next, *m_workspace)) {
+        // The list stays and reloads for another workspace.
+        m_workspace = next;
+        m_list->setWorkspace(*next);
+        return;
+    }
+    const bool unchanged = !next && !m_workspace;
+    m_workspace = next;
+    if (!unchanged)
+        rebuild();
+}
+
+void HomeScreen::rebuild()
+{
+    QWidget *old = m_root;
+    m_layout = nullptr;
+    m_list = nullptr;
+    m_navBar = nullptr;
+    m_noWorkspace = nullptr;
+    if (!m_workspace) {
+        m_root = m_noWorkspace = buildNoWorkspace();
+    } else {
+        m_sidebarShown = HomeAdaptiveLayout::showsSidebar(this);
+        QWidget *bottomBar = nullptr;
+        if (!m_sidebarShown)
+            bottomBar = m_navBar = new HomeNavBar(
+                m_tab, [this](int i) { onTabSelected(i); }, this);
+        QWidget *body = nullptr;
+        if (m_tab == 0 || m_tab == 1) {
+            m_list = new EventsList(*m_workspace, bottomBar,
+                                    m_tab == 1 ? SmartListType::chats : SmartListType::events);
+            m_list->setProperty("zelKey", m_tab == 1 ? QStringLiteral("home_chats")
+                                                     : QStringLiteral("home_events"));
+            body = m_list;
+        } else {
+            delete bottomBar;
+            m_navBar = nullptr;
+            body = new QWidget;
+        }
+        m_root = m_layout =
+            new HomeAdaptiveLayout([this] { return buildSidebar(); }, body, m_sidebarShown);
+    }
+    layout()->addWidget(m_root);
+    if (old) {
+        layout()->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    Q_EMIT rebuilt();
+}
+
+QWidget *HomeScreen::buildSidebar()
+{
+    return new HomeWorkspaceSidebar(m_tab, [this](int i) { onTabSelected(i); });
+}
+
+QWidget *HomeScreen::buildNoWorkspace()
+{
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *menu = new KitRoundButton(
+        QStringLiteral("packages/zelvaro_sdk/assets/icons/interface__menu_burger_horizontal.svg"),
+        l10n.settingsTitle(), [] { ZelRouter::instance().push(QStringLiteral("/settings")); });
+    menu->setObjectName(QStringLiteral("homeNoWorkspaceMenu"));
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 8, 8, 0);
+    bar->addWidget(menu);
+    bar->addStretch(1);
+    column->addLayout(bar);
+    auto *select = new QPushButton(l10n.homeSelectWorkspace());
+    select->setObjectName(QStringLiteral("homeSelectWorkspace"));
+    connect(select, &QPushButton::clicked, this,
+            [] { ZelRouter::instance().go(QStringLiteral("/workspaces")); });
+    column->addStretch(1);
+    column->addWidget(
+        new KitEmptyState(
+            QStringLiteral("packages/zelvaro_sdk/assets/icons/general__briefcase.svg"),
+            l10n.homeNoWorkspaceTitle(), l10n.homeNoWorkspaceMessage(), select),
+        0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+void HomeScreen::onTabSelected(int index)
+{
+    ZelAnalytics::instance().track(ZelEvents::homeTabSelected(homeTabName(index)));
+    if (index == 0)
+        detached(Storage::homeTabSet(QStringLiteral("events")), QStringLiteral("home_tab_set"));
+    else if (index == 1)
+        detached(Storage::homeTabSet(QStringLiteral("chats")), QStringLiteral("home_tab_set"));
+    else if (index == 2) {
+        // The AI destination opens a page or a chat; the tab stays.
+        const bool agent = m_workspace && m_workspace->config && m_workspace->config->aiAgent;
+        aiOpener()(this, agent);
+        return;
+    }
+    if (index == m_tab)
+        return;
+    m_tab = index;
+    rebuild();
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    ZelWidget::showEvent(event);
+    if (m_firstShown)
+        return;
+    m_firstShown = true;
+    // After the first frame: the shown page has been painted once the posted
+    // paint has run, which a zero timer follows.
+    QTimer::singleShot(0, this,
+                       [this] { detached(afterFirstInit(), QStringLiteral("home_first_frame")); });
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event)
+{
+    ZelWidget::resizeEvent(event);
+    if (m_workspace && HomeAdaptiveLayout::showsSidebar(this) != m_sidebarShown)
+        rebuild();
+}
+
+bool HomeScreen::isTopRoute() const
+{
+    ZelRouter &router = ZelRouter::instance();
+    if (router.stack().isEmpty() || !router.host())
+        return true; // a screen without a route
+    QWidget *top = router.currentPage();
+    return top && (top == this || top->isAncestorOf(this));
+}
+
+QCoro::Task<> HomeScreen::afterFirstInit()
+{
+    QPointer<HomeScreen> self(this);
+    const auto finish = [self] {
+        if (!self)
+            return;
+        self->m_sequenceDone = true;
+        Q_EMIT self->firstFrameSequenceFinished();
+    };
+    if (CallKit::instance().IsActiveCall()) {
+        auto title = Storage::callTitleGetAndDel();
+        co_await std::move(title);
+        finish();
+        co_return;
+    }
+    if (!zelNotifier().state().workspace) {
+        ZelRouter::instance().go(QStringLiteral("/workspaces"));
+        finish();
+        co_return;
+    }
+    auto wait = clockDelay(g_clock ? *g_clock : Clock::system(), 1000);
+    co_await std::move(wait);
+    if (!self)
+        co_return;
+    auto permissions = PermissionService::requestAllForApp();
+    co_await std::move(permissions);
+    if (!self)
+        co_return;
+    Settings &settings = GlobalProvider::instance().read<Settings>();
+    if (settings.state().isPushEnabled.value_or(false))
+        detached(settings.setPush(true), QStringLiteral("home_set_push"));
+    if (self->isTopRoute()) {
+        auto whatsNew = WhatsNewController::maybeShowAuto(self.data());
+        const std::optional<WhatsNewDecision> decision = co_await std::move(whatsNew);
+        if (self && (!decision || !decision->note)) {
+            auto review = ReviewController::maybeRequest(self.data());
+            co_await std::move(review);
+        }
+    }
+    finish();
+}
+
+} // namespace zel
