@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zel;
@@ -91,9 +92,11 @@ private Q_SLOTS:
     {
         startApp();
         QVERIFY(clickSignIn());
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
-                                  kFlowMs);
-        QCOMPARE(ZelRouter::instance().stack().constLast().location, QStringLiteral("/home?tab="));
+        // A first sign-in has no workspace selected: home sends the user on to
+        // the workspace picker.
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
+                                  QStringLiteral("/workspaces"), kFlowMs);
+        QVERIFY(!zelNotifier().state().workspace.has_value());
         QCOMPARE(zelNotifier().state().user->id, 1);
         const auto session = QCoro::waitFor(Storage::db().getSessionBySite(m_server->site()));
         QVERIFY(session.has_value());
@@ -176,28 +179,31 @@ private Q_SLOTS:
     void foreignRequestsDoNotEndTheWait()
     {
         qputenv("ZEL_TEST_BROWSER_MODE", "probe");
+        const auto resetMode = qScopeGuard([] { qunsetenv("ZEL_TEST_BROWSER_MODE"); });
         QVERIFY(clickSignIn());
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
-                                  kFlowMs);
+        // No workspace is selected since the expired session: home sends the
+        // user on to the workspace picker.
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
+                                  QStringLiteral("/workspaces"), kFlowMs);
         const QStringList log = browserLog();
         QVERIFY(log.contains(QStringLiteral("GET /favicon.ico 404")));
         QVERIFY(log.contains(QStringLiteral("GET / 404")));
         QCOMPARE(log.constLast(), QStringLiteral("GET / 200"));
-        qunsetenv("ZEL_TEST_BROWSER_MODE");
     }
 
     void emptyTmpsidEndsTheAttempt()
     {
         qputenv("ZEL_TEST_BROWSER_MODE", "empty_tmpsid");
+        const auto resetMode = qScopeGuard([] { qunsetenv("ZEL_TEST_BROWSER_MODE"); });
         m_events.clear();
         Routes::auth.go();
         QTRY_VERIFY_WITH_TIMEOUT(
             m_events.contains(QStringLiteral("capture login_failed stage=no_tmpsid,reason=empty")),
             kFlowMs);
-        // Back at the start, which restores the session that is still valid.
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
-                                  kFlowMs);
-        qunsetenv("ZEL_TEST_BROWSER_MODE");
+        // Back at the start, which restores the session that is still valid;
+        // with no workspace selected, home goes on to the picker.
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
+                                  QStringLiteral("/workspaces"), kFlowMs);
     }
 
     // A refused exchange of the temporary session leads back to the start;
@@ -218,8 +224,8 @@ private Q_SLOTS:
                                      "capture login_failed stage=session_create,reason=badTmpsid")),
                                  kFlowMs);
         QVERIFY(clickSignIn());
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
-                                  kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
+                                  QStringLiteral("/workspaces"), kFlowMs);
     }
 
     void signOutPassesTheLogoutPage()
@@ -233,8 +239,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(initScreen() && initScreen()->signInOffered(), kFlowMs);
         const int before = browserLog().size();
         QVERIFY(clickSignIn());
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
-                                  kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
+                                  QStringLiteral("/workspaces"), kFlowMs);
         const QStringList attempt = browserLog().mid(before);
         QCOMPARE(attempt.value(0), QStringLiteral("open /auth/logout"));
         QCOMPARE(attempt.value(1), QStringLiteral("GET /auth/logout 302"));
