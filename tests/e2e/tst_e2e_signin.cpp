@@ -258,8 +258,8 @@ private Q_SLOTS:
         Routes::auth.go();
         QTRY_COMPARE_WITH_TIMEOUT(Config::currentSite().value_or(QString()), second.site(),
                                   kFlowMs);
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
-                                  kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
+                                  QStringLiteral("/workspaces"), kFlowMs);
         QCOMPARE(zelNotifier().state().user->id, 2);
         QVERIFY(QCoro::waitFor(Storage::db().getSessionBySite(second.site())).has_value());
         qunsetenv("ZEL_TEST_BROWSER_MODE");
