@@ -71,6 +71,9 @@ void EventsActorList::updateActor(const Json &model)
     const auto root = rootActor(fresh->id);
     if (!root)
         return;
+    // A newer update time moves the row to its place in the newest-first list.
+    if (fresh->updatedAt > root->updatedAt)
+        root->updatedAt = fresh->updatedAt;
     ZelActor::Changes changes;
     changes.title = fresh->titleField();
     changes.description = fresh->description;

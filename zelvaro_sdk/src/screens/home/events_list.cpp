@@ -12,7 +12,7 @@
 #include "kit_empty_state.h"
 #include "screens/home/home_actor_row.h"
 #include "screens/home/home_list_header.h"
-#include "screens/home/home_realtime_list.h"
+#include "core/events/events_actor_list.h"
 #include "screens/home/home_top_bar.h"
 #include "screens/workspaces/streams_dialog.h"
 #include "smart_list.h"
@@ -70,7 +70,7 @@ EventsList::EventsList(ZelSelectedWorkspace workspace, QWidget *bottomBar, Smart
         },
         [](const std::shared_ptr<ZelActor> &actor) { return actor->updated().toLocalTime(); }, type,
         {}, this);
-    m_realtime = new HomeRealtimeList(m_controller, this);
+    m_realtime = new EventsActorList(m_controller, this);
 
     const AppLocalizations &l10n = ZelL10nContext::l10n(parent);
     const bool chats = type == SmartListType::chats;
