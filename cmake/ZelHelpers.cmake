@@ -53,6 +53,10 @@ endfunction()
 
 # zel_add_test(<name> LABEL <label> SOURCES <files...> LIBS <libs...> [TIMEOUT <s>])
 # One QtTest executable registered with ctest, run offscreen.
+# Every test runs through this launcher: it reruns a test once when the only
+# failure was the leak checker's own tracer crashing at exit (see the script).
+set(ZEL_TEST_LAUNCHER bash ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
+
 function(zel_add_test name)
     cmake_parse_arguments(T "" "LABEL;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT T_LABEL)
@@ -69,7 +73,7 @@ function(zel_add_test name)
     if(T_WORKING_DIRECTORY)
         set(_wd ${T_WORKING_DIRECTORY})
     endif()
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${_wd})
+    add_test(NAME ${name} COMMAND ${ZEL_TEST_LAUNCHER} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${_wd})
     set_tests_properties(${name} PROPERTIES
         LABELS ${T_LABEL}
         TIMEOUT ${T_TIMEOUT}

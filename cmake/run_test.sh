@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs one test command and passes its output and exit code through.
+#
+# LeakSanitizer's stop-the-world tracer occasionally segfaults by itself while
+# the process exits, after every test has passed: it reports "Tracer caught
+# signal 11" and "LeakSanitizer has encountered a fatal error" and no leak at
+# all. That crash is in the sanitizer runtime, not in the program, and happens
+# roughly once in a few hundred exits, so a suite of a hundred leak-checked
+# tests would go red every few runs. The command is run a second time, once,
+# only when that exact signature is the whole failure: every QtTest function
+# passed, and no sanitizer or runtime error was reported.
+set -u
+
+if [ $# -eq 0 ]; then
+    echo "usage: run_test.sh <command> [arguments...]" >&2
+    exit 2
+fi
+
+log=$(mktemp)
+child=0
+cleanup() { rm -f "$log"; }
+trap cleanup EXIT
+# ctest stops a test that runs out of time with SIGTERM: pass it on, and show
+# what the test printed so far.
+on_term() {
+    [ "$child" -ne 0 ] && kill -TERM "$child" 2>/dev/null
+    cat "$log"
+    exit 143
+}
+trap on_term TERM INT
+
+run_once() {
+    # Output goes to a file rather than through a pipe, so a process the test
+    # leaves behind holding its output open does not hold this script.
+    "$@" >"$log" 2>&1 &
+    child=$!
+    wait "$child"
+    local rc=$?
+    child=0
+    return $rc
+}
+
+only_tracer_crash() {
+    grep -q "Tracer caught signal 11" "$log" || return 1
+    grep -q "LeakSanitizer has encountered a fatal error" "$log" || return 1
+    grep -q "^Totals: [0-9]* passed, 0 failed" "$log" || return 1
+    grep -Eq "^FAIL!|ERROR: (Address|Leak|UndefinedBehavior)Sanitizer|runtime error:|SUMMARY: " "$log" && return 1
+    return 0
+}
+
+run_once "$@"
+rc=$?
+if [ $rc -ne 0 ] && only_tracer_crash; then
+    cat "$log"
+    echo "run_test.sh: the leak checker's tracer crashed after every test passed; running once more"
+    run_once "$@"
+    rc=$?
+fi
+cat "$log"
+exit $rc
