@@ -1,10 +1,12 @@
 #include "Zelvaro/app_settings.h"
 #include "Zelvaro/kit_bindings.h"
 
+#include "api/rpc/rpc_actor.h"
 #include "core/actor_open/zel_open_actor.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/routing/zel_root_view.h"
+#include "core/services/actors_service.h"
 #include "core/zelvaro_app.h"
 #include "engine/engine.h"
 #include "engine/engine_view.h"
@@ -26,6 +28,8 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
             auto *engine = engine::Engine::fromRef(ref);
             zel::AppBinding::ensureInitialized(engine);
             zel_app::bindKitServices();
+            // Every shared actor the lists and screens show comes from the server.
+            zel::ActorsService::instance().setSource(std::make_shared<zel::RpcActorSource>());
             zel::bindActorOpening(zel::zelNotifier());
             // Started, not awaited: the root view runs while start-up goes on.
             zel::detached(zel::ZelvaroSdk::instance().initialize(zel_app::getAppSettings(),

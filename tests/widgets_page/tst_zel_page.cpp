@@ -1,7 +1,8 @@
 // The page scaffold with real clicks: the back button only with a page to go
 // back to, a leading icon of the page's own, trailing actions, a tap outside
 // a field drops the focus, the maximum width, and the loading layer that
-// takes every tap, the floating button's too.
+// takes every tap, the floating button's too; the page hosts the quick-action
+// menus of its content.
 #include "view_fixture.h"
 
 #include "core/routing/zel_router.h"
@@ -9,6 +10,8 @@
 #include "zel_floating_button.h"
 #include "zel_icon_assets.h"
 #include "zel_page.h"
+
+#include "quick_action_menu.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -179,6 +182,21 @@ private Q_SLOTS:
         QCOMPARE(body->mapTo(page, QPoint(0, 0)).x(), qRound(side));
         QCOMPARE(body->width(), 640);
         QCOMPARE(ZelConstrainedContent::sidePadding(1000, 640), 180.0);
+    }
+
+    // Rows and cards anywhere inside the body find the page's host; a view
+    // outside every page finds none.
+    void hostsTheQuickActionMenusOfItsContent()
+    {
+        QWidget *body = formBody();
+        auto *page = new ZelPage(body, ZelPage::Options());
+        m_host->addWidget(page);
+        QVERIFY(page->quickActionMenu());
+        QVERIFY(page->quickActionMenu()->isAncestorOf(body));
+        QCOMPARE(qam::QuickActionMenu::of(body->findChild<QLineEdit *>()),
+                 page->quickActionMenu()->state());
+        QWidget outside;
+        QVERIFY_THROWS_EXCEPTION(qam::QuickActionMenuError, qam::QuickActionMenu::of(&outside));
     }
 
     void loadingLayerTakesEveryTapFloatingButtonToo()

@@ -10,6 +10,8 @@
 #include "zel_page_background.h"
 #include "zel_ui_hooks.h"
 
+#include "quick_action_menu.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -200,8 +202,10 @@ ZelPage::ZelPage(QWidget *body, Options options, QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    // The quick-action overlay host goes around this stack.
-    outer->addWidget(m_stack);
+    // The quick-action overlay host around everything serves the menus of
+    // every row and card inside the page.
+    m_quickActions = new qam::QuickActionMenu(m_stack);
+    outer->addWidget(m_quickActions);
 
     auto *stackLayout = new QVBoxLayout(m_stack);
     stackLayout->setContentsMargins(0, 0, 0, 0);

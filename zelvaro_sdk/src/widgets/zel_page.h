@@ -10,6 +10,10 @@
 class QLabel;
 class QToolButton;
 
+namespace qam {
+class QuickActionMenu;
+}
+
 namespace zel {
 
 class ZelFloatingButton;
@@ -66,6 +70,8 @@ public:
     QWidget *loadingLayer() const { return m_loading; }
     // The area whose taps drop the focus (the body's surroundings).
     QWidget *tapArea() const { return m_tapArea; }
+    // The host of the quick-action overlay menus of the page's content.
+    qam::QuickActionMenu *quickActionMenu() const { return m_quickActions; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -88,6 +94,7 @@ private:
     QList<QToolButton *> m_trailing;
     QWidget *m_tapArea = nullptr;
     QWidget *m_loading;
+    qam::QuickActionMenu *m_quickActions = nullptr;
 };
 
 } // namespace zel

@@ -17,8 +17,8 @@
 #include "screens/workspaces/streams_dialog.h"
 #include "smart_list.h"
 #include "utils/logger.h"
-#include "zel_constrained_content.h"
 #include "zel_localization_scope.h"
+#include "zel_page.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -99,8 +99,12 @@ EventsList::EventsList(ZelSelectedWorkspace workspace, QWidget *bottomBar, Smart
     m_list = new SmartList(m_controller, options);
     m_list->viewport()->installEventFilter(this);
 
-    // A page without a title bar, its content at most 760 wide.
-    m_content = new ZelConstrainedContent(760, m_list, this);
+    // A page without a title bar, its content at most 760 wide; the page hosts
+    // the quick-action menus of the rows.
+    ZelPage::Options page;
+    page.withAppBar = false;
+    page.maxWidth = 760;
+    m_content = new ZelPage(m_list, std::move(page), this);
     if (m_bottomBar) {
         m_bottomBar->setParent(this);
         m_bottomBar->raise();
