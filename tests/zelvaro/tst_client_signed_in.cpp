@@ -1,0 +1,151 @@
+// The real client program, started on a profile that already holds a session
+// (stored by the session seeder as the browser sign-in would), restores it
+// against the local dev server and paints the home list; the seeder refuses
+// what it cannot store.
+#include "dev_server_fixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zeldev;
+
+namespace {
+
+constexpr int kStartMs = 90000; // a sanitized build starts slowly
+
+// A profile of its own: the home folder and nothing that points elsewhere;
+// no session bus, so the token key goes to the profile's key file.
+QProcessEnvironment profileEnvironment(const QString &home, DevServerFixture &server)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_DOCUMENTS_DIR", "ZEL_ANALYTICS_KEY"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent/bus"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZELVARO_SERVER"), server.site());
+    env.insert(QStringLiteral("ZELVARO_EXTRA_CA"), server.server().caPath());
+    return env;
+}
+
+struct SeedResult
+{
+    int exitCode = -1;
+    QString output;
+};
+
+SeedResult seed(const QProcessEnvironment &env, const QStringList &args, const QByteArray &input)
+{
+    QProcess seeder;
+    seeder.setProcessEnvironment(env);
+    seeder.setProcessChannelMode(QProcess::MergedChannels);
+    seeder.start(QStringLiteral(SEEDER_PATH), args);
+    if (!seeder.waitForStarted())
+        return {};
+    seeder.write(input);
+    seeder.closeWriteChannel();
+    if (!seeder.waitForFinished(60000))
+        return {};
+    return {seeder.exitCode(), QString::fromUtf8(seeder.readAll())};
+}
+
+} // namespace
+
+class TestClientSignedIn : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<DevServerFixture> m_server;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<DevServerFixture>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+    }
+
+    void seederRefuses_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no token") << QString() << QByteArray("\n") << "no session token";
+        QTest::newRow("plain http site")
+            << "http://127.0.0.1:1" << QByteArray("sid\n") << "must be an https address";
+        QTest::newRow("no site") << "-" << QByteArray("sid\n") << "must be an https address";
+    }
+
+    void seederRefuses()
+    {
+        QFETCH(QString, site);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, message);
+        QTemporaryDir home;
+        QStringList args;
+        if (site != QLatin1String("-"))
+            args << QStringLiteral("--site") << (site.isEmpty() ? m_server->site() : site);
+        const SeedResult result = seed(profileEnvironment(home.path(), *m_server), args, input);
+        QCOMPARE(result.exitCode, 2);
+        QVERIFY2(result.output.contains(message), qPrintable(result.output));
+        // Nothing was stored.
+        QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Documents/zelvaro.sqlite"))));
+    }
+
+    void restoredSessionPaintsTheHomeList()
+    {
+        TestClient client(*m_server);
+        const QString sid = client.signIn(1);
+        QVERIFY(!sid.isEmpty());
+
+        QTemporaryDir home;
+        const QProcessEnvironment env = profileEnvironment(home.path(), *m_server);
+        const SeedResult seeded =
+            seed(env, {QStringLiteral("--site"), m_server->site(), QStringLiteral("--workspace"),
+                       QStringLiteral("ws-acme")},
+                 sid.toUtf8() + '\n');
+        QCOMPARE(seeded.exitCode, 0);
+        QVERIFY2(seeded.output.contains(QStringLiteral("session stored for ") + m_server->site()),
+                 qPrintable(seeded.output));
+        // The token is never stored as it is.
+        const QString database = home.filePath(QStringLiteral("Documents/zelvaro.sqlite"));
+        QVERIFY(QFile::exists(database));
+        for (const QString &path : QStringList{database, database + QStringLiteral("-wal")}) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                QVERIFY(!file.readAll().contains(sid.toUtf8()));
+        }
+
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QString output;
+        connect(&app, &QProcess::readyRead, this,
+                [&] { output += QString::fromUtf8(app.readAll()); });
+        app.start(QStringLiteral(CLIENT_PATH), {});
+        QVERIFY(app.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            app.kill();
+            app.waitForFinished();
+        });
+        static const QRegularExpression painted(
+            QStringLiteral("home list painted: ([1-9][0-9]*) rows \\(events\\)"));
+        QTRY_VERIFY2_WITH_TIMEOUT(painted.match(output).hasMatch() ||
+                                      app.state() == QProcess::NotRunning,
+                                  qPrintable(output.right(3000)), kStartMs);
+        QVERIFY2(painted.match(output).hasMatch(), qPrintable(output.right(3000)));
+        QVERIFY(output.contains(QStringLiteral("first frame: ")));
+        // The rows found their quick-action host and no start-up step failed.
+        QVERIFY2(!output.contains(QStringLiteral("Failed to register with QuickActionMenu")),
+                 qPrintable(output.right(3000)));
+        QVERIFY2(!output.contains(QStringLiteral("uncaught")), qPrintable(output.right(3000)));
+        // The restored session was this one: the server knows the user.
+        QVERIFY(output.contains(QStringLiteral("alice@zelvaro.test")));
+    }
+};
+
+QTEST_MAIN(TestClientSignedIn)
+#include "tst_client_signed_in.moc"
