@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zel;
@@ -152,10 +153,12 @@ private Q_SLOTS:
     {
         QFETCH(QString, tab);
         QFETCH(SmartListType, type);
-        HomeScreen home(tab);
-        QVERIFY(home.eventsList());
-        QCOMPARE(home.eventsList()->listType(), type);
-        QCOMPARE(home.currentTab(), type == SmartListType::chats ? 1 : 0);
+        QWidget window;
+        auto *home = new HomeScreen(tab);
+        QVERIFY(hometest::showIn(window, home, {400, 700}));
+        QVERIFY(home->eventsList());
+        QCOMPARE(home->eventsList()->listType(), type);
+        QCOMPARE(home->currentTab(), type == SmartListType::chats ? 1 : 0);
         QTRY_VERIFY(!m_source->asked.isEmpty());
         QCOMPARE(m_source->asked.first().listType.value_or(QString()), smartListTypeName(type));
     }
@@ -267,6 +270,9 @@ private Q_SLOTS:
             ++reviews;
             co_return;
         });
+        m_routes.resize(400, 700);
+        m_routes.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_routes));
         ZelRouter::instance().go(QStringLiteral("/home"));
         auto *home = m_routes.findChild<HomeScreen *>();
         QVERIFY(home);
@@ -275,9 +281,6 @@ private Q_SLOTS:
         auto *select = home->noWorkspacePage()->findChild<QPushButton *>("homeSelectWorkspace");
         QVERIFY(select);
         QCOMPARE(select->text(), QStringLiteral("Select workspace"));
-        m_routes.resize(400, 700);
-        m_routes.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_routes));
         // The first frame replaces the stack with the workspaces.
         QTRY_COMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"));
         QCOMPARE(ZelRouter::instance().stack().size(), 1);
@@ -285,9 +288,12 @@ private Q_SLOTS:
         QCOMPARE(reviews, 0);
         m_routes.hide();
 
-        HomeScreen page;
-        page.resize(400, 700);
-        QTest::mouseClick(page.noWorkspacePage()->findChild<QPushButton *>("homeSelectWorkspace"),
+        // Given a parent, the screen is built at once.
+        QWidget holder;
+        auto *page = new HomeScreen(QString(), &holder);
+        page->resize(400, 700);
+        QVERIFY(page->noWorkspacePage());
+        QTest::mouseClick(page->noWorkspacePage()->findChild<QPushButton *>("homeSelectWorkspace"),
                           Qt::LeftButton);
         QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"));
     }
@@ -336,6 +342,39 @@ private Q_SLOTS:
         QCOMPARE(asked, whatsNew);
         QCOMPARE(reviewed, reviews);
         m_routes.hide();
+    }
+
+    // Made before it has a window (as the router makes it), the screen builds
+    // once, for the width of the window it is shown in: one layout, one first
+    // page.
+    void buildsOnceForTheWindowItIsShownIn_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sidebar");
+        QTest::newRow("wide: sidebar") << QSize(1280, 800) << true;
+        QTest::newRow("narrow: tab bar") << QSize(400, 700) << false;
+    }
+    void buildsOnceForTheWindowItIsShownIn()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, sidebar);
+        QWidget window;
+        auto *home = new HomeScreen;
+        QSignalSpy builds(home, &HomeScreen::rebuilt);
+        QVERIFY(!home->eventsList());
+        QVERIFY(hometest::showIn(window, home, size));
+        QCOMPARE(builds.count(), 1);
+        QVERIFY(home->adaptiveLayout());
+        QCOMPARE(home->adaptiveLayout()->sidebar() != nullptr, sidebar);
+        QCOMPARE(home->navBar() != nullptr, !sidebar);
+        QTRY_COMPARE(m_source->asked.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(m_source->asked.size(), 1);
+        QCOMPARE(builds.count(), 1);
+        // The first-frame wait runs out while the screen is still there.
+        QTRY_COMPARE(m_clock.pendingTimers(), 1);
+        m_clock.advance(1000);
+        QTRY_VERIFY(home->firstFrameSequenceDone());
     }
 
     void screenLeftBeforeTheWaitSkipsTheRest()

@@ -77,7 +77,11 @@ HomeScreen::HomeScreen(QString tab, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&zelNotifier(), &Zel::changed, this, &HomeScreen::onStateChanged);
     m_workspace = zelNotifier().state().workspace;
-    rebuild();
+    // Until it is shown in its window the width is not the one the screen
+    // will have: a build now would be thrown away (and its first page loaded
+    // twice).
+    if (parent)
+        rebuild();
 }
 
 HomeScreen::~HomeScreen() = default;
@@ -104,12 +108,13 @@ void HomeScreen::onStateChanged()
     }
     const bool unchanged = !next && !m_workspace;
     m_workspace = next;
-    if (!unchanged)
+    if (!unchanged && m_built)
         rebuild();
 }
 
 void HomeScreen::rebuild()
 {
+    m_built = true;
     QWidget *old = m_root;
     m_layout = nullptr;
     m_list = nullptr;
@@ -202,6 +207,8 @@ void HomeScreen::onTabSelected(int index)
 
 void HomeScreen::showEvent(QShowEvent *event)
 {
+    if (!m_built)
+        rebuild();
     ZelWidget::showEvent(event);
     if (m_firstShown)
         return;
@@ -215,7 +222,7 @@ void HomeScreen::showEvent(QShowEvent *event)
 void HomeScreen::resizeEvent(QResizeEvent *event)
 {
     ZelWidget::resizeEvent(event);
-    if (m_workspace && HomeAdaptiveLayout::showsSidebar(this) != m_sidebarShown)
+    if (m_built && m_workspace && HomeAdaptiveLayout::showsSidebar(this) != m_sidebarShown)
         rebuild();
 }
 

@@ -23,6 +23,9 @@ class HomeScreen : public ZelWidget
     Q_OBJECT
 public:
     // "chats" opens the chats list; anything else the events list.
+    // The content is built when the screen is first shown in its window, whose
+    // width decides between the sidebar and the tab bar (at once when a parent
+    // is given).
     explicit HomeScreen(QString tab = {}, QWidget *parent = nullptr);
     ~HomeScreen() override;
 
@@ -63,6 +66,8 @@ private:
     bool m_firstShown = false;
     bool m_sequenceDone = false;
     bool m_sidebarShown = false;
+    // Built at the first show (or at construction with a parent).
+    bool m_built = false;
     std::optional<ZelSelectedWorkspace> m_workspace;
     QWidget *m_root = nullptr;
     HomeAdaptiveLayout *m_layout = nullptr;
