@@ -35,6 +35,7 @@
 #include "kit_skeleton_rows.h"
 #include "kit_toast.h"
 #include "letter_avatar.h"
+#include "quick_action_menu.h"
 #include "recording_indicator.h"
 #include "zel_avatar_text.h"
 #include "zel_chip.h"
@@ -405,7 +406,8 @@ QImage renderPage(const QString &name, ZelBrightness brightness)
     QWidget *page = buildPage(name);
     if (!page)
         return QImage();
-    layout->addWidget(new ZelPageBackground(page));
+    // As in the client, every page sits under a quick-action host.
+    layout->addWidget(new qam::QuickActionMenu(new ZelPageBackground(page)));
     root.setAttribute(Qt::WA_DontShowOnScreen);
     root.ensurePolished();
     layout->activate();
