@@ -110,6 +110,7 @@ private Q_SLOTS:
         // The keyboard reaches the switcher too.
         bar->switcher()->setFocus();
         QTest::keyClick(bar->switcher(), Qt::Key_Space);
+        QCOMPARE(m_calls, (QStringList{"switch", "compose", "search", "switch"}));
         QTest::mouseClick(bar->bell(), Qt::LeftButton);
         QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/notifications"));
     }

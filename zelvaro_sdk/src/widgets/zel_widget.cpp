@@ -1,6 +1,7 @@
 #include "zel_widget.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -39,6 +40,19 @@ void ZelWidget::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void ZelWidget::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool activates = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (m_tap && activates && mods == Qt::NoModifier && !event->isAutoRepeat()) {
+        event->accept();
+        m_tap();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ZelWidget::mouseReleaseEvent(QMouseEvent *event)

@@ -39,6 +39,8 @@ protected:
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // A focused view with a tap action runs it on Space, Return and Enter.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     std::function<void()> m_tap;
