@@ -43,6 +43,7 @@ public:
         }
         sync();
     }
+    QPixmap picture() const { return m_picture; }
     void setPicture(QPixmap picture) { m_picture = std::move(picture), update(); }
     void refreshPicture()
     {
@@ -149,7 +150,6 @@ void announce(QWidget *widget, QAccessible::Event type)
 OverlayMenuWidget::OverlayMenuWidget(OverlayMenuConfig config, QWidget *parent)
     : QWidget(parent)
     , m_config(std::move(config))
-    , m_onDismissed(m_config.onDismissed)
     , m_visibility(new MenuAnimationController(m_config.animationDurationMs, this))
     , m_fly(new MenuAnimationController(m_config.animationDurationMs, this))
     , m_topScale(new MenuAnimationController(m_config.animationDurationMs, this))
@@ -235,8 +235,7 @@ void OverlayMenuWidget::resumeWaiters()
 
 void OverlayMenuWidget::setOnDismissed(std::function<void()> onDismissed)
 {
-    m_onDismissed = std::move(onDismissed);
-    m_config.onDismissed = m_onDismissed;
+    m_config.onDismissed = std::move(onDismissed);
 }
 
 void OverlayMenuWidget::start()
@@ -448,8 +447,9 @@ void OverlayMenuWidget::dismiss()
     m_anchorSlot->refreshPicture();
     m_topSlot->refreshPicture();
     m_bottomSlot->refreshPicture();
+    // A live view was just grabbed by refreshPicture(): the copy flies with that.
     if (m_anchorSlot->isLive())
-        m_flying->setPicture(m_anchorSlot->view()->grab());
+        m_flying->setPicture(m_anchorSlot->picture());
     if (m_anchorRect)
         m_flyOffset = {m_anchorRect->topLeft(), anchorCopyPosition(), m_config.anchorFlightCurve};
     setFocus(Qt::PopupFocusReason);
@@ -466,8 +466,8 @@ void OverlayMenuWidget::onAllReversed()
     m_dismissed = true;
     Q_EMIT dismissed();
     QPointer<OverlayMenuWidget> self(this);
-    if (m_onDismissed)
-        m_onDismissed();
+    if (m_config.onDismissed)
+        m_config.onDismissed();
     // Whoever waits learns of it once the host has taken the overlay away.
     if (self)
         resumeWaiters();

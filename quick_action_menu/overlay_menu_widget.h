@@ -100,7 +100,6 @@ private:
     OverlayMenuLayoutDelegate delegate() const;
 
     OverlayMenuConfig m_config;
-    std::function<void()> m_onDismissed;
 
     MenuAnimationController *m_visibility;
     MenuAnimationController *m_fly;

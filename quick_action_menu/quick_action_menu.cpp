@@ -108,7 +108,7 @@ QuickActionMenu::~QuickActionMenu()
     m_state->removeCurrentOverlayEntry();
 }
 
-QuickActionMenuState *QuickActionMenu::of(const QWidget *context)
+QuickActionMenuState *QuickActionMenu::maybeOf(const QWidget *context)
 {
     if (QuickActionMenuState *state = QuickActionMenuProvider::maybeOf(context))
         return state;
@@ -116,6 +116,13 @@ QuickActionMenuState *QuickActionMenu::of(const QWidget *context)
         if (auto *host = qobject_cast<const QuickActionMenu *>(w))
             return host->state();
     }
+    return nullptr;
+}
+
+QuickActionMenuState *QuickActionMenu::of(const QWidget *context)
+{
+    if (QuickActionMenuState *state = maybeOf(context))
+        return state;
     throw QuickActionMenuError();
 }
 

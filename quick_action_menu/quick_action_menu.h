@@ -74,7 +74,9 @@ public:
     QWidget *child() const { return m_child; }
 
     // The nearest host's state above the view: through a provider, else an
-    // ancestor host; raises QuickActionMenuError when there is none.
+    // ancestor host; none when the view has no host above it.
+    static QuickActionMenuState *maybeOf(const QWidget *context);
+    // As maybeOf, but raises QuickActionMenuError when there is no host.
     static QuickActionMenuState *of(const QWidget *context);
 
 private:

@@ -1,11 +1,17 @@
 #pragma once
 
-// Pictures made on the spot for the image tests, as bytes and as "data:" addresses.
+// Pictures made on the spot for the image tests, as bytes and as "data:"
+// addresses, and a load through the shared image cache that waits for its end.
+
+#include "zel_image_cache.h"
 
 #include <QBuffer>
 #include <QColor>
+#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QString>
+
+#include <optional>
 
 namespace zeltest {
 
@@ -28,6 +34,13 @@ inline QString dataAddress(const QByteArray &bytes, const char *type = "image/pn
 inline QString pngAddress(int width, int height, QColor color = QColor(40, 120, 200))
 {
     return dataAddress(pngBytes(width, height, color));
+}
+
+// Loads through the shared cache and waits for the outcome.
+inline zel::ZelImageLoad loadNow(const QString &address,
+                                 std::optional<int> width = std::nullopt)
+{
+    return QCoro::waitFor(zel::ZelImageCache::instance().load(address, width));
 }
 
 } // namespace zeltest

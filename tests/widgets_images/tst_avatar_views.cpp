@@ -182,10 +182,15 @@ private Q_SLOTS:
             QCOMPARE(picture->image()->state(), ZelImage::State::failed);
             break;
         }
-        case ZelAvatarActor::Kind::initials:
-            QVERIFY(qobject_cast<ZelAvatarText *>(view->avatar()));
-            QCOMPARE(ZelAvatarText::initials(text), QStringLiteral("DT"));
+        case ZelAvatarActor::Kind::initials: {
+            auto *initials = qobject_cast<ZelAvatarText *>(view->avatar());
+            QVERIFY(initials);
+            // The view holds the title (its accessible name) and paints the
+            // initials of that name, so check them on what the view holds.
+            QCOMPARE(initials->accessibleName(), text);
+            QCOMPARE(ZelAvatarText::initials(initials->accessibleName()), QStringLiteral("DT"));
             break;
+        }
         case ZelAvatarActor::Kind::user:
             QCOMPARE(qobject_cast<ZelAvatar *>(view->avatar())->saId(), saId);
             break;

@@ -19,13 +19,7 @@
 #include <QTest>
 
 using namespace zel;
-
-namespace {
-ZelImageLoad loadNow(const QString &address, std::optional<int> width = std::nullopt)
-{
-    return QCoro::waitFor(ZelImageCache::instance().load(address, width));
-}
-} // namespace
+using zeltest::loadNow;
 
 class TstImageLoading : public QObject
 {

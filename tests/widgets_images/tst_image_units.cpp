@@ -15,15 +15,9 @@
 #include <limits>
 
 using namespace zel;
+using zeltest::loadNow;
 using zeltest::pngAddress;
 using zeltest::pngBytes;
-
-namespace {
-ZelImageLoad loadNow(const QString &address, std::optional<int> width = std::nullopt)
-{
-    return QCoro::waitFor(ZelImageCache::instance().load(address, width));
-}
-} // namespace
 
 class TstImageUnits : public QObject
 {

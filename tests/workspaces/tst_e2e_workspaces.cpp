@@ -6,6 +6,7 @@
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "dev_server_fixture.h"
 #include "temp_home.h"
+#include "workspace_test_support.h"
 
 #include "core/analytics/zel_analytics.h"
 #include "core/routing/app_routes.h"
@@ -26,34 +27,15 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QHBoxLayout>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 
 using namespace zel;
 using zeldev::DevServerFixture;
 using zeldev::TestClient;
+using wstest::renameTable;
 
 namespace {
 constexpr int kFlowMs = 30000;
-
-bool renameTable(const QString &from, const QString &to)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_side"));
-        db.setDatabaseName(Storage::db().path());
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("test_side"));
-    return ok;
-}
 
 WorkspacesScreen *shownScreen()
 {

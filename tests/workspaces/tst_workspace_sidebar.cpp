@@ -3,6 +3,7 @@
 // unread counts from the notifier, the collapsed rail kept in the preferences.
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "temp_home.h"
+#include "workspace_test_support.h"
 
 #include "core/analytics/zel_analytics.h"
 #include "core/events/event_stream.h"
@@ -29,18 +30,9 @@
 #include <QStackedWidget>
 
 using namespace zel;
+using wstest::signedIn;
 
 namespace {
-ZelState signedIn(const QString &selected)
-{
-    ZelUser user;
-    user.id = 1;
-    ZelState state{user, std::nullopt};
-    if (!selected.isEmpty())
-        state.workspace = ZelSelectedWorkspace{selected, QString(), nullptr, {}};
-    return state;
-}
-
 QStringList names(const HomeWorkspaceSidebar &sidebar)
 {
     QStringList out;
@@ -149,13 +141,15 @@ private Q_SLOTS:
         QCOMPARE(WorkspaceMonogram::initials(name), initials);
     }
 
-    // The same name always takes the same palette colour: h = 96354 for "abc".
+    // The same name always takes the same palette colour: h = 96354 for "abc",
+    // h = 63357246 for "Alpha" (65, 2123, 65925, 2043779, 63357246 after each
+    // of "A", "l", "p", "h", "a"), so index 6. Worked out by hand, so a change
+    // of the hash or of the reduction shows up here.
     void monogramColourIsStable()
     {
         QCOMPARE(WorkspaceMonogram::paletteIndex("abc"), 4);
         QCOMPARE(WorkspaceMonogram::colorFor(ZelColors::light(), "abc").argb, 0xFF66C61Cu);
-        QCOMPARE(WorkspaceMonogram::paletteIndex("Alpha"),
-                 WorkspaceMonogram::paletteIndex("Alpha"));
+        QCOMPARE(WorkspaceMonogram::paletteIndex("Alpha"), 6);
     }
 
     void listsByNameAndSwitchesOnClick()
@@ -454,7 +448,10 @@ private Q_SLOTS:
         QVERIFY(open(300));
         QVERIFY(m_window->grab().save(QDir::temp().filePath("workspace_sidebar_expanded.png")));
         QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
-        QTest::qWait(250);
+        // Grab once the rail is in place: narrowed and showing its buttons.
+        QTRY_COMPARE(m_sidebar->view()->width(), WorkspaceSidebar::kCollapsedWidth);
+        QTRY_VERIFY(m_sidebar->view()->items().at(0)->railButton() &&
+                    m_sidebar->view()->items().at(0)->railButton()->isVisible());
         QVERIFY(m_window->grab().save(QDir::temp().filePath("workspace_sidebar_collapsed.png")));
     }
 };

@@ -3,6 +3,8 @@
 // retry when the local database cannot be read.
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "temp_home.h"
+#include "view_fixture.h"
+#include "workspace_test_support.h"
 
 #include "core/analytics/zel_analytics.h"
 #include "core/storage/app_database.h"
@@ -22,44 +24,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace zel;
-
-namespace {
-ZelState signedIn(const QString &selected)
-{
-    ZelUser user;
-    user.id = 1;
-    ZelState state{user, std::nullopt};
-    if (!selected.isEmpty())
-        state.workspace = ZelSelectedWorkspace{selected, QString(), nullptr, {}};
-    return state;
-}
-
-// Renames the workspaces table behind the client's back, on a connection of
-// the test's own, so the client's next read fails for real.
-bool renameTable(const QString &from, const QString &to)
-{
-    bool ok = false;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test_side"));
-        db.setDatabaseName(Storage::db().path());
-        if (db.open()) {
-            QSqlQuery q(db);
-            ok = q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, to));
-            if (!ok)
-                qWarning() << q.lastError().text();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("test_side"));
-    return ok;
-}
-} // namespace
+using wstest::renameTable;
+using wstest::signedIn;
 
 class TstWorkspacesScreen : public QObject
 {
@@ -258,16 +226,21 @@ private Q_SLOTS:
             QCOMPARE(m_connected.first().toString(), connected);
     }
 
-    // Closing the screen under an open dialog ends the action quietly.
+    // Closing the screen under an open dialog ends the action quietly: no
+    // connection, and nothing logged while the screen and its dialog go away.
+    // The guard starts once both are shown, since the offscreen platform warns
+    // about size-hint changes of shown windows, which says nothing about closing.
     void screenClosedUnderTheDialog()
     {
         store({});
         auto screen = open();
         QVERIFY(screen);
         QVERIFY(dialogOf(*screen));
+        zeltest::WarningGuard guard;
         screen.reset();
         QCoreApplication::processEvents();
         QVERIFY(m_connected.isEmpty());
+        QVERIFY2(guard.messages().isEmpty(), qPrintable(guard.messages().join('\n')));
     }
 };
 

@@ -57,7 +57,8 @@ public:
         column->addStretch();
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new qam::QuickActionMenu(page));
+        // The gallery places every page under a quick-action host.
+        layout->addWidget(page);
     }
 
 protected:

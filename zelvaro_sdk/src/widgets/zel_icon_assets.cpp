@@ -1,7 +1,10 @@
 #include "zel_icon_assets.h"
 
+#include <QCache>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -122,14 +125,24 @@ QString ZelIconAssets::resourceFor(const QString &assetPath)
 QImage ZelIconAssets::render(const QString &assetPath, double size, const QColor &color, double dpr)
 {
     const QString resource = resourceFor(assetPath);
-    const int px = qMax(1, qRound(size * dpr));
-    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
     if (resource.isEmpty())
         return QImage();
+    const int px = qMax(1, qRound(size * dpr));
+    // Rows, swipe buttons and pulsing icons draw the same few icons on every
+    // frame: parse and raster each size and colour once.
+    static QMutex mutex;
+    static QCache<QString, QImage> rendered(4 * 1024 * 1024);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(resource).arg(px).arg(color.rgba()).arg(dpr);
+    {
+        QMutexLocker lock(&mutex);
+        if (const QImage *hit = rendered.object(key))
+            return *hit;
+    }
     QSvgRenderer renderer(resource);
     if (!renderer.isValid())
         return QImage();
+    QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
@@ -139,6 +152,8 @@ QImage ZelIconAssets::render(const QString &assetPath, double size, const QColor
         p.fillRect(image.rect(), color);
     }
     image.setDevicePixelRatio(dpr);
+    QMutexLocker lock(&mutex);
+    rendered.insert(key, new QImage(image), int(qMin<qsizetype>(image.sizeInBytes(), 1 << 20)));
     return image;
 }
 

@@ -12,7 +12,6 @@
 #include "kit_empty_state.h"
 #include "screens/home/home_actor_row.h"
 #include "screens/home/home_list_header.h"
-#include "core/events/events_actor_list.h"
 #include "screens/home/home_top_bar.h"
 #include "screens/workspaces/streams_dialog.h"
 #include "smart_list.h"
@@ -21,7 +20,6 @@
 #include "zel_page.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -4,7 +4,6 @@
 #include "screens/home/home_top_bar.h"
 #include "screens/home/search_shortcut.h"
 
-#include <QAccessible>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>

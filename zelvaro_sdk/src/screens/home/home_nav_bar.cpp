@@ -93,9 +93,4 @@ HomeNavTab *HomeNavBar::tab(const QString &id) const
     return nullptr;
 }
 
-QSize HomeNavBar::sizeHint() const
-{
-    return {ZelWidget::sizeHint().width(), ZelWidget::sizeHint().height()};
-}
-
 } // namespace zel

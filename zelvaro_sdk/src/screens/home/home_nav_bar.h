@@ -42,7 +42,6 @@ public:
     HomeNavBar(int currentTab, std::function<void(int)> onTabSelected, QWidget *parent = nullptr);
     QList<HomeNavTab *> tabs() const { return m_tabs; }
     HomeNavTab *tab(const QString &id) const;
-    QSize sizeHint() const override;
 
 private:
     QList<HomeNavTab *> m_tabs;

@@ -27,7 +27,6 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>

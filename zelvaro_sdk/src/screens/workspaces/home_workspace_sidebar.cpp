@@ -21,7 +21,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace zel {
 
@@ -57,12 +56,6 @@ void HomeWorkspaceSidebar::setCurrentTab(int tab)
         return;
     m_currentTab = tab;
     refresh();
-}
-
-void HomeWorkspaceSidebar::sortByName(QList<ZelWorkspace> &workspaces)
-{
-    std::stable_sort(workspaces.begin(), workspaces.end(),
-                     [](const ZelWorkspace &a, const ZelWorkspace &b) { return a.name < b.name; });
 }
 
 std::optional<QString> HomeWorkspaceSidebar::selectedId() const
@@ -111,9 +104,9 @@ void HomeWorkspaceSidebar::loadFor(const std::optional<QString> &workspaceId)
 QCoro::Task<> HomeWorkspaceSidebar::readWorkspaces()
 {
     QPointer<HomeWorkspaceSidebar> self(this);
-    std::vector<Workspace> rows;
+    QList<ZelWorkspace> list;
     try {
-        rows = co_await Storage::db().getWorkspacesAll();
+        list = co_await readStoredWorkspaces();
     } catch (...) {
         // The previous list stays.
         slog().info(QStringLiteral("[sidebar] workspaces read failed: ") +
@@ -122,11 +115,7 @@ QCoro::Task<> HomeWorkspaceSidebar::readWorkspaces()
     }
     if (!self)
         co_return;
-    QList<ZelWorkspace> list;
-    for (const Workspace &row : rows)
-        list.append(ZelWorkspace{row.id, row.name, row.status, row.zelUrl});
-    sortByName(list);
-    self->m_workspaces = std::move(list);
+    self->m_workspaces = workspacesByName(std::move(list));
     self->refresh();
     Q_EMIT self->workspacesLoaded();
 }

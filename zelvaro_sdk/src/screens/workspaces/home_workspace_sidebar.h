@@ -40,9 +40,6 @@ public:
     // Handles Ctrl/Meta + 1..9 of the main keyboard row; true when it switched.
     bool onKey(const QKeyEvent &event);
 
-    // Sorted by name in code-unit order (upper case before lower case).
-    static void sortByName(QList<ZelWorkspace> &workspaces);
-
 Q_SIGNALS:
     // A database read was applied (tests).
     void workspacesLoaded();

@@ -1,13 +1,13 @@
 #include "screens/workspaces/workspace_monogram.h"
 
+#include "letter_avatar.h"
 #include "zel_avatar_text.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
+#include <tuple>
 
 namespace zel {
 
@@ -23,25 +23,17 @@ WorkspaceMonogram::WorkspaceMonogram(QString name, double size, QWidget *parent)
 
 QString WorkspaceMonogram::initials(const QString &name)
 {
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = name.trimmed().split(blanks, Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return QStringLiteral("?");
-    const QString &word = words.first();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    const qsizetype end = finder.toNextBoundary();
-    return word.left(end > 0 ? end : word.size()).toUpper();
+    return avatarLetter(name);
 }
 
 int WorkspaceMonogram::paletteIndex(const QString &name)
 {
-    // The avatar hash never goes negative, so |hash| is the hash itself.
-    return int(ZelAvatarText::hashOf(name) % 10);
+    return int(ZelAvatarText::hashOf(name) % std::tuple_size_v<decltype(ZelColors::avatarColors)>);
 }
 
 ZelColor WorkspaceMonogram::colorFor(const ZelColors &colors, const QString &name)
 {
-    return colors.avatarColors[size_t(paletteIndex(name))];
+    return ZelAvatarText::hueFor(colors, name);
 }
 
 QSize WorkspaceMonogram::sizeHint() const

@@ -17,4 +17,10 @@ QCoro::Task<> switchToWorkspace(QWidget *context, ZelWorkspace workspace);
 // Replaces the switch (tests); none restores it.
 void setWorkspaceSwitcher(WorkspaceSwitcher switcher);
 
+// The workspaces stored on this device (throws what the database read throws).
+QCoro::Task<QList<ZelWorkspace>> readStoredWorkspaces();
+// The workspaces in the order the sidebar and the workspaces screen list them:
+// by name in UTF-16 code units (upper case before lower case), stable.
+QList<ZelWorkspace> workspacesByName(QList<ZelWorkspace> workspaces);
+
 } // namespace zel

@@ -9,6 +9,7 @@
 #include "kit_list_group.h"
 #include "kit_skeleton_rows.h"
 #include "screens/workspaces/workspace_sidebar_parts.h"
+#include "screens/workspaces/workspace_switch.h"
 #include "screens/workspaces/workspace_tile.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -17,16 +18,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <algorithm>
 
 namespace zel {
-
-QList<ZelWorkspace> WorkspacesList::sortedByName(QList<ZelWorkspace> workspaces)
-{
-    std::stable_sort(workspaces.begin(), workspaces.end(),
-                     [](const ZelWorkspace &a, const ZelWorkspace &b) { return a.name < b.name; });
-    return workspaces;
-}
 
 void WorkspacesList::showEvent(QShowEvent *event)
 {
@@ -96,7 +89,7 @@ WorkspacesList::WorkspacesList(Values values, QWidget *parent)
     column->setSpacing(0);
     column->addWidget(new KitLargeTitle(l10n.workspacesTitle()));
     std::vector<QWidget *> rows;
-    for (const ZelWorkspace &w : sortedByName(m_v.workspaces)) {
+    for (const ZelWorkspace &w : workspacesByName(m_v.workspaces)) {
         const bool selected = m_v.selectedId && *m_v.selectedId == w.id;
         auto *tile = new WorkspaceTile(w, selected, [this, w] {
             const bool changed = !m_v.selectedId || *m_v.selectedId != w.id;

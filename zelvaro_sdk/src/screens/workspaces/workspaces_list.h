@@ -37,9 +37,6 @@ public:
     const QList<WorkspaceTile *> &tiles() const { return m_tiles; }
     QWidget *retryButton() const { return m_retry; }
 
-    // Name order in UTF-16 code units (upper case before lower case).
-    static QList<ZelWorkspace> sortedByName(QList<ZelWorkspace> workspaces);
-
 protected:
     void showEvent(QShowEvent *event) override;
 

@@ -88,10 +88,10 @@ QCoro::Task<> WorkspacesScreen::read()
 {
     QPointer<WorkspacesScreen> self(this);
     const quint64 generation = ++m_generation;
-    std::vector<Workspace> rows;
+    QList<ZelWorkspace> workspaces;
     bool failed = false;
     try {
-        rows = co_await Storage::db().getWorkspacesAll();
+        workspaces = co_await readStoredWorkspaces();
     } catch (...) {
         failed = true;
         slog().info(QStringLiteral("[workspaces] read failed: ") +
@@ -109,8 +109,7 @@ QCoro::Task<> WorkspacesScreen::read()
                 self->reload();
         };
     } else {
-        for (const Workspace &row : rows)
-            values.workspaces.append(ZelWorkspace{row.id, row.name, row.status, row.zelUrl});
+        values.workspaces = std::move(workspaces);
         values.onSelect = [self](const ZelWorkspace &w) {
             if (self)
                 detached(self->choose(w), QStringLiteral("workspace_switch"));

@@ -184,14 +184,14 @@ QList<ActorCardEvent::MenuEntry> ActorCardEvent::menuEntries()
     const auto actor = m_actor;
     if (!m_actor->isMuted())
         out.append({QStringLiteral("mute"), t.homeMenuMute(),
-                    zelIconPath("general__notification_off.svg"), [self, actor] {
-                        detached(mute(ViewHandle<ActorCardEvent>::get(self), actor),
+                    zelIconPath("general__notification_off.svg"), [actor] {
+                        detached(mute(actor),
                                  QStringLiteral("actor_row_mute"));
                     }});
     else
         out.append({QStringLiteral("unmute"), t.homeMenuUnmute(),
-                    zelIconPath("general__notification.svg"), [self, actor] {
-                        detached(unmute(ViewHandle<ActorCardEvent>::get(self), actor),
+                    zelIconPath("general__notification.svg"), [actor] {
+                        detached(unmute(actor),
                                  QStringLiteral("actor_row_unmute"));
                     }});
     return out;
@@ -199,13 +199,7 @@ QList<ActorCardEvent::MenuEntry> ActorCardEvent::menuEntries()
 
 void ActorCardEvent::openMenu()
 {
-    bool hosted = true;
-    try {
-        qam::QuickActionMenu::of(this);
-    } catch (const qam::QuickActionMenuError &) {
-        hosted = false;
-    }
-    if (hosted) {
+    if (qam::QuickActionMenu::maybeOf(this)) {
         m_menu->open();
         return;
     }
@@ -221,13 +215,9 @@ void ActorCardEvent::runQuickAction(const QString &actionId, ZelSwipeTrigger tri
     QPointer<ActorCardEvent> self(this);
     auto run = [](QPointer<ActorCardEvent> self, QString id, std::shared_ptr<ZelActor> actor,
                   QString list, ZelSwipeTrigger trigger) -> QCoro::Task<> {
-        co_await ActorQuickActions::run(
-            self, id, actor, list,
-            [self] {
-                if (self)
-                    self->rebuild();
-            },
-            trigger);
+        // Every change the action makes reaches the row through its actor
+        // listener: nothing to rebuild here.
+        co_await ActorQuickActions::run(self, id, actor, list, {}, trigger);
     };
     detached(run(self, actionId, m_actor, m_swipeList, trigger),
              QStringLiteral("actor_quick_action"));
@@ -243,22 +233,18 @@ void ActorCardEvent::copyLink()
 // Unlike the quick actions, the menu's mute and unmute change the actor only
 // once the server has taken the change; a failure leaves the actor as it was
 // and goes to the handler of uncaught errors.
-QCoro::Task<> ActorCardEvent::mute(QPointer<ActorCardEvent> self, std::shared_ptr<ZelActor> actor)
+QCoro::Task<> ActorCardEvent::mute(std::shared_ptr<ZelActor> actor)
 {
     co_await LoaderService::show(ActorQuickActions::api().mute(actor));
     ZelActor::Changes change;
     change.notificationSettings = ZelNotifSettings::create(0, clock());
     actor->update(change);
-    if (self)
-        self->rebuild();
 }
 
-QCoro::Task<> ActorCardEvent::unmute(QPointer<ActorCardEvent> self, std::shared_ptr<ZelActor> actor)
+QCoro::Task<> ActorCardEvent::unmute(std::shared_ptr<ZelActor> actor)
 {
     co_await LoaderService::show(ActorQuickActions::api().unmute(actor));
     actor->resetNotificationSettings();
-    if (self)
-        self->rebuild();
 }
 
 } // namespace zel

@@ -80,8 +80,8 @@ protected:
 private:
     void runQuickAction(const QString &actionId, ZelSwipeTrigger trigger);
     void copyLink();
-    static QCoro::Task<> mute(QPointer<ActorCardEvent> self, std::shared_ptr<ZelActor> actor);
-    static QCoro::Task<> unmute(QPointer<ActorCardEvent> self, std::shared_ptr<ZelActor> actor);
+    static QCoro::Task<> mute(std::shared_ptr<ZelActor> actor);
+    static QCoro::Task<> unmute(std::shared_ptr<ZelActor> actor);
 
     std::shared_ptr<ZelActor> m_actor;
     QString m_swipeList;

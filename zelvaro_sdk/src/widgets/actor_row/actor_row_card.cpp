@@ -38,12 +38,12 @@ ActorRowCard::ActorRowCard(std::shared_ptr<ZelActor> actor, QWidget *parent)
     m_root = new QHBoxLayout(this);
     m_root->setSpacing(12);
 
-    m_left = new QVBoxLayout;
-    m_left->setSpacing(4);
-    m_left->setAlignment(Qt::AlignTop);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(4);
+    left->setAlignment(Qt::AlignTop);
     m_avatar = new ZelAvatarActor(m_actor, kAvatarSize, true, this);
     m_avatar->setObjectName(QStringLiteral("actor-row-avatar"));
-    m_left->addWidget(m_avatar, 0, Qt::AlignHCenter);
+    left->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_users = new QWidget(this);
     auto *users = new QHBoxLayout(m_users);
     users->setContentsMargins(0, 0, 0, 0);
@@ -54,9 +54,9 @@ ActorRowCard::ActorRowCard(std::shared_ptr<ZelActor> actor, QWidget *parent)
     users->addWidget(m_usersIcon);
     users->addWidget(m_usersCount);
     users->addStretch();
-    m_left->addWidget(m_users, 0, Qt::AlignHCenter);
-    m_left->addStretch();
-    m_root->addLayout(m_left);
+    left->addWidget(m_users, 0, Qt::AlignHCenter);
+    left->addStretch();
+    m_root->addLayout(left);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(2);

@@ -10,7 +10,6 @@
 
 class QHBoxLayout;
 class QLabel;
-class QVBoxLayout;
 
 namespace zel {
 
@@ -80,7 +79,6 @@ private:
     QColor m_bar;
 
     QHBoxLayout *m_root;
-    QVBoxLayout *m_left;
     QWidget *m_avatar;
     QWidget *m_users;
     ZelIcon *m_usersIcon;

@@ -12,8 +12,8 @@
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,7 +64,6 @@ public:
             update();
         }
     }
-    bool panel() const { return m_panel; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -305,7 +304,6 @@ void ZelSwipeActions::ensureController()
     if (m_controller)
         return;
     m_controller = true;
-    ++m_controllerGeneration;
     m_model.setOffset(0);
 }
 

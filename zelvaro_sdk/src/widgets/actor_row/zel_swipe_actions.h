@@ -161,7 +161,6 @@ private:
     QWidget *m_moved;
     QWidget *m_shield;
     bool m_controller = false;
-    quint64 m_controllerGeneration = 0;
     Animation m_animation;
     Pointer m_pointer;
     bool m_scrollAttached = false;

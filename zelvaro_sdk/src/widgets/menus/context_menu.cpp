@@ -146,12 +146,9 @@ void ContextMenu::keyPressEvent(QKeyEvent *event)
 
 bool ContextMenu::isOpen() const
 {
-    try {
-        const qam::QuickActionMenuState *host = qam::QuickActionMenu::of(this);
-        return host->isMenuDisplayed() && host->currentTag() == tag() && m_anchor->isExtracted();
-    } catch (const qam::QuickActionMenuError &) {
-        return false;
-    }
+    const qam::QuickActionMenuState *host = qam::QuickActionMenu::maybeOf(this);
+    return host && host->isMenuDisplayed() && host->currentTag() == tag() &&
+           m_anchor->isExtracted();
 }
 
 void ContextMenu::open()
@@ -211,13 +208,8 @@ void ContextMenu::open()
 
 void ContextMenu::close()
 {
-    qam::QuickActionMenuState *host = nullptr;
-    try {
-        host = qam::QuickActionMenu::of(this);
-    } catch (const qam::QuickActionMenuError &) {
-        return;
-    }
-    if (host->isMenuDisplayed())
+    qam::QuickActionMenuState *host = qam::QuickActionMenu::maybeOf(this);
+    if (host && host->isMenuDisplayed())
         detached(host->hideMenu(), QStringLiteral("context_menu_close"));
 }
 

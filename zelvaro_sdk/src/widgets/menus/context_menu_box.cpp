@@ -61,6 +61,7 @@ ContextMenuItem::ContextMenuItem(Menu entry, QWidget *parent)
     setAccessibleName(m_entry.title);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // Repaints on entering and leaving, so underMouse() shows in the paint.
     setAttribute(Qt::WA_Hover);
 }
 
@@ -84,7 +85,7 @@ void ContextMenuItem::paintEvent(QPaintEvent *)
     // The keyboard's place shows like the pointer's.
     if (isDown())
         zelPaintBox(p, QRectF(rect()), 8, c.pressedOverlay);
-    else if (m_hovered || hasFocus())
+    else if (underMouse() || hasFocus())
         zelPaintBox(p, QRectF(rect()), 8, c.hoverOverlay);
 
     // Normal entries: title in the strong icon tone, icon in the secondary tone.
@@ -149,20 +150,6 @@ void ContextMenuItem::keyPressEvent(QKeyEvent *event)
         break;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void ContextMenuItem::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ContextMenuItem::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 ContextMenuBox::ContextMenuBox(QList<Menu> entries, std::function<void()> onClose, QWidget *parent)

@@ -33,12 +33,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     Menu m_entry;
-    bool m_hovered = false;
 };
 
 // The box of a context menu's entries: as wide as its widest entry, a divider

@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -27,6 +26,7 @@ EmojiReactionButton::EmojiReactionButton(QString emoji, QWidget *parent)
     setFixedSize(kSize, kSize);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    // Repaints on entering and leaving, so underMouse() shows in the paint.
     setAttribute(Qt::WA_Hover);
     retranslate();
 }
@@ -51,7 +51,7 @@ void EmojiReactionButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (isDown())
         zelPaintBox(p, QRectF(rect()), kSize / 2.0, c.pressedOverlay);
-    else if (m_hovered || hasFocus())
+    else if (underMouse() || hasFocus())
         zelPaintBox(p, QRectF(rect()), kSize / 2.0, c.hoverOverlay);
     QFont font = ZelThemeContext::zelText(this).bodyLarge.font();
     font.setPixelSize(kEmojiSize);
@@ -84,20 +84,6 @@ void EmojiReactionButton::keyPressEvent(QKeyEvent *event)
         break;
     }
     QAbstractButton::keyPressEvent(event);
-}
-
-void EmojiReactionButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void EmojiReactionButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 const QStringList &EmojiReactionBar::emojis()

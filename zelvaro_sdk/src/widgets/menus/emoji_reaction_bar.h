@@ -27,15 +27,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     void retranslate();
 
     QString m_emoji;
-    bool m_hovered = false;
 };
 
 // The bar of reaction emojis: a pill as wide as the window holding a row of
