@@ -258,10 +258,15 @@ private Q_SLOTS:
         Routes::auth.go();
         QTRY_COMPARE_WITH_TIMEOUT(Config::currentSite().value_or(QString()), second.site(),
                                   kFlowMs);
+        // The previous test also ended on the picker: wait for this sign-in's
+        // own results, not for the path.
+        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().user &&
+                                     zelNotifier().state().user->id == 2,
+                                 kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QCoro::waitFor(Storage::db().getSessionBySite(second.site())).has_value(), kFlowMs);
         QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
                                   QStringLiteral("/workspaces"), kFlowMs);
-        QCOMPARE(zelNotifier().state().user->id, 2);
-        QVERIFY(QCoro::waitFor(Storage::db().getSessionBySite(second.site())).has_value());
         qunsetenv("ZEL_TEST_BROWSER_MODE");
         m_root.reset();
         ZelRouter::instance().resetForTest();
