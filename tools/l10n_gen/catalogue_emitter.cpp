@@ -212,7 +212,10 @@ std::string emitTables(const Catalogue &cat)
             count += int(message.variants.size());
         t << "    {\"" << l.info.tag << "\", \"" << l.info.canonical << "\", " << parent << ", "
           << (l.info.rtl ? "true" : "false") << ", " << (l.complete ? "true" : "false") << ", kRows"
-          << localeIndex << ", " << count << ", kBlob" << localeIndex << "},\n";
+          << localeIndex << ", " << count << ", kBlob" << localeIndex << ", {";
+        for (int f = 0; f < kFindingKindCount; ++f)
+            t << (f ? ", " : "") << l.findings[size_t(f)];
+        t << "}},\n";
         ++localeIndex;
     }
     t << "};\nconst int kLocaleCount = " << cat.locales.size() << ";\n\n} // namespace zel::l10n\n";
@@ -221,6 +224,9 @@ std::string emitTables(const Catalogue &cat)
 
 std::string coverageReport(const Catalogue &cat)
 {
+    static const char *const kinds[kFindingKindCount] = {"keys taken from zh", "equal to English",
+                                                         "other plural forms",
+                                                         "same-text differences", "lints"};
     std::ostringstream r;
     for (const LocaleData &l : cat.locales) {
         if (l.complete)
@@ -232,7 +238,22 @@ std::string coverageReport(const Catalogue &cat)
             r << ", the rest from " << l.info.parent;
         else
             r << ", the rest from en";
-        r << "\n";
+        int total = 0;
+        for (int n : l.findings)
+            total += n;
+        if (total == 0) {
+            r << "; no findings\n";
+            continue;
+        }
+        r << "; " << total << (total == 1 ? " finding (" : " findings (");
+        bool first = true;
+        for (int f = 0; f < kFindingKindCount; ++f) {
+            if (!l.findings[size_t(f)])
+                continue;
+            r << (first ? "" : ", ") << l.findings[size_t(f)] << " " << kinds[f];
+            first = false;
+        }
+        r << ")\n";
     }
     return r.str();
 }
