@@ -225,8 +225,7 @@ std::string emitTables(const Catalogue &cat)
 std::string coverageReport(const Catalogue &cat)
 {
     static const char *const kinds[kFindingKindCount] = {"keys taken from zh", "equal to English",
-                                                         "other plural forms",
-                                                         "same-text differences", "lints"};
+                                                         "plural form sets", "same-text", "lints"};
     std::ostringstream r;
     for (const LocaleData &l : cat.locales) {
         if (l.complete)
@@ -245,15 +244,15 @@ std::string coverageReport(const Catalogue &cat)
             r << "; no findings\n";
             continue;
         }
-        r << "; " << total << (total == 1 ? " finding (" : " findings (");
-        bool first = true;
+        r << "; findings " << total << ":";
+        const char *separator = " ";
         for (int f = 0; f < kFindingKindCount; ++f) {
             if (!l.findings[size_t(f)])
                 continue;
-            r << (first ? "" : ", ") << l.findings[size_t(f)] << " " << kinds[f];
-            first = false;
+            r << separator << kinds[f] << " " << l.findings[size_t(f)];
+            separator = ", ";
         }
-        r << ")\n";
+        r << "\n";
     }
     return r.str();
 }
