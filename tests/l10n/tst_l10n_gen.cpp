@@ -660,6 +660,40 @@ private Q_SLOTS:
         QVERIFY2(err.contains(QStringLiteral("sk.json: cannot be read")), qPrintable(err));
     }
 
+    // The reviewer's report: every locale's state, coverage and findings.
+    void reportListsStatesAndFindings()
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(L10N_REPORT_PATH), {});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n');
+        auto lineOf = [&](const QString &tag) {
+            for (const QString &line : lines)
+                if (line.startsWith(tag + u' '))
+                    return line.simplified();
+            return QString();
+        };
+        QVERIFY(lines.first().startsWith(QStringLiteral("keys: 697 ")));
+        QVERIFY2(
+            lineOf(QStringLiteral("en")).startsWith(QStringLiteral("en complete 697 100.0% -")),
+            qPrintable(lineOf(QStringLiteral("en"))));
+        const QString hant = lineOf(QStringLiteral("zh_Hant"));
+        QVERIFY2(hant.startsWith(QStringLiteral("zh_Hant incomplete ")), qPrintable(hant));
+        QVERIFY2(hant.contains(QStringLiteral("% zh, en ")), qPrintable(hant));
+        int incomplete = 0;
+        for (const QString &line : lines)
+            incomplete += line.simplified().section(u' ', 1, 1) == u"incomplete" ? 1 : 0;
+        QCOMPARE(incomplete, 51);
+        // The findings column names what the generator counted for the locale.
+        const QString da = lineOf(QStringLiteral("da"));
+        QVERIFY2(da.contains(QStringLiteral("equal to English")) || da.endsWith(u"none"),
+                 qPrintable(da));
+    }
+
     void aliasMustNameAKey()
     {
         DataCopy data;
