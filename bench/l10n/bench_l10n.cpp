@@ -131,6 +131,7 @@ struct LoadFigures
 {
     double residentAdded = 0;
     double heapAdded = 0;
+    double heapEnglish = 0; // the one catalogue that defines every key today
     qsizetype characters = 0;
 };
 
@@ -146,9 +147,12 @@ void measureLoadingEveryCatalogue()
     const long residentBefore = residentBytes();
     const auto heapBefore = mallinfo2().uordblks;
     LoadFigures &f = loadFigures();
-    for (int l = 0; l < l10n::kLocaleCount; ++l)
+    for (int l = 0; l < l10n::kLocaleCount; ++l) {
         f.characters += readEveryKey(
             l10n::CatalogueData::forLocale(QString::fromLatin1(l10n::kLocales[l].tag)));
+        if (l == 0)
+            f.heapEnglish = double(mallinfo2().uordblks) - double(heapBefore);
+    }
     f.residentAdded = double(residentBytes() - residentBefore);
     f.heapAdded = double(mallinfo2().uordblks) - double(heapBefore);
 }
@@ -247,6 +251,14 @@ void BM_AllCatalogues(benchmark::State &state)
     state.counters["heap_added_MB"] = f.heapAdded / (1024 * 1024);
     state.counters["total_MB"] = (tables + std::max(f.residentAdded, f.heapAdded)) / (1024 * 1024);
     state.counters["target_MB"] = kMemoryTargetBytes / (1024 * 1024);
+    // While most locales fall back to English, what 52 catalogues as large as
+    // the English one would take: its tables and decoded heap, 52 times.
+    const l10n::RawLocale &en = l10n::kLocales[0];
+    double englishTables = double(en.variantCount) * sizeof(l10n::RawVariant);
+    for (int r = 0; r < en.variantCount; ++r)
+        englishTables += double(std::strlen(en.blob + en.variants[r].offset) + 1);
+    state.counters["all_complete_estimate_MB"] =
+        double(l10n::kLocaleCount) * (englishTables + f.heapEnglish) / (1024 * 1024);
     state.SetLabel(tables + std::max(f.residentAdded, f.heapAdded) <= kMemoryTargetBytes
                        ? "within target"
                        : "OVER TARGET");
