@@ -17,7 +17,7 @@ void checkTranslations(Catalogue &cat, const std::string &checksDir,
                        std::vector<std::string> &errors);
 
 // The lints of one text against the English text of the same key and form;
-// returns one description per problem. Exposed for the reader's own tests.
+// returns one description per problem.
 std::vector<std::string> lintText(const std::string &locale, const std::string &text,
                                   const std::string &english, bool keyNamesProduct);
 
