@@ -212,7 +212,10 @@ std::string emitTables(const Catalogue &cat)
             count += int(message.variants.size());
         t << "    {\"" << l.info.tag << "\", \"" << l.info.canonical << "\", " << parent << ", "
           << (l.info.rtl ? "true" : "false") << ", " << (l.complete ? "true" : "false") << ", kRows"
-          << localeIndex << ", " << count << ", kBlob" << localeIndex << "},\n";
+          << localeIndex << ", " << count << ", kBlob" << localeIndex << ", {";
+        for (int f = 0; f < kFindingKindCount; ++f)
+            t << (f ? ", " : "") << l.findings[size_t(f)];
+        t << "}},\n";
         ++localeIndex;
     }
     t << "};\nconst int kLocaleCount = " << cat.locales.size() << ";\n\n} // namespace zel::l10n\n";
@@ -221,6 +224,8 @@ std::string emitTables(const Catalogue &cat)
 
 std::string coverageReport(const Catalogue &cat)
 {
+    static const char *const kinds[kFindingKindCount] = {"keys taken from zh", "equal to English",
+                                                         "plural form sets", "same-text", "lints"};
     std::ostringstream r;
     for (const LocaleData &l : cat.locales) {
         if (l.complete)
@@ -232,6 +237,21 @@ std::string coverageReport(const Catalogue &cat)
             r << ", the rest from " << l.info.parent;
         else
             r << ", the rest from en";
+        int total = 0;
+        for (int n : l.findings)
+            total += n;
+        if (total == 0) {
+            r << "; no findings\n";
+            continue;
+        }
+        r << "; findings " << total << ":";
+        const char *separator = " ";
+        for (int f = 0; f < kFindingKindCount; ++f) {
+            if (!l.findings[size_t(f)])
+                continue;
+            r << separator << kinds[f] << " " << l.findings[size_t(f)];
+            separator = ", ";
+        }
         r << "\n";
     }
     return r.str();

@@ -3,6 +3,7 @@
 // The catalogue as the generator reads it from the data folder: the locale list,
 // the key schema of the English file and every locale's messages.
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,11 +48,23 @@ struct LocaleInfo
     bool rtl = false;
 };
 
+// The kinds of problem the translation checks find. A complete locale fails the
+// build on any of them; an incomplete one only has them counted.
+enum class FindingKind {
+    Inherited, // zh_Hant defines a key it takes from zh
+    English,   // a text equal to the English one, not on the allow-list
+    FormSet,   // plural forms other than the stated set
+    SameText,  // a same-text key that differs from its key, or a zh_Hant text equal to zh
+    Lint, // direction marks, ellipsis, line breaks, blanks, product name, French blanks, length
+};
+constexpr int kFindingKindCount = 5;
+
 struct LocaleData
 {
     LocaleInfo info;
     bool complete = false;
     std::map<std::string, Message> messages; // by key name
+    std::array<int, kFindingKindCount> findings{};
 };
 
 struct Catalogue

@@ -1,5 +1,7 @@
 #include "catalogue_reader.h"
 
+#include "catalogue_rules.h"
+
 #include <nlohmann/json.hpp>
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
@@ -325,11 +327,13 @@ Catalogue readCatalogue(const std::string &dataDir, std::vector<std::string> &er
                     caseNames.insert(v.tag);
             data.messages[key.name] = std::move(message);
         }
-        // A complete locale defines every key; one with a parent may leave a key
-        // to its parent for good (the traditional script shares the simplified text).
-        if (data.complete && info.parent.empty()) {
+        // A complete locale defines every key; the traditional script leaves to
+        // the simplified one exactly the keys whose text the two share.
+        if (data.complete) {
+            const bool traditional = info.tag == "zh_Hant";
             for (const KeySchema &key : cat.keys)
-                if (!data.messages.count(key.name))
+                if (!data.messages.count(key.name) &&
+                    !(traditional && zhHantInheritedKeys().count(key.name)))
                     checker.fail(info.tag, key.name, "missing from a locale marked complete");
         }
         cat.locales.push_back(std::move(data));

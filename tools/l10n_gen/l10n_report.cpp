@@ -1,13 +1,19 @@
 // l10n_report: the reviewer's view of the catalogue: the key count by kind,
-// each locale's coverage, and a checksum of the sorted key list.
+// each locale's state, coverage and fallback, and a checksum of the sorted key
+// list. For an incomplete locale it also counts what the checks found: the
+// generator's findings and the quoted texts and worked examples of its check
+// table that the catalogue does not answer yet.
+// usage: l10n_report [--checks <check table folder>] [--plural-rule]
 // With --plural-rule, also lists the counted texts whose result depends on the
 // rule that a form naming its number serves only that number.
 
 #include "l10n_catalogue.h"
 #include "l10n_tables.h"
+#include "runtime_checks.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QJsonObject>
 #include <QStringList>
 #include <QTextStream>
 
@@ -80,14 +86,21 @@ int main(int argc, char **argv)
     out << "aliases: " << kAliasCount << "\n";
     out << "key list sha256: " << QCryptographicHash::hash(list, QCryptographicHash::Sha256).toHex()
         << "\n";
-    out << "locale    own keys  coverage  fallback\n";
+    const QStringList args = app.arguments();
+    const qsizetype checksAt = args.indexOf(QStringLiteral("--checks"));
+    const QString checksDir = checksAt > 0 && checksAt + 1 < args.size()
+                                  ? args.at(checksAt + 1)
+                                  : QStringLiteral(ZEL_L10N_CHECKS_DIR);
+    static const char *const kFindingNames[kFindingKindCount] = {
+        "keys taken from zh", "equal to English", "plural form sets", "same-text", "lints"};
+    out << "locale    state       own keys  coverage  fallback  findings\n";
     for (int l = 0; l < kLocaleCount; ++l) {
         const RawLocale &raw = kLocales[l];
         std::set<int> own;
         for (int r = 0; r < raw.variantCount; ++r)
             own.insert(raw.variants[r].key);
         std::set<int> reached = own;
-        QString fallback = raw.complete ? QStringLiteral("complete") : QStringLiteral("en");
+        QString fallback = raw.complete ? QStringLiteral("-") : QStringLiteral("en");
         if (raw.parent >= 0) {
             const RawLocale &parent = kLocales[raw.parent];
             for (int r = 0; r < parent.variantCount; ++r)
@@ -95,12 +108,38 @@ int main(int argc, char **argv)
             fallback = QString::fromLatin1(parent.tag) +
                        (parent.complete ? QString() : QStringLiteral(", en"));
         }
+        QStringList findings;
+        if (!raw.complete) {
+            for (int f = 0; f < kFindingKindCount; ++f)
+                if (raw.findings[f])
+                    findings << QString::fromLatin1(kFindingNames[f]) + u' ' +
+                                    QString::number(raw.findings[f]);
+            if (l > 0) {
+                const QString tag = QString::fromLatin1(raw.tag);
+                const QJsonObject tables = readCheckTables(checksDir, tag);
+                const CatalogueData &data = CatalogueData::forLocale(tag);
+                const qsizetype quoted =
+                    checkQuotedTexts(data, tables.value(u"quotedTexts").toArray()).size();
+                const qsizetype examples =
+                    checkExamples(data, tables.value(u"examples").toArray()).size();
+                if (quoted)
+                    findings << QStringLiteral("quoted texts %1").arg(quoted);
+                if (examples)
+                    findings << QStringLiteral("examples %1").arg(examples);
+            }
+        }
         out << QString::fromLatin1(raw.tag).leftJustified(10)
-            << QString::number(own.size()).rightJustified(8)
+            << (raw.complete ? QStringLiteral("complete") : QStringLiteral("incomplete"))
+                   .leftJustified(10)
+            << QString::number(own.size()).rightJustified(10)
             << QString::number(100.0 * double(reached.size()) / kKeyCount, 'f', 1).rightJustified(9)
-            << "%  " << fallback << "\n";
+            << "%  " << fallback.leftJustified(8) << "  "
+            << (raw.complete         ? QString()
+                : findings.isEmpty() ? QStringLiteral("none")
+                                     : findings.join(QStringLiteral(", ")))
+            << "\n";
     }
-    if (app.arguments().contains(QStringLiteral("--plural-rule")))
+    if (args.contains(QStringLiteral("--plural-rule")))
         reportPluralRule(out);
     return 0;
 }

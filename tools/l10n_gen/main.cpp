@@ -1,6 +1,7 @@
 // l10n_gen: checks the catalogue data and writes the generated catalogue sources.
-// usage: l10n_gen <data folder> <output folder>
+// usage: l10n_gen <data folder> <check table folder> <output folder>
 
+#include "catalogue_checks.h"
 #include "catalogue_emitter.h"
 #include "catalogue_reader.h"
 
@@ -29,18 +30,20 @@ bool writeIfChanged(const std::string &path, const std::string &content)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: l10n_gen <data folder> <output folder>\n";
+    if (argc != 4) {
+        std::cerr << "usage: l10n_gen <data folder> <check table folder> <output folder>\n";
         return 2;
     }
     std::vector<std::string> errors;
-    const l10ngen::Catalogue cat = l10ngen::readCatalogue(argv[1], errors);
+    l10ngen::Catalogue cat = l10ngen::readCatalogue(argv[1], errors);
+    if (errors.empty())
+        l10ngen::checkTranslations(cat, argv[2], errors);
     if (!errors.empty()) {
         for (const std::string &e : errors)
             std::cerr << "l10n_gen: error: " << e << "\n";
         return 1;
     }
-    const std::string out = argv[2];
+    const std::string out = argv[3];
     if (!writeIfChanged(out + "/app_localizations.h", l10ngen::emitHeader(cat)) ||
         !writeIfChanged(out + "/app_localizations_tables.cpp", l10ngen::emitTables(cat))) {
         std::cerr << "l10n_gen: error: cannot write to " << out << "\n";

@@ -249,19 +249,18 @@ QString CatalogueData::format(int key, std::initializer_list<Arg> args) const
 
 QString CatalogueData::textByName(QStringView name) const
 {
-    const QByteArray wanted = name.toLatin1();
+    // Compared in place: reading a fixed text allocates nothing.
     auto keyText = [&](int key) {
         return kKeys[key].kind == KeyKind::Plain ? text(key) : QString();
     };
     const RawKey *end = kKeys + kKeyCount;
-    const RawKey *it =
-        std::lower_bound(kKeys, end, wanted, [](const RawKey &k, const QByteArray &n) {
-            return std::strcmp(k.name, n.constData()) < 0;
-        });
-    if (it != end && wanted == it->name)
+    const RawKey *it = std::lower_bound(kKeys, end, name, [](const RawKey &k, QStringView n) {
+        return QLatin1String(k.name).compare(n) < 0;
+    });
+    if (it != end && name == QLatin1String(it->name))
         return keyText(int(it - kKeys));
     for (int i = 0; i < kAliasCount; ++i)
-        if (wanted == kAliases[i].name)
+        if (name == QLatin1String(kAliases[i].name))
             return keyText(kAliases[i].key);
     return QString();
 }

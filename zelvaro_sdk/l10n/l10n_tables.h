@@ -26,6 +26,11 @@ struct RawVariant
     std::uint32_t offset; // into the locale's blob, NUL-terminated UTF-8
 };
 
+// The kinds of finding the generator counts for an incomplete locale (a
+// complete one has none: any finding stops the build).
+enum class FindingKind : std::uint8_t { Inherited, English, FormSet, SameText, Lint };
+constexpr int kFindingKindCount = 5;
+
 struct RawLocale
 {
     const char *tag;
@@ -36,6 +41,7 @@ struct RawLocale
     const RawVariant *variants;
     int variantCount;
     const char *blob;
+    std::uint16_t findings[kFindingKindCount]; // by FindingKind
 };
 
 struct RawAlias
