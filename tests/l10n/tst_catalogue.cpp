@@ -202,20 +202,45 @@ private Q_SLOTS:
             QVERIFY(!l.textByName(QString::fromLatin1(l10n::kAliases[a].name)).isEmpty());
     }
 
+    // Every locale marked incomplete that falls back to English shows the
+    // English text for each fixed-text key it leaves out.
     void incompleteLocaleFallsBackKeyByKey()
     {
-        const AppLocalizations &de = ZelL10n::of(ZelLocale::fromName("de"));
-        QCOMPARE(de.canonicalLocale(), QStringLiteral("de"));
-        const std::set<int> own = ownKeys("de");
-        QVERIFY(!l10n::kLocales[localeIndex("de")].complete);
-        QVERIFY(own.size() < 697);
-        for (int k = 0; k < l10n::kKeyCount; ++k) {
-            if (l10n::kKeys[k].kind != l10n::KeyKind::Plain || own.count(k))
+        int checked = 0;
+        for (int l = 1; l < l10n::kLocaleCount; ++l) {
+            const l10n::RawLocale &raw = l10n::kLocales[l];
+            if (raw.complete || raw.parent != -1)
                 continue;
-            const QString name = QString::fromLatin1(l10n::kKeys[k].name);
-            QCOMPARE(de.textByName(name), en().textByName(name));
+            const AppLocalizations &loc = ZelL10n::of(ZelLocale::fromName(raw.tag));
+            QCOMPARE(loc.canonicalLocale(), QString::fromLatin1(raw.canonical));
+            const std::set<int> own = ownKeys(raw.tag);
+            QVERIFY(own.size() < 697);
+            for (int k = 0; k < l10n::kKeyCount; ++k) {
+                if (l10n::kKeys[k].kind != l10n::KeyKind::Plain || own.count(k))
+                    continue;
+                const QString name = QString::fromLatin1(l10n::kKeys[k].name);
+                QCOMPARE(loc.textByName(name), en().textByName(name));
+            }
+            QCOMPARE(loc.callChatUnread(1).isEmpty(), false);
+            ++checked;
         }
-        QCOMPARE(de.callChatUnread(1).isEmpty(), false);
+        if (checked == 0)
+            QSKIP("every locale is complete");
+    }
+
+    // A complete locale other than zh_Hant answers every key with its own text.
+    void completeLocaleHasEveryKeyOfItsOwn()
+    {
+        for (int l = 1; l < l10n::kLocaleCount; ++l) {
+            const l10n::RawLocale &raw = l10n::kLocales[l];
+            if (!raw.complete || qstrcmp(raw.tag, "zh_Hant") == 0)
+                continue;
+            QVERIFY2(int(ownKeys(raw.tag).size()) == l10n::kKeyCount, raw.tag);
+        }
+        const AppLocalizations &de = ZelL10n::of(ZelLocale::fromName("de"));
+        QVERIFY(l10n::kLocales[localeIndex("de")].complete);
+        QCOMPARE(de.commonCancel(), QStringLiteral("Abbrechen"));
+        QCOMPARE(de.callChatUnread(2), QStringLiteral("Chat, 2 ungelesene Nachrichten"));
     }
 
     void traditionalChineseFallsBackToSimplified()

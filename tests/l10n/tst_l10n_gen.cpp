@@ -45,6 +45,14 @@ public:
     {
         writeFile(QStringLiteral("checks/") + locale, doc);
     }
+    // Empties the four check tables of a locale.
+    void clearChecks(const QString &locale)
+    {
+        QJsonObject doc = readChecks(locale);
+        for (const char *table : {"quotedTexts", "examples", "formSets", "equalToEnglish"})
+            doc.insert(QLatin1String(table), QJsonArray());
+        writeChecks(locale, doc);
+    }
     void addCheckRow(const QString &locale, const QString &table, const QJsonObject &row)
     {
         QJsonObject doc = readChecks(locale);
@@ -73,10 +81,12 @@ public:
     // Marks a locale complete and gives it a text of its own for every key: the
     // English text with the case of each Latin letter swapped (the product name
     // and the blanks, line breaks, ellipses and placeholders stay), with French
-    // blanks before ":", "!" and "?". Such a locale meets every check, so a test
-    // that breaks one text sees that check alone fail.
+    // blanks before ":", "!" and "?". Its check tables are emptied, as they
+    // describe the real texts. Such a locale meets every check, so a test that
+    // breaks one text sees that check alone fail.
     void makeComplete(const QString &locale)
     {
+        clearChecks(locale);
         const QJsonObject en = read(QStringLiteral("en")).value(u"keys").toObject();
         QJsonObject keys;
         for (auto it = en.begin(); it != en.end(); ++it) {
@@ -182,7 +192,7 @@ private Q_SLOTS:
         QString out, err;
         QCOMPARE(data.run(&out, &err), 0);
         QVERIFY2(err.isEmpty(), qPrintable(err));
-        QVERIFY(out.contains(QStringLiteral("l10n: de incomplete")));
+        QVERIFY(!out.contains(QStringLiteral("l10n: de incomplete")));
         QVERIFY(out.contains(QStringLiteral("l10n: zh_Hant incomplete")));
         QVERIFY(out.contains(QStringLiteral("the rest from zh")));
         QVERIFY(!out.contains(QStringLiteral("l10n: en ")));
@@ -298,6 +308,7 @@ private Q_SLOTS:
         QJsonObject de = data.read(QStringLiteral("de"));
         de.insert(QStringLiteral("complete"), true);
         data.write(QStringLiteral("de"), de);
+        data.removeKey(QStringLiteral("de"), QStringLiteral("accessAdd"));
         QString out, err;
         QCOMPARE(data.run(&out, &err), 1);
         QVERIFY(err.contains(
@@ -645,6 +656,7 @@ private Q_SLOTS:
         QFETCH(QJsonObject, row);
         QFETCH(QString, message);
         DataCopy data;
+        data.clearChecks(QStringLiteral("de"));
         data.addCheckRow(QStringLiteral("de"), table, row);
         QString out, err;
         QCOMPARE(data.run(&out, &err), 1);
@@ -684,14 +696,25 @@ private Q_SLOTS:
         const QString hant = lineOf(QStringLiteral("zh_Hant"));
         QVERIFY2(hant.startsWith(QStringLiteral("zh_Hant incomplete ")), qPrintable(hant));
         QVERIFY2(hant.contains(QStringLiteral("% zh, en ")), qPrintable(hant));
-        int incomplete = 0;
-        for (const QString &line : lines)
-            incomplete += line.simplified().section(u' ', 1, 1) == u"incomplete" ? 1 : 0;
-        QCOMPARE(incomplete, 51);
-        // The findings column names what the generator counted for the locale.
-        const QString da = lineOf(QStringLiteral("da"));
-        QVERIFY2(da.contains(QStringLiteral("equal to English")) || da.endsWith(u"none"),
-                 qPrintable(da));
+        // Every locale but English is listed once, complete or incomplete; a
+        // complete one (zh_Hant aside) has every key of its own, and the
+        // findings column of an incomplete one names what the generator counted.
+        int listed = 0;
+        for (const QString &line : lines) {
+            const QString row = line.simplified();
+            const QString tag = row.section(u' ', 0, 0);
+            const QString state = row.section(u' ', 1, 1);
+            if (tag == u"en" || (state != u"complete" && state != u"incomplete"))
+                continue;
+            ++listed;
+            if (state == u"complete" && tag != u"zh_Hant")
+                QVERIFY2(row.startsWith(tag + QStringLiteral(" complete 697 100.0% -")),
+                         qPrintable(row));
+            if (state == u"incomplete")
+                QVERIFY2(row.contains(QRegularExpression(QStringLiteral("(none|[a-z] \\d+)$"))),
+                         qPrintable(row));
+        }
+        QCOMPARE(listed, 51);
     }
 
     void aliasMustNameAKey()
