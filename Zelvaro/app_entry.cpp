@@ -9,6 +9,7 @@
 #include "core/services/actors_service.h"
 #include "core/zelvaro_app.h"
 #include "engine/engine.h"
+#include "engine/engine_application.h"
 #include "engine/engine_view.h"
 #include "providers/zel.h"
 #include "utils/detached.h"
@@ -23,6 +24,12 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
     zel::setUncaughtHandler([](const std::exception_ptr &error, const QString &source) {
         zel::ZelAnalytics::recordUncaught(error, QString(), source);
     });
+    // And so does whatever escapes a slot or an event handler: the host's
+    // application object catches it where it delivers the event.
+    engine::EngineApplication::setUncaughtErrorHandler(
+        [](const std::exception_ptr &error, const QString &where) {
+            zel::ZelAnalytics::recordUncaught(error, where, QStringLiteral("event_loop"));
+        });
     zel::guardedZone(
         [ref] {
             auto *engine = engine::Engine::fromRef(ref);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -95,23 +96,37 @@ bool Engine::loadApplication(QString *error)
     return true;
 }
 
-void Engine::runApplication()
+bool Engine::runApplication(QString *error)
 {
-    if (!m_entry || m_entryRan)
-        return;
+    auto fail = [error](const QString &why) {
+        std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+        std::fflush(stderr);
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (!m_entry)
+        return fail(QStringLiteral("The application library is not loaded."));
+    if (m_entryRan)
+        return fail(QStringLiteral("The application's entry has already run."));
     m_entryRan = true;
     m_entryArgs = m_project.entryArguments;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::vector<const char *> argv;
-            argv.reserve(m_entryArgs.size() + 1);
-            for (const auto &a : m_entryArgs)
-                argv.push_back(a.c_str());
-            argv.push_back(nullptr);
-            m_entry(ref(), int(m_entryArgs.size()), argv.data());
-        },
-        Qt::QueuedConnection);
+    std::vector<const char *> argv;
+    argv.reserve(m_entryArgs.size() + 1);
+    for (const auto &a : m_entryArgs)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    try {
+        m_entry(ref(), int(m_entryArgs.size()), argv.data());
+    } catch (const std::exception &e) {
+        return fail(
+            QStringLiteral("The application's entry failed: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        return fail(QStringLiteral("The application's entry failed."));
+    }
+    if (!m_view || !m_view->rootWidget())
+        return fail(QStringLiteral("The application's entry did not create its view."));
+    return true;
 }
 
 EnginePluginRegistrarRef Engine::registrarForPlugin(const QString &name)

@@ -20,8 +20,6 @@
 
 namespace engine {
 
-
-
 // The UI engine: it loads the application library, runs its entry on the UI
 // thread, carries the messages between the client and the plug-ins, hands out
 // plug-in registrars and reports every drawn frame of its view.
@@ -40,8 +38,10 @@ public:
     // Resolves the application library against the program's folder and finds
     // its entry; false with a readable reason when either is missing.
     bool loadApplication(QString *error = nullptr);
-    // Runs the entry on a later turn of the event loop, once.
-    void runApplication();
+    // Runs the entry now, once. False with a readable reason when the entry
+    // throws or returns without having given the view its root widget: the
+    // client then has nothing to show.
+    bool runApplication(QString *error = nullptr);
     bool hasRunApplication() const { return m_entryRan; }
 
     BinaryMessenger *platformMessenger() const { return m_bus->platformSide(); }

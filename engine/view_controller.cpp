@@ -5,7 +5,8 @@
 
 namespace engine {
 
-ViewController::ViewController(int width, int height, const EngineProject &project)
+ViewController::ViewController(int width, int height, const EngineProject &project,
+                               const BeforeEntry &beforeEntry)
 {
     auto engine = std::make_unique<Engine>(project);
     if (!engine->loadApplication(&m_error))
@@ -15,7 +16,14 @@ ViewController::ViewController(int width, int height, const EngineProject &proje
     m_view->resize(width, height);
     m_view->setEngine(m_engine.get());
     m_engine->setView(m_view);
-    m_engine->runApplication();
+    if (beforeEntry)
+        beforeEntry(m_engine.get(), m_view);
+    // Run here, not on a later turn of the event loop: a failing entry is
+    // known before anything is shown.
+    if (!m_engine->runApplication(&m_error)) {
+        delete m_view.data();
+        m_engine.reset();
+    }
 }
 
 ViewController::~ViewController()

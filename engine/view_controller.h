@@ -7,19 +7,25 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace engine {
 
 class Engine;
 
-
-// Owns one engine and its view. When the application library cannot be
-// loaded the controller has neither, and errorString() tells why.
+// Owns one engine and its view, and runs the application's entry before the
+// constructor returns. When the application library cannot be loaded or its
+// entry fails, the controller has neither, and errorString() tells why.
 class ENGINE_EXPORT ViewController
 {
 public:
-    ViewController(int width, int height, const EngineProject &project);
+    // Called with the engine and its view just before the entry runs: where
+    // the host registers its plug-ins and places the view.
+    using BeforeEntry = std::function<void(Engine *engine, EngineView *view)>;
+
+    ViewController(int width, int height, const EngineProject &project,
+                   const BeforeEntry &beforeEntry = {});
     ~ViewController();
 
     ViewController(const ViewController &) = delete;

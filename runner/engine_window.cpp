@@ -57,13 +57,17 @@ bool EngineWindow::open(const QString &title, QPoint origin, QSize size)
     platform::ApplyTitleBarTheme(window);
     followDesktopColorScheme();
 
-    m_controller = std::make_unique<engine::ViewController>(width(), height(), m_project);
+    // The plug-ins answer from the entry's first call on, and the view sits in
+    // this window while the entry fills it.
+    m_controller = std::make_unique<engine::ViewController>(
+        width(), height(), m_project, [this](engine::Engine *engine, engine::EngineView *view) {
+            RegisterAllPlugins(engine);
+            layout()->addWidget(view);
+        });
     if (!m_controller->engine() || !m_controller->view()) {
         m_controller.reset();
         return false;
     }
-    RegisterAllPlugins(m_controller->engine());
-    layout()->addWidget(m_controller->view());
     m_controller->view()->setFocus();
     QPointer<EngineWindow> self(this);
     m_controller->engine()->setNextFrameCallback([self] {

@@ -24,8 +24,9 @@ public:
 
     // Creates the window hidden at origin and size (logical pixels, scaled by
     // the DPI of the monitor nearest the origin), starts the engine with its
-    // view, registers the plug-ins and waits for the first frame. False when
-    // the engine or its view cannot be created. A second open replaces the
+    // view, registers the plug-ins, runs the application's entry and waits
+    // for the first frame. False when the engine or its view cannot be
+    // created or the entry fails; the window then stays hidden. A second open replaces the
     // first window's engine and hides the window until the new first frame.
     bool open(const QString &title, QPoint origin, QSize size);
 

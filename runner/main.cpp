@@ -1,7 +1,7 @@
 #include "engine_window.h"
 #include "platform/platform.h"
 
-#include <QApplication>
+#include "engine/engine_application.h"
 
 int main(int argc, char *argv[])
 {
@@ -11,7 +11,9 @@ int main(int argc, char *argv[])
         // Released only after the window and its engine are gone: both may
         // still use COM while they are torn down.
         platform::ComApartment com;
-        QApplication app(argc, argv);
+        // Its event delivery catches what escapes the client's handlers, so
+        // that no error ends the program from the event loop.
+        engine::EngineApplication app(argc, argv);
         // The loop runs as long as the main window: other top-level windows of
         // the client neither keep it running nor end it.
         QApplication::setQuitOnLastWindowClosed(false);

@@ -29,6 +29,13 @@ bool UrlLauncherPlugin::isLaunchable(const QUrl &url)
     return url.isValid() && !url.isRelative() && url.scheme().size() > 1;
 }
 
+bool UrlLauncherPlugin::isAllowedScheme(const QString &scheme)
+{
+    static const QStringList allowed = {QStringLiteral("http"), QStringLiteral("https"),
+                                        QStringLiteral("mailto"), QStringLiteral("tel")};
+    return allowed.contains(scheme, Qt::CaseInsensitive);
+}
+
 void UrlLauncherPlugin::handle(const engine::MethodCall &call,
                                std::unique_ptr<engine::MethodResult> result)
 {
@@ -41,6 +48,15 @@ void UrlLauncherPlugin::handle(const engine::MethodCall &call,
     if (!isLaunchable(url)) {
         if (launch)
             result->error(QStringLiteral("argument_error"), QStringLiteral("Not a valid address"));
+        else
+            result->success(engine::Value(false));
+        return;
+    }
+    if (!isAllowedScheme(url.scheme())) {
+        if (launch)
+            result->error(QStringLiteral("url_refused"),
+                          QStringLiteral("Only http, https, mailto and tel addresses are opened"),
+                          engine::Value(url.scheme().toStdString()));
         else
             result->success(engine::Value(false));
         return;

@@ -15,6 +15,7 @@
 #include "app_localizations.h"
 #include "context_menu.h"
 #include "core/analytics/zel_analytics.h"
+#include "core/config.h"
 #include "event_info_panel.h"
 #include "fake_analytics_client.h"
 #include "fake_quick_actions_api.h"
@@ -24,6 +25,7 @@
 #include "row_menu_popup.h"
 #include "utils/app_toast.h"
 #include "utils/clock.h"
+#include "utils/logger.h"
 #include "view_fixture.h"
 #include "zel_avatar_actor.h"
 #include "zel_counter.h"
@@ -37,6 +39,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -672,6 +675,52 @@ private Q_SLOTS:
         QTRY_COMPARE(ActorQuickActions::inFlightCount(), 0);
         QTRY_VERIFY(m_analytics.contains(
             "capture list_swipe_action list=chats,action=read,trigger=menu,result=ok"));
+    }
+
+    // The menu's copy action: the actor's web address goes to the clipboard;
+    // an identifier that cannot be a path segment gives no address, which is
+    // logged once and leaves the clipboard and the client as they were.
+    void copyLinkFromTheRowMenu()
+    {
+        Config::setCurrentSite(QStringLiteral("https://zel.test"));
+        QList<LogRecord> records;
+        const int listener = Logger::addListener([&](const LogRecord &r) { records << r; });
+        ThemedWindow window;
+        auto *bad = window.add(new ActorCardEvent(actorOf({{"id", ".."}}), "events"));
+        auto *good = window.add(new ActorCardEvent(actorOf({{"id", "a 1"}}), "events"));
+        window.show();
+        QGuiApplication::clipboard()->setText(QStringLiteral("held before"));
+        auto copyThroughTheMenu = [](ActorCardEvent *row) {
+            QTest::keyClick(row->swipeActions(), Qt::Key_F10, Qt::ShiftModifier);
+            RowMenuPopup *menu = RowMenuPopup::current();
+            QVERIFY(menu);
+            QCOMPARE(menu->titles(), (QStringList{"Star", "Copy link", "Mute notifications"}));
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        };
+
+        copyThroughTheMenu(bad);
+        auto refusals = [&records] {
+            int n = 0;
+            for (const LogRecord &r : records)
+                n += r.level == LogLevel::Warning &&
+                     r.message == QLatin1String("[actor_row] The actor has no link to copy");
+            return n;
+        };
+        QTRY_COMPARE(refusals(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("held before"));
+        QVERIFY(m_toasts.isEmpty());
+
+        // The client goes on: the next row's link is copied as usual.
+        copyThroughTheMenu(good);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(),
+                     QStringLiteral("https://zel.test/actors_graph/ws-acme/view/a%201"));
+        QCOMPARE(m_toasts, QStringList{QStringLiteral("copied")});
+        QCOMPARE(refusals(), 1);
+        for (const LogRecord &r : records)
+            QVERIFY2(!r.message.startsWith(QLatin1String("uncaught")), qPrintable(r.message));
+        Logger::removeListener(listener);
+        Config::setCurrentSite(std::nullopt);
     }
 
     void aSwipeOnTheRowRunsTheQuickAction()

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void relativePathsFollowTheProgram();
     void entryReceivesArguments();
     void namedEntryPoint();
+    void entryRunsOnceTheHostIsReady();
     void loadFailures_data();
     void loadFailures();
     void firstFrameBeforeShowing();
@@ -119,6 +120,28 @@ void TestEngine::namedEntryPoint()
     QTRY_COMPARE(method, QStringLiteral("other"));
 }
 
+void TestEngine::entryRunsOnceTheHostIsReady()
+{
+    QTemporaryDir program;
+    EngineProject project = EngineProject::fromDataFolder();
+    project.programDir = makeProgramDir(program);
+    Engine *prepared = nullptr;
+    bool ranBefore = true;
+    ViewController controller(100, 100, project, [&](Engine *engine, EngineView *view) {
+        prepared = engine;
+        ranBefore = engine->hasRunApplication() || view->rootWidget();
+    });
+    QVERIFY2(controller.engine(), qPrintable(controller.errorString()));
+    QCOMPARE(prepared, controller.engine());
+    QVERIFY(!ranBefore);
+    // Already run when the constructor returns, without a turn of the event loop.
+    QVERIFY(controller.engine()->hasRunApplication());
+    QVERIFY(controller.view()->rootWidget());
+    QString again;
+    QVERIFY(!controller.engine()->runApplication(&again));
+    QVERIFY(again.contains(QStringLiteral("already run")));
+}
+
 void TestEngine::loadFailures_data()
 {
     QTest::addColumn<QString>("setup");
@@ -126,6 +149,10 @@ void TestEngine::loadFailures_data()
     QTest::newRow("missing library") << "missing" << "does not exist";
     QTest::newRow("not a library") << "junk" << "cannot be loaded";
     QTest::newRow("no such entry") << "entry" << "has no entry point no_such_entry";
+    QTest::newRow("entry throws") << "throwing_entry"
+                                  << "The application's entry failed: no settings to start with";
+    QTest::newRow("entry makes no view") << "viewless_entry"
+                                         << "The application's entry did not create its view.";
 }
 
 void TestEngine::loadFailures()
@@ -143,6 +170,9 @@ void TestEngine::loadFailures()
     } else if (setup == QLatin1String("entry")) {
         makeProgramDir(program);
         project.entryPointName = "no_such_entry";
+    } else if (setup.endsWith(QLatin1String("_entry"))) {
+        makeProgramDir(program);
+        project.entryPointName = setup.toStdString();
     }
     StderrCapture err;
     ViewController controller(100, 100, project);

@@ -214,6 +214,18 @@ private Q_SLOTS:
         QTest::newRow("expired before sharing")
             << QStringLiteral(R"({"users": [5], "expired": %1})").arg(noon - 60) << qint64(6)
             << QList<qint64>{} << SmartFormVisibility::expired;
+        // Seconds whose thousandfold does not fit 64 bits: a date this far
+        // ahead is not over, one this far back is.
+        QTest::newRow("expiry far in the future")
+            << R"({"expired": 85000333333330000})" << qint64(1) << QList<qint64>{}
+            << SmartFormVisibility::visible;
+        QTest::newRow("expiry far in the future, as text")
+            << R"({"expired": "85000333333330000"})" << qint64(1) << QList<qint64>{}
+            << SmartFormVisibility::visible;
+        QTest::newRow("expiry far in the past") << R"({"expired": -85000333333330000})" << qint64(1)
+                                                << QList<qint64>{} << SmartFormVisibility::expired;
+        QTest::newRow("largest expiry") << R"({"expired": 9223372036854775807})" << qint64(1)
+                                        << QList<qint64>{} << SmartFormVisibility::visible;
     }
     void visibility()
     {
@@ -225,6 +237,30 @@ private Q_SLOTS:
             settings.isEmpty() ? std::nullopt : ZelAppSettings::fromJson(parse(settings));
         const QDateTime now = QDateTime::fromSecsSinceEpoch(1767268800);
         QCOMPARE(smartFormView(s, groups, now, userId), expected);
+    }
+
+    void expiryIsComparedBySecond_data()
+    {
+        QTest::addColumn<qint64>("expired");
+        QTest::addColumn<qint64>("nowMs");
+        QTest::addColumn<bool>("isExpired");
+        const qint64 noon = 1767268800;
+        QTest::newRow("last moment before") << noon + 1 << (noon + 1) * 1000 - 1 << false;
+        QTest::newRow("the second itself") << noon + 1 << (noon + 1) * 1000 << true;
+        QTest::newRow("within the second") << noon << noon * 1000 + 999 << true;
+        // Before 1970 a second still begins at its lower end.
+        QTest::newRow("half a second before 1970") << qint64(-1) << qint64(-500) << true;
+        QTest::newRow("just before that second") << qint64(-1) << qint64(-1001) << false;
+    }
+    void expiryIsComparedBySecond()
+    {
+        QFETCH(qint64, expired);
+        QFETCH(qint64, nowMs);
+        QFETCH(bool, isExpired);
+        ZelAppSettings s;
+        s.expired = expired;
+        QCOMPARE(s.isExpiredAt(QDateTime::fromMSecsSinceEpoch(nowMs, QTimeZone::utc())), isExpired);
+        QVERIFY(!ZelAppSettings{}.isExpiredAt(QDateTime::fromMSecsSinceEpoch(nowMs)));
     }
 
     void settingsCopyWith()

@@ -176,17 +176,46 @@ void TestPluginChannels::urlLauncher_data()
     QTest::addColumn<bool>("systemAccepts");
     QTest::addColumn<MethodReply::Kind>("kind");
     QTest::addColumn<Value>("value");
+    QTest::addColumn<QString>("errorCode");
     QTest::addColumn<QStringList>("opened");
     using K = MethodReply::Kind;
-    QTest::newRow("can launch https") << "canLaunch" << "https://example.test/x" << true
-                                      << K::Success << Value(true) << QStringList();
-    QTest::newRow("cannot launch relative") << "canLaunch" << "just/a/path" << true << K::Success
-                                            << Value(false) << QStringList();
-    QTest::newRow("launch opens") << "launch" << "mailto:a@example.test" << true << K::Success
-                                  << Value(true) << QStringList{"mailto:a@example.test"};
-    QTest::newRow("system refuses") << "launch" << "https://example.test" << false << K::Success
-                                    << Value(false) << QStringList{"https://example.test"};
-    QTest::newRow("launch invalid") << "launch" << "" << true << K::Error << Value() << QStringList();
+    QTest::newRow("can launch https") << "canLaunch"
+                                      << "https://example.test/x" << true << K::Success
+                                      << Value(true) << QString() << QStringList();
+    QTest::newRow("cannot launch relative")
+        << "canLaunch"
+        << "just/a/path" << true << K::Success << Value(false) << QString() << QStringList();
+    QTest::newRow("cannot launch a local file")
+        << "canLaunch"
+        << "file:///bin/sh" << true << K::Success << Value(false) << QString() << QStringList();
+    QTest::newRow("launch opens mailto")
+        << "launch"
+        << "mailto:a@example.test" << true << K::Success << Value(true) << QString()
+        << QStringList{"mailto:a@example.test"};
+    QTest::newRow("launch opens tel") << "launch"
+                                      << "tel:+491701234567" << true << K::Success << Value(true)
+                                      << QString() << QStringList{"tel:+491701234567"};
+    QTest::newRow("launch opens http")
+        << "launch"
+        << "http://example.test/a?b=c" << true << K::Success << Value(true) << QString()
+        << QStringList{"http://example.test/a?b=c"};
+    QTest::newRow("scheme in capitals")
+        << "launch"
+        << "HTTPS://example.test/" << true << K::Success << Value(true) << QString()
+        << QStringList{"https://example.test/"};
+    QTest::newRow("system refuses") << "launch"
+                                    << "https://example.test" << false << K::Success << Value(false)
+                                    << QString() << QStringList{"https://example.test"};
+    QTest::newRow("launch invalid")
+        << "launch"
+        << "" << true << K::Error << Value() << "argument_error" << QStringList();
+    // Schemes that name local files or start programs never reach the system.
+    for (const char *refused :
+         {"file:///bin/sh", "FILE:///etc/passwd", "javascript:alert(1)", "smb://host/share",
+          "ssh://host", "vscode://file/x", "data:text/html,hi", "ftp://example.test/x"}) {
+        QTest::newRow(qPrintable(QStringLiteral("launch refuses %1").arg(refused)))
+            << "launch" << refused << true << K::Error << Value() << "url_refused" << QStringList();
+    }
 }
 
 void TestPluginChannels::urlLauncher()
@@ -196,6 +225,7 @@ void TestPluginChannels::urlLauncher()
     QFETCH(bool, systemAccepts);
     QFETCH(MethodReply::Kind, kind);
     QFETCH(Value, value);
+    QFETCH(QString, errorCode);
     QFETCH(QStringList, opened);
     QStringList seen;
     zel_plugins::UrlLauncherPlugin::setOpener([&](const QUrl &u) {
@@ -206,6 +236,7 @@ void TestPluginChannels::urlLauncher()
     zel_plugins::UrlLauncherPlugin::setOpener([](const QUrl &) { return false; });
     QCOMPARE(reply.kind, kind);
     QCOMPARE(reply.value, value);
+    QCOMPARE(reply.code, errorCode);
     QCOMPARE(seen, opened);
 }
 

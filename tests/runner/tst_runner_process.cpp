@@ -117,17 +117,31 @@ void TestRunnerProcess::argumentsReachTheEntryFromTheProgramFolder()
 void TestRunnerProcess::windowThatCannotOpenEndsWithOne_data()
 {
     QTest::addColumn<QString>("library");
+    QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("reason");
-    QTest::newRow("no application library") << QString() << QByteArray("does not exist");
-    QTest::newRow("entry missing")
-        << QStringLiteral(NO_ENTRY_APP_PATH) << QByteArray("has no entry point");
-    QTest::newRow("not a library") << QStringLiteral("junk") << QByteArray("cannot be loaded");
+    QTest::addColumn<bool>("entryRan");
+    QTest::newRow("no application library")
+        << QString() << QStringList() << QByteArray("does not exist") << false;
+    QTest::newRow("entry missing") << QStringLiteral(NO_ENTRY_APP_PATH) << QStringList()
+                                   << QByteArray("has no entry point") << false;
+    QTest::newRow("not a library")
+        << QStringLiteral("junk") << QStringList() << QByteArray("cannot be loaded") << false;
+    // The entry runs before the window is shown: a failing one ends the
+    // program instead of leaving an empty window open.
+    QTest::newRow("entry makes no view")
+        << QStringLiteral(FAILING_ENTRY_APP_PATH) << QStringList()
+        << QByteArray("The application's entry did not create its view.") << true;
+    QTest::newRow("entry throws")
+        << QStringLiteral(FAILING_ENTRY_APP_PATH) << QStringList{QStringLiteral("--throw")}
+        << QByteArray("The application's entry failed: the settings cannot be read") << true;
 }
 
 void TestRunnerProcess::windowThatCannotOpenEndsWithOne()
 {
     QFETCH(QString, library);
+    QFETCH(QStringList, args);
     QFETCH(QByteArray, reason);
+    QFETCH(bool, entryRan);
     QTemporaryDir programDir;
     const QString program =
         makeProgramFolder(programDir, library == QLatin1String("junk") ? QString() : library);
@@ -138,11 +152,12 @@ void TestRunnerProcess::windowThatCannotOpenEndsWithOne()
     }
     QProcess process;
     process.setProcessEnvironment(environment());
-    process.start(program, {});
+    process.start(program, args);
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);
     QVERIFY2(process.readAllStandardError().contains(reason), reason.constData());
+    QCOMPARE(process.readAllStandardOutput().contains("entry ran"), entryRan);
 }
 
 QTEST_GUILESS_MAIN(TestRunnerProcess)

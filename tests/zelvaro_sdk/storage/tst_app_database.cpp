@@ -3,6 +3,7 @@
 
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -14,16 +15,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::shared_ptr<TokenKeyProvider> memoryKeys(MemoryKeyStore **keyring = nullptr,
-                                             MemoryKeyStore::Mode mode = MemoryKeyStore::Mode::Available,
-                                             std::unique_ptr<SecretKeyStore> file = nullptr)
+// A keyring counts as slow after 50 ms and as not answering after 300 ms.
+std::shared_ptr<TokenKeyProvider>
+memoryKeys(MemoryKeyStore **keyring = nullptr,
+           MemoryKeyStore::Mode mode = MemoryKeyStore::Mode::Available,
+           std::unique_ptr<SecretKeyStore> file = nullptr, QByteArray keyringKey = {},
+           std::chrono::milliseconds giveUpAfter = 300ms)
 {
-    auto ring = std::make_unique<MemoryKeyStore>(mode);
+    auto ring = std::make_unique<MemoryKeyStore>(mode, std::move(keyringKey));
     if (keyring)
         *keyring = ring.get();
     if (!file)
         file = std::make_unique<MemoryKeyStore>(MemoryKeyStore::Mode::Available);
-    return std::make_shared<TokenKeyProvider>(std::move(ring), std::move(file), 50ms);
+    return std::make_shared<TokenKeyProvider>(std::move(ring), std::move(file), 50ms, giveUpAfter);
+}
+
+// Reads one site's session the way the start-up does, without waiting for it.
+QCoro::Task<> readSession(AppDatabase *db, QString site, std::optional<std::optional<Session>> *out)
+{
+    *out = co_await db->getSessionBySite(site);
 }
 
 // What is on disk, read past the database's own layer.
@@ -60,6 +70,8 @@ private Q_SLOTS:
     void keySources_data();
     void keySources();
     void overlappingKeyRequestsShareOneKey();
+    void sessionsSurviveASlowKeyring();
+    void sessionsSurviveAKeyringThatNeverAnswers();
     void keyFileIsPrivate();
     void defaultLocation();
 
@@ -168,8 +180,12 @@ void TestAppDatabase::keySources_data()
     using M = MemoryKeyStore::Mode;
     QTest::newRow("keyring takes a new key") << int(M::Available) << false << "memory" << true;
     QTest::newRow("keyring answers later") << int(M::Later) << false << "memory" << true;
-    QTest::newRow("keyring refuses") << int(M::Unavailable) << false << "key file" << false;
-    QTest::newRow("keyring never answers") << int(M::Silent) << false << "key file" << false;
+    // Only a keyring known to be absent sends the key to the key file.
+    QTest::newRow("no keyring") << int(M::Unavailable) << false << "key file" << false;
+    // One that is locked or never answers may hold the sessions' key: this
+    // run's key stays in memory and leaves no key file to win later.
+    QTest::newRow("keyring locked") << int(M::Refusing) << false << "process" << false;
+    QTest::newRow("keyring never answers") << int(M::Silent) << false << "process" << false;
     QTest::newRow("an earlier fallback key wins") << int(M::Available) << true << "key file" << false;
 }
 
@@ -191,6 +207,7 @@ void TestAppDatabase::keySources()
     QCOMPARE(key.size(), 32);
     QCOMPARE(provider->source(), source);
     QCOMPARE(keyring->key() == key, keyringGetsKey);
+    QCOMPARE(QFile::exists(keyPath), source == QLatin1String("key file"));
     if (fileHasKey)
         QCOMPARE(key, QByteArray(32, 'k'));
     // The same key for every later request, without asking the stores again.
@@ -211,6 +228,98 @@ void TestAppDatabase::overlappingKeyRequestsShareOneKey()
     auto t2 = second();
     QTRY_VERIFY(!a.isEmpty() && !b.isEmpty());
     QCOMPARE(a, b);
+}
+
+void TestAppDatabase::sessionsSurviveASlowKeyring()
+{
+    const QString keyPath = m_dir->filePath("private/token.key");
+    QByteArray ringKey;
+    {
+        MemoryKeyStore *keyring = nullptr;
+        AppDatabase db(path(), memoryKeys(&keyring, MemoryKeyStore::Mode::Available,
+                                          std::make_unique<FileKeyStore>(keyPath)));
+        QCoro::waitFor(db.upsertSession("https://a.test", "secret-a", 1));
+        QCoro::waitFor(db.upsertSession("https://b.test", "secret-b", 2));
+        ringKey = keyring->key();
+    }
+    QCOMPARE(ringKey.size(), 32);
+    const QString storedA = rawToken(path(), "https://a.test");
+
+    // A start where the keyring answers only well after the short wait (a
+    // locked keyring showing its unlock prompt).
+    {
+        MemoryKeyStore *keyring = nullptr;
+        auto keys = memoryKeys(&keyring, MemoryKeyStore::Mode::Silent,
+                               std::make_unique<FileKeyStore>(keyPath), ringKey, 60s);
+        QSignalSpy slow(keys.get(), &TokenKeyProvider::keyringSlow);
+        AppDatabase db(path(), keys);
+        std::optional<std::optional<Session>> restored;
+        auto restore = readSession(&db, "https://a.test", &restored);
+        QVERIFY(slow.wait(5000));
+        // Nothing is read, written or made while the keyring is awaited; the
+        // event loop runs meanwhile.
+        QVERIFY(!restored.has_value());
+        QVERIFY(!QFile::exists(keyPath));
+        QCOMPARE(rawToken(path(), "https://a.test"), storedA);
+        keyring->answerHeld();
+        QTRY_VERIFY(restored.has_value());
+        QVERIFY(restored->has_value());
+        QCOMPARE((*restored)->token, QStringLiteral("secret-a"));
+        QCOMPARE(keys->source(), QStringLiteral("memory"));
+        QCOMPARE(int(QCoro::waitFor(db.getSessionsAll()).size()), 2);
+    }
+    QVERIFY(!QFile::exists(keyPath));
+
+    // A later start with a keyring that answers at once reads them too.
+    AppDatabase db(path(), memoryKeys(nullptr, MemoryKeyStore::Mode::Available,
+                                      std::make_unique<FileKeyStore>(keyPath), ringKey));
+    QCOMPARE(QCoro::waitFor(db.getSessionBySite("https://b.test"))->token,
+             QStringLiteral("secret-b"));
+    QCOMPARE(QCoro::waitFor(db.getSessionBySite("https://a.test"))->token,
+             QStringLiteral("secret-a"));
+}
+
+void TestAppDatabase::sessionsSurviveAKeyringThatNeverAnswers()
+{
+    const QString keyPath = m_dir->filePath("private/token.key");
+    QByteArray ringKey;
+    {
+        MemoryKeyStore *keyring = nullptr;
+        AppDatabase db(path(), memoryKeys(&keyring, MemoryKeyStore::Mode::Available,
+                                          std::make_unique<FileKeyStore>(keyPath)));
+        QCoro::waitFor(db.upsertSession("https://a.test", "secret-a", 1));
+        ringKey = keyring->key();
+    }
+    const QString storedA = rawToken(path(), "https://a.test");
+
+    {
+        MemoryKeyStore *keyring = nullptr;
+        auto keys = memoryKeys(&keyring, MemoryKeyStore::Mode::Silent,
+                               std::make_unique<FileKeyStore>(keyPath), ringKey);
+        AppDatabase db(path(), keys);
+        // The user is asked to sign in: no session reads for this run.
+        QCOMPARE(QCoro::waitFor(db.getSessionBySite("https://a.test")), std::nullopt);
+        QVERIFY(QCoro::waitFor(db.getSessionsAll()).empty());
+        QCOMPARE(keys->source(), QStringLiteral("process"));
+        QVERIFY(!QFile::exists(keyPath));
+        // What this run signs in to lasts for the run.
+        QCoro::waitFor(db.upsertSession("https://c.test", "secret-c", 3));
+        QCOMPARE(QCoro::waitFor(db.getSessionBySite("https://c.test"))->token,
+                 QStringLiteral("secret-c"));
+        // A keyring that wakes up now changes nothing in this run.
+        const QByteArray runKey = QCoro::waitFor(keys->key());
+        keyring->answerHeld();
+        QCOMPARE(QCoro::waitFor(keys->key()), runKey);
+        QCOMPARE(rawToken(path(), "https://a.test"), storedA);
+    }
+    QCOMPARE(rawToken(path(), "https://a.test"), storedA);
+    QVERIFY(!QFile::exists(keyPath));
+
+    // The next normal start finds the session the keyring's key protects.
+    AppDatabase db(path(), memoryKeys(nullptr, MemoryKeyStore::Mode::Available,
+                                      std::make_unique<FileKeyStore>(keyPath), ringKey));
+    QCOMPARE(QCoro::waitFor(db.getSessionBySite("https://a.test"))->token,
+             QStringLiteral("secret-a"));
 }
 
 void TestAppDatabase::keyFileIsPrivate()

@@ -63,7 +63,14 @@ bool ZelAppSettings::allows(const QList<qint64> &userGroupIds, qint64 userId) co
 
 bool ZelAppSettings::isExpiredAt(const QDateTime &time) const
 {
-    return expired && time.toMSecsSinceEpoch() >= *expired * 1000;
+    if (!expired)
+        return false;
+    // Compared in whole seconds: the server's value times 1000 does not fit
+    // 64 bits for dates far in the future or past. Rounded down, so that
+    // 12:00:00.5 is past the second 12:00:00 and not yet 12:00:01.
+    const qint64 ms = time.toMSecsSinceEpoch();
+    const qint64 seconds = ms / 1000 - (ms % 1000 < 0 ? 1 : 0);
+    return seconds >= *expired;
 }
 
 SmartFormVisibility smartFormView(const std::optional<ZelAppSettings> &settings,

@@ -29,6 +29,11 @@ void KeychainKeyStore::read(std::function<void(KeyLookup)> done)
             done({key.size() == 32 ? KeyLookup::Status::Found : KeyLookup::Status::NotFound, key});
         } else if (read->error() == QKeychain::EntryNotFound) {
             done({KeyLookup::Status::NotFound, {}});
+        } else if (read->error() == QKeychain::AccessDenied ||
+                   read->error() == QKeychain::AccessDeniedByUser) {
+            // A locked keyring, or an unlock prompt the user dismissed: the
+            // key is there, only not for this run.
+            done({KeyLookup::Status::Refused, {}});
         } else {
             done({KeyLookup::Status::Unavailable, {}});
         }
@@ -86,19 +91,29 @@ void FileKeyStore::write(const QByteArray &key, std::function<void(bool)> done)
 void MemoryKeyStore::read(std::function<void(KeyLookup)> done)
 {
     ++m_reads;
+    answerRead(std::move(done));
+}
+
+void MemoryKeyStore::answerRead(std::function<void(KeyLookup)> done)
+{
+    auto answer = [this, done] {
+        done({m_key.isEmpty() ? KeyLookup::Status::NotFound : KeyLookup::Status::Found, m_key});
+    };
     switch (m_mode) {
     case Mode::Later:
-        QTimer::singleShot(0, [this, done] {
-            done({m_key.isEmpty() ? KeyLookup::Status::NotFound : KeyLookup::Status::Found, m_key});
-        });
+        QTimer::singleShot(0, answer);
         break;
     case Mode::Available:
-        done({m_key.isEmpty() ? KeyLookup::Status::NotFound : KeyLookup::Status::Found, m_key});
+        answer();
         break;
     case Mode::Unavailable:
         done({KeyLookup::Status::Unavailable, {}});
         break;
+    case Mode::Refusing:
+        done({KeyLookup::Status::Refused, {}});
+        break;
     case Mode::Silent:
+        m_held.push_back([this, done] { answerRead(done); });
         break;
     }
 }
@@ -117,11 +132,22 @@ void MemoryKeyStore::write(const QByteArray &key, std::function<void(bool)> done
         done(true);
         break;
     case Mode::Unavailable:
+    case Mode::Refusing:
         done(false);
         break;
     case Mode::Silent:
+        m_held.push_back([this, key, done] { write(key, done); });
         break;
     }
+}
+
+void MemoryKeyStore::answerHeld(Mode mode)
+{
+    m_mode = mode;
+    auto held = std::move(m_held);
+    m_held.clear();
+    for (auto &request : held)
+        request();
 }
 
 } // namespace zel

@@ -4,12 +4,16 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace zel {
 
 struct KeyLookup
 {
-    enum class Status { Found, NotFound, Unavailable };
+    // Unavailable: the store is known to be absent (no keyring on this
+    // desktop). Refused: it is there but does not hand out the key now (a
+    // locked keyring, access denied).
+    enum class Status { Found, NotFound, Unavailable, Refused };
     Status status = Status::Unavailable;
     QByteArray key;
 };
@@ -55,14 +59,17 @@ private:
 };
 
 // Keeps the key in memory: for tests, and able to play a keyring that is
-// missing or never answers.
+// missing, locked, slow or never answers.
 class MemoryKeyStore : public SecretKeyStore
 {
 public:
     // Later: available, answering on a later turn of the event loop, as a real keyring does.
-    enum class Mode { Available, Unavailable, Silent, Later };
-    explicit MemoryKeyStore(Mode mode = Mode::Available)
+    // Silent: holds every request unanswered until answerHeld() (a keyring
+    // behind an unlock prompt), or for ever. Refusing: answers that it is locked.
+    enum class Mode { Available, Unavailable, Silent, Later, Refusing };
+    explicit MemoryKeyStore(Mode mode = Mode::Available, QByteArray key = {})
         : m_mode(mode)
+        , m_key(std::move(key))
     {}
     QString name() const override { return QStringLiteral("memory"); }
     void read(std::function<void(KeyLookup)> done) override;
@@ -70,11 +77,16 @@ public:
     QByteArray key() const { return m_key; }
     int reads() const { return m_reads; }
     void setMode(Mode mode) { m_mode = mode; }
+    // Switches to `mode` and answers the requests held so far in it.
+    void answerHeld(Mode mode = Mode::Available);
 
 private:
+    void answerRead(std::function<void(KeyLookup)> done);
+
     Mode m_mode;
     QByteArray m_key;
     int m_reads = 0;
+    std::vector<std::function<void()>> m_held;
 };
 
 } // namespace zel

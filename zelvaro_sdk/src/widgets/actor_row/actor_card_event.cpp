@@ -13,6 +13,7 @@
 #include "utils/app_toast.h"
 #include "utils/clock.h"
 #include "utils/detached.h"
+#include "utils/logger.h"
 #include "zel_actor_quick_actions_api.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -22,6 +23,8 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+
+#include <stdexcept>
 
 namespace zel {
 
@@ -225,8 +228,17 @@ void ActorCardEvent::runQuickAction(const QString &actionId, ZelSwipeTrigger tri
 
 void ActorCardEvent::copyLink()
 {
-    QGuiApplication::clipboard()->setText(
-        Config::actorUrl(m_actor->accId, m_actor->id, m_actor->isChat()));
+    QString link;
+    try {
+        link = Config::actorUrl(m_actor->accId, m_actor->id, m_actor->isChat());
+    } catch (const std::invalid_argument &e) {
+        // An identifier such as "" or ".." names no page of the site: there
+        // is no link to copy, and the clipboard keeps what it held.
+        slog().warning(QStringLiteral("[actor_row] The actor has no link to copy"),
+                       QString::fromUtf8(e.what()));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(link);
     AppToast::toast(this, ZelL10nContext::l10n(this).homeLinkCopied());
 }
 
