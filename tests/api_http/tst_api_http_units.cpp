@@ -166,7 +166,7 @@ private Q_SLOTS:
             << "invalid_json"
             << "Server returned malformed JSON (HTTP 200)" << int(ApiFailureKind::badResponse);
         // Copying or printing 100,000 nested lists overflows the stack; 512 levels are fine.
-        const auto nested = [](int depth) {
+        const auto nested = [](int depth) -> QByteArray {
             return QByteArray("{\"a\":") + QByteArray(depth, '[') + QByteArray(depth, ']') + '}';
         };
         QTest::newRow("nested 100,000 deep")
