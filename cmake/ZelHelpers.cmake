@@ -2,11 +2,25 @@
 
 set(ZEL_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
-if(ZEL_SANITIZE)
+if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     set(ZEL_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr
         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Clang's check of indirect call types cannot compile coroutine sources
+    # (clang 14: "Cannot represent a difference across sections").
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        list(APPEND ZEL_SANITIZER_FLAGS -fno-sanitize=function)
+    endif()
     add_compile_options(${ZEL_SANITIZER_FLAGS})
     add_link_options(${ZEL_SANITIZER_FLAGS})
+endif()
+
+# The fuzzing configuration: every library gets libFuzzer's coverage
+# instrumentation; the fuzz targets add libFuzzer itself (fuzz/).
+if(ZEL_FUZZ_ONLY)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "ZEL_FUZZ_ONLY needs Clang: libFuzzer is part of it")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Qt headers every package reads; one precompiled header per target keeps the

@@ -129,8 +129,11 @@ public:
         return true;
     }
 
-    // Every element of a list or map takes at least one byte, which bounds sizes
-    // before anything is allocated.
+    // Every element of a list or map takes at least one byte (an entry of a map
+    // two), so a count beyond the bytes left is refused at once. A count within
+    // them still reserves nothing: a value in memory is many times the byte it
+    // may take on the wire, and each nested list may claim nearly all the bytes
+    // left, so containers grow only as their elements are actually decoded.
     bool readCount(size_t &n, size_t minBytesEach)
     {
         if (!readSize(n))
@@ -225,10 +228,12 @@ public:
             size_t n;
             if (!readCount(n, 1))
                 return false;
-            ValueList list(n);
-            for (auto &item : list) {
+            ValueList list;
+            for (size_t i = 0; i < n; ++i) {
+                Value item;
                 if (!readValue(item, depth + 1))
                     return false;
+                list.push_back(std::move(item));
             }
             value = Value(std::move(list));
             return true;
@@ -237,10 +242,13 @@ public:
             size_t n;
             if (!readCount(n, 2))
                 return false;
-            ValueMap map(n);
-            for (auto &[k, v] : map) {
+            ValueMap map;
+            for (size_t i = 0; i < n; ++i) {
+                Value k;
+                Value v;
                 if (!readValue(k, depth + 1) || !readValue(v, depth + 1))
                     return false;
+                map.emplace_back(std::move(k), std::move(v));
             }
             value = Value(std::move(map));
             return true;

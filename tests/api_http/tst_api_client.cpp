@@ -214,6 +214,40 @@ private Q_SLOTS:
         }
     }
 
+    void deeplyNestedRepliesAreMalformed()
+    {
+        // 100,000 nested lists, about 200 kB: copying or printing them would
+        // overflow the stack.
+        const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+        fault(Json{{"match", "user/list"},
+                   {"mode", "status"},
+                   {"status", 200},
+                   {"times", 1},
+                   {"body", R"({"jsonrpc":"2.0","result":{"list":)" + deep + "}}"}});
+        const CallOutcome rpc =
+            wait(ApiClient::instance().jsonRPC(QStringLiteral("user/list"), {}));
+        QVERIFY(rpc.failure);
+        QCOMPARE(rpc.failure->reason(), QStringLiteral("invalid_json"));
+        QCOMPARE(rpc.failure->kind(), ApiFailureKind::badResponse);
+
+        fault(Json{{"match", "GET /api/1.0/edge_types"},
+                   {"mode", "status"},
+                   {"status", 200},
+                   {"times", 1},
+                   {"body", R"({"data":)" + deep + "}"}});
+        const CallOutcome rest = wait(ApiClient::instance().rest(
+            QStringLiteral("GET"), QLatin1String("/edge_types/") + encodePathSegment("ws-acme"),
+            QStringLiteral("GET /edge_types")));
+        QVERIFY(rest.failure);
+        QCOMPARE(rest.failure->reason(), QStringLiteral("invalid_json"));
+        QCOMPARE(rest.failure->httpStatus(), std::optional<int>(200));
+
+        // The next reply is read as usual.
+        const CallOutcome after = wait(ApiClient::instance().jsonRPC(
+            QStringLiteral("user/list"), Json{{"accId", "ws-acme"}, {"limit", 5}, {"offset", 0}}));
+        QVERIFY2(!after.failure, after.failure ? after.failure->what() : "");
+    }
+
     void plainTextBodyStartingWithABraceIsRead()
     {
         fault(Json{{"match", "user/list"},

@@ -165,6 +165,19 @@ private Q_SLOTS:
             << QByteArray("{}") << QByteArray("application/json; charset=x-martian") << 200
             << "invalid_json"
             << "Server returned malformed JSON (HTTP 200)" << int(ApiFailureKind::badResponse);
+        // Copying or printing 100,000 nested lists overflows the stack; 512 levels are fine.
+        const auto nested = [](int depth) -> QByteArray {
+            return QByteArray("{\"a\":") + QByteArray(depth, '[') + QByteArray(depth, ']') + '}';
+        };
+        QTest::newRow("nested 100,000 deep")
+            << nested(100000) << QByteArray("application/json") << 200 << "invalid_json"
+            << "Server returned malformed JSON (HTTP 200)" << int(ApiFailureKind::badResponse);
+        QTest::newRow("nested 100,000 deep, 500")
+            << nested(100000) << QByteArray("application/json") << 500 << "http_500"
+            << "Server returned malformed JSON (HTTP 500)" << int(ApiFailureKind::server);
+        QTest::newRow("nested 511 deep in an object")
+            << nested(511) << QByteArray("application/json") << 200 << ""
+            << "" << 0;
         QTest::newRow("latin-1 named")
             << QByteArray("{\"a\":\"\xe9\"}") << QByteArray("application/json; charset=iso-8859-1")
             << 200 << ""

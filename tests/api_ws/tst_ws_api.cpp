@@ -202,6 +202,31 @@ private Q_SLOTS:
         ws->close();
     }
 
+    void deeplyNestedFrameIsDropped()
+    {
+        auto ws = makeWs();
+        connectNow(*ws, m_realtime, m_sid);
+        QVERIFY(ws->isConnected());
+        QList<EventMsg> events;
+        auto sub = m_stream.listen([&](const EventMsg &e) { events.append(e); });
+        // 100,000 nested lists in the payload, about 200 kB: copying them into
+        // the event would overflow the stack.
+        const std::string deep = R"({"type":"updateActor","payload":{"model":)" +
+                                 std::string(100000, '[') + std::string(100000, ']') + "}}";
+        QCOMPARE(
+            m_alice->control(QStringLiteral("/_test/ws/push"), Json{{"raw", deep}}).json["sent"],
+            1);
+        m_alice->control(QStringLiteral("/_test/ws/push"),
+                         Json{{"frame", {{"type", "deleteEdge"}, {"payload", {{"n", 4}}}}}});
+        QTRY_COMPARE(events.size(), 1);
+        QCOMPARE(events[0].type, EventMsgType::deleteEdge);
+        QCOMPARE(m_uncaught, QStringList{"wss_frame"});
+        QVERIFY(logHas(QStringLiteral("[wss frame dropped]")));
+        QVERIFY(ws->isConnected());
+        QCOMPARE(clients().size(), 1u);
+        ws->close();
+    }
+
     void reconnectsAfterADropWithBackoff()
     {
         auto ws = makeWs();

@@ -86,8 +86,10 @@ private Q_SLOTS:
         const WsToken t = toWsToken(sid);
         QCOMPARE(t.userId, QStringLiteral("12"));
         QCOMPARE(t.protocol, QStringLiteral("12|s3cr3t-value"));
+        const QByteArray deep = QByteArray(R"({"userId": 1, "token": "t", "n": )") +
+                                QByteArray(100000, '[') + QByteArray(100000, ']') + '}';
         for (const QByteArray &bad : {QByteArray("not base64 json"), QByteArray(R"({"userId": 1})"),
-                                      QByteArray(R"({"token": "x"})"), QByteArray("[1]")}) {
+                                      QByteArray(R"({"token": "x"})"), QByteArray("[1]"), deep}) {
             try {
                 toWsToken(QString::fromLatin1(bad.toBase64()));
                 QFAIL("accepted");

@@ -2,8 +2,12 @@
 
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
+#include <new>
 
 using engine::MethodCall;
 using engine::MethodReply;
@@ -14,6 +18,72 @@ using engine::ValueList;
 using engine::ValueMap;
 
 Q_DECLARE_METATYPE(engine::Value)
+
+// Every byte this program asks the heap for while counting is on: what a
+// decode costs in memory, whatever it frees again on the way.
+namespace {
+std::atomic<bool> g_counting{false};
+std::atomic<size_t> g_allocated{0};
+
+void *countedAlloc(size_t size)
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocated.fetch_add(size, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+
+size_t allocatedDuring(const std::function<void()> &work)
+{
+    g_allocated = 0;
+    g_counting = true;
+    work();
+    g_counting = false;
+    return g_allocated;
+}
+} // namespace
+
+void *operator new(size_t size)
+{
+    if (void *p = countedAlloc(size))
+        return p;
+    throw std::bad_alloc();
+}
+void *operator new[](size_t size)
+{
+    return operator new(size);
+}
+void *operator new(size_t size, const std::nothrow_t &) noexcept
+{
+    return countedAlloc(size);
+}
+void *operator new[](size_t size, const std::nothrow_t &) noexcept
+{
+    return countedAlloc(size);
+}
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void *p, const std::nothrow_t &) noexcept
+{
+    std::free(p);
+}
 
 namespace QTest {
 template <> char *toString(const engine::Value &v)
@@ -33,6 +103,8 @@ private Q_SLOTS:
     void malformed_data();
     void malformed();
     void nestingLimit();
+    void hugeCountsCostOnlyWhatIsDecoded_data();
+    void hugeCountsCostOnlyWhatIsDecoded();
     void methodCall();
     void methodCallNameNotString();
     void envelopes_data();
@@ -153,6 +225,49 @@ void TestStandardCodec::nestingLimit()
     const auto tooDeep = StandardMessageCodec::decode(nested(100000));
     QVERIFY(!tooDeep.value);
     QVERIFY(tooDeep.error.contains("nesting too deep"));
+}
+
+void TestStandardCodec::hugeCountsCostOnlyWhatIsDecoded_data()
+{
+    QTest::addColumn<char>("tag");
+    QTest::addColumn<char>("filler");
+    // Each container claims as many elements as there are bytes left (a map
+    // entry two bytes), nested 200 deep, in a 64 KiB message.
+    QTest::newRow("lists, nothing after the claims") << '[' << 'x';
+    QTest::newRow("maps, nothing after the claims") << '{' << 'x';
+    QTest::newRow("lists, innermost one full") << '[' << 'N';
+    QTest::newRow("maps, innermost one full") << '{' << 'N';
+}
+
+void TestStandardCodec::hugeCountsCostOnlyWhatIsDecoded()
+{
+    QFETCH(char, tag);
+    QFETCH(char, filler);
+    constexpr qsizetype size = 64 * 1024;
+    constexpr int levels = 200;
+    QByteArray bytes;
+    for (int i = 0; i < levels; ++i) {
+        // Three bytes of count, as every count here lies in [2^14, 2^21).
+        const qsizetype left = size - bytes.size() - 4;
+        const uint32_t count = uint32_t(tag == '{' ? left / 2 : left);
+        bytes += tag;
+        bytes += char(0x80 | (count & 0x7f));
+        bytes += char(0x80 | ((count >> 7) & 0x7f));
+        bytes += char(count >> 14);
+    }
+    bytes += QByteArray(size - bytes.size(), filler);
+    QCOMPARE(bytes.size(), size);
+
+    StandardMessageCodec::Decoded decoded;
+    const size_t allocated =
+        allocatedDuring([&] { decoded = StandardMessageCodec::decode(bytes); });
+    QVERIFY(!decoded.value);
+    QVERIFY(!decoded.error.isEmpty());
+    // At most every byte decoded into one value, in a list grown by doubling;
+    // reserving what each level claims would cost about a value per byte per level.
+    const size_t bound = 4 * sizeof(Value) * size_t(size) + 64 * 1024;
+    QVERIFY2(allocated <= bound,
+             qPrintable(QStringLiteral("%1 bytes allocated, bound %2").arg(allocated).arg(bound)));
 }
 
 void TestStandardCodec::methodCall()

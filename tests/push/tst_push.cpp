@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <stdexcept>
 
 using namespace zel;
 
@@ -219,6 +220,10 @@ private Q_SLOTS:
         Push::tapLocalMessage(QString());
         QVERIFY_THROWS_EXCEPTION(std::exception, Push::tapLocalMessage("[1,2]"));
         QVERIFY_THROWS_EXCEPTION(std::exception, Push::tapLocalMessage("{not json"));
+        // A payload nested 100,000 deep cannot be copied onto the stream safely.
+        const QString deep = QStringLiteral(R"({"actorId":"a1","x":)") + QString(100000, u'[') +
+                             QString(100000, u']') + u'}';
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, Push::tapLocalMessage(deep));
         Push::tapLocalMessage(R"({"actorId":"a1","action":"openActor"})");
         QTRY_COMPARE(m_events.size(), size_t(1));
         QVERIFY(m_events[0].payload == (Json{{"actorId", "a1"}, {"action", "openActor"}}));

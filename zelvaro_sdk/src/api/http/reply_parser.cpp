@@ -1,5 +1,7 @@
 #include "api/http/reply_parser.h"
 
+#include "utils/bounded_json.h"
+
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -74,7 +76,8 @@ Json parseJsonObjectResponse(const QByteArray &body, const QByteArray &contentTy
     // Bytes invalid in their charset are malformed JSON like any other.
     if (!text)
         throw parseFailure("invalid_json", "Server returned malformed JSON", status, ok);
-    Json value = Json::parse(text->toStdString(), nullptr, false);
+    // Nesting beyond the bound is malformed too: the value could not be copied safely.
+    Json value = parseJsonBounded(text->toStdString());
     if (value.is_discarded())
         throw parseFailure("invalid_json", "Server returned malformed JSON", status, ok);
     if (!value.is_object())

@@ -6,6 +6,7 @@
 #include "core/events/event_stream.h"
 #include "core/storage/storage.h"
 #include "models/event_msg.h"
+#include "utils/bounded_json.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "utils/platform.h"
@@ -18,6 +19,8 @@
 #include <QRandomGenerator>
 #include <QSslCertificate>
 #include <QWebSocket>
+
+#include <stdexcept>
 
 namespace zel {
 
@@ -258,20 +261,26 @@ void WsApi::onSocketDisconnected(quint64 generation)
     dropConnection(std::nullopt);
 }
 
+WsApi::Frame WsApi::decodeFrame(const QString &text)
+{
+    const Json frame = parseJsonBounded(text.toStdString());
+    if (frame.is_discarded())
+        throw std::invalid_argument("the frame is not JSON, or nests too deep");
+    if (!frame.is_object())
+        throw ModelTypeError(QStringLiteral("EventMsg"), QStringLiteral("frame"),
+                             QStringLiteral("Map"), jr::typeName(frame));
+    return Frame{EventMsg::fromWsJson(frame), jr::textForm(frame, "type")};
+}
+
 void WsApi::onTextFrame(const QString &text)
 {
     // A bad frame is reported and dropped; the connection stays open.
     try {
-        const Json frame = Json::parse(text.toStdString());
-        if (!frame.is_object())
-            throw ModelTypeError(QStringLiteral("EventMsg"), QStringLiteral("frame"),
-                                 QStringLiteral("Map"), jr::typeName(frame));
-        EventMsg event = EventMsg::fromWsJson(frame);
-        const QString word = jr::textForm(frame, "type");
+        Frame frame = decodeFrame(text);
         wsLog().info(
-            QStringLiteral("[wss ") + word + QStringLiteral("] ") +
-            (event.type == EventMsgType::undefined ? QStringLiteral("ignore") : QString()));
-        (m_stream ? *m_stream : eventsController()).add(std::move(event));
+            QStringLiteral("[wss ") + frame.typeWord + QStringLiteral("] ") +
+            (frame.event.type == EventMsgType::undefined ? QStringLiteral("ignore") : QString()));
+        (m_stream ? *m_stream : eventsController()).add(std::move(frame.event));
     } catch (...) {
         wsLog().warning(QStringLiteral("[wss frame dropped] the frame is not a valid event"));
         reportUncaught(std::current_exception(), QStringLiteral("wss_frame"));

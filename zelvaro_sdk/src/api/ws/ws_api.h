@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ws/ws_failure.h"
+#include "models/event_msg.h"
 #include "utils/clock.h"
 
 #include <QCoro/QCoroTask>
@@ -71,6 +72,16 @@ public:
     // current site is plain "http" on a loopback host.
     static QUrl connectionAddress(const QString &realtimeApi, const Query &query,
                                   const std::optional<QString> &currentSite);
+
+    // The event one text frame carries, and the frame's "type" as sent. Throws
+    // when the frame is not a JSON object (nesting deeper than kMaxJsonDepth
+    // counts as not JSON) or not an event.
+    struct Frame
+    {
+        EventMsg event;
+        QString typeWord;
+    };
+    static Frame decodeFrame(const QString &text);
 
 Q_SIGNALS:
     // The connection came up or went down; for tests and diagnostics.

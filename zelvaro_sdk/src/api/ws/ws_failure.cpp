@@ -1,6 +1,6 @@
 #include "api/ws/ws_failure.h"
 
-#include <nlohmann/json.hpp>
+#include "utils/bounded_json.h"
 
 #include <QRegularExpression>
 
@@ -48,7 +48,7 @@ QString wsFailureReason(const WsFailure &failure)
 WsToken toWsToken(const QString &sessionToken)
 {
     const QByteArray decoded = QByteArray::fromBase64(sessionToken.toLatin1());
-    const auto json = nlohmann::ordered_json::parse(decoded.toStdString(), nullptr, false);
+    const Json json = parseJsonBounded(decoded.toStdString());
     if (json.is_discarded() || !json.is_object())
         throw std::runtime_error("the session token is not readable");
     const auto user = json.find("userId");

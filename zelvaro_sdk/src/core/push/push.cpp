@@ -3,6 +3,7 @@
 #include "core/callkit/call_kit.h"
 #include "core/events/event_stream.h"
 #include "core/text/bb_code_preview.h"
+#include "utils/bounded_json.h"
 
 #include <stdexcept>
 
@@ -45,7 +46,9 @@ void Push::tapLocalMessage(const QString &payload)
 {
     if (payload.isEmpty())
         return;
-    const Json object = Json::parse(payload.toStdString());
+    const Json object = parseJsonBounded(payload.toStdString());
+    if (object.is_discarded())
+        throw std::invalid_argument("notification payload is not valid JSON");
     if (!object.is_object())
         throw std::invalid_argument("notification payload is not a JSON object");
     EventMsg event;
