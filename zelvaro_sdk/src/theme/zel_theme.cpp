@@ -22,8 +22,11 @@ QString css(ZelColor c)
 
 QString font(const ZelTextStyle &s)
 {
-    return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
-        .arg(zelFontFamily())
+    QStringList families;
+    for (const QString &family : zelFontFamilies())
+        families << QLatin1Char('"') + family + QLatin1Char('"');
+    return QStringLiteral("font-family: %1; font-size: %2px; font-weight: %3;")
+        .arg(families.join(QStringLiteral(", ")))
         .arg(qRound(s.size))
         .arg(s.weight);
 }
@@ -32,6 +35,13 @@ QString font(const ZelTextStyle &s)
 const ZelColors &ZelTheme::colorsFor(ZelBrightness b)
 {
     return b == ZelBrightness::dark ? ZelColors::dark() : ZelColors::light();
+}
+
+const ZelColors &ZelTheme::colorsOf(const ZelThemeData &theme)
+{
+    if (const ZelColors *colors = theme.extension<ZelColors>())
+        return *colors;
+    return colorsFor(theme.brightness());
 }
 
 const ZelShadows &ZelTheme::shadowsFor(ZelBrightness b)
@@ -207,7 +217,7 @@ ZelColor ZelTheme::switchThumb(const ZelColors &c, bool disabled)
 
 QPalette ZelTheme::palette(const ZelThemeData &theme)
 {
-    const ZelColors &c = colorsFor(theme.brightness());
+    const ZelColors &c = colorsOf(theme);
     QPalette p;
     auto both = [&p](QPalette::ColorRole role, ZelColor color) {
         p.setColor(QPalette::All, role, color.q());
@@ -239,7 +249,7 @@ QPalette ZelTheme::palette(const ZelThemeData &theme)
 
 QString ZelTheme::styleSheet(const ZelThemeData &theme)
 {
-    const ZelColors &c = colorsFor(theme.brightness());
+    const ZelColors &c = colorsOf(theme);
     const ZelTextTheme &tt = theme.textTheme;
     QString s;
     s += QStringLiteral("QLabel { color: %1; }\n").arg(css(c.textPrimary));
