@@ -42,7 +42,8 @@ ZelTextStyle ZelTextStyle::withLetterSpacing(double spacing) const
 QFont ZelTextStyle::font() const
 {
     ZelFonts::ensureLoaded();
-    QFont f(zelFontFamily());
+    QFont f;
+    f.setFamilies(zelFontFamilies());
     f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)
@@ -61,6 +62,11 @@ std::array<const ZelTextStyle *, 15> ZelTextTheme::all() const
 QString zelFontFamily()
 {
     return QStringLiteral("Inter");
+}
+
+QStringList zelFontFamilies()
+{
+    return {zelFontFamily(), QStringLiteral("Noto Color Emoji")};
 }
 
 } // namespace zel
