@@ -11,6 +11,7 @@
 #include "theme/zel_media_query.h"
 #include "theme/zel_theme.h"
 #include "theme/zel_theme_context.h"
+#include "theme/zel_theme_lerp.h"
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
@@ -23,7 +24,7 @@ using namespace zel;
 namespace {
 ZelColor surfaceOf(const ZelThemeData &theme)
 {
-    return ZelTheme::colorsOf(theme).surface;
+    return themeColors(theme).surface;
 }
 } // namespace
 

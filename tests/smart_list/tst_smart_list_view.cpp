@@ -468,17 +468,27 @@ private Q_SLOTS:
         const QRect label(pinned->mapTo(root, QPoint(0, 0)), pinned->size());
         QCOMPARE(label.top(), 0);
         const int middle = label.center().y();
-        int firstEdge = -1, lastEdge = -1;
-        for (int x = 0; x < image.width(); ++x) {
-            if (near(image.pixelColor(x, middle), c.color(24).q(), 24)) {
-                if (firstEdge < 0)
-                    firstEdge = x;
-                lastEdge = x;
+        // From the middle outwards: the label's text, then the pill's padding
+        // (at least 8 px of surface), then its outline.
+        auto edge = [&](int step) {
+            int run = 0;
+            for (int x = label.center().x(); x > 0 && x < image.width() - 1; x += step) {
+                if (image.pixelColor(x, middle) == c.surface.q())
+                    ++run;
+                else if (run >= 8)
+                    return x;
+                else
+                    run = 0;
             }
-        }
+            return -1;
+        };
+        const int firstEdge = edge(-1);
+        const int lastEdge = edge(1);
         QVERIFY2(firstEdge > 0 && lastEdge > firstEdge + 20,
                  qPrintable(QStringLiteral("%1..%2").arg(firstEdge).arg(lastEdge)));
-        QVERIFY(qAbs((firstEdge + lastEdge) / 2 - image.width() / 2) <= 2);
+        QVERIFY(near(image.pixelColor(firstEdge, middle), c.color(24).q(), 24));
+        QVERIFY(near(image.pixelColor(lastEdge, middle), c.color(24).q(), 24));
+        QVERIFY(qAbs((firstEdge + lastEdge) / 2 - label.center().x()) <= 2);
         QVERIFY(pixelsNear(image,
                            QRect(firstEdge, label.top(), lastEdge - firstEdge, label.height()),
                            c.textSecondary.q()) > 10);
@@ -494,8 +504,9 @@ private Q_SLOTS:
             if (at.top() <= label.bottom() || at.bottom() >= image.height())
                 continue;
             ++checked;
-            const QRect title(at.left() + 16, at.top() + 8, at.width() - 32, 20);
-            const QRect line(at.left() + 16, at.top() + 28, at.width() - 32, 18);
+            // The left half holds the texts; the scroll-back button may cover the right.
+            const QRect title(at.left() + 16, at.top() + 8, at.width() / 2 - 16, 20);
+            const QRect line(at.left() + 16, at.top() + 28, at.width() / 2 - 16, 18);
             QCOMPARE(image.pixelColor(at.left() + 4, at.top() + 4), c.surface.q());
             QCOMPARE(image.pixelColor(at.left() + 4, at.bottom()), over(c.divider, c.surface));
             QVERIFY(pixelsNear(image, title, c.textPrimary.q()) > 10);

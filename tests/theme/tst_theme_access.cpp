@@ -4,6 +4,7 @@
 #include "zel_breakpoints.h"
 #include "zel_glass_policy.h"
 #include "zel_theme_context.h"
+#include "zel_theme_lerp.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -119,9 +120,9 @@ private Q_SLOTS:
     {
         const ZelThemeData &a = ZelTheme::light();
         const ZelThemeData &b = ZelTheme::dark();
-        QCOMPARE(ZelTheme::lerp(a, b, 0.0), a);
-        QCOMPARE(ZelTheme::lerp(a, b, 1.0), b);
-        const ZelThemeData early = ZelTheme::lerp(a, b, 0.25);
+        QCOMPARE(lerpTheme(a, b, 0.0), a);
+        QCOMPARE(lerpTheme(a, b, 1.0), b);
+        const ZelThemeData early = lerpTheme(a, b, 0.25);
         QCOMPARE(early.brightness(), ZelBrightness::light);
         QCOMPARE(early.colorScheme.surface,
                  ZelColor::lerp(a.colorScheme.surface, b.colorScheme.surface, 0.25));
@@ -137,7 +138,7 @@ private Q_SLOTS:
                  ZelColor::lerp(ZelTheme::legacyFor(ZelBrightness::light).primary,
                                 ZelTheme::legacyFor(ZelBrightness::dark).primary, 0.25));
         QCOMPARE(early.cupertino, a.cupertino);
-        const ZelThemeData late = ZelTheme::lerp(a, b, 0.5);
+        const ZelThemeData late = lerpTheme(a, b, 0.5);
         QCOMPARE(late.brightness(), ZelBrightness::dark);
         QCOMPARE(*late.extension<ZelShadows>(), ZelShadows::dark());
         QCOMPARE(late.cupertino, b.cupertino);
@@ -147,8 +148,8 @@ private Q_SLOTS:
         // A set only one side has is kept as it is.
         ZelThemeData bare = b;
         bare.extensions.clear();
-        QCOMPARE(*ZelTheme::lerp(a, bare, 0.25).extension<ZelColors>(), ZelColors::light());
-        QCOMPARE(*ZelTheme::lerp(bare, a, 0.25).extension<ZelColors>(), ZelColors::light());
+        QCOMPARE(*lerpTheme(a, bare, 0.25).extension<ZelColors>(), ZelColors::light());
+        QCOMPARE(*lerpTheme(bare, a, 0.25).extension<ZelColors>(), ZelColors::light());
     }
 
     void windowSize_data()

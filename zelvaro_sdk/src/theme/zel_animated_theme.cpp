@@ -2,6 +2,7 @@
 
 #include "zel_media_query.h"
 #include "zel_theme_context.h"
+#include "zel_theme_lerp.h"
 
 #include <QVariantAnimation>
 #include <QWidget>
@@ -61,7 +62,7 @@ void ZelAnimatedTheme::step(double t)
 {
     if (!m_from || t <= 0.0)
         return;
-    m_scope->setTheme(t >= 1.0 ? *m_to : ZelTheme::lerp(*m_from, *m_to, t));
+    m_scope->setTheme(t >= 1.0 ? *m_to : lerpTheme(*m_from, *m_to, t));
 }
 
 } // namespace zel

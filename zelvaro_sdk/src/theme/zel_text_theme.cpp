@@ -42,8 +42,9 @@ ZelTextStyle ZelTextStyle::withLetterSpacing(double spacing) const
 QFont ZelTextStyle::font() const
 {
     ZelFonts::ensureLoaded();
+    // Emoji that "Inter" has no glyph for come from the colour emoji family.
     QFont f;
-    f.setFamilies(zelFontFamilies());
+    f.setFamilies(ZelFonts::families());
     f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)
@@ -62,11 +63,6 @@ std::array<const ZelTextStyle *, 15> ZelTextTheme::all() const
 QString zelFontFamily()
 {
     return QStringLiteral("Inter");
-}
-
-QStringList zelFontFamilies()
-{
-    return {zelFontFamily(), QStringLiteral("Noto Color Emoji")};
 }
 
 } // namespace zel

@@ -3,7 +3,6 @@
 #include "zel_color.h"
 
 #include <QFont>
-#include <QStringList>
 
 #include <array>
 
@@ -26,8 +25,7 @@ struct ZelTextStyle
     ZelTextStyle withSize(double s) const;
     ZelTextStyle withHeight(double h) const;
     ZelTextStyle withLetterSpacing(double spacing) const;
-    // The font of this style in the "Inter" family, falling back to the colour
-    // emoji family for emoji (pixel sizes: one logical px per unit).
+    // The font of this style in the "Inter" family (pixel sizes: one logical px per unit).
     QFont font() const;
     // Line box height in logical px.
     double lineHeight() const { return size * height; }
@@ -50,9 +48,5 @@ struct ZelTextTheme
 
 // The family name every style uses; the font files are a resource of the SDK.
 QString zelFontFamily();
-// The families every style asks for, in order: "Inter", then the colour emoji
-// family of the system (Debian's fonts-noto-color-emoji), which draws the
-// emoji that "Inter" has no glyph for.
-QStringList zelFontFamilies();
 
 } // namespace zel

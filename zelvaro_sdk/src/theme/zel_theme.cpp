@@ -1,5 +1,8 @@
 #include "zel_theme.h"
 
+#include "zel_fonts.h"
+#include "zel_theme_lerp.h"
+
 namespace zel {
 
 namespace {
@@ -23,7 +26,7 @@ QString css(ZelColor c)
 QString font(const ZelTextStyle &s)
 {
     QStringList families;
-    for (const QString &family : zelFontFamilies())
+    for (const QString &family : ZelFonts::families())
         families << QLatin1Char('"') + family + QLatin1Char('"');
     return QStringLiteral("font-family: %1; font-size: %2px; font-weight: %3;")
         .arg(families.join(QStringLiteral(", ")))
@@ -35,13 +38,6 @@ QString font(const ZelTextStyle &s)
 const ZelColors &ZelTheme::colorsFor(ZelBrightness b)
 {
     return b == ZelBrightness::dark ? ZelColors::dark() : ZelColors::light();
-}
-
-const ZelColors &ZelTheme::colorsOf(const ZelThemeData &theme)
-{
-    if (const ZelColors *colors = theme.extension<ZelColors>())
-        return *colors;
-    return colorsFor(theme.brightness());
 }
 
 const ZelShadows &ZelTheme::shadowsFor(ZelBrightness b)
@@ -217,7 +213,7 @@ ZelColor ZelTheme::switchThumb(const ZelColors &c, bool disabled)
 
 QPalette ZelTheme::palette(const ZelThemeData &theme)
 {
-    const ZelColors &c = colorsOf(theme);
+    const ZelColors &c = themeColors(theme);
     QPalette p;
     auto both = [&p](QPalette::ColorRole role, ZelColor color) {
         p.setColor(QPalette::All, role, color.q());
@@ -249,7 +245,7 @@ QPalette ZelTheme::palette(const ZelThemeData &theme)
 
 QString ZelTheme::styleSheet(const ZelThemeData &theme)
 {
-    const ZelColors &c = colorsOf(theme);
+    const ZelColors &c = themeColors(theme);
     const ZelTextTheme &tt = theme.textTheme;
     QString s;
     s += QStringLiteral("QLabel { color: %1; }\n").arg(css(c.textPrimary));

@@ -93,13 +93,7 @@ public:
     static ZelCupertinoTheme cupertino(ZelBrightness brightness);
     static AppThemeData legacyFor(ZelBrightness brightness);
 
-    // The theme between a (t = 0) and b (t = 1): colours, text styles and token
-    // sets blend; what cannot blend switches at t = 0.5.
-    static ZelThemeData lerp(const ZelThemeData &a, const ZelThemeData &b, double t);
-
     static const ZelColors &colorsFor(ZelBrightness brightness);
-    // The theme's own colour tokens, or the built-in table of its brightness.
-    static const ZelColors &colorsOf(const ZelThemeData &theme);
     static const ZelShadows &shadowsFor(ZelBrightness brightness);
     static const ZelBackgrounds &backgroundsFor(ZelBrightness brightness);
 

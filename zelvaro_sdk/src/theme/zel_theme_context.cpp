@@ -1,5 +1,7 @@
 #include "zel_theme_context.h"
 
+#include "zel_theme_lerp.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -84,7 +86,7 @@ const ZelThemeData &theme(const QWidget *widget)
 
 const ZelColors &zel(const QWidget *widget)
 {
-    return ZelTheme::colorsOf(theme(widget));
+    return themeColors(theme(widget));
 }
 
 const ZelTextTheme &zelText(const QWidget *widget)

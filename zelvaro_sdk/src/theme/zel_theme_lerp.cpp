@@ -1,4 +1,4 @@
-#include "zel_theme.h"
+#include "zel_theme_lerp.h"
 
 #include <array>
 #include <cmath>
@@ -110,7 +110,7 @@ ZelThemeExtension sameKind(const ZelThemeData &b, const ZelThemeExtension &ext)
 
 } // namespace
 
-ZelThemeData ZelTheme::lerp(const ZelThemeData &a, const ZelThemeData &b, double t)
+ZelThemeData lerpTheme(const ZelThemeData &a, const ZelThemeData &b, double t)
 {
     // What cannot blend (the brightness, the platform-style theme, the
     // shadows) switches at the midpoint.
@@ -145,6 +145,13 @@ ZelThemeData ZelTheme::lerp(const ZelThemeData &a, const ZelThemeData &b, double
         if (std::holds_alternative<std::monostate>(sameKind(a, ext)))
             out.extensions.push_back(ext);
     return out;
+}
+
+const ZelColors &themeColors(const ZelThemeData &theme)
+{
+    if (const ZelColors *colors = theme.extension<ZelColors>())
+        return *colors;
+    return ZelTheme::colorsFor(theme.brightness());
 }
 
 } // namespace zel
