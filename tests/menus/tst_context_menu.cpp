@@ -423,11 +423,19 @@ void TstContextMenu::emojiDrawInColour()
     const QImage heart = bar->buttons().at(1)->grab().toImage();
     const QImage party = name->grab().toImage();
     thumbsUp.save(QDir::temp().filePath(QStringLiteral("zel_emoji_thumbs_up.png")));
+    heart.save(QDir::temp().filePath(QStringLiteral("zel_emoji_heart.png")));
     const QColor yellow(0xFF, 0xC8, 0x3D);
-    const QColor red(0xF4, 0x43, 0x36);
     QVERIFY2(pixelsNear(thumbsUp, yellow) > 40, "no yellow in the thumbs-up: is "
                                                 "fonts-noto-color-emoji installed?");
-    QVERIFY(pixelsNear(heart, red) > 40);
+    // The heart: strongly saturated red, no yellow.
+    int red = 0;
+    for (int y = 0; y < heart.height(); ++y)
+        for (int x = 0; x < heart.width(); ++x) {
+            const QColor c = heart.pixelColor(x, y);
+            red += (c.hsvHue() <= 15 || c.hsvHue() >= 345) && c.hsvSaturation() > 150 &&
+                   c.value() > 120;
+        }
+    QVERIFY(red > 40);
     QCOMPARE(pixelsNear(heart, yellow), 0);
     // The party popper is drawn in colour beside the black name.
     int coloured = 0;

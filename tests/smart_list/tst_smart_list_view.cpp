@@ -503,6 +503,13 @@ private Q_SLOTS:
             const QRect at(row->mapTo(root, QPoint(0, 0)), row->size());
             if (at.top() <= label.bottom() || at.bottom() >= image.height())
                 continue;
+            // Day labels lie over the rows around a day's change.
+            bool covered = false;
+            for (PinnedDate *other : labels)
+                covered = covered ||
+                          QRect(other->mapTo(root, QPoint(0, 0)), other->size()).intersects(at);
+            if (covered)
+                continue;
             ++checked;
             // The left half holds the texts; the scroll-back button may cover the right.
             const QRect title(at.left() + 16, at.top() + 8, at.width() / 2 - 16, 20);
