@@ -20,9 +20,11 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 using namespace zel;
 
@@ -145,18 +147,54 @@ private Q_SLOTS:
         QCOMPARE(browserLog().size(), opened);
     }
 
+    // The server of the stored session answers 503, or nothing listens on
+    // its port: the start screen offers a retry and keeps the session; once
+    // the server answers, the retry goes home.
+    void unreachableServerOffersRetry_data()
+    {
+        QTest::addColumn<bool>("closedPort");
+        QTest::newRow("server answers 503") << false;
+        QTest::newRow("nothing listens on the port") << true;
+    }
     void unreachableServerOffersRetry()
     {
-        zeldev::FaultRule rule;
-        rule.match = QStringLiteral("auth/me");
-        rule.mode = QStringLiteral("status");
-        rule.status = 503;
-        rule.times = 1;
-        m_server->server().faults().add(rule);
+        QFETCH(bool, closedPort);
+        QString site = m_server->site();
+        if (closedPort) {
+            // A port that was free a moment ago, on the same host: the
+            // stored session and selection move there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            QUrl closed(site);
+            closed.setPort(probe.serverPort());
+            probe.close();
+            site = closed.toString();
+            const auto session = QCoro::waitFor(Storage::db().getSessionBySite(m_server->site()));
+            QVERIFY(session.has_value());
+            QCoro::waitFor(Storage::db().upsertSession(site, session->token, session->date));
+            QCoro::waitFor(Storage::selectedWorkspaceSet(QStringLiteral("ws-north"), site));
+        } else {
+            zeldev::FaultRule rule;
+            rule.match = QStringLiteral("auth/me");
+            rule.mode = QStringLiteral("status");
+            rule.status = 503;
+            rule.times = 1;
+            m_server->server().faults().add(rule);
+        }
         startApp();
         QTRY_VERIFY_WITH_TIMEOUT(initScreen() && initScreen()->noNetwork(), kFlowMs);
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/"));
         // Nothing of the session was removed.
-        QCOMPARE(QCoro::waitFor(Storage::selectedWorkspaceGet()).first, QStringLiteral("ws-north"));
+        const auto selected = QCoro::waitFor(Storage::selectedWorkspaceGet());
+        QCOMPARE(selected.first, QStringLiteral("ws-north"));
+        QCOMPARE(selected.second, site);
+        QVERIFY(QCoro::waitFor(Storage::db().getSessionBySite(site)).has_value());
+        if (closedPort) {
+            // The workspace is back at the server's own address.
+            QCoro::waitFor(
+                Storage::selectedWorkspaceSet(QStringLiteral("ws-north"), m_server->site()));
+            QCoro::waitFor(Storage::db().deleteSessionBySite(site));
+        }
         QPushButton *retry = initScreen()->splash()->button()->button();
         QCOMPARE(retry->text(), QStringLiteral("Retry"));
         QTest::mouseClick(retry, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "utils/logger.h"
 
 #include <QCoro/QCoroTask>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -118,16 +119,44 @@ private Q_SLOTS:
         ActorsService::instance().resetForTest();
     }
 
+    // The held actor takes the title, description, access, data and privileges
+    // of the change and nothing else: a newer update time, a star or an unread
+    // count in the frame leave the row where it was.
+    void updateInPlace_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("updateActor") << "updateActor";
+        QTest::newRow("viewActor") << "viewActor";
+        QTest::newRow("updateAccess") << "updateAccess";
+        QTest::newRow("createAccess") << "createAccess";
+    }
     void updateInPlace()
     {
+        QFETCH(QString, type);
         const auto held = actor("a2");
-        Json model = actorJson("a2", 200);
+        QCOMPARE(ids(), (QStringList{"a3", "a1", "a2"}));
+        Json model = actorJson("a2", 300 * 86400);
         model["title"] = "renamed";
-        deliver(Json{{"type", "updateActor"},
+        model["description"] = "new words";
+        model["data"] = Json{{"place", "hall"}};
+        model["access"].push_back(Json{{"userId", 5}, {"name", "x"}});
+        model["starred"] = true;
+        model["unreadReactions"] = 9;
+        QSignalSpy resorted(m_controller.get(), &SmartListControllerBase::changed);
+        deliver(Json{{"type", type.toStdString()},
                      {"payload", {{"model", model}, {"privs", {{"modify", true}}}}}});
         QCOMPARE(actor("a2"), held);
         QCOMPARE(held->title(), QStringLiteral("renamed"));
-        QCOMPARE(ids().size(), 3);
+        QCOMPARE(held->description, QStringLiteral("new words"));
+        QCOMPARE(held->data, (Json{{"place", "hall"}}));
+        QCOMPARE(held->access.size(), 2);
+        QVERIFY(held->privs.modify);
+        QCOMPARE(held->updatedAt, 200);
+        QCOMPARE(held->starred, false);
+        QCOMPARE(held->unreadReactions, 0);
+        // Re-sorted by the unchanged time: the order stays.
+        QTRY_VERIFY(!resorted.isEmpty());
+        QCOMPARE(ids(), (QStringList{"a3", "a1", "a2"}));
     }
 
     void newActorInRange()

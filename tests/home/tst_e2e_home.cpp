@@ -23,6 +23,7 @@
 #include "utils/logger.h"
 
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zel;
@@ -343,7 +344,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             m_alice->control(QStringLiteral("/_test/ws/clients")).json["list"].size(), 1u, 10000);
 
-        // An "updateActor" of a listed event moves its row to the top.
+        // An "updateActor" of a listed event changes its row where it stands;
+        // a new message on it moves the row to the top.
         {
             QWidget window;
             auto *view = new EventsList(hometest::workspace("ws-acme", "Acme Studio", 1000),
@@ -352,12 +354,25 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(view->controller()->count(), 30, 15000);
             QTRY_COMPARE(m_events->actorsController(), view->realtime());
             const auto moved = view->controller()->at(12);
+            const qint64 updatedAt = moved->updatedAt;
             QVERIFY(moved->id != view->controller()->at(0)->id);
-            rpc("actor/update", {{"accId", "ws-acme"},
-                                 {"actorId", moved->id.toStdString()},
-                                 {"title", "Moved to the top"}});
+            QSignalSpy resorted(view->controller(), &SmartListControllerBase::changed);
+            const Json answer = rpc("actor/update", {{"accId", "ws-acme"},
+                                                     {"actorId", moved->id.toStdString()},
+                                                     {"title", "Renamed in place"}});
+            // The server's copy is newer; the list keeps its own time.
+            QVERIFY(answer.value("updatedAt", qint64(0)) > updatedAt);
+            QTRY_COMPARE_WITH_TIMEOUT(moved->title(), QStringLiteral("Renamed in place"), 10000);
+            QTRY_VERIFY(!resorted.isEmpty());
+            QCOMPARE(view->controller()->at(12), moved);
+            QCOMPARE(moved->updatedAt, updatedAt);
+
+            rpc("reaction/create", {{"accId", "ws-acme"},
+                                    {"rootActorId", moved->id.toStdString()},
+                                    {"type", "comment"},
+                                    {"description", "Moved to the top"}});
             QTRY_COMPARE_WITH_TIMEOUT(view->controller()->at(0)->id, moved->id, 10000);
-            QCOMPARE(view->controller()->at(0)->title(), QStringLiteral("Moved to the top"));
+            QCOMPARE(view->controller()->at(0)->title(), QStringLiteral("Renamed in place"));
             QCOMPARE(view->controller()->count(), 30);
             QTRY_VERIFY(view->list()->rowFor(moved->id));
             QCOMPARE(view->list()->rowFor(moved->id)->y(),

@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
@@ -127,6 +128,7 @@ private Q_SLOTS:
     void accessibility();
     void reactionBarPicksAReaction();
     void reactionBarKeyboard();
+    void emojiDrawInColour();
     void quoteNeedsASelection();
     void withoutHostNothingOpens();
 };
@@ -387,6 +389,62 @@ void TstContextMenu::reactionBarKeyboard()
     EmojiReactionButton *last = bar->buttons().last();
     QVERIFY(last->hasFocus());
     QVERIFY(last->visibleRegion().boundingRect().width() == last->width());
+}
+
+namespace {
+// How many pixels of the image are near the colour (each channel within 60).
+int pixelsNear(const QImage &image, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) < 60 && qAbs(c.green() - colour.green()) < 60 &&
+                 qAbs(c.blue() - colour.blue()) < 60;
+        }
+    return n;
+}
+} // namespace
+
+// Emoji are drawn from the colour emoji family, in the reaction bar and in
+// any text of the kit's styles: a thumbs-up is yellow and a heart red, where
+// a missing glyph would be an empty box in the text colour.
+void TstContextMenu::emojiDrawInColour()
+{
+    zeltest::ThemedWindow window(ZelBrightness::light, QSize(400, 160));
+    auto *bar = window.add(new EmojiReactionBar([](const QString &) {}));
+    QLabel *name = zelMakeLabel(QStringLiteral("Ana ") + QString::fromUcs4(U"🎉", 1));
+    zelStyleLabel(name, ZelThemeContext::zelText(bar).bodyLarge,
+                  ZelThemeContext::zel(bar).textPrimary);
+    window.add(name);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.root.get()));
+    const QImage thumbsUp = bar->buttons().at(0)->grab().toImage();
+    const QImage heart = bar->buttons().at(1)->grab().toImage();
+    const QImage party = name->grab().toImage();
+    thumbsUp.save(QDir::temp().filePath(QStringLiteral("zel_emoji_thumbs_up.png")));
+    heart.save(QDir::temp().filePath(QStringLiteral("zel_emoji_heart.png")));
+    const QColor yellow(0xFF, 0xC8, 0x3D);
+    QVERIFY2(pixelsNear(thumbsUp, yellow) > 40, "no yellow in the thumbs-up: is "
+                                                "fonts-noto-color-emoji installed?");
+    // The heart: strongly saturated red, no yellow.
+    int red = 0;
+    for (int y = 0; y < heart.height(); ++y)
+        for (int x = 0; x < heart.width(); ++x) {
+            const QColor c = heart.pixelColor(x, y);
+            red += (c.hsvHue() <= 15 || c.hsvHue() >= 345) && c.hsvSaturation() > 150 &&
+                   c.value() > 120;
+        }
+    QVERIFY(red > 40);
+    QCOMPARE(pixelsNear(heart, yellow), 0);
+    // The party popper is drawn in colour beside the black name.
+    int coloured = 0;
+    for (int y = 0; y < party.height(); ++y)
+        for (int x = 0; x < party.width(); ++x) {
+            const QColor c = party.pixelColor(x, y);
+            coloured += c.hsvSaturation() > 120 && c.value() > 120;
+        }
+    QVERIFY(coloured > 20);
 }
 
 void TstContextMenu::quoteNeedsASelection()

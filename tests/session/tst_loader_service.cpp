@@ -1,5 +1,8 @@
+#include "app_localizations.h"
 #include "core/ui/loader_service.h"
 #include "core/ui/one_shot.h"
+#include "zel_l10n.h"
+#include "zel_localization_scope.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>
@@ -116,11 +119,30 @@ private Q_SLOTS:
         QCOMPARE(at &&
                      (at == LoaderService::overlay() || LoaderService::overlay()->isAncestorOf(at)),
                  true);
-        QCOMPARE(LoaderService::overlay()->findChild<KitBlockingSpinner *>()->accessibleName(),
-                 QStringLiteral("Loading"));
         m_clock.advance(100);
         gate.done.fire();
         QCOMPARE(QCoro::waitFor(std::move(task)), 1);
+    }
+
+    // The spinner is announced with the catalogue's text of the window's
+    // language, and follows a change of that language while it is shown.
+    void labelFromCatalogue()
+    {
+        auto *scope = new ZelLocalizationScope(m_host.get());
+        scope->setLocale(ZelLocale::fromName(QStringLiteral("uk")));
+        Gate gate;
+        auto task = LoaderService::show(gate.op(1, false));
+        auto *spinner = LoaderService::overlay()->findChild<KitBlockingSpinner *>();
+        QVERIFY(spinner);
+        QCOMPARE(spinner->accessibleName(), scope->l10n().commonLoading());
+        QVERIFY(!spinner->accessibleName().isEmpty());
+        scope->setLocale(ZelLocale::fromName(QStringLiteral("en")));
+        QCOMPARE(spinner->accessibleName(), scope->l10n().commonLoading());
+        QCOMPARE(spinner->accessibleName(), QStringLiteral("Loading"));
+        m_clock.advance(100);
+        gate.done.fire();
+        QCOMPARE(QCoro::waitFor(std::move(task)), 1);
+        delete scope;
     }
 
     void withoutHostStillRuns()

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 using namespace zel;
 using namespace zeltest;
 
@@ -73,6 +75,32 @@ struct ListFixture
         return out;
     }
 };
+
+bool near(QColor a, QColor b, int tolerance = 40)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+// How many pixels of the area are near the colour.
+int pixelsNear(const QImage &image, const QRect &area, QColor colour, int tolerance = 40)
+{
+    int n = 0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            n += near(image.pixelColor(x, y), colour, tolerance);
+    return n;
+}
+
+// A colour painted over an opaque one.
+QColor over(ZelColor top, ZelColor below)
+{
+    const double a = top.alpha() / 255.0;
+    auto mix = [a](int t, int b) { return int(std::lround(t * a + b * (1 - a))); };
+    return QColor(mix(top.red(), below.red()), mix(top.green(), below.green()),
+                  mix(top.blue(), below.blue()));
+}
 
 QList<Rec> oneLine(QList<Rec> records)
 {
@@ -427,6 +455,72 @@ private Q_SLOTS:
         const QString out = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
         if (!out.isEmpty())
             image.save(out + "/smart_list.png");
+
+        const ZelColors &c = ZelColors::light();
+        QWidget *root = f.window.root.get();
+        // The day label pinned at the top: a pill outlined in the strong
+        // outline colour, centred across the list.
+        QList<PinnedDate *> labels = f.list->liveHeaders();
+        std::sort(labels.begin(), labels.end(),
+                  [](PinnedDate *a, PinnedDate *b) { return a->y() < b->y(); });
+        QVERIFY(!labels.isEmpty());
+        PinnedDate *pinned = labels.first();
+        const QRect label(pinned->mapTo(root, QPoint(0, 0)), pinned->size());
+        QCOMPARE(label.top(), 0);
+        const int middle = label.center().y();
+        // From the middle outwards: the label's text, then the pill's padding
+        // (at least 8 px of surface), then its outline.
+        auto edge = [&](int step) {
+            int run = 0;
+            for (int x = label.center().x(); x > 0 && x < image.width() - 1; x += step) {
+                if (image.pixelColor(x, middle) == c.surface.q())
+                    ++run;
+                else if (run >= 8)
+                    return x;
+                else
+                    run = 0;
+            }
+            return -1;
+        };
+        const int firstEdge = edge(-1);
+        const int lastEdge = edge(1);
+        QVERIFY2(firstEdge > 0 && lastEdge > firstEdge + 20,
+                 qPrintable(QStringLiteral("%1..%2").arg(firstEdge).arg(lastEdge)));
+        QVERIFY(near(image.pixelColor(firstEdge, middle), c.color(24).q(), 24));
+        QVERIFY(near(image.pixelColor(lastEdge, middle), c.color(24).q(), 24));
+        QVERIFY(qAbs((firstEdge + lastEdge) / 2 - label.center().x()) <= 2);
+        QVERIFY(pixelsNear(image,
+                           QRect(firstEdge, label.top(), lastEdge - firstEdge, label.height()),
+                           c.textSecondary.q()) > 10);
+
+        // Each row below the label, at its place: surface at its left
+        // margin, the title in the primary text colour, its line in the
+        // secondary one, and the divider on its last pixel row.
+        int checked = 0;
+        for (TextRow *row : f.list->findChildren<TextRow *>()) {
+            if (!row->isVisible())
+                continue;
+            const QRect at(row->mapTo(root, QPoint(0, 0)), row->size());
+            if (at.top() <= label.bottom() || at.bottom() >= image.height())
+                continue;
+            // Day labels lie over the rows around a day's change.
+            bool covered = false;
+            for (PinnedDate *other : labels)
+                covered = covered ||
+                          QRect(other->mapTo(root, QPoint(0, 0)), other->size()).intersects(at);
+            if (covered)
+                continue;
+            ++checked;
+            // The left half holds the texts; the scroll-back button may cover the right.
+            const QRect title(at.left() + 16, at.top() + 8, at.width() / 2 - 16, 20);
+            const QRect line(at.left() + 16, at.top() + 28, at.width() / 2 - 16, 18);
+            QCOMPARE(image.pixelColor(at.left() + 4, at.top() + 4), c.surface.q());
+            QCOMPARE(image.pixelColor(at.left() + 4, at.bottom()), over(c.divider, c.surface));
+            QVERIFY(pixelsNear(image, title, c.textPrimary.q()) > 10);
+            QVERIFY(pixelsNear(image, line, c.textSecondary.q()) > 10);
+            QCOMPARE(pixelsNear(image, line, c.textPrimary.q(), 8), 0);
+        }
+        QVERIFY(checked >= 5);
     }
 };
 

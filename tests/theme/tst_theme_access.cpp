@@ -4,6 +4,7 @@
 #include "zel_breakpoints.h"
 #include "zel_glass_policy.h"
 #include "zel_theme_context.h"
+#include "zel_theme_lerp.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -111,6 +112,44 @@ private Q_SLOTS:
         QCOMPARE(lerpAppThemeData(l, d, 1.0), d);
         QCOMPARE(lerpAppThemeData(l, d, 0.25).primary, ZelColor::lerp(l.primary, d.primary, 0.25));
         QCOMPARE(lerpAppThemeData(l, ZelShadows::dark(), 0.5), l);
+    }
+
+    // The whole theme between light and dark: its colours, text styles and
+    // token sets blend; the brightness and the shadows switch halfway.
+    void themeInterpolation()
+    {
+        const ZelThemeData &a = ZelTheme::light();
+        const ZelThemeData &b = ZelTheme::dark();
+        QCOMPARE(lerpTheme(a, b, 0.0), a);
+        QCOMPARE(lerpTheme(a, b, 1.0), b);
+        const ZelThemeData early = lerpTheme(a, b, 0.25);
+        QCOMPARE(early.brightness(), ZelBrightness::light);
+        QCOMPARE(early.colorScheme.surface,
+                 ZelColor::lerp(a.colorScheme.surface, b.colorScheme.surface, 0.25));
+        QCOMPARE(early.scaffoldBackground,
+                 ZelColor::lerp(a.scaffoldBackground, b.scaffoldBackground, 0.25));
+        QCOMPARE(early.textTheme.bodyLarge.color,
+                 ZelColor::lerp(a.textTheme.bodyLarge.color, b.textTheme.bodyLarge.color, 0.25));
+        QCOMPARE(early.textTheme.bodyLarge.size, a.textTheme.bodyLarge.size);
+        QCOMPARE(*early.extension<ZelColors>(),
+                 lerpColors(ZelColors::light(), ZelColors::dark(), 0.25));
+        QCOMPARE(*early.extension<ZelShadows>(), ZelShadows::light());
+        QCOMPARE(early.extension<AppThemeData>()->primary,
+                 ZelColor::lerp(ZelTheme::legacyFor(ZelBrightness::light).primary,
+                                ZelTheme::legacyFor(ZelBrightness::dark).primary, 0.25));
+        QCOMPARE(early.cupertino, a.cupertino);
+        const ZelThemeData late = lerpTheme(a, b, 0.5);
+        QCOMPARE(late.brightness(), ZelBrightness::dark);
+        QCOMPARE(*late.extension<ZelShadows>(), ZelShadows::dark());
+        QCOMPARE(late.cupertino, b.cupertino);
+        // What the theme gives Qt's own widgets follows its own tokens.
+        QCOMPARE(ZelTheme::palette(early).color(QPalette::Text),
+                 lerpColors(ZelColors::light(), ZelColors::dark(), 0.25).textPrimary.q());
+        // A set only one side has is kept as it is.
+        ZelThemeData bare = b;
+        bare.extensions.clear();
+        QCOMPARE(*lerpTheme(a, bare, 0.25).extension<ZelColors>(), ZelColors::light());
+        QCOMPARE(*lerpTheme(bare, a, 0.25).extension<ZelColors>(), ZelColors::light());
     }
 
     void windowSize_data()

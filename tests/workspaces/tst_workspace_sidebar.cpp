@@ -29,6 +29,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+#include <cmath>
+
 using namespace zel;
 using wstest::signedIn;
 
@@ -87,6 +89,41 @@ class TstWorkspaceSidebar : public QObject
     }
 
     bool captured(const QString &line) const { return m_events.contains(line); }
+
+    WorkspaceItem *item(const char *id) const
+    {
+        for (WorkspaceItem *item : m_sidebar->view()->items())
+            if (item->options().workspace.id == QLatin1String(id))
+                return item;
+        return nullptr;
+    }
+    // A widget's place in the window.
+    QRect rectIn(const QWidget *widget) const
+    {
+        return QRect(widget->mapTo(m_window.get(), QPoint(0, 0)), widget->size());
+    }
+    static bool near(QColor a, QColor b, int tolerance)
+    {
+        return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+               qAbs(a.blue() - b.blue()) <= tolerance;
+    }
+    static int pixelsNear(const QImage &image, const QRect &area, QColor colour, int tolerance)
+    {
+        int n = 0;
+        const QRect inside = area & image.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                n += near(image.pixelColor(x, y), colour, tolerance);
+        return n;
+    }
+    // A colour painted over an opaque one.
+    static QColor over(ZelColor top, ZelColor below)
+    {
+        const double a = top.alpha() / 255.0;
+        auto mix = [a](int t, int b) { return int(std::lround(t * a + b * (1 - a))); };
+        return QColor(mix(top.red(), below.red()), mix(top.green(), below.green()),
+                      mix(top.blue(), below.blue()));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -439,20 +476,76 @@ private Q_SLOTS:
         QCOMPARE(manage->label()->color(), dark.textStrong);
     }
 
-    // Pictures to look at: expanded with counts, collapsed with a dot.
+    // Pictures, saved to look at and checked where they must show something:
+    // expanded with counts, collapsed with a dot.
     void screenshots()
     {
         store({{"ws-b", "beta"}, {"ws-a", "Alpha"}, {"ws-n", "North Sales"}});
         unreadCounts().setUnread("ws-a", 3);
         unreadCounts().setUnread("ws-n", 150);
         QVERIFY(open(300));
-        QVERIFY(m_window->grab().save(QDir::temp().filePath("workspace_sidebar_expanded.png")));
+        const QImage expanded = m_window->grab().toImage();
+        QVERIFY(expanded.save(QDir::temp().filePath("workspace_sidebar_expanded.png")));
+        const SidebarColors c = SidebarColors::of(ZelThemeContext::zel(m_sidebar));
+        const QColor selected = over(c.selectedBackground, c.background);
+
+        // The panel with its divider on the trailing edge.
+        const QRect panel = rectIn(m_sidebar->view());
+        QCOMPARE(panel.width(), WorkspaceSidebar::kExpandedWidth);
+        QCOMPARE(expanded.pixelColor(panel.right(), panel.center().y()),
+                 over(c.divider, c.background));
+        // The active workspace's row on the selected background; the others not.
+        const QRect active = rectIn(item("ws-b")->row());
+        QVERIFY(pixelsNear(expanded, active, selected, 3) > active.width() * active.height() / 3);
+        QCOMPARE(pixelsNear(expanded, rectIn(item("ws-a")->row()), selected, 3), 0);
+        // Each workspace's monogram in its own colour.
+        for (const char *id : {"ws-a", "ws-b", "ws-n"}) {
+            const QColor tile = WorkspaceMonogram::colorFor(ZelThemeContext::zel(m_sidebar),
+                                                            item(id)->options().workspace.name)
+                                    .q();
+            QVERIFY2(pixelsNear(expanded, rectIn(item(id)->row()), tile, 6) > 100, id);
+        }
+        // Unread counts: a pill in the accent colour with its number on it.
+        for (const char *id : {"ws-a", "ws-n"}) {
+            UnreadCount *count = item(id)->unreadCount();
+            QVERIFY2(count && count->isVisible(), id);
+            const QRect pill = rectIn(count);
+            QVERIFY2(pixelsNear(expanded, pill, c.accent.q(), 6) > pill.width() * pill.height() / 2,
+                     id);
+            QVERIFY2(pixelsNear(expanded, pill, c.onAccent.q(), 30) > 3, id);
+        }
+        QVERIFY(!item("ws-b")->unreadCount() || !item("ws-b")->unreadCount()->isVisible());
+        QCOMPARE(pixelsNear(expanded, rectIn(item("ws-b")->row()), c.accent.q(), 6), 0);
+
         QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
         // Grab once the rail is in place: narrowed and showing its buttons.
         QTRY_COMPARE(m_sidebar->view()->width(), WorkspaceSidebar::kCollapsedWidth);
         QTRY_VERIFY(m_sidebar->view()->items().at(0)->railButton() &&
                     m_sidebar->view()->items().at(0)->railButton()->isVisible());
-        QVERIFY(m_window->grab().save(QDir::temp().filePath("workspace_sidebar_collapsed.png")));
+        const QImage collapsed = m_window->grab().toImage();
+        QVERIFY(collapsed.save(QDir::temp().filePath("workspace_sidebar_collapsed.png")));
+        const QRect rail = rectIn(m_sidebar->view());
+        QCOMPARE(rail.width(), WorkspaceSidebar::kCollapsedWidth);
+        QCOMPARE(collapsed.pixelColor(rail.right(), rail.center().y()),
+                 over(c.divider, c.background));
+        // A dot in the badge colour on the monograms with unread entries.
+        for (const char *id : {"ws-a", "ws-n", "ws-b"}) {
+            FramedMonogram *framed = item(id)->framedMonogram();
+            QVERIFY2(framed, id);
+            const bool unread = qstrcmp(id, "ws-b") != 0;
+            QCOMPARE(framed->dot()->isVisible(), unread);
+            const QRect dot = rectIn(framed->dot());
+            QCOMPARE(near(collapsed.pixelColor(dot.center()), c.badge.q(), 6), unread);
+            QCOMPARE(pixelsNear(collapsed, rectIn(framed), c.badge.q(), 6) > 0, unread);
+        }
+        // The active workspace's monogram is framed in the accent colour.
+        const QPoint frameEdge(3, 25);
+        QVERIFY(
+            near(collapsed.pixelColor(rectIn(item("ws-b")->framedMonogram()).topLeft() + frameEdge),
+                 c.accent.q(), 40));
+        QVERIFY(
+            near(collapsed.pixelColor(rectIn(item("ws-a")->framedMonogram()).topLeft() + frameEdge),
+                 c.background.q(), 6));
     }
 };
 

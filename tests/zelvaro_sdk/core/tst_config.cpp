@@ -4,6 +4,7 @@
 #include "core/zelvaro_sdk_platform.h"
 #include "engine/engine.h"
 #include "engine/method_channel.h"
+#include "providers/zel.h"
 #include "utils/redact.h"
 
 #include <QCoro/QCoroTask>
@@ -102,10 +103,11 @@ private Q_SLOTS:
         QFETCH(QString, site);
         QFETCH(QString, expected);
         if (site == QLatin1String("signed-out")) {
+            // Signed in on another site, then the client's own local sign-out.
             Config::setCurrentSite(kSite);
-            // Local sign-out: the current site becomes the default address.
-            Config::setCurrentSite(Config::apiBaseUrl());
-            Config::setSessionToken(QString());
+            Config::setSessionToken(QStringLiteral("session-of-other"));
+            QCOMPARE(build(QStringLiteral("rpc")), kSite + QStringLiteral("/api/2.0/rpc"));
+            QCoro::waitFor(zelNotifier().logoutLocal());
             QCOMPARE(Config::currentSite(), std::optional<QString>(kDefault));
             QVERIFY(!Config::hasSession());
         } else if (!site.isEmpty()) {

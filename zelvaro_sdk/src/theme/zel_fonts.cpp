@@ -31,4 +31,9 @@ QStringList ZelFonts::ensureLoaded()
     return families;
 }
 
+QStringList ZelFonts::families()
+{
+    return {QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji")};
+}
+
 } // namespace zel

@@ -11,6 +11,10 @@ class ZelFonts
 public:
     // Registers the bundled faces once; returns the families they added.
     static QStringList ensureLoaded();
+    // The families every text style asks for, in order: "Inter", then the
+    // system's colour emoji family (Debian's fonts-noto-color-emoji), which
+    // draws the emoji "Inter" has no glyph for.
+    static QStringList families();
 };
 
 } // namespace zel

@@ -42,7 +42,9 @@ ZelTextStyle ZelTextStyle::withLetterSpacing(double spacing) const
 QFont ZelTextStyle::font() const
 {
     ZelFonts::ensureLoaded();
-    QFont f(zelFontFamily());
+    // Emoji that "Inter" has no glyph for come from the colour emoji family.
+    QFont f;
+    f.setFamilies(ZelFonts::families());
     f.setPixelSize(qMax(1, qRound(size)));
     f.setWeight(QFont::Weight(weight));
     if (letterSpacing != 0)

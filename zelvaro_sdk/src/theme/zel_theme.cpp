@@ -1,5 +1,8 @@
 #include "zel_theme.h"
 
+#include "zel_fonts.h"
+#include "zel_theme_lerp.h"
+
 namespace zel {
 
 namespace {
@@ -22,8 +25,11 @@ QString css(ZelColor c)
 
 QString font(const ZelTextStyle &s)
 {
-    return QStringLiteral("font-family: \"%1\"; font-size: %2px; font-weight: %3;")
-        .arg(zelFontFamily())
+    QStringList families;
+    for (const QString &family : ZelFonts::families())
+        families << QLatin1Char('"') + family + QLatin1Char('"');
+    return QStringLiteral("font-family: %1; font-size: %2px; font-weight: %3;")
+        .arg(families.join(QStringLiteral(", ")))
         .arg(qRound(s.size))
         .arg(s.weight);
 }
@@ -207,7 +213,7 @@ ZelColor ZelTheme::switchThumb(const ZelColors &c, bool disabled)
 
 QPalette ZelTheme::palette(const ZelThemeData &theme)
 {
-    const ZelColors &c = colorsFor(theme.brightness());
+    const ZelColors &c = themeColors(theme);
     QPalette p;
     auto both = [&p](QPalette::ColorRole role, ZelColor color) {
         p.setColor(QPalette::All, role, color.q());
@@ -239,7 +245,7 @@ QPalette ZelTheme::palette(const ZelThemeData &theme)
 
 QString ZelTheme::styleSheet(const ZelThemeData &theme)
 {
-    const ZelColors &c = colorsFor(theme.brightness());
+    const ZelColors &c = themeColors(theme);
     const ZelTextTheme &tt = theme.textTheme;
     QString s;
     s += QStringLiteral("QLabel { color: %1; }\n").arg(css(c.textPrimary));

@@ -1,5 +1,7 @@
 #include "zel_theme_context.h"
 
+#include "zel_theme_lerp.h"
+
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -51,7 +53,8 @@ void ZelThemeScope::setTheme(ZelThemeData theme)
 void ZelThemeScope::apply()
 {
     m_root->setPalette(ZelTheme::palette(*m_theme));
-    m_root->setFont(m_theme->textTheme.bodyMedium.font());
+    // The default text style of everything under the root.
+    m_root->setFont(m_theme->textTheme.bodyLarge.font());
     m_root->setStyleSheet(ZelTheme::styleSheet(*m_theme));
     QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
     widgets.prepend(m_root);
@@ -83,10 +86,7 @@ const ZelThemeData &theme(const QWidget *widget)
 
 const ZelColors &zel(const QWidget *widget)
 {
-    const ZelThemeData &t = theme(widget);
-    if (const ZelColors *colors = t.extension<ZelColors>())
-        return *colors;
-    return ZelTheme::colorsFor(t.brightness());
+    return themeColors(theme(widget));
 }
 
 const ZelTextTheme &zelText(const QWidget *widget)

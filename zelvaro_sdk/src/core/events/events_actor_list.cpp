@@ -71,9 +71,8 @@ void EventsActorList::updateActor(const Json &model)
     const auto root = rootActor(fresh->id);
     if (!root)
         return;
-    // A newer update time moves the row to its place in the newest-first list.
-    if (fresh->updatedAt > root->updatedAt)
-        root->updatedAt = fresh->updatedAt;
+    // Only the fields the change describes: the update time, the star and the
+    // read counts stay the list's own, so an edit elsewhere never moves a row.
     ZelActor::Changes changes;
     changes.title = fresh->titleField();
     changes.description = fresh->description;

@@ -7,6 +7,7 @@
 #include "core/routing/zel_router.h"
 #include "core/ui/loader_service.h"
 #include "providers/settings_notifier.h"
+#include "theme/zel_animated_theme.h"
 #include "theme/zel_theme.h"
 #include "theme/zel_theme_context.h"
 #include "utils/detached.h"
@@ -33,6 +34,7 @@ ZelRootView::ZelRootView(QWidget *parent)
     : QWidget(parent)
     , m_pages(new QStackedWidget(this))
     , m_theme(new ZelThemeScope(this, ZelTheme::light()))
+    , m_themeBlend(new ZelAnimatedTheme(m_theme))
     , m_l10n(new ZelLocalizationScope(this))
 {
     setObjectName(QStringLiteral("ZelRootView"));
@@ -67,8 +69,8 @@ void ZelRootView::applySettings()
     const ZelSettings &state = GlobalProvider::instance().read<Settings>().state();
     const ZelThemeData &theme =
         state.brightness == ZelBrightness::dark ? ZelTheme::dark() : ZelTheme::light();
-    if (!(m_theme->theme() == theme))
-        m_theme->setTheme(theme);
+    // A switch between light and dark blends over 200 ms once the window is shown.
+    m_themeBlend->setTheme(theme);
     ZelThemeScope::setAppTheme(theme);
 }
 

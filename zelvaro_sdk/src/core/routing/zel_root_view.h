@@ -7,6 +7,7 @@ class QStackedWidget;
 
 namespace zel {
 
+class ZelAnimatedTheme;
 class ZelLocalizationScope;
 class ZelThemeScope;
 
@@ -35,6 +36,7 @@ public:
 
     QStackedWidget *pages() const { return m_pages; }
     QString lastLoggedScreen() const { return m_lastLogged; }
+    ZelAnimatedTheme *themeBlend() const { return m_themeBlend; }
 
     // The screen log: reports the visible screen when it changed.
     void logScreen();
@@ -47,6 +49,7 @@ private:
 
     QStackedWidget *m_pages;
     ZelThemeScope *m_theme;
+    ZelAnimatedTheme *m_themeBlend;
     ZelLocalizationScope *m_l10n;
     QString m_lastLogged;
     bool m_firstFrame = false;

@@ -1,6 +1,8 @@
 #include "core/ui/loader_service.h"
 
+#include "app_localizations.h"
 #include "theme/zel_theme_context.h"
+#include "zel_localization_scope.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -74,8 +76,22 @@ KitBlockingSpinner::KitBlockingSpinner(QWidget *parent)
 {
     setObjectName(QStringLiteral("KitBlockingSpinner"));
     setFixedSize(72, 72);
-    setAccessibleName(QStringLiteral("Loading"));
     m_timer = startTimer(16);
+    retranslate();
+}
+
+void KitBlockingSpinner::retranslate()
+{
+    setAccessibleName(ZelL10nContext::l10n(this).commonLoading());
+}
+
+bool KitBlockingSpinner::event(QEvent *event)
+{
+    // The label is read again when the window's language changes, and when the
+    // spinner moves under another window's localization scope.
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::ParentChange)
+        retranslate();
+    return QWidget::event(event);
 }
 
 void KitBlockingSpinner::timerEvent(QTimerEvent *event)

@@ -21,8 +21,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
+    void retranslate();
+
     int m_angle = 0;
     int m_timer = 0;
 };
