@@ -18,8 +18,7 @@ namespace zeldev {
 class DevServerFixture
 {
 public:
-    explicit DevServerFixture(bool testControl = true,
-                              const QString &seed = QStringLiteral("demo"),
+    explicit DevServerFixture(bool testControl = true, const QString &seed = QStringLiteral("demo"),
                               bool plainHttp = false);
     ~DevServerFixture();
 

@@ -22,10 +22,9 @@ private Q_SLOTS:
     void signInPageRedirectsWithTmpsid()
     {
         TestClient client(m_fixture);
-        const HttpResult made =
-            client.rpc(QStringLiteral("auth/redirect/create"),
-                       Json{{"returnUrl",
-                             "http://localhost:2345?domain=127.0.0.1:1&state=Zq-9_x0Yw"}});
+        const HttpResult made = client.rpc(
+            QStringLiteral("auth/redirect/create"),
+            Json{{"returnUrl", "http://localhost:2345?domain=127.0.0.1:1&state=Zq-9_x0Yw"}});
         QCOMPARE(made.status, 200);
         const QUrl page(text(made.json["result"]["redirectUrl"]));
         QVERIFY(page.toString().startsWith(m_fixture.site() + QStringLiteral("/auth/signin?")));

@@ -15,9 +15,8 @@ private Q_SLOTS:
         p.start(QStringLiteral(DEVSERVER_PATH), {QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(20000));
         const QString help = QString::fromUtf8(p.readAllStandardOutput());
-        for (const char *option :
-             {"--port", "--host", "--data", "--seed", "--test-control", "--verbose", "--plain-http",
-              "--help"})
+        for (const char *option : {"--port", "--host", "--data", "--seed", "--test-control",
+                                   "--verbose", "--plain-http", "--help"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
         QVERIFY(help.contains(QLatin1String("ZELVARO_SERVER")));
         QVERIFY(help.contains(QLatin1String("ZELVARO_EXTRA_CA")));
@@ -59,8 +58,8 @@ private Q_SLOTS:
         QVERIFY2(match.hasMatch(), qPrintable(line));
         QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.pem")}, QDir::Files).isEmpty());
         QNetworkAccessManager nam;
-        QNetworkReply *reply = nam.get(QNetworkRequest(
-            QUrl(match.captured(1) + QStringLiteral("/nothing-here"))));
+        QNetworkReply *reply =
+            nam.get(QNetworkRequest(QUrl(match.captured(1) + QStringLiteral("/nothing-here"))));
         QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
         delete reply;

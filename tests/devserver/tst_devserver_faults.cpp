@@ -217,8 +217,8 @@ private Q_SLOTS:
         QTest::newRow("cut gzip") << QByteArray("gzip") << packed.left(packed.size() - 6) << 400;
         QTest::newRow("trailing bytes") << QByteArray("gzip") << packed + "xx" << 400;
         // 64 MiB of zeros shrink to about 64 KiB: refused, never inflated whole.
-        QTest::newRow("gzip bomb") << QByteArray("gzip")
-                                   << gzip(QByteArray(64 * 1024 * 1024, '\0')) << 413;
+        QTest::newRow("gzip bomb")
+            << QByteArray("gzip") << gzip(QByteArray(64 * 1024 * 1024, '\0')) << 413;
     }
     void analyticsSinkRefusesWhatItCannotDecode()
     {

@@ -21,10 +21,10 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 using namespace zel;
 

@@ -111,12 +111,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("target");
         QTest::addColumn<bool>("accepted");
         const QByteArray state = "c3RhdGUtb2YtdGhpcy13YWl0";
-        QTest::newRow("right state") << QByteArray("/?domain=a&state=" + state + "&tmpsid=T")
-                                     << true;
+        QTest::newRow("right state")
+            << QByteArray("/?domain=a&state=" + state + "&tmpsid=T") << true;
         QTest::newRow("no state") << QByteArray("/?domain=a&tmpsid=T") << false;
         QTest::newRow("empty state") << QByteArray("/?state=&tmpsid=T") << false;
-        QTest::newRow("wrong state") << QByteArray("/?state=c3RhdGUtb2YtdGhpcy13YWl1&tmpsid=T")
-                                     << false;
+        QTest::newRow("wrong state")
+            << QByteArray("/?state=c3RhdGUtb2YtdGhpcy13YWl1&tmpsid=T") << false;
         QTest::newRow("prefix of the state")
             << QByteArray("/?state=" + state.left(state.size() - 1) + "&tmpsid=T") << false;
         QTest::newRow("longer state") << QByteArray("/?state=" + state + "A&tmpsid=T") << false;

@@ -38,7 +38,7 @@ public:
     ~DevServer() override;
 
     bool start(const DevServerOptions &options, QString *error);
-    QString site() const; // "https://127.0.0.1:PORT" ("http://" without TLS)
+    QString site() const;                       // "https://127.0.0.1:PORT" ("http://" without TLS)
     QString caPath() const { return m_caPath; } // empty without TLS
     quint16 port() const;
 

@@ -134,7 +134,7 @@ Json configGet(CallContext &ctx, const Json &)
 {
     QUrl socketUrl(ctx.site);
     socketUrl.setScheme(socketUrl.scheme() == QLatin1String("http") ? QStringLiteral("ws")
-                                                                     : QStringLiteral("wss"));
+                                                                    : QStringLiteral("wss"));
     const QString realtime = socketUrl.toString(QUrl::FullyEncoded);
     return Json{
         {"avatarPath",
