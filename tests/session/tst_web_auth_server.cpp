@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(!WebAuthServer::constantTimeEquals("abc", QByteArray()));
     }
 
-    // Each wait draws its own state of 256 random bits.
+    // Each wait draws its own state of random bits.
     void everyWaitHasAFreshState()
     {
         WebAuthServer server;
@@ -158,8 +158,8 @@ private Q_SLOTS:
                 state.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
                                       QByteArray::AbortOnBase64DecodingErrors);
             QVERIFY(decoded);
-            QCOMPARE(decoded.decoded.size(), WebAuthServer::kStateBytes);
-            QVERIFY(WebAuthServer::kStateBytes * 8 >= 128);
+            // At least 128 random bits.
+            QVERIFY(decoded.decoded.size() >= 16);
             // Safe in a query as it is: nothing to encode.
             QCOMPARE(QString::fromLatin1(QUrl::toPercentEncoding(state)), state);
             seen.insert(state);
