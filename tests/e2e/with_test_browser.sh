@@ -79,8 +79,17 @@ export XDG_CURRENT_DESKTOP=X-Generic
 unset DESKTOP_SESSION KDE_FULL_SESSION KDE_SESSION_VERSION GNOME_DESKTOP_SESSION_ID \
     MATE_DESKTOP_SESSION_ID LXQT_SESSION_CONFIG XDG_MENU_PREFIX DESKTOP
 
-"$@"
+# A test stopped for its time-out is stopped with everything it started.
+child=0
+trap '[ "$child" -ne 0 ] && kill -TERM "$child" 2>/dev/null' TERM INT
+"$@" &
+child=$!
+wait "$child"
 rc=$?
+if [ $rc -gt 128 ] && kill -0 "$child" 2>/dev/null; then
+    wait "$child"
+    rc=$?
+fi
 if [ -e "$started" ]; then
     echo "with_test_browser.sh: the machine's default browser was started with:" >&2
     cat "$started" >&2
