@@ -375,7 +375,7 @@ private Q_SLOTS:
         for (const zeldev::Json &batch : batches) {
             QCOMPARE(batch["path"], "/analytics/batch/");
             QVERIFY2(batch["body"].is_object(), batch.dump().c_str());
-            QCOMPARE(batch["body"]["api_key"], key.toStdString());
+            QCOMPARE(batch["body"].value("api_key", ""), key.toStdString());
         }
         for (const char *name : {"app_opened", "login_started", "login"}) {
             QVERIFY2(events.contains(QLatin1String(name)), name);
