@@ -1,6 +1,14 @@
 # Shared by the scripts: configures and builds one configuration.
 # usage: zel_build <config-name> <cmake build type> [extra cmake args...]
+# With ZEL_BUILD_ONLY set (a list of target names, given by the calling script)
+# only those targets and what they need are built; otherwise every target.
 ZEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# Set by the scripts only, never taken from the caller's environment.
+ZEL_BUILD_ONLY=""
+
+# What the run command starts: the client (its plug-ins and the application
+# library come with it) and the dev server; no tests, no benchmarks.
+ZEL_RUN_TARGETS="zelvaro app zelvaro-devserver"
 
 zel_build() {
     local name="$1" type="$2"
@@ -14,6 +22,11 @@ zel_build() {
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
     cmake -S "$ZEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
-    cmake --build "$dir" --parallel "${ZEL_JOBS:-$(nproc)}"
+    local only=()
+    if [[ -n "$ZEL_BUILD_ONLY" ]]; then
+        read -r -a only <<<"$ZEL_BUILD_ONLY"
+        only=(--target "${only[@]}")
+    fi
+    cmake --build "$dir" --parallel "${ZEL_JOBS:-$(nproc)}" "${only[@]}"
     ZEL_OUT="$dir"
 }

@@ -8,18 +8,20 @@
 
 namespace zeldev {
 
-DevServerFixture::DevServerFixture(bool testControl, const QString &seed)
+DevServerFixture::DevServerFixture(bool testControl, const QString &seed, bool plainHttp)
     : m_server(std::make_unique<DevServer>())
 {
     DevServerOptions options;
     options.dataDir = m_dir.path();
     options.testControl = testControl;
     options.seed = seed;
+    options.plainHttp = plainHttp;
     if (!m_server->start(options, &m_error))
         return;
     m_tls = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> cas = m_tls.caCertificates();
-    cas += QSslCertificate::fromPath(m_server->caPath());
+    if (!plainHttp)
+        cas += QSslCertificate::fromPath(m_server->caPath());
     m_tls.setCaCertificates(cas);
 }
 

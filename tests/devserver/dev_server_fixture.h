@@ -13,12 +13,13 @@ namespace zeldev {
 
 // Starts the dev server in this process on a random loopback port with its
 // data in a temporary folder, and speaks to it over real HTTPS with a client
-// that trusts only the server's own certificate.
+// that trusts only the server's own certificate (or over plain HTTP, for a
+// server started without TLS).
 class DevServerFixture
 {
 public:
-    explicit DevServerFixture(bool testControl = true,
-                              const QString &seed = QStringLiteral("demo"));
+    explicit DevServerFixture(bool testControl = true, const QString &seed = QStringLiteral("demo"),
+                              bool plainHttp = false);
     ~DevServerFixture();
 
     bool ok() const { return m_error.isEmpty(); }

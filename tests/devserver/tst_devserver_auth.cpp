@@ -22,9 +22,9 @@ private Q_SLOTS:
     void signInPageRedirectsWithTmpsid()
     {
         TestClient client(m_fixture);
-        const HttpResult made =
-            client.rpc(QStringLiteral("auth/redirect/create"),
-                       Json{{"returnUrl", "http://localhost:2345?domain=127.0.0.1:1"}});
+        const HttpResult made = client.rpc(
+            QStringLiteral("auth/redirect/create"),
+            Json{{"returnUrl", "http://localhost:2345?domain=127.0.0.1:1&state=Zq-9_x0Yw"}});
         QCOMPARE(made.status, 200);
         const QUrl page(text(made.json["result"]["redirectUrl"]));
         QVERIFY(page.toString().startsWith(m_fixture.site() + QStringLiteral("/auth/signin?")));
@@ -49,6 +49,9 @@ private Q_SLOTS:
         QCOMPARE(callback.port(), 2345);
         const QUrlQuery back(callback);
         QCOMPARE(back.queryItemValue(QStringLiteral("domain")), QStringLiteral("127.0.0.1:9999"));
+        // The client's state comes back as it was handed out.
+        QCOMPARE(back.allQueryItemValues(QStringLiteral("state")),
+                 QStringList{QStringLiteral("Zq-9_x0Yw")});
         const QString tmpsid = back.queryItemValue(QStringLiteral("tmpsid"));
         QVERIFY(!tmpsid.isEmpty());
 

@@ -3,7 +3,26 @@
 
 #include <QtTest>
 
+#include <zlib.h>
+
 using namespace zeldev;
+
+namespace {
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+} // namespace
 
 class TstDevServerFaults : public QObject
 {
@@ -170,6 +189,49 @@ private Q_SLOTS:
         QCOMPARE(r.json["list"].size(), 1u);
         QCOMPARE(r.json["list"][0]["path"], "/analytics/batch/");
         QCOMPARE(r.json["list"][0]["body"], batch);
+    }
+
+    // The capture client posts gzip batches: the sink keeps the decoded JSON.
+    void analyticsSinkDecodesGzip()
+    {
+        m_client->control(QStringLiteral("/_test/reset"));
+        const Json batch{{"api_key", "k"},
+                         {"batch", {{{"event", "app_opened"}, {"properties", {{"n", "ü"}}}}}}};
+        const QByteArray text = QByteArray::fromStdString(batch.dump());
+        const HttpResult sent = m_client->send("POST", QStringLiteral("/analytics/batch/"),
+                                               gzip(text), {{"Content-Encoding", "gzip"}});
+        QCOMPARE(sent.status, 200);
+        const HttpResult r = m_client->control(QStringLiteral("/_test/analytics"));
+        QCOMPARE(r.json["list"].size(), 1u);
+        QCOMPARE(r.json["list"][0]["body"], batch);
+    }
+
+    void analyticsSinkRefusesWhatItCannotDecode_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        const QByteArray packed = gzip(QByteArrayLiteral("{\"batch\":[]}"));
+        QTest::newRow("unknown encoding") << QByteArray("br") << packed << 415;
+        QTest::newRow("not gzip") << QByteArray("gzip") << QByteArray("{\"batch\":[]}") << 400;
+        QTest::newRow("cut gzip") << QByteArray("gzip") << packed.left(packed.size() - 6) << 400;
+        QTest::newRow("trailing bytes") << QByteArray("gzip") << packed + "xx" << 400;
+        // 64 MiB of zeros shrink to about 64 KiB: refused, never inflated whole.
+        QTest::newRow("gzip bomb")
+            << QByteArray("gzip") << gzip(QByteArray(64 * 1024 * 1024, '\0')) << 413;
+    }
+    void analyticsSinkRefusesWhatItCannotDecode()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        m_client->control(QStringLiteral("/_test/reset"));
+        QCOMPARE(m_client
+                     ->send("POST", QStringLiteral("/analytics/batch/"), body,
+                            {{"Content-Encoding", encoding}})
+                     .status,
+                 status);
+        QCOMPARE(m_client->control(QStringLiteral("/_test/analytics")).json["list"].size(), 0u);
     }
 
     void controlNeedsTheFlag()

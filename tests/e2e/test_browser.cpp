@@ -4,7 +4,9 @@
 // appended to the file named by ZEL_TEST_BROWSER_LOG, one line per request.
 //
 // ZEL_TEST_BROWSER_MODE changes what it does at the callback:
-//   "probe"         first a site-icon request and the callback without "tmpsid"
+//   "probe"         first a site-icon request, the callback without "tmpsid",
+//                   and forged callbacks with a temporary session but without
+//                   the wait's "state" and with a wrong one
 //   "empty_tmpsid"  the callback with an empty "tmpsid"
 //   "switch:<site>" signs in at another server instead (as a federated sign-in
 //                   would), whose host the callback names in "domain"
@@ -116,6 +118,15 @@ int main(int argc, char **argv)
                 q.removeAllQueryItems(QStringLiteral("tmpsid"));
                 bare.setQuery(q);
                 fetch(nam, bare);
+                // What a page that found the port could send: its own session.
+                QUrl forged(url);
+                QUrlQuery f(forged);
+                f.removeAllQueryItems(QStringLiteral("state"));
+                forged.setQuery(f);
+                fetch(nam, forged);
+                f.addQueryItem(QStringLiteral("state"), QStringLiteral("guessed"));
+                forged.setQuery(f);
+                fetch(nam, forged);
             } else if (mode == QLatin1String("empty_tmpsid")) {
                 QUrlQuery q(url);
                 q.removeAllQueryItems(QStringLiteral("tmpsid"));

@@ -1,6 +1,7 @@
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "dev_server_fixture.h"
 
+#include "core/analytics/capture_client.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/config.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QUrlQuery>
 
 using namespace zel;
 
@@ -48,6 +50,26 @@ QCoro::Task<> runLogout(bool *done)
     co_await zelNotifier().logout();
     *done = true;
 }
+
+// What the connect dialog does with an address the user typed.
+QCoro::Task<> runConnect(QUrl address, bool *done, bool *signedIn)
+{
+    *signedIn = co_await zelNotifier().connectNewHost(address);
+    *done = true;
+}
+
+// The return address the client handed to the server's "auth/redirect/create".
+QUrl lastReturnAddress(zeldev::DevServerFixture &server)
+{
+    const zeldev::HttpResult r =
+        zeldev::TestClient(server).send("GET", QStringLiteral("/_test/requests"));
+    QUrl found;
+    for (const zeldev::Json &request : r.json["list"]) {
+        if (request.value("method", std::string()) == "auth/redirect/create")
+            found = QUrl(QString::fromStdString(request["params"].value("returnUrl", "")));
+    }
+    return found;
+}
 } // namespace
 
 class TstE2eSignIn : public QObject
@@ -60,6 +82,8 @@ private Q_SLOTS:
         QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
         m_second = std::make_unique<zeldev::DevServerFixture>();
         QVERIFY2(m_second->ok(), qPrintable(m_second->error()));
+        m_plain = std::make_unique<zeldev::DevServerFixture>(true, QStringLiteral("demo"), true);
+        QVERIFY2(m_plain->ok(), qPrintable(m_plain->error()));
         // The client trusts one extra certificate file: both servers' go into it.
         QFile bundle(m_dir.filePath(QStringLiteral("ca.pem")));
         QVERIFY(bundle.open(QIODevice::WriteOnly));
@@ -70,7 +94,10 @@ private Q_SLOTS:
         }
         bundle.close();
         qputenv("ZELVARO_EXTRA_CA", bundle.fileName().toLocal8Bit());
-        qputenv("BROWSER", TEST_BROWSER_PATH);
+        // The browser is the test's own only in the desktop its ctest command
+        // makes; run alone, the machine's browser would open.
+        QVERIFY2(qEnvironmentVariable("BROWSER") == QLatin1String(TEST_BROWSER_PATH),
+                 "run through ctest: with_test_browser.sh registers the test browser");
         m_browserLog = m_dir.filePath(QStringLiteral("browser.log"));
         qputenv("ZEL_TEST_BROWSER_LOG", m_browserLog.toLocal8Bit());
         zeldev::TestClient(*m_server).control(QStringLiteral("/_test/signin/auto"),
@@ -225,7 +252,8 @@ private Q_SLOTS:
                                   QStringLiteral("/workspaces"), kFlowMs);
         const QStringList log = browserLog();
         QVERIFY(log.contains(QStringLiteral("GET /favicon.ico 404")));
-        QVERIFY(log.contains(QStringLiteral("GET / 404")));
+        // No "tmpsid", then a session without the state and one with a wrong state.
+        QCOMPARE(log.count(QStringLiteral("GET / 404")), 3);
         QCOMPARE(log.constLast(), QStringLiteral("GET / 200"));
     }
 
@@ -310,6 +338,107 @@ private Q_SLOTS:
         ZelRouter::instance().resetForTest();
     }
 
+    // A local server without TLS: the sign-in names it by host and port, and
+    // the session stays on plain http at that very address.
+    void plainHttpLoopbackSiteKeepsItsScheme()
+    {
+        zeldev::DevServerFixture &plain = *m_plain;
+        QVERIFY(plain.site().startsWith(QLatin1String("http://127.0.0.1:")));
+        zeldev::TestClient(plain).control(QStringLiteral("/_test/signin/auto"),
+                                          zeldev::Json{{"userId", 3}});
+        startApp();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), kFlowMs);
+        bool done = false;
+        bool signedIn = false;
+        auto task = runConnect(QUrl(plain.site()), &done, &signedIn);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kFlowMs);
+        QVERIFY(signedIn);
+        QCOMPARE(Config::currentSite().value_or(QString()), plain.site());
+        QVERIFY(zelNotifier().state().user.has_value());
+        QCOMPARE(zelNotifier().state().user->id, 3);
+        const auto session = QCoro::waitFor(Storage::db().getSessionBySite(plain.site()));
+        QVERIFY(session.has_value());
+        QCOMPARE(Config::sessionToken().value_or(QString()), session->token);
+        const QUrlQuery returnQuery(lastReturnAddress(plain));
+        QCOMPARE(returnQuery.queryItemValue(QStringLiteral("domain"), QUrl::FullyDecoded),
+                 plain.site().mid(int(qstrlen("http://"))));
+        QCOMPARE(returnQuery.queryItemValue(QStringLiteral("state")).size(), 43);
+    }
+
+    // With an analytics key and the dev server as its host, the client's
+    // batches reach the sink whole: the start and the sign-in, with their
+    // super-properties, and nothing secret.
+    void analyticsReachTheDevServerSink()
+    {
+        zeldev::TestClient control(*m_server);
+        control.control(QStringLiteral("/_test/reset"));
+        control.control(QStringLiteral("/_test/signin/auto"), zeldev::Json{{"userId", 1}});
+        const QByteArray key = "zel-test-project-key";
+        qputenv("ZEL_ANALYTICS_KEY", key);
+        qputenv("ZEL_ANALYTICS_HOST", (m_server->site() + QStringLiteral("/analytics")).toUtf8());
+        const auto restore = qScopeGuard([] {
+            qunsetenv("ZEL_ANALYTICS_KEY");
+            qunsetenv("ZEL_ANALYTICS_HOST");
+        });
+        ZelAnalytics::instance().resetForTest();
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+        auto *capture = dynamic_cast<CaptureClient *>(ZelAnalytics::instance().client());
+        QVERIFY(capture);
+
+        bool done = false;
+        bool signedIn = false;
+        auto task = runConnect(QUrl(m_server->site()), &done, &signedIn);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kFlowMs);
+        QVERIFY(signedIn);
+        QCOMPARE(Config::currentSite().value_or(QString()), m_server->site());
+
+        // Everything queued goes out now rather than at the next interval.
+        zeldev::Json batches;
+        QHash<QString, zeldev::Json> events;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                capture->flush();
+                batches = control.send("GET", QStringLiteral("/_test/analytics")).json["list"];
+                events.clear();
+                for (const zeldev::Json &batch : batches) {
+                    if (!batch["body"].is_object())
+                        continue;
+                    for (const zeldev::Json &event :
+                         batch["body"].value("batch", zeldev::Json::array()))
+                        events.insert(QString::fromStdString(event.value("event", "")), event);
+                }
+                return events.contains(QStringLiteral("login"));
+            }(),
+            kFlowMs);
+        for (const zeldev::Json &batch : batches) {
+            QCOMPARE(batch["path"], "/analytics/batch/");
+            QVERIFY2(batch["body"].is_object(), batch.dump().c_str());
+            QCOMPARE(batch["body"].value("api_key", ""), key.toStdString());
+        }
+        for (const char *name : {"app_opened", "login_started", "login"}) {
+            QVERIFY2(events.contains(QLatin1String(name)), name);
+            const zeldev::Json event = events.value(QLatin1String(name));
+            const zeldev::Json properties = event.value("properties", zeldev::Json::object());
+            QCOMPARE(properties.value("product", ""), "zelvaro");
+            QCOMPARE(properties.value("ui_version", ""), "kit_2026");
+            QVERIFY(!properties.value("surface", "").empty());
+            QCOMPARE(properties.value("$lib", ""), "zelvaro-desktop");
+        }
+        const zeldev::Json login = events.value(QStringLiteral("login"));
+        QCOMPARE(login.value("properties", zeldev::Json::object()).value("method", ""), "token");
+
+        const QString sent = QString::fromStdString(batches.dump());
+        const QString token = Config::sessionToken().value_or(QString());
+        QVERIFY(!token.isEmpty());
+        QVERIFY(!sent.contains(token));
+        const QString state =
+            QUrlQuery(lastReturnAddress(*m_server)).queryItemValue(QStringLiteral("state"));
+        QVERIFY(!state.isEmpty());
+        QVERIFY(!sent.contains(state));
+        QVERIFY(!sent.contains(QLatin1String("tmpsid"), Qt::CaseInsensitive));
+        QVERIFY(!sent.contains(QLatin1String("Bearer"), Qt::CaseInsensitive));
+    }
+
 private:
     // A fresh start of the client: its root view over an empty navigation.
     void startApp()
@@ -322,6 +451,14 @@ private:
         m_root = std::make_unique<ZelRootView>();
         m_root->resize(800, 600);
         m_root->show();
+    }
+
+    // The start has come to rest: signed in, or offering the sign-in.
+    static bool settled()
+    {
+        const QString path = ZelRouter::instance().screenPath();
+        return path == QLatin1String("/home") || path == QLatin1String("/workspaces") ||
+               (initScreen() && initScreen()->signInOffered());
     }
 
     bool clickSignIn()
@@ -348,6 +485,7 @@ private:
     QStringList m_events;
     std::unique_ptr<zeldev::DevServerFixture> m_server;
     std::unique_ptr<zeldev::DevServerFixture> m_second;
+    std::unique_ptr<zeldev::DevServerFixture> m_plain;
     std::unique_ptr<engine::Engine> m_engine;
     std::unique_ptr<ZelRootView> m_root;
 };

@@ -275,6 +275,74 @@ private Q_SLOTS:
         QCOMPARE(AuthServerScreen::isBareDomain(domain), accepted);
     }
 
+    void domainOfTheSite_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("https") << "https://zel.example.com"
+                               << "zel.example.com";
+        QTest::newRow("https and port") << "https://zel.example.com:8443"
+                                        << "zel.example.com:8443";
+        QTest::newRow("plain http loopback") << "http://127.0.0.1:8080"
+                                             << "127.0.0.1:8080";
+        QTest::newRow("localhost") << "http://localhost:8080"
+                                   << "localhost:8080";
+        QTest::newRow("ipv6") << "http://[::1]:8080"
+                              << "[::1]:8080";
+    }
+    void domainOfTheSite()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, domain);
+        QCOMPARE(AuthServerScreen::domainOf(site), domain);
+        QVERIFY(AuthServerScreen::isBareDomain(domain));
+    }
+
+    // "http" survives the callback only for the loopback site being signed in to.
+    void siteAfterTheCallback_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("https same") << "https://zel.example.com"
+                                    << "zel.example.com"
+                                    << "https://zel.example.com";
+        QTest::newRow("https other") << "https://zel.example.com"
+                                     << "other.example.com:4443"
+                                     << "https://other.example.com:4443";
+        QTest::newRow("http loopback same") << "http://127.0.0.1:8080"
+                                            << "127.0.0.1:8080"
+                                            << "http://127.0.0.1:8080";
+        QTest::newRow("http localhost same") << "http://localhost:8080"
+                                             << "LOCALHOST:8080"
+                                             << "http://localhost:8080";
+        QTest::newRow("http ipv6 same") << "http://[::1]:8080"
+                                        << "[::1]:8080"
+                                        << "http://[::1]:8080";
+        QTest::newRow("http loopback other port") << "http://127.0.0.1:8080"
+                                                  << "127.0.0.1:8081"
+                                                  << "https://127.0.0.1:8081";
+        QTest::newRow("http loopback other loopback name") << "http://127.0.0.1:8080"
+                                                           << "localhost:8080"
+                                                           << "https://localhost:8080";
+        QTest::newRow("http loopback to remote") << "http://127.0.0.1:8080"
+                                                 << "evil.example.com"
+                                                 << "https://evil.example.com";
+        QTest::newRow("http remote site") << "http://zel.example.com"
+                                          << "zel.example.com"
+                                          << "https://zel.example.com";
+        QTest::newRow("https loopback same") << "https://127.0.0.1:8443"
+                                             << "127.0.0.1:8443"
+                                             << "https://127.0.0.1:8443";
+    }
+    void siteAfterTheCallback()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, domain);
+        QFETCH(QString, result);
+        QCOMPARE(AuthServerScreen::siteAfterCallback(site, domain), result);
+    }
+
     void loginFailureStages()
     {
         auto ptr = [](auto e) { return std::make_exception_ptr(e); };

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -104,6 +105,68 @@ private Q_SLOTS:
         QCOMPARE(WebAuthServer::isCallback(method, target, host, 4321), accepted);
     }
 
+    // The callback of this wait carries its state back, once and unchanged.
+    void callbackCarriesTheState_data()
+    {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<bool>("accepted");
+        const QByteArray state = "c3RhdGUtb2YtdGhpcy13YWl0";
+        QTest::newRow("right state")
+            << QByteArray("/?domain=a&state=" + state + "&tmpsid=T") << true;
+        QTest::newRow("no state") << QByteArray("/?domain=a&tmpsid=T") << false;
+        QTest::newRow("empty state") << QByteArray("/?state=&tmpsid=T") << false;
+        QTest::newRow("wrong state")
+            << QByteArray("/?state=c3RhdGUtb2YtdGhpcy13YWl1&tmpsid=T") << false;
+        QTest::newRow("prefix of the state")
+            << QByteArray("/?state=" + state.left(state.size() - 1) + "&tmpsid=T") << false;
+        QTest::newRow("longer state") << QByteArray("/?state=" + state + "A&tmpsid=T") << false;
+        QTest::newRow("state twice")
+            << QByteArray("/?state=" + state + "&state=x&tmpsid=T") << false;
+        QTest::newRow("state without tmpsid") << QByteArray("/?state=" + state) << false;
+    }
+    void callbackCarriesTheState()
+    {
+        QFETCH(QByteArray, target);
+        QFETCH(bool, accepted);
+        QCOMPARE(WebAuthServer::isCallback("GET", target, "localhost:4321", 4321,
+                                           "c3RhdGUtb2YtdGhpcy13YWl0"),
+                 accepted);
+        // A server that has not drawn a state accepts no callback at all.
+        QVERIFY(!WebAuthServer::isCallback("GET", target, "localhost:4321", 4321, QByteArray()));
+    }
+
+    void constantTimeEquality()
+    {
+        QVERIFY(WebAuthServer::constantTimeEquals("abc", "abc"));
+        QVERIFY(WebAuthServer::constantTimeEquals(QByteArray(), QByteArray()));
+        QVERIFY(!WebAuthServer::constantTimeEquals("abc", "abd"));
+        QVERIFY(!WebAuthServer::constantTimeEquals("abc", "xbc"));
+        QVERIFY(!WebAuthServer::constantTimeEquals("abc", "abcd"));
+        QVERIFY(!WebAuthServer::constantTimeEquals("abc", QByteArray()));
+    }
+
+    // Each wait draws its own state of random bits.
+    void everyWaitHasAFreshState()
+    {
+        WebAuthServer server;
+        QVERIFY(server.state().isEmpty());
+        QSet<QString> seen;
+        for (int i = 0; i < 4; ++i) {
+            server.listen();
+            const QString state = server.state();
+            const auto decoded = QByteArray::fromBase64Encoding(
+                state.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals |
+                                      QByteArray::AbortOnBase64DecodingErrors);
+            QVERIFY(decoded);
+            // At least 128 random bits.
+            QVERIFY(decoded.decoded.size() >= 16);
+            // Safe in a query as it is: nothing to encode.
+            QCOMPARE(QString::fromLatin1(QUrl::toPercentEncoding(state)), state);
+            seen.insert(state);
+        }
+        QCOMPARE(seen.size(), 4);
+    }
+
     void landingPageInEveryScript_data()
     {
         QTest::addColumn<QString>("locale");
@@ -188,17 +251,30 @@ private Q_SLOTS:
                     .startsWith("HTTP/1.1 404"));
         QVERIFY(request(port, "POST /?tmpsid=T HTTP/1.1\r\nHost: " + hostHeader + "\r\n\r\n")
                     .startsWith("HTTP/1.1 404"));
+        // A page that found the port cannot sign the client in: without this
+        // wait's state, or with another one, its callback is refused.
+        QSignalSpy refused(&server, &WebAuthServer::refused);
+        QVERIFY(request(port, get("/?domain=evil.example&tmpsid=T0", hostHeader))
+                    .startsWith("HTTP/1.1 404"));
+        QVERIFY(request(port, get("/?domain=evil.example&state=guess&tmpsid=T0", hostHeader))
+                    .startsWith("HTTP/1.1 404"));
+        QCOMPARE(refused.size(), 2);
         QVERIFY(!outcome);
-        const QByteArray reply = request(port, get("/?domain=d&tmpsid=T1", hostHeader));
+        QVERIFY(server.isListening());
+        const QByteArray state = server.state().toLatin1();
+        const QByteArray reply =
+            request(port, get("/?domain=d&state=" + state + "&tmpsid=T1", hostHeader));
         QVERIFY(reply.startsWith("HTTP/1.1 200"));
         QVERIFY(reply.contains("Content-Type: text/html"));
         QTRY_VERIFY(outcome.has_value());
-        QCOMPARE(outcome->address.value_or(QString()), QStringLiteral("http://") +
-                                                           QString::fromLatin1(hostHeader) +
-                                                           QStringLiteral("/?domain=d&tmpsid=T1"));
+        QCOMPARE(outcome->address.value_or(QString()),
+                 QStringLiteral("http://") + QString::fromLatin1(hostHeader) +
+                     QStringLiteral("/?domain=d&state=") + QString::fromLatin1(state) +
+                     QStringLiteral("&tmpsid=T1"));
         QVERIFY(raised);
         QVERIFY(!server.isListening());
-        QCOMPARE(request(port, get("/?tmpsid=T2", hostHeader)), QByteArray("no connection"));
+        QCOMPARE(request(port, get("/?state=" + state + "&tmpsid=T2", hostHeader)),
+                 QByteArray("no connection"));
     }
 
     void timesOutAfterTenMinutes()

@@ -101,18 +101,20 @@ bool DevServer::start(const DevServerOptions &options, QString *error)
         return false;
     }
     QDir().mkpath(filesDir());
-    const Certificate cert = makeCertificate(m_options.dataDir);
-    if (!cert.error.isEmpty()) {
-        *error = cert.error;
-        return false;
+    if (!m_options.plainHttp) {
+        const Certificate cert = makeCertificate(m_options.dataDir);
+        if (!cert.error.isEmpty()) {
+            *error = cert.error;
+            return false;
+        }
+        m_caPath = cert.certPath;
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(cert.certificate);
+        tls.setPrivateKey(cert.key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
+        m_http.setTls(tls);
     }
-    m_caPath = cert.certPath;
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificate(cert.certificate);
-    tls.setPrivateKey(cert.key);
-    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-    tls.setAllowedNextProtocols({QByteArray(QSslConfiguration::NextProtocolHttp1_1)});
-    m_http.setTls(tls);
     if (!m_store.open(QDir(m_options.dataDir).filePath(QStringLiteral("devserver.sqlite")), error))
         return false;
     if (m_options.seed == QLatin1String("demo") && m_store.isEmpty())
@@ -134,7 +136,8 @@ QString DevServer::site() const
     const QString host = m_options.host.contains(QLatin1Char(':'))
                              ? QLatin1Char('[') + m_options.host + QLatin1Char(']')
                              : m_options.host;
-    return QStringLiteral("https://") + host + QLatin1Char(':') + QString::number(port());
+    return (m_options.plainHttp ? QStringLiteral("http://") : QStringLiteral("https://")) + host +
+           QLatin1Char(':') + QString::number(port());
 }
 
 QString DevServer::filesDir() const

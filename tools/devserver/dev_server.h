@@ -22,9 +22,12 @@ struct DevServerOptions
     QString seed = QStringLiteral("demo"); // "demo" or "none"
     bool testControl = false;
     bool verbose = false;
+    // Plain HTTP and WS instead of HTTPS and WSS, for clients of a local
+    // server without TLS; no certificate is made.
+    bool plainHttp = false;
 };
 
-// The local server of the service: HTTPS JSON-RPC and REST, uploads and
+// The local server of the service: HTTPS (or plain HTTP) JSON-RPC and REST, uploads and
 // downloads, the realtime socket, the browser sign-in pages and, with test
 // control, per-test faults. Runs on the thread that creates it.
 class DevServer : public QObject
@@ -35,8 +38,8 @@ public:
     ~DevServer() override;
 
     bool start(const DevServerOptions &options, QString *error);
-    QString site() const; // "https://127.0.0.1:PORT"
-    QString caPath() const { return m_caPath; }
+    QString site() const;                       // "https://127.0.0.1:PORT" ("http://" without TLS)
+    QString caPath() const { return m_caPath; } // empty without TLS
     quint16 port() const;
 
     DevStore &store() { return m_store; }

@@ -9,6 +9,24 @@ namespace zeldev {
 namespace {
 constexpr qint64 kMaxHeadBytes = 32 * 1024;
 constexpr qint64 kMaxDrainBytes = 256 * 1024 * 1024;
+
+// Hands out connections as TLS sockets that never start encryption, so both
+// modes share one connection class.
+class PlainServer : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto *socket = new QSslSocket(this);
+        if (socket->setSocketDescriptor(descriptor))
+            addPendingConnection(socket);
+        else
+            delete socket;
+    }
+};
 } // namespace
 
 QByteArray statusText(int status)
@@ -36,6 +54,8 @@ QByteArray statusText(int status)
         return "Length Required";
     case 413:
         return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -81,9 +101,26 @@ bool HttpReplier::connected() const
 
 HttpServer::HttpServer(QObject *parent)
     : QObject(parent)
-    , m_server(new QSslServer(this))
+{}
+
+HttpServer::~HttpServer() = default;
+
+void HttpServer::setTls(const QSslConfiguration &config)
 {
-    m_server->setHandshakeTimeout(10000);
+    m_tls = config;
+}
+
+bool HttpServer::listen(const QString &host, quint16 port)
+{
+    delete m_server;
+    if (m_tls) {
+        auto *tls = new QSslServer(this);
+        tls->setHandshakeTimeout(10000);
+        tls->setSslConfiguration(*m_tls);
+        m_server = tls;
+    } else {
+        m_server = new PlainServer(this);
+    }
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket *s = m_server->nextPendingConnection()) {
             auto *ssl = qobject_cast<QSslSocket *>(s);
@@ -94,28 +131,17 @@ HttpServer::HttpServer(QObject *parent)
             new HttpConnection(this, ssl);
         }
     });
-}
-
-HttpServer::~HttpServer() = default;
-
-void HttpServer::setTls(const QSslConfiguration &config)
-{
-    m_server->setSslConfiguration(config);
-}
-
-bool HttpServer::listen(const QString &host, quint16 port)
-{
     return m_server->listen(QHostAddress(host), port);
 }
 
 quint16 HttpServer::port() const
 {
-    return m_server->serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 QString HttpServer::errorString() const
 {
-    return m_server->errorString();
+    return m_server ? m_server->errorString() : QStringLiteral("not listening");
 }
 
 HttpConnection::HttpConnection(HttpServer *server, QSslSocket *socket)

@@ -8,9 +8,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-class QSslServer;
 class QSslSocket;
+class QTcpServer;
 
 namespace zeldev {
 
@@ -40,8 +41,9 @@ using HttpHandler = std::function<void(const HttpRequest &, std::shared_ptr<Http
 // new owner by taking it with HttpConnection::takeSocket.
 using UpgradeHandler = std::function<void(const HttpRequest &, HttpConnection *)>;
 
-// HTTP/1.1 over TLS: keep-alive, one request at a time per connection,
-// Content-Length bodies only, bounded heads and bodies.
+// HTTP/1.1 over TLS, or in the clear when no TLS settings were given:
+// keep-alive, one request at a time per connection, Content-Length bodies
+// only, bounded heads and bodies.
 class HttpServer : public QObject
 {
     Q_OBJECT
@@ -49,7 +51,9 @@ public:
     explicit HttpServer(QObject *parent = nullptr);
     ~HttpServer() override;
 
+    // Serves TLS with these settings; without a call it serves plain HTTP.
     void setTls(const QSslConfiguration &config);
+    bool usesTls() const { return m_tls.has_value(); }
     void setHandler(HttpHandler handler) { m_handler = std::move(handler); }
     void setUpgradeHandler(UpgradeHandler handler) { m_upgrade = std::move(handler); }
     // Largest body accepted for a path; larger ones are drained and refused with 413.
@@ -64,7 +68,8 @@ public:
 
 private:
     friend class HttpConnection;
-    QSslServer *m_server = nullptr;
+    QTcpServer *m_server = nullptr;
+    std::optional<QSslConfiguration> m_tls;
     HttpHandler m_handler;
     UpgradeHandler m_upgrade;
     std::function<qint64(const QString &)> m_bodyLimit;

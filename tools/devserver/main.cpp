@@ -21,7 +21,8 @@ int main(int argc, char **argv)
         "downloads, the realtime socket /ws, the browser sign-in pages /auth/signin and "
         "/auth/logout, and an analytics capture sink under /analytics/.\n"
         "It prints one line: ZELVARO_SERVER=<address> ZELVARO_EXTRA_CA=<certificate file>; "
-        "point the client at it with those two environment variables."));
+        "point the client at it with those two environment variables. With --plain-http the "
+        "line holds the address alone."));
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("TCP port to listen on; 0 picks a free one."),
@@ -43,7 +44,11 @@ int main(int argc, char **argv)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log one line per request (method and path; "
                                                     "never bodies, queries or headers)."));
-    parser.addOptions({port, host, data, seed, control, verbose});
+    const QCommandLineOption plainHttp(
+        QStringLiteral("plain-http"),
+        QStringLiteral("Serve plain HTTP and WS instead of HTTPS and WSS (a local server without "
+                       "TLS, on the loopback address only); no certificate is made."));
+    parser.addOptions({port, host, data, seed, control, verbose, plainHttp});
     parser.process(app);
 
     zeldev::DevServerOptions options;
@@ -69,6 +74,7 @@ int main(int argc, char **argv)
     }
     options.testControl = parser.isSet(control);
     options.verbose = parser.isSet(verbose);
+    options.plainHttp = parser.isSet(plainHttp);
 
     zeldev::DevServer server;
     QString error;
@@ -76,8 +82,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zelvaro-devserver: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("ZELVARO_SERVER=%s ZELVARO_EXTRA_CA=%s\n", qPrintable(server.site()),
-                qPrintable(server.caPath()));
+    if (options.plainHttp)
+        std::printf("ZELVARO_SERVER=%s\n", qPrintable(server.site()));
+    else
+        std::printf("ZELVARO_SERVER=%s ZELVARO_EXTRA_CA=%s\n", qPrintable(server.site()),
+                    qPrintable(server.caPath()));
     std::fflush(stdout);
     return app.exec();
 }

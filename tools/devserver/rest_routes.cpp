@@ -1,5 +1,6 @@
 // The legacy REST paths under "/api/1.0" (answers in a "data" envelope), the
 // multipart upload, downloads, avatars and the analytics capture sink.
+#include "content_encoding.h"
 #include "dev_server.h"
 #include "multipart.h"
 #include "records.h"
@@ -17,6 +18,9 @@
 namespace zeldev {
 
 namespace {
+// An analytics batch holds at most a few hundred small events.
+constexpr qint64 kAnalyticsBodyLimit = 8 * 1024 * 1024;
+
 int statusForReason(const RpcError &e)
 {
     if (e.httpStatus != 200)
@@ -299,8 +303,21 @@ HttpResponse DevServer::handleAnalytics(const HttpRequest &request)
 {
     if (request.method != "POST")
         return HttpResponse::json(405, Json{{"message", "Use POST"}});
+    // The capture client compresses its batches: the sink keeps what was meant.
+    const DecodedBody decoded =
+        decodeContent(request.header("content-encoding"), request.body, kAnalyticsBodyLimit);
+    switch (decoded.outcome) {
+    case DecodedBody::Outcome::ok:
+        break;
+    case DecodedBody::Outcome::unsupported:
+        return HttpResponse::json(415, Json{{"message", "Unsupported content encoding"}});
+    case DecodedBody::Outcome::malformed:
+        return HttpResponse::json(400, Json{{"message", "The body does not match its encoding"}});
+    case DecodedBody::Outcome::tooLarge:
+        return HttpResponse::json(413, Json{{"message", "Request body too large"}});
+    }
     m_store.exec(QStringLiteral("INSERT INTO analytics (path, body, received_at) VALUES (?, ?, ?)"),
-                 {request.path, QString::fromUtf8(request.body), nowSeconds()});
+                 {request.path, QString::fromUtf8(decoded.bytes), nowSeconds()});
     return HttpResponse::json(200, Json{{"status", 1}});
 }
 

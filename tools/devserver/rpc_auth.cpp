@@ -132,8 +132,10 @@ Json accountDeleteConfirm(CallContext &ctx, const Json &params)
 
 Json configGet(CallContext &ctx, const Json &)
 {
-    QString realtime = ctx.site;
-    realtime.replace(0, 5, QStringLiteral("wss"));
+    QUrl socketUrl(ctx.site);
+    socketUrl.setScheme(socketUrl.scheme() == QLatin1String("http") ? QStringLiteral("ws")
+                                                                    : QStringLiteral("wss"));
+    const QString realtime = socketUrl.toString(QUrl::FullyEncoded);
     return Json{
         {"avatarPath",
          QString(ctx.site + QStringLiteral("/api/1.0/avatars/{workspaceId}/{userId}/52x52"))

@@ -1,9 +1,7 @@
 #include "api/http/request_factory.h"
 
 #include "api/http/url_path.h"
-#include "utils/logger.h"
-
-#include <QSslCertificate>
+#include "utils/tls_trust.h"
 
 namespace zel {
 
@@ -20,19 +18,7 @@ RequestFactory::RequestFactory()
 
 void RequestFactory::reloadTrust()
 {
-    m_tls = QSslConfiguration::defaultConfiguration();
-    const QString extra = qEnvironmentVariable("ZELVARO_EXTRA_CA");
-    if (extra.isEmpty())
-        return;
-    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(extra);
-    if (certificates.isEmpty()) {
-        slog().warning(QLatin1String("ZELVARO_EXTRA_CA names no readable PEM certificate: ") +
-                       extra);
-        return;
-    }
-    QList<QSslCertificate> cas = m_tls.caCertificates();
-    cas += certificates;
-    m_tls.setCaCertificates(cas);
+    m_tls = tlsWithExtraTrust();
 }
 
 QSslConfiguration RequestFactory::tls() const

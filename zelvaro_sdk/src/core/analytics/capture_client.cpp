@@ -1,6 +1,7 @@
 #include "core/analytics/capture_client.h"
 
 #include "utils/redact.h"
+#include "utils/tls_trust.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,6 +17,8 @@ class CaptureClient::Network
 {
 public:
     QNetworkAccessManager manager;
+    // A local server's sink is trusted as the client's other connections are.
+    QSslConfiguration tls = tlsWithExtraTrust();
 };
 
 namespace {
@@ -193,6 +196,7 @@ void CaptureClient::postWithNetwork(const QUrl &url, const QByteArray &body,
     if (!m_network)
         m_network = std::make_unique<Network>();
     QNetworkRequest request(url);
+    request.setSslConfiguration(m_network->tls);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     request.setRawHeader("Content-Encoding", "gzip");
     request.setTransferTimeout(20000);

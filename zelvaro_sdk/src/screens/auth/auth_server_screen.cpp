@@ -13,6 +13,7 @@
 #include "utils/logger.h"
 #include "zel_localization_scope.h"
 
+#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -56,6 +57,35 @@ bool AuthServerScreen::isBareDomain(const QString &domain)
     return port.isEmpty() || (port.toInt() >= 1 && port.toInt() <= 65535);
 }
 
+QString AuthServerScreen::domainOf(const QString &site)
+{
+    const QUrl url(site);
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    if (url.port() != -1)
+        host += QLatin1Char(':') + QString::number(url.port());
+    return host;
+}
+
+QString AuthServerScreen::siteAfterCallback(const QString &site, const QString &domain)
+{
+    // Plain http stays only for the very loopback server being signed in to:
+    // a callback can never move the session to a plain-http site elsewhere.
+    const QUrl current(site);
+    if (current.scheme() == QLatin1String("http") && isLoopbackHost(current.host()) &&
+        domain.compare(domainOf(site), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("http://") + domainOf(site);
+    return QStringLiteral("https://") + domain;
+}
+
+bool AuthServerScreen::isLoopbackHost(const QString &host)
+{
+    const QHostAddress address(host);
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           (!address.isNull() && address.isLoopback());
+}
+
 void AuthServerScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
@@ -81,14 +111,17 @@ QCoro::Task<> AuthServerScreen::run()
     };
     std::exception_ptr error;
     try {
-        const quint16 port = server->listen();
+        server->listen();
         bound = true;
         QString site = Config::currentSite().value_or(QString());
         if (site.isEmpty())
             site = ZelvaroSdk::instance().appSettings().serverAddress;
-        const QString returnUrl = QStringLiteral("http://localhost:") + QString::number(port) +
-                                  QStringLiteral("?domain=") +
-                                  QString(site).remove(QStringLiteral("https://"));
+        QUrl returnAddress(server->callbackBase());
+        QUrlQuery returnQuery;
+        returnQuery.addQueryItem(QStringLiteral("domain"), domainOf(site));
+        returnQuery.addQueryItem(QStringLiteral("state"), server->state());
+        returnAddress.setQuery(returnQuery);
+        const QString returnUrl = returnAddress.toString(QUrl::FullyEncoded);
         const QString browserUrl = co_await auth.createRedirectUrl(returnUrl);
         redirectReady = true;
         auth.loginStarted();
@@ -104,7 +137,7 @@ QCoro::Task<> AuthServerScreen::run()
             fail(QStringLiteral("invalid domain"));
         } else {
             if (!domain.isEmpty()) {
-                Config::setCurrentSite(QStringLiteral("https://") + domain);
+                Config::setCurrentSite(siteAfterCallback(site, domain));
                 Config::setSessionToken(QString());
             }
             detached(auth.handleAuthSuccess(tmpsid), QStringLiteral("auth_session_create"));

@@ -20,6 +20,13 @@ public:
 
     // A bare host name with an optional port (what "domain" may carry).
     static bool isBareDomain(const QString &domain);
+    // The site's host and port as "domain" names them ("127.0.0.1:8443",
+    // "[::1]:8080", "example.org").
+    static QString domainOf(const QString &site);
+    // The site signed in to when the callback names a domain: "http" is kept
+    // only when the site was http on a loopback host and the domain names that
+    // same host and port; any other domain becomes "https://" + domain.
+    static QString siteAfterCallback(const QString &site, const QString &domain);
 
     // Made before the sequence starts: tests reach the server through it.
     static void setServerFactory(std::function<WebAuthServer *()> factory);
@@ -32,6 +39,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static bool isLoopbackHost(const QString &host);
     QCoro::Task<> run();
     bool m_started = false;
 };

@@ -31,6 +31,13 @@ void answer(QTcpSocket *socket, int status, const QByteArray &reason, const QByt
     socket->write(reply);
     socket->disconnectFromHost();
 }
+
+QByteArray freshState()
+{
+    QByteArray bytes(WebAuthServer::kStateBytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
 } // namespace
 
 WebAuthServer::WebAuthServer(QObject *parent)
@@ -102,6 +109,7 @@ quint16 WebAuthServer::listen()
             continue;
         if (bindBoth(port)) {
             m_port = port;
+            m_state = freshState();
             return port;
         }
     }
@@ -142,6 +150,30 @@ bool WebAuthServer::isCallback(const QByteArray &method, const QByteArray &targe
     if (!url.isValid())
         return false;
     return QUrlQuery(url).hasQueryItem(QStringLiteral("tmpsid"));
+}
+
+bool WebAuthServer::isCallback(const QByteArray &method, const QByteArray &target,
+                               const QByteArray &hostHeader, quint16 port, const QByteArray &state)
+{
+    if (state.isEmpty() || !isCallback(method, target, hostHeader, port))
+        return false;
+    const QUrl url(QStringLiteral("http://localhost") + QString::fromLatin1(target),
+                   QUrl::StrictMode);
+    const QStringList given =
+        QUrlQuery(url).allQueryItemValues(QStringLiteral("state"), QUrl::FullyDecoded);
+    return given.size() == 1 && constantTimeEquals(given.constFirst().toUtf8(), state);
+}
+
+bool WebAuthServer::constantTimeEquals(const QByteArray &a, const QByteArray &b)
+{
+    // The length is no secret (every state has the same); the bytes are
+    // compared all the way through, whatever differs first.
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
 }
 
 QByteArray WebAuthServer::landingPage(const AppLocalizations &l10n)
@@ -204,7 +236,8 @@ void WebAuthServer::onReadable(QTcpSocket *socket)
     }
     const QByteArray method = requestLine.value(0);
     const QByteArray target = requestLine.value(1);
-    if (m_done.isFired() || requestLine.size() != 3 || !isCallback(method, target, host, m_port)) {
+    if (m_done.isFired() || requestLine.size() != 3 ||
+        !isCallback(method, target, host, m_port, m_state)) {
         answer(socket, 404, "Not Found", "text/plain", "Not found");
         Q_EMIT refused();
         return;
