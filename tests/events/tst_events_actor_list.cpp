@@ -33,6 +33,16 @@ public:
     {
         co_return {};
     }
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate) override
+    {
+        throw std::logic_error("this source does not write actors");
+        co_return nullptr;
+    }
+    QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate) override
+    {
+        throw std::logic_error("this source does not write actors");
+        co_return nullptr;
+    }
 };
 
 Json actorJson(const char *id, qint64 updatedAt, const char *chatType = nullptr)
@@ -213,3 +223,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestEventsActorList)
 #include "tst_events_actor_list.moc"
+#include <stdexcept>
