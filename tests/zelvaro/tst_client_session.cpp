@@ -22,6 +22,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -168,12 +169,9 @@ private Q_SLOTS:
         QCOMPARE(SessionUser::currentId(), std::optional<qint64>(1));
         const Json me = m_alice->rpc(QStringLiteral("auth/me")).json["result"];
         QList<qint64> groups;
-        for (const Json &ws : me["workspaces"]) {
-            if (ws["id"] == kWorkspace.toStdString()) {
-                for (const Json &g : ws["groups"])
-                    groups.append(g.get<qint64>());
-            }
-        }
+        for (const Json &g : me["workspaces"][kWorkspace.toStdString()]["groups"])
+            groups.append(g["id"].get<qint64>());
+        QVERIFY(!groups.isEmpty());
         QCOMPARE(UserGroups::instance().groupIds(kWorkspace), groups);
 
         homeScreen()->onTabSelected(1);
