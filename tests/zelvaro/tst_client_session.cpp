@@ -19,6 +19,7 @@
 #include "zel_avatar.h"
 #include "zel_image.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QFile>
@@ -41,14 +42,13 @@ const QString kP2pChat = QStringLiteral("acme-p2p-1-2"); // Alice and Bruno
 const QString kGroupChat = QStringLiteral("acme-group-design");
 
 // This process becomes the client's profile: its own home and nothing that
-// points elsewhere; no session bus, so the token key goes to the profile.
+// points elsewhere.
 void useProfile(const QString &home, zeldev::DevServerFixture &server)
 {
     qputenv("HOME", home.toLocal8Bit());
     for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
                              "XDG_DOCUMENTS_DIR", "ZEL_ANALYTICS_KEY"})
         qunsetenv(name);
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     qputenv("ZELVARO_SERVER", server.site().toLocal8Bit());
     qputenv("ZELVARO_EXTRA_CA", server.server().caPath().toLocal8Bit());
 }
@@ -326,5 +326,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestClientSession)
+int main(int argc, char *argv[])
+{
+    // No session bus before the application object exists: the client keeps
+    // its token key in the profile, never in the machine's keyring.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    QApplication app(argc, argv);
+    TestClientSession test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_client_session.moc"

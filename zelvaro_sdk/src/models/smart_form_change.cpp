@@ -5,7 +5,7 @@ namespace zel {
 Json SmartFormChange::toParams() const
 {
     Json params = Json::object();
-    params["appId"] = appId ? js(*appId) : Json();
+    params["appId"] = appId ? Json(appId->toStdString()) : Json();
     params["appSettings"] = appSettings ? appSettings->toJson() : Json();
     return params;
 }
