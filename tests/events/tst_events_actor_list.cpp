@@ -36,12 +36,12 @@ public:
     QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate) override
     {
         throw std::logic_error("this source does not write actors");
-        co_return nullptr;
+        co_return std::shared_ptr<ZelActor>();
     }
     QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate) override
     {
         throw std::logic_error("this source does not write actors");
-        co_return nullptr;
+        co_return std::shared_ptr<ZelActor>();
     }
 };
 
