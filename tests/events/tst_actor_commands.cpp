@@ -316,13 +316,14 @@ private Q_SLOTS:
         int notified = 0;
         m_api->created->addListener([&] { ++notified; });
         std::shared_ptr<ZelActor> created;
-        auto task = [&]() -> QCoro::Task<> {
+        // A named lambda: its captures outlive the coroutine it starts.
+        auto body = [&]() -> QCoro::Task<> {
             auto create = c.createNewEvent(Json{{"k", 1}}, "d", {"/tmp/a.pdf", "/tmp/b.png"},
                                            {{user(5, "Eve"), AccessUserPrivs::V()}}, "Plan",
                                            std::nullopt, change);
             created = co_await std::move(create);
-        }();
-        QCOMPARE(run(std::move(task)), QString());
+        };
+        QCOMPARE(run(body()), QString());
         // Once for the access list, once after the files were attached.
         QCOMPARE(notified, 2);
         QCOMPARE(m_api->calls.size(), 5);
