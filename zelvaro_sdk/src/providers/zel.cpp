@@ -330,6 +330,7 @@ QCoro::Task<bool> Zel::connectNewHost(QUrl address)
 void Zel::resetForTest()
 {
     m_state = ZelState{};
+    SessionUser::setCurrent(std::nullopt);
     m_pendingWorkspaceId.reset();
     m_clock = nullptr;
     m_callActive = {};
