@@ -44,7 +44,7 @@ public:
                          .arg(QString::fromStdString(c.data.dump()), c.ref.value_or("-"), c.title));
         smartForm = c.smartForm;
         if (created)
-            co_return created;
+            co_return std::shared_ptr<ZelActor>(created); // a copy: the fake keeps it
         co_return ZelActor::fromJson(Json{{"id", "new-1"}, {"data", c.data}},
                                      Json(c.accId.toStdString()));
     }
