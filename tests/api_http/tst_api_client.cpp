@@ -29,6 +29,25 @@ CallOutcome wait(QCoro::Task<Json> task)
     return QCoro::waitFor(outcomeOf(std::move(task)));
 }
 
+struct UploadOutcome
+{
+    std::optional<Attachment> value;
+    std::optional<ApiFailure> failure;
+};
+
+UploadOutcome wait(QCoro::Task<Attachment> task)
+{
+    return QCoro::waitFor([](QCoro::Task<Attachment> t) -> QCoro::Task<UploadOutcome> {
+        UploadOutcome out;
+        try {
+            out.value = co_await std::move(t);
+        } catch (...) {
+            out.failure = ApiFailure::from(std::current_exception());
+        }
+        co_return out;
+    }(std::move(task)));
+}
+
 } // namespace
 
 class TstApiClient : public QObject
@@ -526,9 +545,14 @@ private Q_SLOTS:
         file.write(QByteArray(3000, 'x'));
         file.close();
         RestUpload upload;
-        const CallOutcome out = wait(upload.uploadFile(QStringLiteral("ws-acme"), file.fileName()));
+        const UploadOutcome out =
+            wait(upload.uploadFile(QStringLiteral("ws-acme"), file.fileName()));
         QVERIFY2(!out.failure, out.failure ? out.failure->what() : "");
-        QCOMPARE(QString::fromStdString(out.value->value("type", std::string())), type);
+        // The reply is read as the stored file's record.
+        QVERIFY(out.value->id > 0);
+        QCOMPARE(out.value->type, type);
+        QCOMPARE(out.value->size, 3000);
+        QVERIFY(!out.value->fileName.isEmpty());
         const auto calls = recorded(QStringLiteral("POST /api/2.0/rest/upload"));
         QCOMPARE(calls.size(), 1);
         const Json &parts = calls[0].params["parts"];
@@ -552,8 +576,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("abc");
         file.close();
-        const CallOutcome out =
+        const UploadOutcome out =
             wait(RestUpload().uploadFile(QStringLiteral("ws-acme"), file.fileName()));
+        QVERIFY(!out.value);
         QCOMPARE(out.failure->reason(), QStringLiteral("http_413"));
         QCOMPARE(out.failure->message(), QStringLiteral("Upload failed with HTTP 413"));
         QCOMPARE(out.failure->kind(), ApiFailureKind::protocol);

@@ -1,8 +1,10 @@
 #include "api/api_failure.h"
 #include "core/actor_open/actor_commands.h"
+#include "models/session_user.h"
 #include "utils/logger.h"
 
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace zel;
@@ -24,6 +26,9 @@ public:
     QStringList calls;
     std::function<std::shared_ptr<ZelActor>()> byRef; // throws to refuse
     bool shareFails = false;
+    QString failUpload;                       // the file whose upload is refused
+    std::shared_ptr<ZelActor> created;        // what a creation returns, when set
+    std::optional<SmartFormChange> smartForm; // of the last creation
 
     QCoro::Task<std::shared_ptr<ZelActor>> actorGetByRef(QString accId, qint64 formId,
                                                          QString ref) override
@@ -31,16 +36,34 @@ public:
         calls.append(QStringLiteral("byRef %1 %2 %3").arg(accId).arg(formId).arg(ref));
         co_return byRef();
     }
-    QCoro::Task<std::shared_ptr<ZelActor>> createActor(QString accId, qint64 formId, Json data,
-                                                       QString, std::optional<QString> ref,
-                                                       QString title) override
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate c) override
     {
         calls.append(QStringLiteral("create %1 %2 %3 %4 %5")
-                         .arg(accId)
-                         .arg(formId)
-                         .arg(QString::fromStdString(data.dump()), ref.value_or("-"), title));
-        co_return ZelActor::fromJson(Json{{"id", "new-1"}, {"data", data}},
-                                     Json(accId.toStdString()));
+                         .arg(c.accId)
+                         .arg(c.formId)
+                         .arg(QString::fromStdString(c.data.dump()), c.ref.value_or("-"), c.title));
+        smartForm = c.smartForm;
+        if (created)
+            co_return std::shared_ptr<ZelActor>(created); // a copy: the fake keeps it
+        co_return ZelActor::fromJson(Json{{"id", "new-1"}, {"data", c.data}},
+                                     Json(c.accId.toStdString()));
+    }
+    QCoro::Task<Attachment> uploadFile(QString accId, QString filePath) override
+    {
+        calls.append("upload " + accId + ' ' + filePath);
+        if (filePath == failUpload)
+            throw RpcException("http_413", "Upload failed with HTTP 413");
+        Attachment a;
+        a.id = 100 + calls.size();
+        co_return a;
+    }
+    QCoro::Task<> attach(QString accId, QString actorId, QList<qint64> ids) override
+    {
+        QStringList parts;
+        for (qint64 id : ids)
+            parts.append(QString::number(id));
+        calls.append("attach " + accId + ' ' + actorId + ' ' + parts.join(','));
+        co_return;
     }
     QCoro::Task<QList<AccessUser>> shareAccess(QString accId, QString actorId,
                                                QList<AccessShare> shares) override
@@ -97,6 +120,15 @@ class TestActorCommands : public QObject
         };
         c.pushUser = [this](qint64 id, std::optional<QString> from, ZelUser u) {
             m_nav.append(QStringLiteral("/user %1 %2 %3").arg(id).arg(from.value_or("-"), u.nick));
+        };
+        c.pushMeeting = [this](const QString &title, CallOptions o) {
+            m_nav.append(
+                QStringLiteral("/meeting %1 %2 %3 call=%4 mic=%5 cam=%6 peer=%7/%8")
+                    .arg(title, o.actorId, o.workspaceId, o.callId.isEmpty() ? "-" : o.callId)
+                    .arg(o.microphoneOn)
+                    .arg(o.cameraOn)
+                    .arg(o.peerUserId ? QString::number(*o.peerUserId) : "-")
+                    .arg(o.peerSaId ? QString::number(*o.peerSaId) : "-"));
         };
         c.nowSeconds = [] { return qint64(1700000000); };
         c.widgetRef = [] { return QStringLiteral("support"); };
@@ -222,8 +254,8 @@ private Q_SLOTS:
         QCOMPARE(m_nav, QStringList{"/chat new-1"});
 
         m_api->shareFails = true;
-        auto task =
-            c.createNewEvent(Json::object(), "d", {{user(5, "Eve"), AccessUserPrivs::V()}}, "T");
+        auto task = c.createNewEvent(Json::object(), "d", {},
+                                     {{user(5, "Eve"), AccessUserPrivs::V()}}, "T");
         auto caught = [](QCoro::Task<std::shared_ptr<ZelActor>> t) -> QCoro::Task<QString> {
             try {
                 co_await std::move(t);
@@ -234,6 +266,96 @@ private Q_SLOTS:
         }(std::move(task));
         const QString text = QCoro::waitFor(std::move(caught));
         QVERIFY2(text.startsWith("new-1|EventCreatedPartially(new-1): "), qPrintable(text));
+    }
+
+    // The meeting route: a call to the peer joins with the microphone on and
+    // names the peer; a meeting without a call names nobody.
+    void p2pMeeting_data()
+    {
+        QTest::addColumn<bool>("isCall");
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("nav");
+        QTest::newRow("call") << true << "/meeting"
+                              << "/meeting Eve c9 w1 call=- mic=1 cam=0 peer=5/505";
+        QTest::newRow("meeting") << false << "/meeting"
+                                 << "/meeting Eve c9 w1 call=- mic=0 cam=0 peer=-/-";
+        QTest::newRow("chat route ignores isCall") << true << "/chat"
+                                                   << "/chat c9";
+    }
+    void p2pMeeting()
+    {
+        QFETCH(bool, isCall);
+        QFETCH(QString, route);
+        QFETCH(QString, nav);
+        m_api->byRef = [] {
+            return ZelActor::fromJson(
+                Json{{"id", "c9"},
+                     {"ref", "p2pConversation_2_5"},
+                     {"data", {{"chatType", "p2p"}}},
+                     {"access",
+                      {{{"userId", 2}, {"name", "Bruno"}}, {{"userId", 5}, {"name", "Eve"}}}}},
+                Json("w1"));
+        };
+        SessionUser::setCurrent(user(2, "Bruno"));
+        const auto reset = qScopeGuard([] { SessionUser::setCurrent(std::nullopt); });
+        ZelUser eve = user(5, "Eve");
+        eve.saId = 505;
+        auto c = commands();
+        QCOMPARE(run(c.goP2P(eve, route, isCall)), QString());
+        QCOMPARE(m_nav, QStringList{nav});
+    }
+
+    // Creation with the smart-form change, then access, then the files one
+    // after another and one attach call, then the actor's listeners.
+    void newEventUploadsAndAttachesFiles()
+    {
+        auto c = commands();
+        SmartFormChange change;
+        change.appId = QStringLiteral("survey");
+        m_api->created = ZelActor::fromJson(Json{{"id", "new-1"}}, Json("w1"));
+        int notified = 0;
+        m_api->created->addListener([&] { ++notified; });
+        std::shared_ptr<ZelActor> created;
+        // A named lambda: its captures outlive the coroutine it starts.
+        auto body = [&]() -> QCoro::Task<> {
+            auto create = c.createNewEvent(Json{{"k", 1}}, "d", {"/tmp/a.pdf", "/tmp/b.png"},
+                                           {{user(5, "Eve"), AccessUserPrivs::V()}}, "Plan",
+                                           std::nullopt, change);
+            created = co_await std::move(create);
+        };
+        QCOMPARE(run(body()), QString());
+        // Once for the access list, once after the files were attached.
+        QCOMPARE(notified, 2);
+        QCOMPARE(m_api->calls.size(), 5);
+        QCOMPARE(m_api->calls[0], QStringLiteral(R"(create w1 7 {"k":1} - Plan)"));
+        QVERIFY(m_api->calls[1].startsWith("share w1 new-1 create:5:"));
+        QCOMPARE(m_api->calls.mid(2), (QStringList{"upload w1 /tmp/a.pdf", "upload w1 /tmp/b.png",
+                                                   "attach w1 new-1 103,104"}));
+        QCOMPARE(m_api->smartForm->appId, std::optional<QString>("survey"));
+        QCOMPARE(created.get(), m_api->created.get());
+    }
+
+    void newEventWithARefusedUploadIsPartial()
+    {
+        m_api->failUpload = QStringLiteral("/tmp/b.png");
+        auto c = commands();
+        auto task = c.createNewEvent(Json::object(), "", {"/tmp/a.pdf", "/tmp/b.png", "/tmp/c"}, {},
+                                     "Plan");
+        auto caught = [](QCoro::Task<std::shared_ptr<ZelActor>> t) -> QCoro::Task<QString> {
+            try {
+                co_await std::move(t);
+            } catch (const EventCreatedPartially &e) {
+                co_return e.actor()->id + '|' + QString::fromUtf8(e.what());
+            }
+            co_return QString();
+        }(std::move(task));
+        const QString text = QCoro::waitFor(std::move(caught));
+        QVERIFY2(text.startsWith("new-1|EventCreatedPartially(new-1): ") &&
+                     text.contains("Upload failed with HTTP 413"),
+                 qPrintable(text));
+        // Nothing after the refused upload: no third upload, no attach call.
+        QCOMPARE(m_api->calls.last(), QStringLiteral("upload w1 /tmp/b.png"));
+        QCOMPARE(m_api->calls.size(), 3);
     }
 };
 

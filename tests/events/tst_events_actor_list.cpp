@@ -34,6 +34,16 @@ public:
     {
         co_return {};
     }
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate) override
+    {
+        throw std::logic_error("this source does not write actors");
+        co_return std::shared_ptr<ZelActor>();
+    }
+    QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate) override
+    {
+        throw std::logic_error("this source does not write actors");
+        co_return std::shared_ptr<ZelActor>();
+    }
 };
 
 Json actorJson(const char *id, qint64 updatedAt, const char *chatType = nullptr)
@@ -242,3 +252,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestEventsActorList)
 #include "tst_events_actor_list.moc"
+#include <stdexcept>

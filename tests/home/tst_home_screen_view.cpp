@@ -28,8 +28,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace zel;
@@ -67,6 +67,16 @@ public:
             page.append(ZelActor::fromJson(json, Json(filter.accId.toStdString())));
         }
         co_return ActorsService::instance().actors(page);
+    }
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate) override
+    {
+        throw std::logic_error("this source does not write actors");
+        co_return std::shared_ptr<ZelActor>();
+    }
+    QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate) override
+    {
+        throw std::logic_error("this source does not write actors");
+        co_return std::shared_ptr<ZelActor>();
     }
 };
 
@@ -507,3 +517,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(TestHomeScreenView)
 #include "tst_home_screen_view.moc"
+#include <stdexcept>

@@ -45,6 +45,25 @@ public:
             list.append(ZelActor::fromJson(j, Json(filter.accId.toStdString())));
         co_return list;
     }
+    // Writes answer with the actor held under the identifier they name ("new"
+    // for a creation), as the server returns the written actor.
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate create) override
+    {
+        calls << QStringLiteral("create %1 %2 %3 %4")
+                     .arg(create.accId)
+                     .arg(create.formId)
+                     .arg(create.ref.value_or(QStringLiteral("-")), create.title);
+        co_return ZelActor::fromJson(actors.value(QStringLiteral("new")),
+                                     Json(create.accId.toStdString()));
+    }
+    QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate update) override
+    {
+        calls << QStringLiteral("update %1 %2 %3").arg(update.accId, update.actorId, update.title);
+        if (fail)
+            throw std::runtime_error("refused");
+        co_return ZelActor::fromJson(actors.value(update.actorId),
+                                     Json(update.accId.toStdString()));
+    }
 };
 
 QCoro::Task<QString> failureOf(QCoro::Task<std::shared_ptr<ZelActor>> task)
@@ -130,6 +149,40 @@ private Q_SLOTS:
         // The same page again changes nothing in identity and notifies once more.
         const auto again = service.actors(list);
         QCOMPARE(again, list);
+        QCOMPARE(notified, 1);
+    }
+
+    void writesShareTheHeldActor()
+    {
+        auto &service = ActorsService::instance();
+        m_source->actors.insert(QStringLiteral("new"), parse(R"({"id":"n1","title":"Plan"})"));
+        ActorCreate create;
+        create.accId = QStringLiteral("w");
+        create.formId = 7;
+        create.ref = QStringLiteral("r1");
+        create.title = QStringLiteral("Plan");
+        const auto created = QCoro::waitFor(service.createActor(create));
+        QCOMPARE(created->id, QStringLiteral("n1"));
+        QCOMPARE(service.find(QStringLiteral("n1")).get(), created.get());
+        int notified = 0;
+        created->addListener([&] { ++notified; });
+
+        m_source->actors.insert(QStringLiteral("n1"), parse(R"({"id":"n1","title":"Renamed"})"));
+        ActorUpdate update;
+        update.accId = QStringLiteral("w");
+        update.actorId = QStringLiteral("n1");
+        update.title = QStringLiteral("Renamed");
+        const auto updated = QCoro::waitFor(service.updateActor(update));
+        QCOMPARE(updated.get(), created.get());
+        QCOMPARE(created->title(), QStringLiteral("Renamed"));
+        QCOMPARE(notified, 1);
+        QCOMPARE(m_source->calls, (QStringList{QStringLiteral("create w 7 r1 Plan"),
+                                               QStringLiteral("update w n1 Renamed")}));
+
+        // A refused update leaves the held actor as it was.
+        m_source->fail = true;
+        QCOMPARE(QCoro::waitFor(failureOf(service.updateActor(update))), QStringLiteral("refused"));
+        QCOMPARE(created->title(), QStringLiteral("Renamed"));
         QCOMPARE(notified, 1);
     }
 

@@ -79,7 +79,6 @@ private Q_SLOTS:
     {
         // Downloads go to a loopback port where nothing listens: they fail at once.
         Config::setCurrentSite(QStringLiteral("https://127.0.0.1:9"));
-        SessionUser::setCurrent(userOf(1, 101, QStringLiteral("Me")));
     }
     void init()
     {
@@ -102,12 +101,15 @@ private Q_SLOTS:
         QCOMPARE(avatar->size(), QSize(40, 40));
         const QString address = avatar->image()->address();
         QCOMPARE(address, zelNotifier().state().workspace->config->avatar(7));
-        QVERIFY(address.endsWith(QLatin1String("/7/350x350")));
+        // The session notifier's selected workspace names the address.
+        QCOMPARE(address, QStringLiteral("https://cdn.example.com/acme/7/350x350"));
+        QCOMPARE(SessionUser::currentId(), std::optional<qint64>(1));
         QCOMPARE(avatar->image()->fit(), ZelBoxFit::contain);
 
         zelNotifier().setStateForTest(ZelState{});
         QVERIFY(!avatar->image());
         QCOMPARE(avatar->size(), QSize(0, 0));
+        QVERIFY(!SessionUser::current());
     }
 
     void userAvatarDrawsTheLoadedPictureInACircle()

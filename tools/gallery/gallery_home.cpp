@@ -5,6 +5,7 @@
 #include "screens/home/home_nav_bar.h"
 
 #include <QResizeEvent>
+#include <stdexcept>
 
 namespace zel::gallery {
 
@@ -35,6 +36,16 @@ public:
                                                 {"updatedAt", now - i * 4 * 3600}},
                                            Json("gallery")));
         co_return ActorsService::instance().actors(page);
+    }
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate) override
+    {
+        throw std::logic_error("the gallery does not write actors");
+        co_return std::shared_ptr<ZelActor>();
+    }
+    QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate) override
+    {
+        throw std::logic_error("the gallery does not write actors");
+        co_return std::shared_ptr<ZelActor>();
     }
 };
 

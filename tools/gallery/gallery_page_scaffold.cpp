@@ -2,7 +2,6 @@
 
 #include "api/rpc/api_config.h"
 #include "kit_section_label.h"
-#include "models/session_user.h"
 #include "models/zel_actor.h"
 #include "providers/zel.h"
 #include "user_card.h"
@@ -95,7 +94,6 @@ QWidget *pageScaffoldPage()
         workspace.id = QStringLiteral("gallery");
         workspace.config = config;
         zelNotifier().setStateForTest(ZelState{person(1, QStringLiteral("Ada")), workspace});
-        SessionUser::setCurrent(person(1, QStringLiteral("Ada")));
     }
     const QString userPicture = zelNotifier().state().workspace->config->avatar(0);
     for (int width : {40, 44})

@@ -1,6 +1,7 @@
 #include "providers/settings_notifier.h"
 
 #include "api/api_failure.h"
+#include "api/rpc/zel_api.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/config.h"
@@ -21,10 +22,18 @@ std::function<QCoro::Task<Settings::PushTokens>()> Settings::pushTokens =
     []() -> QCoro::Task<Settings::PushTokens> { co_return Settings::PushTokens{}; };
 
 std::function<QCoro::Task<>(QString, QString, QString, QString)> Settings::pushTokenCreate =
-    [](QString, QString, QString, QString) -> QCoro::Task<> { co_return; };
+    [](QString token, QString voipToken, QString site, QString sessionToken) -> QCoro::Task<> {
+    auto call = zelApi().pushToken.create(
+        std::move(token), voipToken.isEmpty() ? std::nullopt : std::optional(voipToken),
+        std::move(site), std::move(sessionToken));
+    co_await std::move(call);
+};
 
 std::function<QCoro::Task<>(QString, QString)> Settings::pushTokenDelete =
-    [](QString, QString) -> QCoro::Task<> { co_return; };
+    [](QString site, QString sessionToken) -> QCoro::Task<> {
+    auto call = zelApi().pushToken.remove(std::move(site), std::move(sessionToken));
+    co_await std::move(call);
+};
 
 std::function<QCoro::Task<std::optional<QString>>()> Settings::themeRead = [] {
     return Storage::themeGet();

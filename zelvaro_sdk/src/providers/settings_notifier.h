@@ -49,8 +49,9 @@ public:
     // desktop platform; the local-notification issue replaces the source.
     using PushTokens = std::pair<std::optional<QString>, std::optional<QString>>;
     static std::function<QCoro::Task<PushTokens>()> pushTokens;
-    // Server calls of the push-token methods; until their wrappers exist they
-    // do nothing.
+    // Server calls of the push-token methods ("push_token/create" and
+    // "push_token/delete" on the named site with that site's session);
+    // replaceable (tests).
     static std::function<QCoro::Task<>(QString token, QString voipToken, QString site,
                                        QString sessionToken)>
         pushTokenCreate;

@@ -5,16 +5,20 @@
 #include "api/rpc/api_config.h"
 #include "api/rpc/zel_api.h"
 #include "api/ws/ws_api.h"
+#include "core/actor_open/rpc_actor_commands_api.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/callkit/call_kit.h"
 #include "core/config.h"
 #include "core/global_provider.h"
 #include "core/routing/app_route.h"
+#include "core/services/user_groups.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "core/ui/loader_service.h"
 #include "core/zelvaro_sdk.h"
+#include "models/session_user.h"
+#include "providers/session_actor_commands.h"
 #include "providers/settings_notifier.h"
 #include "providers/workspace_flow.h"
 #include "screens/auth/auth.h"
@@ -86,12 +90,6 @@ QCoro::Task<SessionRestore> restoreSessionTracked(bool hasToken,
 }
 
 namespace {
-QMap<QString, QList<qint64>> &userGroups()
-{
-    static QMap<QString, QList<qint64>> groups;
-    return groups;
-}
-
 QString defaultServer()
 {
     return ZelvaroSdk::instance().hasAppSettings()
@@ -105,16 +103,6 @@ void track(ZelEvent event)
 }
 } // namespace
 
-void UserGroups::set(QMap<QString, QList<qint64>> groups)
-{
-    userGroups() = std::move(groups);
-}
-
-QMap<QString, QList<qint64>> UserGroups::all()
-{
-    return userGroups();
-}
-
 Zel &zelNotifier()
 {
     return GlobalProvider::instance().read<Zel>();
@@ -123,11 +111,17 @@ Zel &zelNotifier()
 Zel::Zel()
 {
     SessionGuard::instance().setHandler([this] { return onSessionExpired(); });
+    ApiConfig::setSelectedWorkspaceReader([this]() -> std::optional<QString> {
+        if (!m_state.workspace)
+            return std::nullopt;
+        return m_state.workspace->id;
+    });
 }
 
 Zel::~Zel()
 {
     SessionGuard::instance().setHandler({});
+    ApiConfig::setSelectedWorkspaceReader({});
 }
 
 WsApi &Zel::realtime()
@@ -135,9 +129,20 @@ WsApi &Zel::realtime()
     return zelApi().ws;
 }
 
+ActorCommands &Zel::commands()
+{
+    if (!m_commands)
+        m_commands = std::make_unique<ActorCommands>(std::make_shared<RpcActorCommandsApi>(),
+                                                     sessionActorCommandsContext(*this));
+    return *m_commands;
+}
+
 void Zel::setState(ZelState state)
 {
     m_state = std::move(state);
+    // Every sign-in, restore and workspace switch passes here: ownership,
+    // unread counting and one-to-one chat titles follow the signed-in user.
+    SessionUser::setCurrent(m_state.user);
     Q_EMIT changed();
 }
 
@@ -197,7 +202,7 @@ QCoro::Task<> Zel::probeSession(QString storedWorkspaceId)
     for (const ZelWorkspace &workspace : me.workspaces)
         co_await Storage::db().upsertWorkspace(workspace.id, workspace.name, workspace.status,
                                                workspace.zelUrl);
-    UserGroups::set(me.groupIds);
+    UserGroups::instance().replace(me.groupIds);
     setState(ZelState{user, std::nullopt});
     detached(ZelAnalytics::instance().setUser(QString::number(user.id)),
              QStringLiteral("zel_set_user"));
@@ -282,6 +287,9 @@ QCoro::Task<> Zel::logoutLocal()
     co_await Storage::logout();
     Config::setCurrentSite(defaultServer());
     Config::setSessionToken(QString());
+    // The state stays until the next probe replaces it, but no record may
+    // take the signed-out user for its own any more.
+    SessionUser::setCurrent(std::nullopt);
 }
 
 std::optional<QString> Zel::connectableSite(const QUrl &address)
@@ -322,6 +330,7 @@ QCoro::Task<bool> Zel::connectNewHost(QUrl address)
 void Zel::resetForTest()
 {
     m_state = ZelState{};
+    SessionUser::setCurrent(std::nullopt);
     m_pendingWorkspaceId.reset();
     m_clock = nullptr;
     m_callActive = {};

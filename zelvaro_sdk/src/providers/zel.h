@@ -14,12 +14,14 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace zel {
 
+class ActorCommands;
 class WsApi;
 
 enum class SessionRestore { noSession, ok, expired, unavailable, failed };
@@ -32,18 +34,11 @@ QCoro::Task<SessionRestore> restoreSessionTracked(bool hasToken,
                                                   std::function<void(ZelEvent)> track,
                                                   Clock &clock = Clock::system());
 
-// The user's group identifiers per workspace from the last session probe.
-// The actor and directory services read it once they exist.
-class UserGroups
-{
-public:
-    static void set(QMap<QString, QList<qint64>> groups);
-    static QMap<QString, QList<qint64>> all();
-};
-
 // The session notifier: who is signed in and which workspace is open. It
 // restores the stored session (one restore at a time, under its own lock),
-// opens workspaces, reacts to an expired session and signs out.
+// opens workspaces, reacts to an expired session and signs out. While it
+// lives, the records read the signed-in user and the avatar addresses the
+// selected workspace from it.
 class Zel : public QObject
 {
     Q_OBJECT
@@ -80,6 +75,11 @@ public:
     // The process-wide realtime socket (the API facade's).
     static WsApi &realtime();
 
+    // The actor commands of this session: one-to-one chats and calls, user
+    // information, new events and group chats, access grants and the widget
+    // chat, on the selected workspace as the signed-in user.
+    ActorCommands &commands();
+
     // Seams for tests.
     void setClock(Clock *clock) { m_clock = clock; }
     void setCallActive(std::function<bool()> active) { m_callActive = std::move(active); }
@@ -104,6 +104,7 @@ private:
     std::optional<QString> m_pendingWorkspaceId;
     Clock *m_clock = nullptr;
     std::function<bool()> m_callActive;
+    std::unique_ptr<ActorCommands> m_commands;
 };
 
 // Switches to a workspace the user picked: a restore with it pre-selected

@@ -4,11 +4,11 @@
 
 namespace zel {
 
-QCoro::Task<nlohmann::ordered_json> RestUpload::uploadFile(QString accId, QString filePath)
+QCoro::Task<Attachment> RestUpload::uploadFile(QString accId, QString filePath)
 {
     auto task = ApiClient::instance().multipartRequest(std::move(accId), std::move(filePath));
-    nlohmann::ordered_json reply = co_await std::move(task);
-    co_return reply;
+    const nlohmann::ordered_json reply = co_await std::move(task);
+    co_return Attachment::fromJson(reply);
 }
 
 } // namespace zel

@@ -1,18 +1,17 @@
 #pragma once
 
+#include "models/attachment.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 namespace zel {
 
-// File upload to the workspace's storage. The reply is the stored file's
-// record as JSON until the attachment record reads it.
+// File upload to the workspace's storage: the stored file's record.
 class RestUpload
 {
 public:
-    QCoro::Task<nlohmann::ordered_json> uploadFile(QString accId, QString filePath);
+    QCoro::Task<Attachment> uploadFile(QString accId, QString filePath);
 };
 
 } // namespace zel

@@ -36,14 +36,6 @@ void addChange(Json &params, const std::optional<SmartFormChange> &change)
 
 } // namespace
 
-Json SmartFormChange::toParams() const
-{
-    Json params = Json::object();
-    params["appId"] = appId ? js(*appId) : Json();
-    params["appSettings"] = appSettings ? appSettings->toJson() : Json();
-    return params;
-}
-
 RpcActorFilterList RpcActorFilterList::fromJson(const Json &result, const QString &accId)
 {
     RpcActorFilterList list;
@@ -186,6 +178,24 @@ QCoro::Task<QList<std::shared_ptr<ZelActor>>> RpcActorSource::actorsFiltersGet(A
                                     {filter.reactionName, filter.linkedToActorId, filter.starred});
     const RpcActorFilterList list = co_await std::move(task);
     co_return list.actors;
+}
+
+QCoro::Task<std::shared_ptr<ZelActor>> RpcActorSource::createActor(ActorCreate create)
+{
+    RpcActor rpc;
+    auto task = rpc.actorCreate(std::move(create.accId), create.formId, std::move(create.data),
+                                std::move(create.description), std::move(create.ref),
+                                std::move(create.smartForm), std::move(create.title));
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::shared_ptr<ZelActor>> RpcActorSource::updateActor(ActorUpdate update)
+{
+    RpcActor rpc;
+    auto task = rpc.actorUpdate(std::move(update.accId), std::move(update.actorId),
+                                std::move(update.data), std::move(update.description),
+                                std::move(update.smartForm), std::move(update.title));
+    co_return co_await std::move(task);
 }
 
 } // namespace zel

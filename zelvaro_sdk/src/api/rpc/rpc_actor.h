@@ -3,6 +3,7 @@
 #include "api/rpc/rpc_empty.h"
 #include "core/services/actors_service.h"
 #include "models/json_read.h"
+#include "models/smart_form_change.h"
 #include "models/smart_list_type.h"
 #include "models/zel_actor.h"
 #include "models/zel_app_settings.h"
@@ -15,17 +16,6 @@
 #include <optional>
 
 namespace zel {
-
-// The change of an actor's attached application sent with a creation or an
-// update; both fields absent removes the application.
-struct SmartFormChange
-{
-    std::optional<QString> appId;
-    std::optional<ZelAppSettings> appSettings;
-
-    // {"appId", "appSettings"}, both always present (null when absent).
-    Json toParams() const;
-};
 
 // The reply of actor lists.
 struct RpcActorFilterList
@@ -76,6 +66,8 @@ public:
     QCoro::Task<std::shared_ptr<ZelActor>> actorGetByRef(QString accId, qint64 formId,
                                                          QString ref) override;
     QCoro::Task<QList<std::shared_ptr<ZelActor>>> actorsFiltersGet(ActorFilter filter) override;
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate create) override;
+    QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate update) override;
 };
 
 } // namespace zel

@@ -43,7 +43,6 @@ QString ActorCommands::requireWorkspace() const
 
 QCoro::Task<> ActorCommands::goP2P(ZelUser peer, QString route, bool isCall)
 {
-    Q_UNUSED(isCall)
     const QString workspace = requireWorkspace();
     const qint64 formId = m_context.eventsFormId();
     const ZelUser me = m_context.currentUser().value_or(ZelUser());
@@ -70,15 +69,29 @@ QCoro::Task<> ActorCommands::goP2P(ZelUser peer, QString route, bool isCall)
         const qint64 now = m_context.nowSeconds();
         auto create =
             createNewEvent(Json{{"startDate", now}, {"endDate", now}, {"chatType", "p2p"}},
-                           QString(), share, title, ref);
+                           QString(), {}, share, title, ref);
         chat = co_await std::move(create);
     }
     if (!chat->hasUser(peer.id)) {
         auto grant = shareAccess(chat, share);
         co_await std::move(grant);
     }
-    // The meeting route gets the chat only: its call options come with the call engine.
-    m_context.pushActor(route == QLatin1String("/meeting") ? route : QStringLiteral("/chat"), chat);
+    if (route != QLatin1String("/meeting")) {
+        m_context.pushActor(QStringLiteral("/chat"), chat);
+        co_return;
+    }
+    // The meeting screen starts the call from these options.
+    CallOptions options;
+    options.actorId = chat->id;
+    options.workspaceId = chat->accId;
+    options.title = chat->title();
+    options.microphoneOn = isCall;
+    options.cameraOn = false;
+    if (isCall) {
+        options.peerUserId = peer.id;
+        options.peerSaId = peer.saId;
+    }
+    m_context.pushMeeting(chat->title(), std::move(options));
 }
 
 QCoro::Task<> ActorCommands::goUserInfo(qint64 userId, std::optional<QString> routeFrom,
@@ -93,24 +106,49 @@ QCoro::Task<> ActorCommands::goUserInfo(qint64 userId, std::optional<QString> ro
 }
 
 QCoro::Task<std::shared_ptr<ZelActor>>
-ActorCommands::createNewEvent(Json data, QString description, QList<AccessUserWithPrivs> users,
-                              QString title, std::optional<QString> ref)
+ActorCommands::createNewEvent(Json data, QString description, QStringList files,
+                              QList<AccessUserWithPrivs> users, QString title,
+                              std::optional<QString> ref, std::optional<SmartFormChange> smartForm)
 {
-    const QString workspace = requireWorkspace();
-    const qint64 formId = m_context.eventsFormId();
+    ActorCreate request;
+    request.accId = requireWorkspace();
+    request.formId = m_context.eventsFormId();
+    request.data = std::move(data);
+    request.description = std::move(description);
+    request.ref = std::move(ref);
+    request.smartForm = std::move(smartForm);
+    request.title = std::move(title);
     // A failure of the creation itself reaches the caller unchanged.
-    auto create = m_api->createActor(workspace, formId, data, description, ref, title);
+    auto create = m_api->createActor(std::move(request));
     std::shared_ptr<ZelActor> actor = co_await std::move(create);
+    // From here on the event exists: a failure must not lose it.
     std::exception_ptr failure;
     try {
         auto grant = shareAccess(actor, users);
         co_await std::move(grant);
+        if (!files.isEmpty()) {
+            auto upload = attachFiles(actor, files);
+            co_await std::move(upload);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         throw EventCreatedPartially(actor, failure);
     co_return actor;
+}
+
+QCoro::Task<> ActorCommands::attachFiles(std::shared_ptr<ZelActor> actor, QStringList files)
+{
+    QList<qint64> ids;
+    for (const QString &file : files) {
+        auto upload = m_api->uploadFile(actor->accId, file);
+        const Attachment stored = co_await std::move(upload);
+        ids.append(stored.id);
+    }
+    auto attach = m_api->attach(actor->accId, actor->id, ids);
+    co_await std::move(attach);
+    actor->notifyListeners();
 }
 
 QCoro::Task<> ActorCommands::createGroupChat(QString title, QList<ZelUser> users)
@@ -120,7 +158,7 @@ QCoro::Task<> ActorCommands::createGroupChat(QString title, QList<ZelUser> users
     for (const ZelUser &user : users)
         share.append({user, AccessUserPrivs::V()});
     auto create = createNewEvent(Json{{"startDate", now}, {"endDate", now}, {"chatType", "group"}},
-                                 QString(), share, title);
+                                 QString(), {}, share, title);
     const std::shared_ptr<ZelActor> chat = co_await std::move(create);
     m_context.pushActor(QStringLiteral("/chat"), chat);
 }

@@ -39,6 +39,20 @@ QCoro::Task<QList<std::shared_ptr<ZelActor>>> ActorsService::actorsFiltersGet(Ac
     co_return actors(page);
 }
 
+QCoro::Task<std::shared_ptr<ZelActor>> ActorsService::createActor(ActorCreate create)
+{
+    auto task = source().createActor(std::move(create));
+    auto fresh = co_await std::move(task);
+    co_return actor(fresh);
+}
+
+QCoro::Task<std::shared_ptr<ZelActor>> ActorsService::updateActor(ActorUpdate update)
+{
+    auto task = source().updateActor(std::move(update));
+    auto fresh = co_await std::move(task);
+    co_return actor(fresh);
+}
+
 std::shared_ptr<ZelActor> ActorsService::actor(const std::shared_ptr<ZelActor> &fresh)
 {
     if (!fresh)

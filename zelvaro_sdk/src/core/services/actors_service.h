@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/json_read.h"
+#include "models/smart_form_change.h"
 #include "models/zel_actor.h"
 
 #include <QCoro/QCoroTask>
@@ -27,7 +28,30 @@ struct ActorFilter
     std::optional<bool> starred;
 };
 
-// The server calls that bring actors; the actor method wrappers implement it.
+// What "actor/create" is asked for.
+struct ActorCreate
+{
+    QString accId;
+    Json data = Json::object();
+    QString description;
+    qint64 formId = 0;
+    std::optional<QString> ref;
+    std::optional<SmartFormChange> smartForm;
+    QString title;
+};
+
+// What "actor/update" is asked for; no data leaves the actor's data as it is.
+struct ActorUpdate
+{
+    QString accId;
+    QString actorId;
+    std::optional<Json> data;
+    QString description;
+    std::optional<SmartFormChange> smartForm;
+    QString title;
+};
+
+// The server calls that bring and write actors; the actor method wrappers implement it.
 class ActorSource
 {
 public:
@@ -36,6 +60,8 @@ public:
     virtual QCoro::Task<std::shared_ptr<ZelActor>> actorGetByRef(QString accId, qint64 formId,
                                                                  QString ref) = 0;
     virtual QCoro::Task<QList<std::shared_ptr<ZelActor>>> actorsFiltersGet(ActorFilter filter) = 0;
+    virtual QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate create) = 0;
+    virtual QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate update) = 0;
 };
 
 // Keeps one ZelActor per identifier for the life of the process: every
@@ -53,6 +79,10 @@ public:
     QCoro::Task<std::shared_ptr<ZelActor>> actorGet(QString accId, QString actorId);
     QCoro::Task<std::shared_ptr<ZelActor>> actorGetByRef(QString accId, qint64 formId, QString ref);
     QCoro::Task<QList<std::shared_ptr<ZelActor>>> actorsFiltersGet(ActorFilter filter);
+    // Writes return the shared actor of the identifier: an update refreshes
+    // the held object in place and notifies its listeners.
+    QCoro::Task<std::shared_ptr<ZelActor>> createActor(ActorCreate create);
+    QCoro::Task<std::shared_ptr<ZelActor>> updateActor(ActorUpdate update);
 
     // The shared actor of a fresh copy: the fresh one when its identifier is
     // new, else the held one after taking the fresh one's values (its

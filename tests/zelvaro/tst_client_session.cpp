@@ -1,0 +1,338 @@
+// The client as the program starts it: the runner's main window loads the
+// application library (data/app.so) and runs its entry, which composes the
+// client in its own start-up order. The profile holds a session stored by the
+// session seeder, as the browser sign-in would; the client restores it
+// against the local dev server. Everything is then checked through what the
+// signed-in user sees (rows, their labels, avatars) or what the server
+// recorded, never through a piece set up by the test.
+#include "dev_server_fixture.h"
+#include "engine_window.h"
+
+#include "actor_card_event.h"
+#include "core/actor_open/actor_commands.h"
+#include "core/routing/zel_router.h"
+#include "core/services/actors_service.h"
+#include "core/services/user_groups.h"
+#include "models/session_user.h"
+#include "providers/zel.h"
+#include "screens/home/home_screen.h"
+#include "zel_avatar.h"
+#include "zel_image.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+using zeldev::Json;
+
+namespace {
+
+constexpr int kStartMs = 90000; // a sanitized build starts slowly
+constexpr int kFlowMs = 30000;
+
+const QString kWorkspace = QStringLiteral("ws-acme");
+const QString kP2pChat = QStringLiteral("acme-p2p-1-2"); // Alice and Bruno
+const QString kGroupChat = QStringLiteral("acme-group-design");
+
+// This process becomes the client's profile: its own home and nothing that
+// points elsewhere.
+void useProfile(const QString &home, zeldev::DevServerFixture &server)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_DOCUMENTS_DIR", "ZEL_ANALYTICS_KEY"})
+        qunsetenv(name);
+    qputenv("ZELVARO_SERVER", server.site().toLocal8Bit());
+    qputenv("ZELVARO_EXTRA_CA", server.server().caPath().toLocal8Bit());
+}
+
+HomeScreen *homeScreen()
+{
+    QWidget *page = ZelRouter::instance().currentPage();
+    if (!page)
+        return nullptr;
+    if (auto *home = qobject_cast<HomeScreen *>(page))
+        return home;
+    return page->findChild<HomeScreen *>();
+}
+
+ActorCardEvent *rowOf(const QString &actorId)
+{
+    HomeScreen *home = homeScreen();
+    if (!home)
+        return nullptr;
+    for (ActorCardEvent *row : home->findChildren<ActorCardEvent *>()) {
+        if (row->actor() && row->actor()->id == actorId)
+            return row;
+    }
+    return nullptr;
+}
+
+QList<Json> recorded(zeldev::DevServerFixture &server, const QString &method)
+{
+    QList<Json> calls;
+    for (const auto &r : server.server().faults().recorded()) {
+        if (r.method == method)
+            calls.append(r.params);
+    }
+    return calls;
+}
+
+int indexOfRecorded(zeldev::DevServerFixture &server, const QString &method)
+{
+    const auto &all = server.server().faults().recorded();
+    for (int i = 0; i < all.size(); ++i) {
+        if (all[i].method == method)
+            return i;
+    }
+    return -1;
+}
+
+// A comment of a user on an actor as the server pushes it over the socket.
+Json commentFrame(const QString &id, qint64 userId, const char *nick, const QString &rootId,
+                  const QString &text)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return Json{{"type", "createReaction"},
+                {"payload",
+                 {{"model",
+                   {{"id", id.toStdString()},
+                    {"description", text.toStdString()},
+                    {"user", {{"id", userId}, {"nick", nick}}},
+                    {"createdAt", now},
+                    {"updatedAt", now},
+                    {"data", {{"type", "comment"}}},
+                    {"rootActorId", rootId.toStdString()}}}}}};
+}
+
+} // namespace
+
+class TestClientSession : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<zeldev::DevServerFixture> m_server;
+    std::unique_ptr<zeldev::TestClient> m_alice;
+    QTemporaryDir m_home;
+    std::unique_ptr<EngineWindow> m_window;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<zeldev::DevServerFixture>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        m_alice = std::make_unique<zeldev::TestClient>(*m_server);
+        const QString sid = m_alice->signIn(1);
+        QVERIFY(!sid.isEmpty());
+        useProfile(m_home.path(), *m_server);
+
+        // The seeder stores the session in the profile as the browser sign-in does.
+        QProcess seeder;
+        seeder.setProcessChannelMode(QProcess::MergedChannels);
+        seeder.start(QStringLiteral(SEEDER_PATH), {QStringLiteral("--site"), m_server->site(),
+                                                   QStringLiteral("--workspace"), kWorkspace});
+        QVERIFY(seeder.waitForStarted());
+        seeder.write(sid.toUtf8() + '\n');
+        seeder.closeWriteChannel();
+        QVERIFY(seeder.waitForFinished(60000));
+        QVERIFY2(seeder.exitCode() == 0, seeder.readAll().constData());
+
+        // The program's own start: the main window with its engine and plug-ins.
+        engine::EngineProject project = engine::EngineProject::fromDataFolder();
+        project.programDir = QStringLiteral(PROGRAM_DIR);
+        m_window = std::make_unique<EngineWindow>(project);
+        QVERIFY(m_window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+        // The restored session lands on the home list of the stored workspace.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            homeScreen() && !homeScreen()->findChildren<ActorCardEvent *>().isEmpty(), kStartMs);
+        QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_alice.reset();
+        m_server.reset();
+    }
+
+    // The signed-in user reaches the records: a one-to-one chat shows the
+    // other person; the groups of "auth/me" fill the one group holder.
+    void oneToOneChatShowsThePeer()
+    {
+        QCOMPARE(SessionUser::currentId(), std::optional<qint64>(1));
+        const Json me = m_alice->rpc(QStringLiteral("auth/me")).json["result"];
+        QList<qint64> groups;
+        for (const Json &g : me["workspaces"][kWorkspace.toStdString()]["groups"])
+            groups.append(g["id"].get<qint64>());
+        QVERIFY(!groups.isEmpty());
+        QCOMPARE(UserGroups::instance().groupIds(kWorkspace), groups);
+
+        homeScreen()->onTabSelected(1);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(kP2pChat), kFlowMs);
+        ActorCardEvent *row = rowOf(kP2pChat);
+        QVERIFY2(row->accessibleName().startsWith(QLatin1String("Bruno Keller")),
+                 qPrintable(row->accessibleName()));
+        QCOMPARE(row->actor()->title(), QStringLiteral("Bruno Keller"));
+    }
+
+    // The avatar of the chat's peer comes from the selected workspace.
+    void avatarNamesTheSelectedWorkspace()
+    {
+        ActorCardEvent *row = rowOf(kP2pChat);
+        QVERIFY(row);
+        auto *avatar = row->findChild<ZelAvatar *>();
+        QVERIFY(avatar);
+        QVERIFY(avatar->image());
+        const QString address = avatar->image()->address();
+        QVERIFY2(address.startsWith(m_server->site() + QStringLiteral("/api/1.0/avatars/") +
+                                    kWorkspace + QLatin1Char('/')),
+                 qPrintable(address));
+    }
+
+    // The user's own comment arriving over the socket is no unread message;
+    // the peer's is.
+    void ownCommentDoesNotRaiseUnread()
+    {
+        ActorCardEvent *row = rowOf(kP2pChat);
+        QVERIFY(row);
+        const qint64 before = row->actor()->unreadReactions;
+        m_alice->control(QStringLiteral("/_test/ws/push"),
+                         Json{{"userId", 1},
+                              {"frame", commentFrame(QStringLiteral("e2e-own"), 1, "Alice Martin",
+                                                     kP2pChat, QStringLiteral("my own note"))}});
+        QTRY_VERIFY_WITH_TIMEOUT(row->accessibleName().contains(QLatin1String("my own note")),
+                                 kFlowMs);
+        QCOMPARE(row->actor()->unreadReactions, before);
+
+        m_alice->control(QStringLiteral("/_test/ws/push"),
+                         Json{{"userId", 1},
+                              {"frame", commentFrame(QStringLiteral("e2e-peer"), 2, "Bruno Keller",
+                                                     kP2pChat, QStringLiteral("from Bruno"))}});
+        QTRY_VERIFY_WITH_TIMEOUT(row->accessibleName().contains(QLatin1String("from Bruno")),
+                                 kFlowMs);
+        QCOMPARE(row->actor()->unreadReactions, before + 1);
+    }
+
+    // An update through the actor service refreshes the row that shows the
+    // actor, in place.
+    void updateRefreshesTheRowInPlace()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(kGroupChat), kFlowMs);
+        ActorCardEvent *row = rowOf(kGroupChat);
+        const QPointer<ActorCardEvent> same(row);
+        const int rebuilds = row->rebuilds();
+        ActorUpdate update;
+        update.accId = kWorkspace;
+        update.actorId = kGroupChat;
+        update.title = QStringLiteral("Design crew");
+        const auto updated = QCoro::waitFor(ActorsService::instance().updateActor(update));
+        QCOMPARE(updated.get(), row->actor().get());
+        QVERIFY(same);
+        QCOMPARE(rowOf(kGroupChat), row);
+        QVERIFY(row->rebuilds() > rebuilds);
+        QVERIFY2(row->accessibleName().startsWith(QLatin1String("Design crew")),
+                 qPrintable(row->accessibleName()));
+        const auto calls = recorded(*m_server, QStringLiteral("actor/update"));
+        QCOMPARE(calls.size(), 1);
+        QVERIFY(calls[0]["title"] == "Design crew");
+        // The server holds the new title.
+        const Json fresh =
+            m_alice
+                ->rpc(QStringLiteral("actor/get"), Json{{"accId", kWorkspace.toStdString()},
+                                                        {"actorId", kGroupChat.toStdString()}})
+                .json["result"];
+        QVERIFY(fresh["title"] == "Design crew");
+    }
+
+    // A new event with two files: created, both files uploaded in order and
+    // attached in one call.
+    void newEventCarriesBothFiles()
+    {
+        QTemporaryDir dir;
+        QStringList files;
+        for (const char *name : {"agenda.txt", "budget.csv"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("content of ") + name);
+            files << file.fileName();
+        }
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        auto create = zelNotifier().commands().createNewEvent(
+            Json{{"startDate", now}, {"endDate", now + 3600}}, QStringLiteral("Two files"), files,
+            {}, QStringLiteral("Quarter review"));
+        const std::shared_ptr<ZelActor> event = QCoro::waitFor(std::move(create));
+        QVERIFY(event);
+        QCOMPARE(ActorsService::instance().find(event->id).get(), event.get());
+
+        const auto created = recorded(*m_server, QStringLiteral("actor/create"));
+        QCOMPARE(created.size(), 1);
+        QVERIFY(created[0]["title"] == "Quarter review");
+        QCOMPARE(recorded(*m_server, QStringLiteral("POST /api/2.0/rest/upload")).size(), 2);
+        const auto attached = recorded(*m_server, QStringLiteral("attachment/attach"));
+        QCOMPARE(attached.size(), 1);
+        QVERIFY(attached[0]["actorId"] == event->id.toStdString());
+        QCOMPARE(attached[0]["attachmentIds"].size(), 2u);
+        QVERIFY(indexOfRecorded(*m_server, QStringLiteral("actor/create")) <
+                indexOfRecorded(*m_server, QStringLiteral("attachment/attach")));
+
+        // The server lists both files on the event.
+        const Json list = m_alice
+                              ->rpc(QStringLiteral("attachment/by-actor/list"),
+                                    Json{{"accId", kWorkspace.toStdString()},
+                                         {"actorId", event->id.toStdString()},
+                                         {"limit", 10},
+                                         {"offset", 0}})
+                              .json["result"]["list"];
+        QStringList titles;
+        for (const Json &a : list)
+            titles << QString::fromStdString(a.value("title", std::string()));
+        titles.sort();
+        QCOMPARE(titles, (QStringList{"agenda.txt", "budget.csv"}));
+    }
+
+    // Signing out removes the push token that this session holds on the
+    // server, before the server session ends.
+    void signOutRemovesThePushToken()
+    {
+        const auto tokens = [this] {
+            return m_server->server()
+                .store()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM push_tokens"))
+                .value_or(QVariant(-1))
+                .toInt();
+        };
+        m_alice->rpc(QStringLiteral("push_token/create"), Json{{"pushToken", "device-1"}});
+        QCOMPARE(tokens(), 1);
+
+        bool done = false;
+        auto logout = [](bool *flag) -> QCoro::Task<> {
+            co_await zelNotifier().logout();
+            *flag = true;
+        }(&done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, kFlowMs);
+        QCOMPARE(recorded(*m_server, QStringLiteral("push_token/delete")).size(), 1);
+        QVERIFY(indexOfRecorded(*m_server, QStringLiteral("push_token/delete")) <
+                indexOfRecorded(*m_server, QStringLiteral("auth/logout")));
+        QCOMPARE(tokens(), 0);
+        // No record takes the signed-out user for its own any more.
+        QVERIFY(!SessionUser::current());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // No session bus before the application object exists: the client keeps
+    // its token key in the profile, never in the machine's keyring.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    QApplication app(argc, argv);
+    TestClientSession test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_client_session.moc"
