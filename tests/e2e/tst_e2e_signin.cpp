@@ -411,7 +411,8 @@ private Q_SLOTS:
             }(),
             kFlowMs);
         for (const zeldev::Json &batch : batches) {
-            QCOMPARE(batch["path"], "/analytics/batch/");
+            QCOMPARE(QString::fromStdString(batch.value("path", std::string())),
+                     QStringLiteral("/analytics/batch/"));
             QVERIFY2(batch["body"].is_object(), batch.dump().c_str());
             QCOMPARE(batch["body"].value("api_key", ""), key.toStdString());
         }

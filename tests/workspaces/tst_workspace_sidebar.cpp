@@ -497,7 +497,9 @@ private Q_SLOTS:
         // The active workspace's row on the selected background; the others not.
         const QRect active = rectIn(item("ws-b")->row());
         QVERIFY(pixelsNear(expanded, active, selected, 3) > active.width() * active.height() / 3);
-        QCOMPARE(pixelsNear(expanded, rectIn(item("ws-a")->row()), selected, 3), 0);
+        // (a few edge pixels of the monogram may come close to it; a background fills the row)
+        const QRect other = rectIn(item("ws-a")->row());
+        QVERIFY(pixelsNear(expanded, other, selected, 3) < other.width());
         // Each workspace's monogram in its own colour.
         for (const char *id : {"ws-a", "ws-b", "ws-n"}) {
             const QColor tile = WorkspaceMonogram::colorFor(ZelThemeContext::zel(m_sidebar),

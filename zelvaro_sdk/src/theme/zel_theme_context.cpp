@@ -52,10 +52,12 @@ void ZelThemeScope::setTheme(ZelThemeData theme)
 
 void ZelThemeScope::apply()
 {
+    // The style sheet first: replacing it re-polishes the root, which puts back the palette
+    // and font the root had when it was first polished.
+    m_root->setStyleSheet(ZelTheme::styleSheet(*m_theme));
     m_root->setPalette(ZelTheme::palette(*m_theme));
     // The default text style of everything under the root.
     m_root->setFont(m_theme->textTheme.bodyLarge.font());
-    m_root->setStyleSheet(ZelTheme::styleSheet(*m_theme));
     QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
     widgets.prepend(m_root);
     for (QWidget *w : widgets) {

@@ -1,5 +1,7 @@
 #include "emoji_reaction_bar.h"
 
+#include "zel_fonts.h"
+
 #include "app_localizations.h"
 #include "menu_shadow.h"
 #include "zel_localization_scope.h"
@@ -55,6 +57,12 @@ void EmojiReactionButton::paintEvent(QPaintEvent *)
         zelPaintBox(p, QRectF(rect()), kSize / 2.0, c.hoverOverlay);
     QFont font = ZelThemeContext::zelText(this).bodyLarge.font();
     font.setPixelSize(kEmojiSize);
+    // The colour face first: "Inter" has a plain glyph for some emoji (the heart), which
+    // would win over the emoji presentation the bar asks for.
+    QStringList families = ZelFonts::families();
+    families.removeAll(QStringLiteral("Noto Color Emoji"));
+    families.prepend(QStringLiteral("Noto Color Emoji"));
+    font.setFamilies(families);
     p.setFont(font);
     p.setPen(c.textPrimary.q());
     p.drawText(rect(), Qt::AlignCenter, m_emoji);
