@@ -9,6 +9,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "menu_animation_controller.h"
+#include "quick_action_anchor.h"
 #include "quick_action_menu.h"
 #include "utils/clock.h"
 #include "utils/logger.h"

@@ -53,6 +53,9 @@ engine::Value DesktopCapturerSource::toValue() const
     return engine::Value(std::move(map));
 }
 
+DesktopCapturer::DesktopCapturer() = default;
+DesktopCapturer::~DesktopCapturer() = default;
+
 DesktopCapturer &DesktopCapturer::instance()
 {
     static auto *capturer = new DesktopCapturer;

@@ -61,7 +61,8 @@ Q_SIGNALS:
     void thumbnailChanged(const zel::DesktopCapturerSource &source);
 
 private:
-    DesktopCapturer() = default;
+    DesktopCapturer();
+    ~DesktopCapturer() override;
     void onEvent(const engine::Value &event);
     int m_subscribers = 0;
     std::unique_ptr<engine::EventStreamListener> m_listener;
