@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
