@@ -186,8 +186,15 @@ void ZelModalSheet::grabBackdrop()
         m_backdrop = QImage();
         return;
     }
+    // Rendering the parent first delivers its children's pending resize
+    // events — this sheet's own among them — which lands here again: the
+    // nested call has nothing to add, the outer grab covers the same size.
+    if (m_grabbing)
+        return;
+    m_grabbing = true;
     // Only what lies below the sheet is rendered (the sheet is the window's top child).
     m_backdrop = zelBlurredBackdrop(this, rect(), m_options.backdropSigma);
+    m_grabbing = false;
 }
 
 void ZelModalSheet::dismiss()

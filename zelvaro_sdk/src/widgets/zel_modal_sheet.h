@@ -87,6 +87,7 @@ private:
     QImage m_backdrop;
     int m_offset = 0; // how far the panel sits below its resting place
     bool m_closed = false;
+    bool m_grabbing = false;
 };
 
 } // namespace zel

@@ -19,8 +19,13 @@ using Callback = std::function<void(QList<FilePickerResult>)>;
 QCoro::Task<> pickInto(QPointer<QWidget> context, bool gallery, Callback callback)
 {
     FilePickerService picker = FilePickerService::of(context);
-    QList<FilePickerResult> results =
-        gallery ? co_await picker.galleryMedias() : co_await picker.storageFiles();
+    // Two plain statements, not one conditional expression: g++ 12 destroys
+    // the awaited result of a `c ? co_await a : co_await b` twice.
+    QList<FilePickerResult> results;
+    if (gallery)
+        results = co_await picker.galleryMedias();
+    else
+        results = co_await picker.storageFiles();
     if (callback)
         callback(std::move(results));
 }
