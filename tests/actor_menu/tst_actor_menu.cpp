@@ -111,6 +111,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, chatType);
         QFETCH(bool, chatForm);
+        // The link is built on the signed-in site.
+        Config::setCurrentSite(QStringLiteral("https://zel.example"));
         QStringList toasts;
         AppToast::setPresenter([&toasts](QWidget *, const QString &text) { toasts << text; });
         ThemedWindow window;
@@ -124,9 +126,11 @@ private Q_SLOTS:
         const QString expected =
             Config::actorUrl(QStringLiteral("ws-acme"), QStringLiteral("e-7"), chatForm);
         QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+        QVERIFY(expected.startsWith(QLatin1String("https://zel.example/")));
         QCOMPARE(expected.contains(QLatin1String("/chats/")), chatForm);
         QCOMPARE(toasts, QStringList{"copied"});
         AppToast::setPresenter({});
+        Config::resetForTest();
     }
 
     // The menu opens in the sheet without title; share opens the titled

@@ -6,6 +6,7 @@
 #include "Zelvaro/kit_bindings.h"
 #include "actor_card_event.h"
 #include "actor_menu.h"
+#include "actor_quick_actions.h"
 #include "actor_row_card.h"
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"

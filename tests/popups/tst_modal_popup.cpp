@@ -172,7 +172,8 @@ private Q_SLOTS:
         QSignalSpy opened(menu, &ContextMenu::opened);
         QTest::mouseClick(w.handle(), Qt::RightButton, {}, w.at(label));
         QTRY_COMPARE(opened.count(), 1);
-        QVERIFY(menu->isOpen());
+        // Open means the row has flown into the overlay: that settles after the animation.
+        QTRY_VERIFY(menu->isOpen());
         QVERIFY(!sheet->isClosed());
         sheet->dismiss();
     }
