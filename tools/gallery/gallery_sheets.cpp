@@ -218,12 +218,18 @@ public:
             dialog->select(sources.at(1));
         })
     {
-        DesktopScreenShareDialog::setClock(&m_clock);
+        DesktopScreenShareDialog::setClock(&stillClock());
     }
     ~ScreenSharePage() override { DesktopScreenShareDialog::setClock(nullptr); }
 
 private:
-    ManualClock m_clock;
+    // A dialog keeps the clock it was built with until it goes, and its sheet
+    // belongs to the window, which outlives this page: the clock lives on.
+    static ManualClock &stillClock()
+    {
+        static ManualClock clock;
+        return clock;
+    }
 };
 } // namespace
 
