@@ -108,9 +108,17 @@ void FilePickerPreview::load()
         QMetaObject::invokeMethod(this, &FilePickerPreview::ready, Qt::QueuedConnection);
         return;
     }
-    const int px = int(kSize * devicePixelRatioF() + 0.5);
-    detached(loadPicture(this, *m_result.file, m_result.type == FilePickerType::video, px),
-             QStringLiteral("file_picker_preview"));
+    // Started from the event loop, like the glyph case: a small image can be
+    // decoded before the awaiting starts, and `ready()` must never come
+    // inside the constructor, before anyone could connect to it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const int px = int(kSize * devicePixelRatioF() + 0.5);
+            detached(loadPicture(this, *m_result.file, m_result.type == FilePickerType::video, px),
+                     QStringLiteral("file_picker_preview"));
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> FilePickerPreview::loadPicture(QPointer<FilePickerPreview> self, QString path,
