@@ -34,7 +34,9 @@ void setClientList(const QList<WId> &windows)
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, reply->atom, XCB_ATOM_WINDOW, 32,
                         uint32_t(ids.size()), ids.data());
     free(reply);
-    xcb_flush(c);
+    // A round trip, not only a flush: the server has applied the change before
+    // the capture side, on its own connection, reads the list.
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
 }
 
