@@ -1,7 +1,9 @@
 #include "Zelvaro/kit_bindings.h"
 
-#include "utils/app_toast.h"
+#include "actor_menu.h"
+#include "actor_quick_actions.h"
 #include "kit_toast_presenter.h"
+#include "utils/app_toast.h"
 
 namespace zel_app {
 
@@ -10,6 +12,11 @@ void bindKitServices()
     zel::AppToast::setPresenter([](QWidget *context, const QString &message) {
         zel::KitToastPresenter::show(context, message);
     });
+    // A list row's "more" opens the actor menu.
+    zel::ActorQuickActions::setMoreHandler(
+        [](QWidget *context, std::shared_ptr<zel::ZelActor> actor) {
+            zel::showActorMenu(std::move(actor), context);
+        });
 }
 
 } // namespace zel_app

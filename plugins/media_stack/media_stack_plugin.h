@@ -1,19 +1,58 @@
 #pragma once
 
+#include "engine/event_channel.h"
 #include "plugins/channel_plugin.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSize>
+#include <QString>
+
+#include <memory>
 
 namespace zel_plugins {
 
-// The media stack (devices, tracks). Its calls are answered by the call engine's
-// own layer; the channel exists so the registration order holds.
-class MediaStackPlugin : public SilentChannelPlugin
+// One desktop capture source as the plug-in lists it.
+struct CaptureSource
+{
+    QString id;
+    QString name;
+    QString type;         // "window" or "screen"
+    QByteArray thumbnail; // PNG; empty when nothing could be grabbed
+};
+
+// The media stack on "zelvaro/media_stack". Its device and track calls are
+// answered by the call engine's own layer; the plug-in answers the desktop
+// capture facility:
+//   "desktopCapturer.getSources"    {types: ["window", "screen"]} → list of
+//                                    {id, name, type, thumbnail (bytes)}
+//   "desktopCapturer.updateSources" {types} → null; rescans, and reports the
+//                                    differences on the event channel
+//                                    "zelvaro/media_stack/desktop_capturer" as
+//                                    {event: "added" | "removed" | "thumbnailChanged", source}
+// Screens are the application's screens; windows are the window manager's
+// client list on X11 and none on other window systems.
+class MediaStackPlugin : public ChannelPlugin
 {
 public:
     static constexpr const char *kChannel = "zelvaro/media_stack";
-    static void registerWith(engine::PluginRegistrar *registrar)
-    {
-        install(registrar, QString::fromLatin1(kChannel), std::make_unique<MediaStackPlugin>());
-    }
+    static constexpr const char *kEvents = "zelvaro/media_stack/desktop_capturer";
+    static constexpr QSize kThumbnailSize = QSize(320, 180);
+
+    static void registerWith(engine::PluginRegistrar *registrar);
+
+    void handle(const engine::MethodCall &call,
+                std::unique_ptr<engine::MethodResult> result) override;
+
+    // The sources of the kinds asked for, screens first by the platform's order.
+    static QList<CaptureSource> listSources(bool windows, bool screens);
+
+private:
+    void rescan(bool windows, bool screens);
+    void send(const char *event, const CaptureSource &source);
+
+    std::unique_ptr<engine::EventSink> m_sink;
+    QList<CaptureSource> m_known;
 };
 
 } // namespace zel_plugins

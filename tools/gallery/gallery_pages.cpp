@@ -5,6 +5,7 @@
 #include "gallery_home.h"
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
+#include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
 #include "gallery_workspaces.h"
@@ -356,7 +357,11 @@ QStringList pageNames()
             QStringLiteral("menus"),
             QStringLiteral("workspace_sidebar"),
             QStringLiteral("actor_row"),
-            QStringLiteral("home")};
+            QStringLiteral("home"),
+            QStringLiteral("bottom_sheet"),
+            QStringLiteral("modal_popup"),
+            QStringLiteral("file_previews"),
+            QStringLiteral("screen_share")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -391,6 +396,14 @@ QWidget *buildPage(const QString &name)
         return actorRowPage();
     if (name == QLatin1String("home"))
         return homePage();
+    if (name == QLatin1String("bottom_sheet"))
+        return bottomSheetPage();
+    if (name == QLatin1String("modal_popup"))
+        return modalPopupPage();
+    if (name == QLatin1String("file_previews"))
+        return filePreviewsPage();
+    if (name == QLatin1String("screen_share"))
+        return screenSharePage();
     return nullptr;
 }
 

@@ -8,4 +8,13 @@ CallKit &CallKit::instance()
     return *kit;
 }
 
+QCoro::Task<> CallKit::setScreenShareSource(QString sourceId)
+{
+    // No room exists before the call engine joins one, so there is nothing to
+    // publish into yet.
+    Q_UNUSED(sourceId)
+    Q_EMIT changed();
+    co_return;
+}
+
 } // namespace zel

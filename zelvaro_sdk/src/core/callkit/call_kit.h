@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QString>
 
 namespace zel {
 
@@ -15,6 +17,12 @@ public:
 
     // True exactly when the room is connected and the call is not being ended.
     bool IsActiveCall() const { return false; }
+
+    // Shares a desktop capture source (screen or window) in the current room:
+    // a 1920 x 1080, 15 fps track published by the local participant. Without
+    // a room nothing is published; listeners are told either way. A failure
+    // to create or publish the track reaches the caller.
+    QCoro::Task<> setScreenShareSource(QString sourceId);
 
 Q_SIGNALS:
     // Any change of the call's state that views rebuild on.

@@ -1,6 +1,22 @@
 #include "core/ui/permission_service.h"
 
+#include "core/channel_call.h"
+#include "core/ui/clock_delay.h"
+#include "core/ui/permission_dialog.h"
+#include "utils/logger.h"
+
+#include <QPointer>
+#include <QWidget>
+
 namespace zel {
+
+namespace {
+Clock *g_clock = nullptr;
+Clock &clock()
+{
+    return g_clock ? *g_clock : Clock::system();
+}
+} // namespace
 
 QString permissionStatusName(PermissionStatus status)
 {
@@ -40,6 +56,32 @@ QCoro::Task<PermissionStatus> PermissionService::notification()
 QCoro::Task<PermissionStatus> PermissionService::photos()
 {
     co_return PermissionStatus::granted;
+}
+
+void PermissionService::setClock(Clock *c)
+{
+    g_clock = c;
+}
+
+QCoro::Task<> PermissionService::showPermissionDialog(QWidget *contextWidget, QString text)
+{
+    QPointer<QWidget> context(contextWidget);
+    co_await clockDelay(clock(), kDialogDelayMs);
+    // The view that asked may have gone while we waited.
+    if (!context)
+        co_return;
+    PermissionDialog::open(context, text);
+}
+
+QCoro::Task<> PermissionService::openAppSettings()
+{
+    try {
+        co_await invokeChannelMethod(QStringLiteral("zelvaro/permissions"),
+                                     QStringLiteral("openAppSettings"));
+    } catch (const std::exception &e) {
+        slog().info(QStringLiteral("could not open the application's settings: ") +
+                    QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace zel

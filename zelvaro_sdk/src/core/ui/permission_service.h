@@ -3,7 +3,11 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+class QWidget;
+
 namespace zel {
+
+class Clock;
 
 enum class PermissionStatus {
     granted,
@@ -26,6 +30,17 @@ public:
     static QCoro::Task<PermissionStatus> microphone();
     static QCoro::Task<PermissionStatus> notification();
     static QCoro::Task<PermissionStatus> photos();
+
+    static constexpr qint64 kDialogDelayMs = 250;
+    // Explains a refused permission: 250 ms later, when the calling view is
+    // still there, an alert with the text, "Cancel" and "Open settings". It
+    // completes once the dialog was opened, or skipped.
+    static QCoro::Task<> showPermissionDialog(QWidget *context, QString text);
+    // The clock of the dialog's delay; none restores the system clock.
+    static void setClock(Clock *clock);
+    // Asks the platform to open the application's settings page. The desktop's
+    // permissions plug-in does not offer it: the refusal is logged, not raised.
+    static QCoro::Task<> openAppSettings();
 };
 
 } // namespace zel
