@@ -517,7 +517,11 @@ private Q_SLOTS:
             QVERIFY2(pixelsNear(expanded, pill, c.onAccent.q(), 30) > 3, id);
         }
         QVERIFY(!item("ws-b")->unreadCount() || !item("ws-b")->unreadCount()->isVisible());
-        QCOMPARE(pixelsNear(expanded, rectIn(item("ws-b")->row()), c.accent.q(), 6), 0);
+        // Nothing accent-coloured where another row has its pill (the monogram may share the hue).
+        const QRect pillA = rectIn(item("ws-a")->unreadCount());
+        const QRect rowB = rectIn(item("ws-b")->row());
+        const QRect pillSpotB(pillA.left(), rowB.top(), pillA.width(), rowB.height());
+        QCOMPARE(pixelsNear(expanded, pillSpotB, c.accent.q(), 6), 0);
 
         QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
         // Grab once the rail is in place: narrowed and showing its buttons.
