@@ -132,6 +132,8 @@ private Q_SLOTS:
         const QString sid = m_alice->signIn(1);
         QVERIFY(!sid.isEmpty());
         useProfile(m_home.path(), *m_server);
+        // The program is called "zelvaro": its private data folder (the token key) follows the name.
+        QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
 
         // The seeder stores the session in the profile as the browser sign-in does.
         QProcess seeder;
@@ -200,24 +202,27 @@ private Q_SLOTS:
     // the peer's is.
     void ownCommentDoesNotRaiseUnread()
     {
-        ActorCardEvent *row = rowOf(kP2pChat);
-        QVERIFY(row);
-        const qint64 before = row->actor()->unreadReactions;
+        // A new entry can rebuild the row, so it is looked up again each time; the actor is shared.
+        QVERIFY(rowOf(kP2pChat));
+        const auto actor = rowOf(kP2pChat)->actor();
+        const qint64 before = actor->unreadReactions;
+        const auto rowShows = [](const char *text) {
+            ActorCardEvent *row = rowOf(kP2pChat);
+            return row && row->accessibleName().contains(QLatin1String(text));
+        };
         m_alice->control(QStringLiteral("/_test/ws/push"),
                          Json{{"userId", 1},
                               {"frame", commentFrame(QStringLiteral("e2e-own"), 1, "Alice Martin",
                                                      kP2pChat, QStringLiteral("my own note"))}});
-        QTRY_VERIFY_WITH_TIMEOUT(row->accessibleName().contains(QLatin1String("my own note")),
-                                 kFlowMs);
-        QCOMPARE(row->actor()->unreadReactions, before);
+        QTRY_VERIFY_WITH_TIMEOUT(rowShows("my own note"), kFlowMs);
+        QCOMPARE(actor->unreadReactions, before);
 
         m_alice->control(QStringLiteral("/_test/ws/push"),
                          Json{{"userId", 1},
                               {"frame", commentFrame(QStringLiteral("e2e-peer"), 2, "Bruno Keller",
                                                      kP2pChat, QStringLiteral("from Bruno"))}});
-        QTRY_VERIFY_WITH_TIMEOUT(row->accessibleName().contains(QLatin1String("from Bruno")),
-                                 kFlowMs);
-        QCOMPARE(row->actor()->unreadReactions, before + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(rowShows("from Bruno"), kFlowMs);
+        QCOMPARE(actor->unreadReactions, before + 1);
     }
 
     // An update through the actor service refreshes the row that shows the
