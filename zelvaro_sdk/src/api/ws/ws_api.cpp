@@ -10,6 +10,7 @@
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "utils/platform.h"
+#include "utils/tls_trust.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>
@@ -29,19 +30,6 @@ namespace {
 const Logger &wsLog()
 {
     return slog();
-}
-
-// The system store plus the PEM file named by ZELVARO_EXTRA_CA.
-QSslConfiguration defaultTls()
-{
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    const QString extra = qEnvironmentVariable("ZELVARO_EXTRA_CA");
-    if (!extra.isEmpty()) {
-        QList<QSslCertificate> cas = tls.caCertificates();
-        cas += QSslCertificate::fromPath(extra, QSsl::Pem);
-        tls.setCaCertificates(cas);
-    }
-    return tls;
 }
 
 bool isPlainHttpLoopback(const std::optional<QString> &site)
@@ -70,7 +58,7 @@ struct WsApi::Connection
 WsApi::WsApi(QObject *parent)
     : QObject(parent)
     , m_random([] { return QRandomGenerator::global()->generateDouble(); })
-    , m_tls(defaultTls())
+    , m_tls(tlsWithExtraTrust())
 {
     m_openSocket = [this](const QUrl &address, const QStringList &protocols) {
         auto *socket = new QWebSocket;
