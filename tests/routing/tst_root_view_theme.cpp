@@ -152,6 +152,22 @@ private Q_SLOTS:
         QCOMPARE(drawn(*root), surfaceOf(ZelTheme::dark()).q());
     }
 
+    // Text that sets no style of its own is in the large body style.
+    void defaultTextStyleIsLargeBody()
+    {
+        auto root = showRoot();
+        QVERIFY(root);
+        auto *plain = new QLabel(QStringLiteral("plain"), page(*root));
+        const ZelTextStyle &body = ZelTheme::light().textTheme.bodyLarge;
+        QVERIFY(body.size != ZelTheme::light().textTheme.bodyMedium.size);
+        QCOMPARE(plain->font().pixelSize(), qRound(body.size));
+        QCOMPARE(plain->font().weight(), QFont::Weight(body.weight));
+        QCOMPARE(plain->font().family(), zelFontFamily());
+        // A theme switch keeps it.
+        ZelPlatformSettings::instance().setDisableAnimations(true);
+        QCoro::waitFor(settings().toggleTheme());
+        QCOMPARE(plain->font().pixelSize(), qRound(ZelTheme::dark().textTheme.bodyLarge.size));
+    }
 };
 
 QTEST_MAIN(TstRootViewTheme)

@@ -2,6 +2,7 @@
 
 #include "zel_theme_lerp.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -57,7 +58,12 @@ void ZelThemeScope::apply()
     m_root->setStyleSheet(ZelTheme::styleSheet(*m_theme));
     m_root->setPalette(ZelTheme::palette(*m_theme));
     // The default text style of everything under the root.
-    m_root->setFont(m_theme->textTheme.bodyLarge.font());
+    const QFont body = m_theme->textTheme.bodyLarge.font();
+    m_root->setFont(body);
+    // Under a style sheet Qt stops handing a parent's font to its children, so widgets below
+    // the root would fall back to the application's font: make that the default style too.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QApplication::setFont(body);
     QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
     widgets.prepend(m_root);
     for (QWidget *w : widgets) {
