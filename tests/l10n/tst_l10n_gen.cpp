@@ -53,6 +53,18 @@ public:
             doc.insert(QLatin1String(table), QJsonArray());
         writeChecks(locale, doc);
     }
+    // Leaves out the stated form set of one key, so a test can give the key other
+    // forms of the language without meeting the translation's own table.
+    void dropFormSet(const QString &locale, const QString &key)
+    {
+        QJsonObject doc = readChecks(locale);
+        QJsonArray kept;
+        for (const QJsonValue &row : doc.value(u"formSets").toArray())
+            if (row.toObject().value(u"key").toString() != key)
+                kept.append(row);
+        doc.insert(QStringLiteral("formSets"), kept);
+        writeChecks(locale, doc);
+    }
     void addCheckRow(const QString &locale, const QString &table, const QJsonObject &row)
     {
         QJsonObject doc = readChecks(locale);
@@ -297,6 +309,7 @@ private Q_SLOTS:
         QFETCH(QJsonValue, value);
         DataCopy data;
         data.setKey(locale, QStringLiteral("chatMembers"), value);
+        data.dropFormSet(locale, QStringLiteral("chatMembers"));
         QString out, err;
         QCOMPARE(data.run(&out, &err), 0);
         QVERIFY2(err.isEmpty(), qPrintable(err));
