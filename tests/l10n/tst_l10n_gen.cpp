@@ -45,13 +45,18 @@ public:
     {
         writeFile(QStringLiteral("checks/") + locale, doc);
     }
+    // Empties one check table of a locale.
+    void clearCheckTable(const QString &locale, const QString &table)
+    {
+        QJsonObject doc = readChecks(locale);
+        doc.insert(table, QJsonArray());
+        writeChecks(locale, doc);
+    }
     // Empties the four check tables of a locale.
     void clearChecks(const QString &locale)
     {
-        QJsonObject doc = readChecks(locale);
         for (const char *table : {"quotedTexts", "examples", "formSets", "equalToEnglish"})
-            doc.insert(QLatin1String(table), QJsonArray());
-        writeChecks(locale, doc);
+            clearCheckTable(locale, QLatin1String(table));
     }
     // Leaves out the stated form set of one key, so a test can give the key other
     // forms of the language without meeting the translation's own table.
@@ -308,6 +313,10 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QJsonValue, value);
         DataCopy data;
+        // The language's rules are under test, not the forms a finished
+        // translation states for the key: a complete locale would hold these
+        // test forms against its stated set.
+        data.clearCheckTable(locale, QStringLiteral("formSets"));
         data.setKey(locale, QStringLiteral("chatMembers"), value);
         data.dropFormSet(locale, QStringLiteral("chatMembers"));
         QString out, err;
