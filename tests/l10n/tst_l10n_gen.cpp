@@ -53,6 +53,17 @@ public:
             doc.insert(QLatin1String(table), QJsonArray());
         writeChecks(locale, doc);
     }
+    // Removes the rows of one check table that name a key.
+    void dropCheckRows(const QString &locale, const QString &table, const QString &key)
+    {
+        QJsonObject doc = readChecks(locale);
+        QJsonArray kept;
+        for (const QJsonValue &row : doc.value(table).toArray())
+            if (row.toObject().value(u"key").toString() != key)
+                kept.append(row);
+        doc.insert(table, kept);
+        writeChecks(locale, doc);
+    }
     void addCheckRow(const QString &locale, const QString &table, const QJsonObject &row)
     {
         QJsonObject doc = readChecks(locale);
@@ -296,6 +307,9 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QJsonValue, value);
         DataCopy data;
+        // The locale's check tables state the forms of its real text, which this
+        // test replaces; only the language's own rules are under test here.
+        data.dropCheckRows(locale, QStringLiteral("formSets"), QStringLiteral("chatMembers"));
         data.setKey(locale, QStringLiteral("chatMembers"), value);
         QString out, err;
         QCOMPARE(data.run(&out, &err), 0);
