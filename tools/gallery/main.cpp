@@ -1,6 +1,8 @@
-// Renders every gallery page in light and dark to <folder>/<page>_<light|dark>.png.
+// Renders every gallery page in light and dark to <folder>/<page>_<light|dark>.png,
+// in English or in the locale named by the optional second argument.
 
 #include "gallery_pages.h"
+#include "zel_l10n.h"
 #include "zel_media_query.h"
 
 #include <QApplication>
@@ -14,9 +16,19 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        err << "usage: gallery <output folder>\n";
+    if (args.size() != 2 && args.size() != 3) {
+        err << "usage: gallery <output folder> [locale tag]\n";
         return 2;
+    }
+    if (args.size() == 3) {
+        // The pages read the language in force; the direction follows it as in the client.
+        const auto locale = zel::ZelL10n::fromTag(args.at(2));
+        if (!locale) {
+            err << "unknown locale " << args.at(2) << "\n";
+            return 2;
+        }
+        zel::ZelL10n::applyLocale(*locale);
+        QGuiApplication::setLayoutDirection(zel::ZelL10n::layoutDirection(*locale));
     }
     // Pulses and shimmers stand still, so the pictures are the same on every run.
     zel::ZelPlatformSettings::instance().setDisableAnimations(true);
