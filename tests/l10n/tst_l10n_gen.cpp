@@ -313,10 +313,8 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QJsonValue, value);
         DataCopy data;
-        // The language's rules are under test, not the forms a finished
-        // translation states for the key: a complete locale would hold these
-        // test forms against its stated set.
-        data.clearCheckTable(locale, QStringLiteral("formSets"));
+        // The language's rules are under test, not the forms a finished translation
+        // states for the key: a complete locale would hold these test forms against them.
         data.setKey(locale, QStringLiteral("chatMembers"), value);
         data.dropFormSet(locale, QStringLiteral("chatMembers"));
         QString out, err;
