@@ -5,7 +5,6 @@
 #include "gallery_home.h"
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
-#include "gallery_rich_text.h"
 #include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -362,8 +361,7 @@ QStringList pageNames()
             QStringLiteral("bottom_sheet"),
             QStringLiteral("modal_popup"),
             QStringLiteral("file_previews"),
-            QStringLiteral("screen_share"),
-            QStringLiteral("rich_text")};
+            QStringLiteral("screen_share")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -406,8 +404,6 @@ QWidget *buildPage(const QString &name)
         return filePreviewsPage();
     if (name == QLatin1String("screen_share"))
         return screenSharePage();
-    if (name == QLatin1String("rich_text"))
-        return richTextPage();
     return nullptr;
 }
 

@@ -11,7 +11,7 @@ namespace zel::gallery {
 
 // The component pages of the gallery, by name: tokens, type_scale, shadows, kit,
 // list_kit, letter_avatars, toasts, skeletons, floating_window, smart_list,
-// workspace_sidebar, …, bottom_sheet, modal_popup, file_previews, screen_share, rich_text.
+// workspace_sidebar, …, bottom_sheet, modal_popup, file_previews, screen_share.
 QStringList pageNames();
 // Builds a page's content (without theme); null for an unknown name.
 QWidget *buildPage(const QString &name);
