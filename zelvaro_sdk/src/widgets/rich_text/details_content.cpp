@@ -344,7 +344,7 @@ QSize DetailsContent::sizeHint() const
     return {width, std::max(24, int(std::ceil(m_document->size().height())))};
 }
 
-void DetailsContent::paintDecorations(QPainter &painter)
+void DetailsContent::paintDecorations(QPainter &painter, bool bars)
 {
     const DetailsStyle style = currentStyle();
     QAbstractTextDocumentLayout *layout = m_document->documentLayout();
@@ -353,34 +353,40 @@ void DetailsContent::paintDecorations(QPainter &painter)
                                                     : viewport()->width() - margin;
     QRectF code;
     auto flushCode = [&] {
-        if (code.isNull())
-            return;
-        painter.fillRect(QRectF(margin, code.top() - 8, right - margin, code.height() + 16),
-                         style.codeBack);
+        if (!code.isNull() && !bars)
+            painter.fillRect(QRectF(margin, code.top() - 8, right - margin, code.height() + 16),
+                             style.codeBack);
         code = QRectF();
     };
     for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
         const QRectF rect = layout->blockBoundingRect(block);
         const QTextBlockFormat format = block.blockFormat();
-        if (format.nonBreakableLines()) {
+        if (format.nonBreakableLines())
             code = code.isNull() ? rect : code.united(rect);
-        } else {
+        else
             flushCode();
-        }
-        if (format.property(QTextFormat::BlockQuoteLevel).toInt() > 0)
-            painter.fillRect(QRectF(rect.left() - 15, rect.top(), 3, rect.height()), style.outline);
+        // The bar sits in the quote's left margin, 12 px before its text.
+        if (bars && format.property(QTextFormat::BlockQuoteLevel).toInt() > 0)
+            painter.fillRect(
+                QRectF(rect.left() + format.leftMargin() - 15, rect.top(), 3, rect.height()),
+                style.outline);
     }
     flushCode();
 }
 
 void DetailsContent::paintEvent(QPaintEvent *event)
 {
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
     {
         QPainter painter(viewport());
-        painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-        paintDecorations(painter);
+        painter.translate(offset);
+        paintDecorations(painter, false);
     }
     QTextBrowser::paintEvent(event);
+    // The quote bars go over what the document drew, which may fill its frame.
+    QPainter painter(viewport());
+    painter.translate(offset);
+    paintDecorations(painter, true);
 }
 
 } // namespace zel

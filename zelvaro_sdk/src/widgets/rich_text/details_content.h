@@ -73,7 +73,8 @@ private:
     void linkifyRuns(const QColor &linkColor);
     DetailsStyle currentStyle() const;
     QString imageAt(const QPoint &viewportPos) const;
-    void paintDecorations(QPainter &painter);
+    // The code boxes (under the text) or the quote bars (over it).
+    void paintDecorations(QPainter &painter, bool bars);
 
     QString m_text;
     bool m_compact = false;
