@@ -201,10 +201,11 @@ private Q_SLOTS:
 
     void previewIsKept()
     {
-        ZelReaction r = ZelReaction::fromJson(parse(R"({"id":"r","description":"a\n b"})"));
-        QCOMPARE(r.decriptionText(), QStringLiteral("a b"));
+        ZelReaction r = ZelReaction::fromJson(parse(
+            R"({"id":"r","description":"[quote=1]Q[/quote]\n\n[b]a[/b] <i>b</i> [user=3]Ann[/user]"})"));
+        QCOMPARE(r.decriptionText(), QStringLiteral("Q a b @Ann"));
         r.description = QStringLiteral("other");
-        QCOMPARE(r.decriptionText(), QStringLiteral("a b"));
+        QCOMPARE(r.decriptionText(), QStringLiteral("Q a b @Ann"));
     }
 
     void readMarker()

@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(shown.appName, QStringLiteral("Zelvaro"));
         // The summary is plain text to the service; only the body is markup.
         QCOMPARE(shown.summary, QStringLiteral("Ann <b>&</b>"));
-        QCOMPARE(shown.body, QStringLiteral("Hello &lt;i&gt;x&lt;/i&gt; &amp; y"));
+        QCOMPARE(shown.body, QStringLiteral("Hello x &amp; y"));
         QCOMPARE(shown.actions, (QStringList{"default", ""}));
         QCOMPARE(shown.replacesId, 0u);
         QVERIFY(m_push->recorded.isEmpty());

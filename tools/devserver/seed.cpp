@@ -1,5 +1,6 @@
 #include "seed.h"
 
+#include "demo_texts.h"
 #include "dev_store.h"
 #include "rpc_context.h"
 
@@ -357,6 +358,35 @@ struct Seeder
                         DevStore::dump(entry)});
         }
     }
+
+    // ---- Markup demo texts (demo_texts.json) --------------------------------
+    // One event per description and one group chat holding the messages, all
+    // older than the rest of the seed so they sort after it.
+    void markupTexts()
+    {
+        const QString acc = QStringLiteral("ws-acme");
+        const QString chat = QStringLiteral("acme-group-markup");
+        const qint64 since = now - 86400 * 500;
+        const QList<qint64> readers{2, 3, 7};
+        actor(chat, acc, 1001, 1, {}, QStringLiteral("Markup samples"), Json{{"chatType", "group"}},
+              since);
+        for (qint64 p : readers)
+            grant(chat, p, false, false, false, false);
+        int n = 0;
+        for (const DemoText &t : demoTexts()) {
+            ++n;
+            if (t.kind == QLatin1String("description")) {
+                const QString id = QStringLiteral("acme-markup-") + t.id;
+                actor(id, acc, 1001, 1, {}, t.title, Json{{"startDate", since + 86400 * n}},
+                      since + n, Json{{"description", t.text.toStdString()}});
+                for (qint64 p : readers)
+                    grant(id, p, false, false, false, false);
+            } else {
+                reaction(acc, chat, n % 2 ? 1 : 3, t.text, since + 600 * n);
+            }
+        }
+    }
+    // ---- end of the markup demo texts ---------------------------------------
 };
 } // namespace
 
@@ -382,6 +412,7 @@ void seedDemo(DevStore &store, const QString &filesDir)
     s.fixtures();
     s.populate(QStringLiteral("ws-acme"), 1000, {1, 2, 3, 4, 5, 6, 7, 8}, 220, 60);
     s.populate(QStringLiteral("ws-north"), 2000, {1, 2, 3, 5}, 70, 15);
+    s.markupTexts();
     store.commit();
 }
 

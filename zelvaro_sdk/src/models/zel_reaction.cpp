@@ -1,6 +1,7 @@
 #include "models/zel_reaction.h"
 
 #include "core/storage/uuid_v1.h"
+#include "core/text/bb_code.h"
 #include "models/session_user.h"
 #include "utils/clock.h"
 
@@ -166,7 +167,7 @@ bool ZelReaction::tryMarkAsUnread()
 QString ZelReaction::decriptionText() const
 {
     if (!m_preview)
-        m_preview = description.simplified();
+        m_preview = bbCodeToPreview(description);
     return *m_preview;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/callkit/call_kit.h"
 #include "core/events/event_stream.h"
-#include "core/text/bb_code_preview.h"
+#include "core/text/bb_code.h"
 #include "utils/bounded_json.h"
 
 #include <stdexcept>

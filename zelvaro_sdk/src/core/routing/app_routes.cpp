@@ -8,6 +8,7 @@
 #include "screens/home/home_screen.h"
 #include "screens/init/init_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
+#include "widgets/rich_text/event_description_page.h"
 
 namespace zel {
 
@@ -49,6 +50,17 @@ template <class Q> RouteDef withQuery(const AppRoute &route, const char *screen,
     };
     return def;
 }
+// The event screen's stand-in shows the description of the actor passed along.
+RouteDef eventRoute(Redirect redirect)
+{
+    RouteDef def = withQuery<NavEventQ>(Routes::event, "EventScreen", std::move(redirect));
+    def.build = [](const RoutePage &page) -> QWidget * {
+        (void)NavEventQ::fromMap(page.query);
+        const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&page.extra);
+        return buildEventDescriptionPage(describe(page.query), actor ? *actor : nullptr);
+    };
+    return def;
+}
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -66,7 +78,7 @@ QList<RouteDef> appRoutes()
              return new HomeScreen(NavHomeQ::fromMap(p.query).tab.value_or(QString()));
          }},
         placeholder(Routes::pages, "PagesScreen", signedIn),
-        withQuery<NavEventQ>(Routes::event, "EventScreen", signedIn),
+        eventRoute(signedIn),
         placeholder(Routes::chat, "ChatScreen", signedIn),
         placeholder(Routes::eventCreate, "EventCreateEditScreen", signedIn),
         placeholder(Routes::attachments, "AttachmentsScreen", signedIn),

@@ -1,6 +1,6 @@
 #include "actor_row_texts.h"
 
-#include "core/text/bb_code_preview.h"
+#include "core/text/bb_code.h"
 #include "models/zel_actor.h"
 #include "utils/string_extensions.h"
 #include "zel_date_skeletons.h"
