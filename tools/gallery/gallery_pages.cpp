@@ -5,6 +5,7 @@
 #include "gallery_home.h"
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
+#include "gallery_rich_text.h"
 #include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -361,7 +362,8 @@ QStringList pageNames()
             QStringLiteral("bottom_sheet"),
             QStringLiteral("modal_popup"),
             QStringLiteral("file_previews"),
-            QStringLiteral("screen_share")};
+            QStringLiteral("screen_share"),
+            QStringLiteral("rich_text")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -404,6 +406,8 @@ QWidget *buildPage(const QString &name)
         return filePreviewsPage();
     if (name == QLatin1String("screen_share"))
         return screenSharePage();
+    if (name == QLatin1String("rich_text"))
+        return richTextPage();
     return nullptr;
 }
 

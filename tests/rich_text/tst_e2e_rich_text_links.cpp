@@ -1,0 +1,219 @@
+// Links in rendered markup, in the client as the program composes it (the
+// runner's window loads the application library and runs its entry) against
+// the dev server: a user chip in an event description opens the user through
+// the session's actor commands, an actor link opens under the loader and ends
+// where the opening flow decides, a link to the server's own event page opens
+// inside, and a local file address is refused and reported.
+#include "dev_server_fixture.h"
+#include "engine_window.h"
+
+#include "../zelvaro_sdk/analytics/fake_analytics_client.h"
+#include "actor_card_event.h"
+#include "core/actor_open/zel_open_actor.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/routing/zel_router.h"
+#include "core/ui/loader_service.h"
+#include "providers/zel.h"
+#include "screens/home/home_screen.h"
+#include "widgets/rich_text/details_content.h"
+#include "widgets/rich_text/open_rich_text_link.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextFragment>
+
+using namespace zel;
+using zeldev::Json;
+
+namespace {
+
+constexpr int kStartMs = 90000; // a sanitized build starts slowly
+constexpr int kFlowMs = 30000;
+const QString kWorkspace = QStringLiteral("ws-acme");
+
+void useProfile(const QString &home, zeldev::DevServerFixture &server)
+{
+    qputenv("HOME", home.toLocal8Bit());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_DOCUMENTS_DIR", "ZEL_ANALYTICS_KEY"})
+        qunsetenv(name);
+    qputenv("ZELVARO_SERVER", server.site().toLocal8Bit());
+    qputenv("ZELVARO_EXTRA_CA", server.server().caPath().toLocal8Bit());
+}
+
+bool homeShown()
+{
+    QWidget *page = ZelRouter::instance().currentPage();
+    if (!page)
+        return false;
+    auto *home = qobject_cast<HomeScreen *>(page);
+    if (!home)
+        home = page->findChild<HomeScreen *>();
+    return home && !home->findChildren<ActorCardEvent *>().isEmpty();
+}
+
+QList<Json> recorded(zeldev::DevServerFixture &server, const QString &method)
+{
+    QList<Json> calls;
+    for (const auto &r : server.server().faults().recorded()) {
+        if (r.method == method)
+            calls.append(r.params);
+    }
+    return calls;
+}
+
+// The first position of an anchor with this address in a document.
+int anchorPosition(QTextDocument *doc, const QString &href)
+{
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isAnchor() && f.anchorHref() == href)
+                return it.fragment().position();
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestE2eRichTextLinks : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<zeldev::DevServerFixture> m_server;
+    std::unique_ptr<zeldev::TestClient> m_alice;
+    QTemporaryDir m_home;
+    std::unique_ptr<EngineWindow> m_window;
+    QStringList m_analytics;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<zeldev::DevServerFixture>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        m_alice = std::make_unique<zeldev::TestClient>(*m_server);
+        const QString sid = m_alice->signIn(1);
+        QVERIFY(!sid.isEmpty());
+        useProfile(m_home.path(), *m_server);
+        QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
+        QProcess seeder;
+        seeder.setProcessChannelMode(QProcess::MergedChannels);
+        seeder.start(QStringLiteral(SEEDER_PATH), {QStringLiteral("--site"), m_server->site(),
+                                                   QStringLiteral("--workspace"), kWorkspace});
+        QVERIFY(seeder.waitForStarted());
+        seeder.write(sid.toUtf8() + '\n');
+        seeder.closeWriteChannel();
+        QVERIFY(seeder.waitForFinished(60000));
+        QVERIFY2(seeder.exitCode() == 0, seeder.readAll().constData());
+
+        engine::EngineProject project = engine::EngineProject::fromDataFolder();
+        project.programDir = QStringLiteral(PROGRAM_DIR);
+        m_window = std::make_unique<EngineWindow>(project);
+        QVERIFY(m_window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY_WITH_TIMEOUT(homeShown(), kStartMs);
+        // Analytics without a key sends nothing; a recording client shows what is reported.
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_analytics));
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_alice.reset();
+        m_server.reset();
+    }
+
+    void userChipInADescriptionOpensTheUser()
+    {
+        QCoro::waitFor(zelOpenActor(zelNotifier(), QStringLiteral("acme-markup-welcome"),
+                                    QStringLiteral("/event"), QStringLiteral("link")));
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/event"),
+                                  kFlowMs);
+        auto *view = ZelRouter::instance().currentPage()->findChild<DetailsContent *>(
+            QStringLiteral("EventDescription"));
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        const int at = anchorPosition(view->document(), QStringLiteral("zel-user:1"));
+        QVERIFY2(at >= 0, qPrintable(view->html()));
+        QTextCursor cursor(view->document());
+        cursor.setPosition(at + 1);
+        const QPoint point = view->cursorRect(cursor).center();
+        QCOMPARE(view->anchorAtPoint(point), QStringLiteral("zel-user:1"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, point);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/user"),
+                                  kFlowMs);
+        QCOMPARE(ZelRouter::instance().currentQuery().value(QStringLiteral("userId")),
+                 QStringLiteral("1"));
+        const auto calls = recorded(*m_server, QStringLiteral("user/get"));
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.last()["userId"].get<qint64>(), 1);
+    }
+
+    void userLinkOpensASeededUser()
+    {
+        QCoro::waitFor(openRichTextLink(QStringLiteral("zel-user:3")));
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/user"));
+        QCOMPARE(ZelRouter::instance().currentQuery().value(QStringLiteral("userId")),
+                 QStringLiteral("3"));
+        QCOMPARE(recorded(*m_server, QStringLiteral("user/get")).last()["userId"].get<qint64>(), 3);
+    }
+
+    void userLinkWithoutANumberDoesNothing()
+    {
+        const qsizetype pages = ZelRouter::instance().stack().size();
+        const qsizetype calls = recorded(*m_server, QStringLiteral("user/get")).size();
+        QCoro::waitFor(openRichTextLink(QStringLiteral("zel-user:x")));
+        QCOMPARE(ZelRouter::instance().stack().size(), pages);
+        QCOMPARE(recorded(*m_server, QStringLiteral("user/get")).size(), calls);
+    }
+
+    void hiddenActorShowsTheLoaderThenAccessDenied()
+    {
+        auto open = openRichTextLink(QStringLiteral("zel-actor:acme-event-private"));
+        QVERIFY(LoaderService::isShown());
+        QCoro::waitFor(std::move(open));
+        QVERIFY(!LoaderService::isShown());
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/event/access_denied"));
+        QCOMPARE(ZelRouter::instance().currentQuery().value(QStringLiteral("actorId")),
+                 QStringLiteral("acme-event-private"));
+    }
+
+    void serverEventLinkOpensInside()
+    {
+        const QString link =
+            m_server->site() + QStringLiteral("/actors_graph/ws-acme/view/acme-event-kickoff");
+        QCoro::waitFor(openRichTextLink(link));
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/event"),
+                                  kFlowMs);
+        const auto *actor =
+            std::any_cast<std::shared_ptr<ZelActor>>(&ZelRouter::instance().stack().last().extra);
+        QVERIFY(actor && *actor);
+        QCOMPARE((*actor)->id, QStringLiteral("acme-event-kickoff"));
+    }
+
+    void localFileIsRefusedAndReported()
+    {
+        m_analytics.clear();
+        const qsizetype pages = ZelRouter::instance().stack().size();
+        QCoro::waitFor(openRichTextLink(QStringLiteral("file:///etc/passwd")));
+        QCOMPARE(ZelRouter::instance().stack().size(), pages);
+        QTRY_VERIFY(!m_analytics.filter(QStringLiteral("capture url_launch_failed")).isEmpty());
+        QCOMPARE(m_analytics.filter(QStringLiteral("capture url_launch_failed")),
+                 QStringList{QStringLiteral(
+                     "capture url_launch_failed scheme=file,surface=app_link,result=refused")});
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    QApplication app(argc, argv);
+    TestE2eRichTextLinks test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_e2e_rich_text_links.moc"
