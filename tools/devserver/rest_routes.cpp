@@ -136,6 +136,19 @@ HttpResponse DevServer::handleRest(const HttpRequest &request)
                   {"envTitle", seg[3].toStdString()},
                   {"page", seg[4].toStdString()},
                   {"query", query}};
+        // The call's context travels as the base64 of its JSON text; one that
+        // does not decode to an object is refused.
+        const QByteArray contextHeader = request.header("vexmora-context");
+        if (!contextHeader.isEmpty()) {
+            const auto decoded = QByteArray::fromBase64Encoding(
+                contextHeader, QByteArray::AbortOnBase64DecodingErrors);
+            const Json context = decoded
+                                     ? Json::parse(decoded.decoded.toStdString(), nullptr, false)
+                                     : Json(nullptr);
+            if (!decoded || !context.is_object())
+                return HttpResponse::json(400, Json{{"message", "Malformed page context"}});
+            params["context"] = context;
+        }
         if (m == "POST") {
             for (auto it = body.begin(); it != body.end(); ++it) {
                 if (!params.contains(it.key()))

@@ -45,7 +45,12 @@ Json pageSend(CallContext &ctx, const Json &p)
 {
     const QString accId = paramId(p, "accId");
     checkEnv(p);
-    scriptByRef(ctx, accId, paramText(p, "ref"));
+    const Json script = scriptByRef(ctx, accId, paramText(p, "ref"));
+    // A script may name its answer per pressed button.
+    const Json answers = script["data"].value("answers", Json::object());
+    const auto button = p.find("buttonId");
+    if (button != p.end() && button->is_string() && answers.contains(button->get<std::string>()))
+        return answers[button->get<std::string>()];
     Json received = p;
     for (const char *k : {"accId", "ref", "envTitle", "page", "query", "context"})
         received.erase(k);

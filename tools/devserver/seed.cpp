@@ -410,6 +410,7 @@ void seedDemo(DevStore &store, const QString &filesDir)
         s.form(base + 10, a, false, "Requests", "requests");
     }
     s.fixtures();
+    seedSmartPages(store, s.now);
     s.populate(QStringLiteral("ws-acme"), 1000, {1, 2, 3, 4, 5, 6, 7, 8}, 220, 60);
     s.populate(QStringLiteral("ws-north"), 2000, {1, 2, 3, 5}, 70, 15);
     s.markupTexts();

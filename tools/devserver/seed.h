@@ -12,4 +12,8 @@ class DevStore;
 // Deterministic apart from times, which are relative to now.
 void seedDemo(DevStore &store, const QString &filesDir);
 
+// The smart pages of the demo (seed_pages.cpp): the survey's pages and
+// answers, a script shared with nobody, and events carrying smart forms.
+void seedSmartPages(DevStore &store, qint64 now);
+
 } // namespace zeldev

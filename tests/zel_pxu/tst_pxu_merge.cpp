@@ -1,0 +1,154 @@
+#include "core/view_updater.h"
+
+#include <QtTest>
+
+using namespace pxu;
+
+namespace {
+QString merged(const char *schema, const char *changes)
+{
+    Json s = Json::parse(schema);
+    ViewUpdater::applyChanges(s, Json::parse(changes));
+    return QString::fromStdString(s.dump());
+}
+
+QString norm(const char *json)
+{
+    return QString::fromStdString(Json::parse(json).dump());
+}
+} // namespace
+
+class TstPxuMerge : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cases_data();
+    void cases();
+    void selfReferenceEnds();
+    void broughtInNodesTakeOtherChanges();
+    void deepSchemaStops();
+    void deepChangeStops();
+    void mergingTwice();
+    void nonTextIdFails();
+};
+
+void TstPxuMerge::cases_data()
+{
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("changes");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("content replaced, header kept")
+        << R"({"forms": [{"sections": [{"id": "s1", "header": [{"class": "label"}], "content": [1]}]}]})"
+        << R"([{"id": "s1", "content": [2, 3]}])"
+        << R"({"forms": [{"sections": [{"id": "s1", "header": [{"class": "label"}], "content": [2, 3]}]}]})";
+    QTest::newRow("nested map merged key by key")
+        << R"({"id": "f1", "value": {"a": 1, "b": 2}})"
+        << R"([{"id": "f1", "value": {"b": 3, "c": 4}}])"
+        << R"({"id": "f1", "value": {"a": 1, "b": 3, "c": 4}})";
+    QTest::newRow("two changes in order") << R"({"id": "x", "v": 0})"
+                                          << R"([{"id": "x", "v": 1, "w": 1}, {"id": "x", "v": 2}])"
+                                          << R"({"id": "x", "v": 2, "w": 1})";
+    QTest::newRow("ignored elements") << R"({"id": "x", "v": 0})"
+                                      << R"([1, "x", {"v": 5}, {"id": null, "v": 6}, []])"
+                                      << R"({"id": "x", "v": 0})";
+    QTest::newRow("nested id unchanged") << R"({"id": "x", "value": {"id": "inner", "k": 1}})"
+                                         << R"([{"id": "x", "value": {"id": "other", "k": 2}}])"
+                                         << R"({"id": "x", "value": {"id": "inner", "k": 2}})";
+    QTest::newRow("every matching node")
+        << R"({"a": {"id": "n", "v": 0}, "b": [{"id": "n", "v": 0}]})"
+        << R"([{"id": "n", "v": 9}])"
+        << R"({"a": {"id": "n", "v": 9}, "b": [{"id": "n", "v": 9}]})";
+    QTest::newRow("unknown id") << R"({"id": "x"})"
+                                << R"([{"id": "y", "v": 1}])"
+                                << R"({"id": "x"})";
+    QTest::newRow("null stored") << R"({"id": "x", "v": 1})"
+                                 << R"([{"id": "x", "v": null}])"
+                                 << R"({"id": "x", "v": null})";
+    QTest::newRow("map replaces plain") << R"({"id": "x", "v": 1})"
+                                        << R"([{"id": "x", "v": {"a": 1}}])"
+                                        << R"({"id": "x", "v": {"a": 1}})";
+    QTest::newRow("numeric id never matched") << R"({"items": [{"id": 5, "v": 0}]})"
+                                              << R"([{"id": "5", "v": 1}])"
+                                              << R"({"items": [{"id": 5, "v": 0}]})";
+    QTest::newRow("empty change list") << R"({"id": "x"})"
+                                       << R"([])"
+                                       << R"({"id": "x"})";
+}
+
+void TstPxuMerge::cases()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, changes);
+    QFETCH(QString, expected);
+    QCOMPARE(merged(schema.toUtf8().constData(), changes.toUtf8().constData()),
+             norm(expected.toUtf8().constData()));
+}
+
+void TstPxuMerge::selfReferenceEnds()
+{
+    // The change brings in a map with its own id: it is not applied inside it again.
+    QCOMPARE(
+        merged(R"({"forms": [{"id": "a"}]})", R"([{"id": "a", "child": {"id": "a", "x": 1}}])"),
+        norm(R"({"forms": [{"id": "a", "child": {"id": "a", "x": 1}}]})"));
+    // Also through a list and a nested merge.
+    QCOMPARE(merged(R"({"id": "a", "m": {"k": 0}})",
+                    R"([{"id": "a", "m": {"sub": [{"id": "a", "y": 2}]}}])"),
+             norm(R"({"id": "a", "m": {"k": 0, "sub": [{"id": "a", "y": 2}]}})"));
+}
+
+void TstPxuMerge::broughtInNodesTakeOtherChanges()
+{
+    // Values a change brings in are walked: another change still applies there.
+    QCOMPARE(merged(R"({"id": "a"})",
+                    R"([{"id": "a", "child": {"id": "b", "v": 0}}, {"id": "b", "v": 1}])"),
+             norm(R"({"id": "a", "child": {"id": "b", "v": 1}})"));
+}
+
+void TstPxuMerge::deepSchemaStops()
+{
+    Json schema = Json::object();
+    Json *cur = &schema;
+    for (int i = 0; i < 10000; ++i) {
+        (*cur)["id"] = "n";
+        cur = &(*cur)["child"];
+        *cur = Json::object();
+    }
+    QVERIFY_THROWS_EXCEPTION(
+        PxuMergeError, ViewUpdater::applyChanges(schema, Json::parse(R"([{"id": "n", "v": 1}])")));
+    // Refused whole: nothing was merged.
+    QVERIFY(!schema.contains("v"));
+}
+
+void TstPxuMerge::deepChangeStops()
+{
+    // Built in place: copying a value this deep would itself recurse deeply.
+    Json changes = Json::array({Json::object({{"id", "x"}})});
+    Json *cur = &changes[0]["v"];
+    for (int i = 0; i < 1000; ++i) {
+        *cur = Json::object();
+        cur = &(*cur)["k"];
+    }
+    Json schema = Json::parse(R"({"id": "x"})");
+    QVERIFY_THROWS_EXCEPTION(PxuMergeError, ViewUpdater::applyChanges(schema, changes));
+    QVERIFY(!schema.contains("v"));
+}
+
+void TstPxuMerge::mergingTwice()
+{
+    const char *changes = R"([{"id": "s", "content": [1], "meta": {"a": 1}, "v": "x"}])";
+    Json s = Json::parse(R"({"id": "s", "content": [0], "meta": {"b": 2}})");
+    ViewUpdater::applyChanges(s, Json::parse(changes));
+    const std::string once = s.dump();
+    ViewUpdater::applyChanges(s, Json::parse(changes));
+    QCOMPARE(QString::fromStdString(s.dump()), QString::fromStdString(once));
+}
+
+void TstPxuMerge::nonTextIdFails()
+{
+    Json s = Json::parse(R"({"id": "x"})");
+    QVERIFY_THROWS_EXCEPTION(PxuTypeError,
+                             ViewUpdater::applyChanges(s, Json::parse(R"([{"id": 5}])")));
+}
+
+QTEST_GUILESS_MAIN(TstPxuMerge)
+#include "tst_pxu_merge.moc"
