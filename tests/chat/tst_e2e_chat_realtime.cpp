@@ -26,12 +26,12 @@ class TstE2eChatRealtime : public QObject
     int m_events = 0;
     EventSubscription m_counter;
 
-    // Waits until n more events of the stream have been handed out, then lets
-    // the later listeners of the same events run.
-    bool waitEvents(int n)
+    // Waits until the stream has handed out n events since `base` (taken
+    // before the pushes: the control call's own wait may deliver them), then
+    // lets the later listeners of the same events run.
+    bool waitEvents(int base, int n)
     {
-        const int target = m_events + n;
-        const bool reached = QTest::qWaitFor([&] { return m_events >= target; }, 10000);
+        const bool reached = QTest::qWaitFor([&] { return m_events >= base + n; }, 10000);
         QCoreApplication::processEvents();
         return reached;
     }
@@ -109,8 +109,9 @@ private Q_SLOTS:
             if (r["id"] == shown->id.toStdString())
                 model = r;
         QVERIFY(model.is_object());
+        const int base = m_events;
         QVERIFY(m_chat.push(frame("createReaction", {{"model", model}})));
-        QVERIFY(waitEvents(1));
+        QVERIFY(waitEvents(base, 1));
         QCOMPARE(chat.find(shown->rid()).size(), 1);
         QCOMPARE(chat.find(shown->rid()).first().status, ReactionStatus::sent);
     }
@@ -167,9 +168,10 @@ private Q_SLOTS:
         // Seen and read meanwhile: the duplicate must not mark it unread again.
         chat.list->changeWhere([&](const ZelReaction &r) { return r.id == id; },
                                [](ZelReaction &r) { r.unreadMark = false; });
+        const int base = m_events;
         QVERIFY(m_chat.push(frame("createReaction", {{"model", model}})));
         QVERIFY(m_chat.push(frame("createReaction", {{"model", model}})));
-        QVERIFY(waitEvents(2));
+        QVERIFY(waitEvents(base, 2));
         QCOMPARE(chat.find(id).size(), 1);
         QCOMPARE(chat.list->count(), count);
         QVERIFY(!chat.find(id).first().unreadMark);
@@ -186,8 +188,9 @@ private Q_SLOTS:
         QCoro::waitFor(chat.service->resyncRecent());
         QCOMPARE(chat.find(id).size(), 1);
         QVERIFY(m_chat.connectSocket());
+        const int base = m_events;
         QVERIFY(m_chat.push(frame("createReaction", {{"model", model}})));
-        QVERIFY(waitEvents(1));
+        QVERIFY(waitEvents(base, 1));
         QCOMPARE(chat.find(id).size(), 1);
         // The list is the server's thread.
         const QStringList server = m_chat.serverThread();
@@ -223,12 +226,13 @@ private Q_SLOTS:
         chat.service->wsSubscribe();
         const QStringList before = idsOf(chat.items());
         QSignalSpy changed(chat.list.get(), &SmartListControllerBase::changed);
+        const int base = m_events;
         QVERIFY(m_chat.push(frame("deleteReaction", {{"model", {{"id", "no-such-message"}}}})));
         QVERIFY(m_chat.push(
             frame("createAttachments",
                   {{"actorId", "no-such-message"},
                    {"attachments", Json::array({{{"id", 5}, {"title", "x.txt"}, {"size", 1}}})}})));
-        QVERIFY(waitEvents(2));
+        QVERIFY(waitEvents(base, 2));
         QCOMPARE(idsOf(chat.items()), before);
         QCOMPARE(changed.size(), 0);
     }

@@ -142,8 +142,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         m_bruno.write("quit\n");
-        QTest::qWaitFor([&] { return m_bruno.state() == QProcess::NotRunning; }, 10000);
-        if (m_bruno.state() != QProcess::NotRunning)
+        if (!QTest::qWaitFor([&] { return m_bruno.state() == QProcess::NotRunning; }, 10000))
             m_bruno.kill();
     }
 
@@ -211,7 +210,7 @@ private Q_SLOTS:
         const QStringList brunoIds = brunoList();
         QVERIFY(sameAsServer(aliceIds, server));
         QVERIFY(sameAsServer(brunoIds, server));
-        for (const QString &text :
+        for (const char *text :
              {"Hi Bruno", "Hi Alice", "Did you get this?", "Mine got lost", "Bye"})
             QCOMPARE(alice.find(alice.byText(QString::fromUtf8(text))->id).size(), 1);
         QVERIFY(!alice.byText(QStringLiteral("Oops, wrong chat")));
