@@ -97,6 +97,7 @@ public:
     }
 
     QString site() const { return m_fixture->site(); }
+    zeldev::DevServerFixture &fixture() { return *m_fixture; }
     QString session() const { return m_sid; }
     const QList<zeldev::RecordedRequest> &recorded() const
     {

@@ -1,5 +1,6 @@
 #include "dev_server.h"
 
+#include "ai_answers.h"
 #include "certificate.h"
 #include "multipart.h"
 #include "realtime_hub.h"
@@ -66,6 +67,7 @@ Json uploadSummary(const HttpRequest &request)
 DevServer::DevServer(QObject *parent)
     : QObject(parent)
     , m_realtime(std::make_unique<RealtimeHub>(this))
+    , m_ai(new AiAnswers(this))
 {
     registerAuthMethods(m_methods);
     registerActorMethods(m_methods);
@@ -360,6 +362,11 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
     const QString message = f.message.isEmpty() ? QStringLiteral("Injected failure") : f.message;
     if (f.mode == QLatin1String("stall"))
         return; // the replier is dropped unanswered; the connection stays open
+    if (f.mode == QLatin1String("late")) {
+        const HttpResponse response = route(request);
+        QTimer::singleShot(f.delayMs, this, [replier, response] { replier->send(response); });
+        return;
+    }
     if (f.mode == QLatin1String("delay")) {
         QTimer::singleShot(f.delayMs, this,
                            [this, request, replier] { answer(request, replier, false); });
@@ -449,6 +456,7 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
     }
     if (path == QLatin1String("/_test/reset") && request.method == "POST") {
         m_faults.reset();
+        m_ai->setStalled(false);
         m_store.exec(QStringLiteral("DELETE FROM analytics"));
         return HttpResponse::json(200, Json{{"ok", true}});
     }
@@ -481,6 +489,14 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
         const QString text = raw ? QString::fromStdString(body["raw"].get<std::string>())
                                  : QString::fromStdString(body["frame"].dump());
         return HttpResponse::json(200, Json{{"sent", m_realtime->pushText(users, text)}});
+    }
+    if (path == QLatin1String("/_test/ai/stall") && request.method == "POST") {
+        // Running AI answers stop changing (true) or go on (false).
+        const Json stall = body.value("stall", Json(true));
+        if (!stall.is_boolean())
+            return HttpResponse::json(400, Json{{"message", "stall must be a boolean"}});
+        m_ai->setStalled(stall.get<bool>());
+        return HttpResponse::json(200, Json{{"ok", true}, {"running", m_ai->runningCount()}});
     }
     if (path == QLatin1String("/_test/ws/clients"))
         return HttpResponse::json(200, Json{{"list", m_realtime->clients()}});

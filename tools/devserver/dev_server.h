@@ -12,6 +12,7 @@
 
 namespace zeldev {
 
+class AiAnswers;
 class RealtimeHub;
 
 struct DevServerOptions
@@ -45,6 +46,7 @@ public:
     DevStore &store() { return m_store; }
     FaultControl &faults() { return m_faults; }
     RealtimeHub &realtime() { return *m_realtime; }
+    AiAnswers &aiAnswers() { return *m_ai; }
     QString filesDir() const;
 
     // Pushes a realtime frame to every socket of the given users.
@@ -83,6 +85,7 @@ private:
     FaultControl m_faults;
     HttpServer m_http;
     std::unique_ptr<RealtimeHub> m_realtime;
+    AiAnswers *m_ai; // a child object
     RpcTable m_methods;
     QString m_caPath;
     // With test control, the sign-in page can pick this user without a click.

@@ -4,7 +4,7 @@ namespace zeldev {
 
 namespace {
 const char *const kModes[] = {"stall",     "status",    "rpcError", "cut",
-                              "stallBody", "malformed", "delay"};
+                              "stallBody", "malformed", "delay",    "late"};
 const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushTokenVoip",
                                    "token",  "sid",          "password"};
 const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",

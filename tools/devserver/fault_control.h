@@ -19,7 +19,9 @@ struct FaultRule
     // answer 200 with a JSON-RPC error; "cut": drop the connection half-way
     // through the body; "stallBody": send the head and half of the body, then
     // nothing more; "malformed": 200 with broken JSON; "delay": answer
-    // normally after delayMs. A "location" goes out as the Location header.
+    // normally after delayMs; "late": run the method at once and send its
+    // answer after delayMs (its realtime pushes go out before the answer).
+    // A "location" goes out as the Location header.
     QString mode;
     int status = 500;
     QString reason;

@@ -112,6 +112,8 @@ Json reactionRecord(DevStore &store, const QString &reactionId, const Json &with
         r["metaInfo"] = doc["metaInfo"];
     if (doc.contains("extra"))
         r["extra"] = doc["extra"];
+    if (doc.contains("treeInfo"))
+        r["treeInfo"] = doc["treeInfo"];
     if (withHas(with, "user"))
         r["user"] = userRecord(store, q.value(3).toLongLong());
     const QString parentId = q.value(4).toString();

@@ -1,3 +1,4 @@
+#include "ai_answers.h"
 #include "dev_server.h"
 #include "records.h"
 #include "rpc_context.h"
@@ -164,6 +165,16 @@ Json reactionCreate(CallContext &ctx, const Json &p)
     Json data = optionalObject(p, "data");
     if (data.is_null())
         data = Json::object();
+    // A request id names one message: a repeated create (a retry after a lost
+    // answer) answers the message made the first time.
+    if (data.contains("rid") && data["rid"].is_string() &&
+        !data["rid"].get<std::string>().empty()) {
+        if (const auto existing = ctx.store.scalar(
+                QStringLiteral("SELECT id FROM reactions WHERE root_actor_id = ? AND user_id = ? "
+                               "AND json_extract(doc, '$.data.rid') = ?"),
+                {rootId, ctx.userId, QString::fromStdString(data["rid"].get<std::string>())}))
+            return reactionRecord(ctx.store, existing->toString(), p.value("with", Json::array()));
+    }
     data["type"] = type.toStdString();
     Json doc{{"description", description.toStdString()}, {"data", data}};
     for (const char *key : {"metaInfo", "extra"}) {
@@ -190,6 +201,10 @@ Json reactionCreate(CallContext &ctx, const Json &p)
     pushNewReaction(ctx, accId, rootId, full);
     if (type == QLatin1String("comment"))
         notifyOthers(ctx, accId, rootId, full);
+    const Json extra = doc.value("extra", Json::object());
+    if (type == QLatin1String("comment") && extra.is_object() &&
+        extra.value("mcp", Json(false)) == Json(true))
+        ctx.server.aiAnswers().start(accId, rootId, id);
     return reactionRecord(ctx.store, id, p.value("with", Json::array()));
 }
 
@@ -299,10 +314,48 @@ Json readUpdate(CallContext &ctx, const Json &p)
     return Json::object();
 }
 
+// Files added to one message of a thread: only its author may, and the
+// thread's members are told with "createAttachments" naming the message.
+Json attachToMessage(CallContext &ctx, const QString &accId, const QString &messageId,
+                     const QString &rootId, const Json &p)
+{
+    requireActorAccess(ctx, accId, rootId);
+    const auto author =
+        ctx.store.scalar(QStringLiteral("SELECT user_id FROM reactions WHERE id = ?"), {messageId});
+    if (!author || author->toLongLong() != ctx.userId)
+        refuse(QStringLiteral("accessDenied"),
+               QStringLiteral("Only the author may add files to a message"));
+    const QList<qint64> ids = intList(p, "attachmentIds");
+    requireOwnAttachments(ctx, accId, ids);
+    for (qint64 id : ids) {
+        if (!ctx.store.scalar(QStringLiteral("SELECT 1 FROM reaction_attachments WHERE "
+                                             "reaction_id = ? AND attachment_id = ?"),
+                              {messageId, id}))
+            ctx.store.exec(QStringLiteral("INSERT INTO reaction_attachments VALUES (?, ?)"),
+                           {messageId, id});
+        ctx.store.exec(QStringLiteral("INSERT OR IGNORE INTO actor_attachments VALUES (?, ?)"),
+                       {rootId, id});
+    }
+    const Json model = reactionRecord(ctx.store, messageId, Json::array({"attachments"}));
+    ctx.server.pushToUsers(actorUserIds(ctx.store, rootId),
+                           Json{{"type", "createAttachments"},
+                                {"payload",
+                                 {{"actorId", messageId.toStdString()},
+                                  {"attachments", model.value("attachments", Json::array())}}}});
+    return Json::object();
+}
+
 Json attach(CallContext &ctx, const Json &p, bool add)
 {
     const QString accId = paramId(p, "accId");
     const QString actorId = paramId(p, "actorId");
+    if (add) {
+        const auto root = ctx.store.scalar(
+            QStringLiteral("SELECT root_actor_id FROM reactions WHERE id = ? AND acc_id = ?"),
+            {actorId, accId});
+        if (root)
+            return attachToMessage(ctx, accId, actorId, root->toString(), p);
+    }
     requireActorAccess(ctx, accId, actorId, !add);
     const QList<qint64> ids = intList(p, "attachmentIds");
     if (add)
@@ -377,10 +430,12 @@ Json aiCancel(CallContext &ctx, const Json &p)
             QStringLiteral("SELECT 1 FROM reactions WHERE id = ? AND root_actor_id = ?"),
             {reactionId, rootId}))
         refuse(QStringLiteral("notFound"), QStringLiteral("No AI task for this reaction"));
+    // A prompt with a running answer has it stopped and marked canceled.
+    const QString answer = ctx.server.aiAnswers().cancel(reactionId);
     return Json{{"status", "canceled"},
                 {"cancelRequested", true},
                 {"canCancel", false},
-                {"replyReactionId", reactionId.toStdString()}};
+                {"replyReactionId", (answer.isEmpty() ? reactionId : answer).toStdString()}};
 }
 } // namespace
 

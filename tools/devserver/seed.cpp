@@ -3,6 +3,7 @@
 #include "demo_texts.h"
 #include "dev_store.h"
 #include "rpc_context.h"
+#include "seed_chats.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -414,6 +415,9 @@ void seedDemo(DevStore &store, const QString &filesDir)
     s.populate(QStringLiteral("ws-acme"), 1000, {1, 2, 3, 4, 5, 6, 7, 8}, 220, 60);
     s.populate(QStringLiteral("ws-north"), 2000, {1, 2, 3, 5}, 70, 15);
     s.markupTexts();
+    // --- Demo chats of the message views (their own file) ---
+    seedDemoChats(store, filesDir);
+    // --- end of the demo chats ---
     store.commit();
 }
 

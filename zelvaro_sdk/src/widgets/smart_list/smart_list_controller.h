@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -144,12 +145,26 @@ public:
     {
         if (items.isEmpty()) {
             resortAll();
-            markChangedFrom(0); // records changed in place may have changed day
+            if constexpr (!kHeldByValue)
+                markChangedFrom(0); // shared records changed in place may have changed day
+            notify();
+            return;
+        }
+        if (items.size() <= kFewItems) {
+            // A few new items (a message that just arrived) go straight to their
+            // place, after the items of the same date: nothing else is moved.
+            for (const T &item : items) {
+                Entry entry = makeEntry(item);
+                const auto at =
+                    std::upper_bound(m_entries.begin(), m_entries.end(), entry, newestFirst);
+                const int index = int(at - m_entries.begin());
+                m_entries.insert(at, std::move(entry));
+                markChangedFrom(index);
+            }
             notify();
             return;
         }
         const size_t head = m_entries.size();
-        m_entries.reserve(head + size_t(items.size()));
         for (const T &item : items)
             m_entries.push_back(makeEntry(item));
         const auto mid = m_entries.begin() + qsizetype(head);
@@ -270,6 +285,11 @@ private:
         qint64 day; // its local calendar day
     };
 
+    // Records held by value change only through this controller, which keeps
+    // their sort keys current; shared records may change behind its back.
+    static constexpr bool kHeldByValue = std::derived_from<T, SmartListItem>;
+    static constexpr int kFewItems = 4;
+
     static bool newestFirst(const Entry &a, const Entry &b) { return a.key > b.key; }
     static qint64 dateKey(const QDateTime &date)
     {
@@ -282,8 +302,10 @@ private:
     }
     void resortAll()
     {
-        for (size_t i = 0; i < m_entries.size(); ++i)
-            m_entries[i] = makeEntry(std::move(m_entries[i].item));
+        if constexpr (!kHeldByValue) {
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                m_entries[i] = makeEntry(std::move(m_entries[i].item));
+        }
         if (std::is_sorted(m_entries.begin(), m_entries.end(), newestFirst))
             return;
         std::stable_sort(m_entries.begin(), m_entries.end(), newestFirst);
@@ -359,7 +381,8 @@ private:
     Loader m_loader;
     Loader m_onLoadRefresh;
     DateOf m_dateOf;
-    std::vector<Entry> m_entries;
+    // A deque: new items arrive at the newest end, its front.
+    std::deque<Entry> m_entries;
     std::shared_ptr<QPromise<void>> m_running;
 };
 

@@ -1,0 +1,536 @@
+#include "chat_message_service.h"
+
+#include "api/api_failure.h"
+#include "api/rpc/zel_api.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
+#include "core/config.h"
+#include "core/guard/guarded.h"
+#include "core/push/push.h"
+#include "core/storage/storage.h"
+#include "utils/clock.h"
+#include "utils/detached.h"
+#include "utils/platform.h"
+
+#include <stdexcept>
+
+namespace zel {
+
+namespace {
+
+const QString kStageUpload = QStringLiteral("upload");
+const QString kStageCreate = QStringLiteral("create");
+const QString kStageUpdate = QStringLiteral("update");
+constexpr int kRouteLimit = 200;
+constexpr int kResyncLimit = 30;
+
+// The request id in a record's data without throwing: "" when absent or not text.
+// Compared as the stored bytes, since the list is scanned once per event.
+const std::string *ridBytes(const ZelReaction &reaction)
+{
+    if (!reaction.data.is_object())
+        return nullptr;
+    const auto it = reaction.data.find("rid");
+    if (it == reaction.data.end() || !it->is_string())
+        return nullptr;
+    return &it->get_ref<const std::string &>();
+}
+
+QString ridOf(const ZelReaction &reaction)
+{
+    const std::string *rid = ridBytes(reaction);
+    return rid ? QString::fromStdString(*rid) : QString();
+}
+
+// The reason a failure is reported with: the server's word, or "client".
+QString reasonOf(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ApiFailure &failure) {
+        return failure.reason();
+    } catch (...) {
+    }
+    return QStringLiteral("client");
+}
+
+const Json &modelOf(const EventMsg &event)
+{
+    const Json *model = jr::find(event.payload, "model");
+    if (model == nullptr || !model->is_object())
+        throw ModelTypeError(QStringLiteral("EventMsg"), QStringLiteral("model"),
+                             QStringLiteral("Map"),
+                             model ? jr::typeName(*model) : QStringLiteral("Null"));
+    return *model;
+}
+
+} // namespace
+
+ChatMessageService::ChatMessageService(std::shared_ptr<ZelActor> actor,
+                                       ListController *listController, qint64 currentUserId,
+                                       QString accId, QObject *parent)
+    : QObject(parent)
+    , m_actor(std::move(actor))
+    , m_list(listController)
+    , m_currentUserId(currentUserId)
+    , m_accId(std::move(accId))
+    , m_reactionApi(zelApi().reaction)
+    , m_uploadApi(zelApi().upload)
+{}
+
+ChatMessageService::~ChatMessageService()
+{
+    wsUnsubscribe();
+}
+
+Clock &ChatMessageService::clock() const
+{
+    return m_clock ? *m_clock : Clock::system();
+}
+
+std::optional<QString> ChatMessageService::stageOf(const QString &key) const
+{
+    const auto it = m_stages.constFind(key);
+    return it == m_stages.constEnd() ? std::nullopt : std::optional<QString>(*it);
+}
+
+qint64 ChatMessageService::elapsedOf(const QString &key) const
+{
+    const auto it = m_stopwatches.constFind(key);
+    return it == m_stopwatches.constEnd() ? 0 : clock().monotonicMs() - *it;
+}
+
+Json ChatMessageService::aiPromptExtra(const QString &actorId, const QString &route)
+{
+    Json context = Json::object();
+    context["route"] = route.left(kRouteLimit).toStdString();
+    if (!actorId.isEmpty())
+        context["actorId"] = actorId.toStdString();
+    Json extra = Json::object();
+    extra["mcp"] = true;
+    extra["context"] = std::move(context);
+    return extra;
+}
+
+ZelEvent ChatMessageService::chatSentEvent(const QString &text,
+                                           const std::optional<SendFieldParentModel> &context,
+                                           std::optional<qint64> durationMs, qint64 files)
+{
+    const bool reply = context && context->type == SendFieldParentType::reply &&
+                       (context->reaction || !context->text.value_or(QString()).isEmpty());
+    return ZelEvents::chatMessageSent(durationMs, reply, files, text.size());
+}
+
+QCoro::Task<> ChatMessageService::sendMsg(QString text, std::optional<SendFieldParentModel> context,
+                                          bool ai)
+{
+    if (!m_list)
+        co_return;
+    if (context && context->type == SendFieldParentType::edit && context->reaction) {
+        const QString id = context->reaction->id;
+        m_list->changeWhere([&id](const ZelReaction &r) { return r.id == id; },
+                            [](ZelReaction &r) { r.status = ReactionStatus::sending; });
+        m_pending.insert(id, [this, id, text]() { return sendEdit(id, text); });
+        auto delivery = deliver(id, true, false);
+        co_await std::move(delivery);
+        co_return;
+    }
+    QList<Attachment> placeholders;
+    if (context && context->files) {
+        for (const FilePickerResult &file : *context->files)
+            placeholders.append(Attachment::sending(file.file.value_or(QString())));
+    }
+    std::shared_ptr<const ZelReaction> parent;
+    if (context && context->type == SendFieldParentType::reply)
+        parent = context->reaction;
+    const QString quote = context ? context->text.value_or(QString()) : QString();
+    ZelReaction local = ZelReaction::sending(placeholders, text, parent, quote);
+    const QString rid = local.rid();
+    const Json data = local.data;
+    m_list->addNewItem(local, true);
+    m_pending.insert(rid, [this, rid, text, data, context, ai]() {
+        return sendNew(rid, text, data, context, ai);
+    });
+    auto delivery = deliver(rid, false, false);
+    co_await std::move(delivery);
+}
+
+QCoro::Task<> ChatMessageService::retry(ZelReaction reaction)
+{
+    const QString id = reaction.id;
+    if (!m_pending.contains(id))
+        co_return;
+    setStatus(id, ReactionStatus::sending);
+    auto delivery = deliver(id, id != ridOf(reaction), true);
+    co_await std::move(delivery);
+}
+
+QCoro::Task<> ChatMessageService::deliver(QString key, bool edit, bool retry)
+{
+    QPointer<ChatMessageService> self(this);
+    m_stopwatches.insert(key, clock().monotonicMs());
+    const Operation operation = m_pending.value(key);
+    std::exception_ptr error;
+    if (operation) {
+        try {
+            auto task = operation();
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (!self)
+        co_return;
+    if (!error) {
+        m_pending.remove(key);
+        m_stages.remove(key);
+        if (edit)
+            setStatus(key, ReactionStatus::sent);
+    } else {
+        setStatus(key, ReactionStatus::failed);
+        ZelAnalytics::instance().track(
+            ZelEvents::chatSendFailed(reasonOf(error), stageOf(key), elapsedOf(key), edit, retry));
+    }
+    m_stopwatches.remove(key);
+}
+
+QCoro::Task<std::optional<Json>> ChatMessageService::metaInfo()
+{
+    const std::optional<Json> &meta = m_actor->metaInfo;
+    if (!meta || !meta->is_object())
+        co_return std::nullopt;
+    const auto widget = meta->find("widgetId");
+    if (widget == meta->end() || widget->is_null())
+        co_return std::nullopt;
+    const QString platform = platformWord();
+    auto deviceTask = Storage::deviceIdGet();
+    const QString deviceId = co_await std::move(deviceTask);
+    auto versionTask = Config::getAppVersion();
+    const QString version = co_await std::move(versionTask);
+    Json context = Json::object();
+    context["platform"] = platform.toStdString();
+    context["deviceId"] = deviceId.toStdString();
+    context["appVersion"] = version.toStdString();
+    context["appType"] = "Qt";
+    Json out = Json::object();
+    out["context"] = std::move(context);
+    co_return out;
+}
+
+QCoro::Task<> ChatMessageService::sendNew(QString rid, QString text, Json data,
+                                          std::optional<SendFieldParentModel> context, bool ai)
+{
+    QPointer<ChatMessageService> self(this);
+    const QList<FilePickerResult> files =
+        context && context->files ? *context->files : QList<FilePickerResult>();
+    QList<qint64> attachmentIds;
+    if (!files.isEmpty()) {
+        m_stages.insert(rid, kStageUpload);
+        const qint64 started = clock().monotonicMs();
+        for (const FilePickerResult &file : files) {
+            std::exception_ptr failed;
+            try {
+                if (!file.file || file.file->isEmpty())
+                    throw std::invalid_argument("a picked entry without a local file");
+                auto upload = m_uploadApi.uploadFile(m_accId, *file.file);
+                const Attachment stored = co_await std::move(upload);
+                attachmentIds.append(stored.id);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (failed) {
+                ZelAnalytics::instance().track(
+                    ZelEvents::attachmentUpload(QStringLiteral("chat"), false, reasonOf(failed),
+                                                files.size(), clock().monotonicMs() - started));
+                std::rethrow_exception(failed);
+            }
+        }
+        ZelAnalytics::instance().track(
+            ZelEvents::attachmentUpload(QStringLiteral("chat"), true, std::nullopt, files.size(),
+                                        clock().monotonicMs() - started));
+    }
+    m_stages.insert(rid, kStageCreate);
+    auto metaTask = metaInfo();
+    std::optional<Json> meta = co_await std::move(metaTask);
+    if (!self)
+        co_return;
+    ReactionCreateOptions options;
+    options.description = text;
+    if (context && context->reaction)
+        options.parentId = context->reaction->id;
+    options.data = data;
+    options.metaInfo = std::move(meta);
+    if (ai)
+        options.extra = aiPromptExtra(m_actor->id, QStringLiteral("/app/chat/") + m_actor->id);
+    options.attachmentIds = attachmentIds;
+    auto create =
+        m_reactionApi.create(m_accId, m_actor->id, ReactionType::comment, std::move(options));
+    ZelReaction record = co_await std::move(create);
+    if (!self)
+        co_return;
+    if (m_deletedRids.contains(rid)) {
+        // Deleted while it was being created: it goes from the server too.
+        dropDeletedArrival(record);
+        co_return;
+    }
+    addOrUpdateNewMsg(std::move(record));
+    const auto watch = m_stopwatches.constFind(rid);
+    const std::optional<qint64> duration =
+        watch == m_stopwatches.constEnd() ? std::nullopt
+                                          : std::optional<qint64>(clock().monotonicMs() - *watch);
+    ZelAnalytics::instance().track(chatSentEvent(text, context, duration, attachmentIds.size()));
+}
+
+QCoro::Task<> ChatMessageService::sendEdit(QString id, QString text)
+{
+    QPointer<ChatMessageService> self(this);
+    m_stages.insert(id, kStageUpdate);
+    auto update = m_reactionApi.update(m_accId, m_actor->id, id, text);
+    ZelReaction record = co_await std::move(update);
+    if (!self || !m_list)
+        co_return;
+    // The answer shows the new text even when the realtime echo never comes.
+    if (record.id == id) {
+        record.status = ReactionStatus::sending;
+        replaceById(record, false);
+    }
+}
+
+void ChatMessageService::setStatus(const QString &key, ReactionStatus status)
+{
+    if (!m_list)
+        return;
+    m_list->changeWhere([&key](const ZelReaction &r) { return r.id == key; },
+                        [status](ZelReaction &r) { r.status = status; });
+    m_list->addItems({});
+}
+
+bool ChatMessageService::replaceById(const ZelReaction &reaction, bool keepUnreadMark)
+{
+    const int count = m_list->count();
+    int found = -1;
+    for (int i = 0; i < count; ++i) {
+        if (m_list->at(i).id == reaction.id) {
+            found = i;
+            break;
+        }
+    }
+    if (found < 0)
+        return false;
+    ZelReaction replacement = reaction;
+    if (keepUnreadMark)
+        replacement.unreadMark = m_list->at(found).unreadMark;
+    const QString id = reaction.id;
+    m_list->updateWhere([&id](const ZelReaction &r) { return r.id == id; }, replacement);
+    return true;
+}
+
+bool ChatMessageService::dropDeletedArrival(const ZelReaction &reaction)
+{
+    const QString rid = ridOf(reaction);
+    if (rid.isEmpty() || !m_deletedRids.contains(rid))
+        return false;
+    if (!m_deletedIds.contains(reaction.id) && reaction.id != rid) {
+        m_deletedIds.insert(reaction.id);
+        Removed removed;
+        removed.items.append(reaction);
+        detached(deleteOnServer(reaction.id, std::move(removed)), QStringLiteral("chat_delete"));
+    }
+    return true;
+}
+
+void ChatMessageService::addOrUpdateNewMsg(ZelReaction reaction)
+{
+    if (!m_list)
+        return;
+    if (reaction.user.id == m_currentUserId) {
+        reaction.status = ReactionStatus::sent;
+        if (dropDeletedArrival(reaction))
+            return;
+        if (const std::string *rid = ridBytes(reaction); rid && !rid->empty()) {
+            const qint64 me = m_currentUserId;
+            const std::string key = *rid;
+            const auto mine = [me, &key](const ZelReaction &r) {
+                if (r.user.id != me)
+                    return false;
+                const std::string *own = ridBytes(r);
+                return own != nullptr && *own == key;
+            };
+            bool present = false;
+            for (int i = 0, n = m_list->count(); i < n && !present; ++i)
+                present = mine(m_list->at(i));
+            if (present) {
+                m_list->updateWhere(mine, reaction);
+                return;
+            }
+        }
+        // A record already shown (a second push, or a reload before the echo)
+        // is replaced rather than shown twice.
+        if (!replaceById(reaction, false))
+            m_list->addNewItem(reaction, false);
+        return;
+    }
+    if (replaceById(reaction, true))
+        return;
+    reaction.tryMarkAsUnread();
+    m_list->addNewItem(reaction, false);
+}
+
+void ChatMessageService::deleteMsg(const QString &id)
+{
+    if (!m_list)
+        return;
+    Removed removed;
+    if (const auto stage = m_stages.constFind(id); stage != m_stages.constEnd())
+        removed.stage = *stage;
+    m_stages.remove(id);
+    removed.pending = m_pending.take(id);
+    bool onServer = true;
+    const auto matches = [&id](const ZelReaction &r) { return r.id == id; };
+    for (int i = 0, n = m_list->count(); i < n; ++i) {
+        const ZelReaction &item = m_list->at(i);
+        if (!matches(item))
+            continue;
+        removed.items.append(item);
+        const QString rid = ridOf(item);
+        if (removed.pending && rid == id)
+            onServer = false; // a local copy: the server has not got it yet
+        if (!rid.isEmpty())
+            m_deletedRids.insert(rid);
+    }
+    if (!removed.items.isEmpty())
+        m_list->removeWhere(matches);
+    if (!onServer)
+        return;
+    m_deletedIds.insert(id);
+    detached(deleteOnServer(id, std::move(removed)), QStringLiteral("chat_delete"));
+}
+
+QCoro::Task<> ChatMessageService::deleteOnServer(QString id, Removed removed)
+{
+    QPointer<ChatMessageService> self(this);
+    RpcReaction *api = &m_reactionApi;
+    auto call = [api, acc = m_accId, root = m_actor->id, id]() {
+        return api->remove(acc, root, id);
+    };
+    auto guarded = guardedAsync(std::move(call), QStringLiteral("chat_delete_message"));
+    const auto done = co_await std::move(guarded);
+    if (done || !self)
+        co_return;
+    // Refused: the message is shown again where it was, and can be acted on again.
+    m_deletedIds.remove(id);
+    for (const ZelReaction &item : std::as_const(removed.items)) {
+        const QString rid = ridOf(item);
+        if (!rid.isEmpty())
+            m_deletedRids.remove(rid);
+    }
+    if (removed.pending) {
+        m_pending.insert(id, removed.pending);
+        if (removed.stage)
+            m_stages.insert(id, *removed.stage);
+    }
+    if (m_list && !removed.items.isEmpty()) {
+        bool present = false;
+        for (int i = 0, n = m_list->count(); i < n && !present; ++i)
+            present = m_list->at(i).id == id;
+        if (!present)
+            m_list->addItems(removed.items);
+    }
+    Q_EMIT deleteFailed(id);
+}
+
+void ChatMessageService::wsSubscribe()
+{
+    if (m_everSubscribed)
+        return;
+    m_everSubscribed = true;
+    m_subscribed = true;
+    m_wsSubscription = eventsController().listen([this](const EventMsg &event) { onEvent(event); });
+    Push::instance().addActorToIgnore(m_actor->id);
+}
+
+void ChatMessageService::wsUnsubscribe()
+{
+    if (!m_subscribed)
+        return;
+    m_subscribed = false;
+    m_wsSubscription.cancel();
+    Push::instance().removeActorFromIgnore(m_actor->id);
+}
+
+void ChatMessageService::onEvent(const EventMsg &event)
+{
+    if (!m_list)
+        return;
+    switch (event.type) {
+    case EventMsgType::createReaction: {
+        const Json &model = modelOf(event);
+        ZelReaction reaction = ZelReaction::fromJson(model);
+        if (ZelReaction::rootActorIdFromModel(model) == m_actor->id)
+            addOrUpdateNewMsg(std::move(reaction));
+        break;
+    }
+    case EventMsgType::updateReaction: {
+        const Json &model = modelOf(event);
+        ZelReaction reaction = ZelReaction::fromJson(model);
+        if (ZelReaction::rootActorIdFromModel(model) == m_actor->id)
+            replaceById(reaction, true);
+        break;
+    }
+    case EventMsgType::deleteReaction: {
+        const Json &model = modelOf(event);
+        const QString id = jr::textForm(model, "id");
+        bool present = false;
+        for (int i = 0, n = m_list->count(); i < n && !present && !id.isEmpty(); ++i)
+            present = m_list->at(i).id == id;
+        if (present)
+            m_list->removeWhere([&id](const ZelReaction &r) { return r.id == id; });
+        break;
+    }
+    case EventMsgType::createAttachments: {
+        const QString id = jr::textForm(event.payload, "actorId");
+        QList<Attachment> attachments;
+        if (const Json *list = jr::find(event.payload, "attachments");
+            list != nullptr && list->is_array()) {
+            for (const Json &item : *list)
+                attachments.append(Attachment::fromJson(item));
+        }
+        bool done = false;
+        m_list->changeWhere(
+            [&](const ZelReaction &r) {
+                if (done || r.id != id)
+                    return false;
+                done = true;
+                return true;
+            },
+            [&attachments](ZelReaction &r) { r.attachments = attachments; });
+        if (done)
+            m_list->addItems({});
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QCoro::Task<> ChatMessageService::resyncRecent()
+{
+    QPointer<ChatMessageService> self(this);
+    auto page = m_reactionApi.list(m_accId, m_actor->id, kResyncLimit, 0);
+    const RpcReactionList list = co_await std::move(page);
+    if (!self || !m_list)
+        co_return;
+    for (ZelReaction reaction : list.reactions) {
+        if (reaction.user.id == m_currentUserId) {
+            reaction.status = ReactionStatus::sent;
+            if (dropDeletedArrival(reaction))
+                continue;
+        }
+        if (!replaceById(reaction, false))
+            m_list->addNewItem(reaction, false);
+    }
+}
+
+} // namespace zel
