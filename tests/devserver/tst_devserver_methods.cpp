@@ -654,7 +654,7 @@ void TstDevServerMethods::pagesAndWidgets()
         "good");
     QCOMPARE(ok(QStringLiteral("page/config/get"),
                 Json{{"accId", "ws-acme"}, {"ref", "survey"}, {"envTitle", "production"}})["style"],
-             ".title{font-weight:bold}");
+             ".title{font-weight:bold} .team-only{display:none}");
     QCOMPARE(reason(QStringLiteral("page/get"),
                     Json{{"accId", "ws-acme"}, {"ref", "survey"}, {"page", "nope"}}),
              QStringLiteral("notFound"));
@@ -667,7 +667,7 @@ void TstDevServerMethods::pagesAndWidgets()
              "Thank you");
     QCOMPARE(m_alice->send("GET", QStringLiteral("/api/1.0/pages/ws-acme/survey/production"))
                  .json["data"]["style"],
-             ".title{font-weight:bold}");
+             ".title{font-weight:bold} .team-only{display:none}");
     QCOMPARE(m_alice->send("GET", QStringLiteral("/api/1.0/applications/acme-script-survey"))
                  .json["data"]["title"],
              "Team survey");

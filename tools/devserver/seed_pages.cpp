@@ -137,7 +137,7 @@ void seedSmartPages(DevStore &store, qint64 now)
                             {"appSettings", e.settings}};
         store.exec(QStringLiteral("INSERT INTO actors VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                    {QString::fromLatin1(e.id), QStringLiteral("ws-acme"), 1001, 1, QString(),
-                    QString::fromLatin1(e.title), now - 3600, now - 3600,
+                    QString::fromLatin1(e.title), now - 86400 * 450, now - 86400 * 450,
                     DevStore::dump(eventDoc)});
         store.exec(
             QStringLiteral("INSERT OR REPLACE INTO access VALUES (?, ?, ?)"),
