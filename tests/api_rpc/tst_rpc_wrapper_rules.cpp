@@ -183,7 +183,8 @@ private Q_SLOTS:
         QVERIFY(!awaitValue(zelApi().pages.pageConfigGet(QStringLiteral("survey"), A)));
         const auto config = awaitValue(zelApi().pages.pageConfigGet(QStringLiteral("survey"), A));
         QVERIFY(config);
-        QCOMPARE(config->style, QStringLiteral(".title{font-weight:bold} .team-only{display:none}"));
+        QCOMPARE(config->style,
+                 QStringLiteral(".title{font-weight:bold} .team-only{display:none}"));
         RpcPages::resetCachesForTest(&Clock::system());
     }
 
