@@ -6,6 +6,7 @@
 // inside, and a local file address is refused and reported.
 #include "dev_server_fixture.h"
 #include "engine_window.h"
+#include "zelvaro/in_process_client.h"
 
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "actor_card_event.h"
@@ -20,7 +21,6 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -35,24 +35,9 @@ constexpr int kStartMs = 90000; // a sanitized build starts slowly
 constexpr int kFlowMs = 30000;
 const QString kWorkspace = QStringLiteral("ws-acme");
 
-void useProfile(const QString &home, zeldev::DevServerFixture &server)
-{
-    qputenv("HOME", home.toLocal8Bit());
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_DOCUMENTS_DIR", "ZEL_ANALYTICS_KEY"})
-        qunsetenv(name);
-    qputenv("ZELVARO_SERVER", server.site().toLocal8Bit());
-    qputenv("ZELVARO_EXTRA_CA", server.server().caPath().toLocal8Bit());
-}
-
 bool homeShown()
 {
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return false;
-    auto *home = qobject_cast<HomeScreen *>(page);
-    if (!home)
-        home = page->findChild<HomeScreen *>();
+    zel::HomeScreen *home = zeltest::homeScreen();
     return home && !home->findChildren<ActorCardEvent *>().isEmpty();
 }
 
@@ -99,17 +84,11 @@ private Q_SLOTS:
         m_alice = std::make_unique<zeldev::TestClient>(*m_server);
         const QString sid = m_alice->signIn(1);
         QVERIFY(!sid.isEmpty());
-        useProfile(m_home.path(), *m_server);
+        zeltest::useProfile(m_home.path(), *m_server);
         QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
-        QProcess seeder;
-        seeder.setProcessChannelMode(QProcess::MergedChannels);
-        seeder.start(QStringLiteral(SEEDER_PATH), {QStringLiteral("--site"), m_server->site(),
-                                                   QStringLiteral("--workspace"), kWorkspace});
-        QVERIFY(seeder.waitForStarted());
-        seeder.write(sid.toUtf8() + '\n');
-        seeder.closeWriteChannel();
-        QVERIFY(seeder.waitForFinished(60000));
-        QVERIFY2(seeder.exitCode() == 0, seeder.readAll().constData());
+        const QString seeded =
+            zeltest::seedSession(QStringLiteral(SEEDER_PATH), m_server->site(), kWorkspace, sid);
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
 
         engine::EngineProject project = engine::EngineProject::fromDataFolder();
         project.programDir = QStringLiteral(PROGRAM_DIR);

@@ -7,6 +7,7 @@
 // recorded, never through a piece set up by the test.
 #include "dev_server_fixture.h"
 #include "engine_window.h"
+#include "in_process_client.h"
 
 #include "actor_card_event.h"
 #include "core/actor_open/actor_commands.h"
@@ -24,13 +25,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zel;
 using zeldev::Json;
+using zeltest::homeScreen;
+using zeltest::useProfile;
 
 namespace {
 
@@ -40,28 +42,6 @@ constexpr int kFlowMs = 30000;
 const QString kWorkspace = QStringLiteral("ws-acme");
 const QString kP2pChat = QStringLiteral("acme-p2p-1-2"); // Alice and Bruno
 const QString kGroupChat = QStringLiteral("acme-group-design");
-
-// This process becomes the client's profile: its own home and nothing that
-// points elsewhere.
-void useProfile(const QString &home, zeldev::DevServerFixture &server)
-{
-    qputenv("HOME", home.toLocal8Bit());
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_DOCUMENTS_DIR", "ZEL_ANALYTICS_KEY"})
-        qunsetenv(name);
-    qputenv("ZELVARO_SERVER", server.site().toLocal8Bit());
-    qputenv("ZELVARO_EXTRA_CA", server.server().caPath().toLocal8Bit());
-}
-
-HomeScreen *homeScreen()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *home = qobject_cast<HomeScreen *>(page))
-        return home;
-    return page->findChild<HomeScreen *>();
-}
 
 ActorCardEvent *rowOf(const QString &actorId)
 {
@@ -132,19 +112,14 @@ private Q_SLOTS:
         const QString sid = m_alice->signIn(1);
         QVERIFY(!sid.isEmpty());
         useProfile(m_home.path(), *m_server);
-        // The program is called "zelvaro": its private data folder (the token key) follows the name.
+        // The program is called "zelvaro": its private data folder (the token key) follows the
+        // name.
         QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
 
         // The seeder stores the session in the profile as the browser sign-in does.
-        QProcess seeder;
-        seeder.setProcessChannelMode(QProcess::MergedChannels);
-        seeder.start(QStringLiteral(SEEDER_PATH), {QStringLiteral("--site"), m_server->site(),
-                                                   QStringLiteral("--workspace"), kWorkspace});
-        QVERIFY(seeder.waitForStarted());
-        seeder.write(sid.toUtf8() + '\n');
-        seeder.closeWriteChannel();
-        QVERIFY(seeder.waitForFinished(60000));
-        QVERIFY2(seeder.exitCode() == 0, seeder.readAll().constData());
+        const QString seeded =
+            zeltest::seedSession(QStringLiteral(SEEDER_PATH), m_server->site(), kWorkspace, sid);
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
 
         // The program's own start: the main window with its engine and plug-ins.
         engine::EngineProject project = engine::EngineProject::fromDataFolder();
@@ -240,10 +215,10 @@ private Q_SLOTS:
         const auto updated = QCoro::waitFor(ActorsService::instance().updateActor(update));
         QCOMPARE(updated.get(), held.get());
         QCOMPARE(held->title(), QStringLiteral("Design crew"));
-        QTRY_VERIFY_WITH_TIMEOUT(rowOf(kGroupChat) && rowOf(kGroupChat)->actor() == held &&
-                                     rowOf(kGroupChat)->accessibleName().startsWith(
-                                         QLatin1String("Design crew")),
-                                 kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rowOf(kGroupChat) && rowOf(kGroupChat)->actor() == held &&
+                rowOf(kGroupChat)->accessibleName().startsWith(QLatin1String("Design crew")),
+            kFlowMs);
         const auto calls = recorded(*m_server, QStringLiteral("actor/update"));
         QCOMPARE(calls.size(), 1);
         QVERIFY(calls[0]["title"] == "Design crew");
