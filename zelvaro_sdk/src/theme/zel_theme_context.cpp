@@ -62,7 +62,8 @@ void ZelThemeScope::apply()
     m_root->setFont(body);
     // Under a style sheet Qt stops handing a parent's font to its children, so widgets below
     // the root would fall back to the application's font: make that the default style too.
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+    // Only when it changes: every call tells every window, and a theme blend calls this per frame.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::font() != body)
         QApplication::setFont(body);
     QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
     widgets.prepend(m_root);
