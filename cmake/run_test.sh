@@ -9,6 +9,11 @@
 # tests would go red every few runs. The command is run a second time, once,
 # only when that exact signature is the whole failure: every QtTest function
 # passed, and no sanitizer or runtime error was reported.
+#
+# Each run gets a home folder of its own (with its own XDG folders): tests run
+# in parallel, and the client keeps its database, preferences and token key
+# under the home, so a shared one would let one test's sign-out delete another
+# test's sessions.
 set -u
 
 if [ $# -eq 0 ]; then
@@ -17,8 +22,12 @@ if [ $# -eq 0 ]; then
 fi
 
 log=$(mktemp)
+home=""
 child=0
-cleanup() { rm -f "$log"; }
+cleanup() {
+    rm -f "$log"
+    [ -n "$home" ] && rm -rf "$home"
+}
 trap cleanup EXIT
 # ctest stops a test that runs out of time with SIGTERM: pass it on, and show
 # what the test printed so far.
@@ -30,6 +39,12 @@ on_term() {
 trap on_term TERM INT
 
 run_once() {
+    [ -n "$home" ] && rm -rf "$home"
+    home=$(mktemp -d)
+    export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
+    export XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime"
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
     # Output goes to a file rather than through a pipe, so a process the test
     # leaves behind holding its output open does not hold this script.
     "$@" >"$log" 2>&1 &

@@ -2,8 +2,9 @@
 // a message another user writes reaches the signed-in user's socket, updates
 // the actor in the home list registered with the events notifier and shows a
 // desktop notification (fake notification service); a click puts one tap on
-// the stream and opens the chat route's page; after the socket is closed at
-// sign-out no further notification appears.
+// the stream and opens the chat route's page; after the client's own sign-out
+// no further notification appears, though the server still sends the user's
+// other sessions the next message.
 #include "api/ws/ws_api.h"
 #include "core/actor_open/actor_open.h"
 #include "core/actor_open/zel_open_actor.h"
@@ -13,6 +14,9 @@
 #include "core/routing/app_routes.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
+#include "core/storage/app_database.h"
+#include "core/storage/storage.h"
+#include "core/zelvaro_sdk.h"
 #include "dev_server_fixture.h"
 #include "providers/zel.h"
 #include "push/fake_notification_service.h"
@@ -53,6 +57,9 @@ private Q_SLOTS:
         QVERIFY2(m_fixture.ok(), qPrintable(m_fixture.error()));
         QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
         initLogger();
+        qputenv("ZELVARO_EXTRA_CA", m_fixture.server().caPath().toLocal8Bit());
+        ZelvaroSdk::instance().setAppSettingsForTest(
+            AppSettings{m_fixture.site(), QStringLiteral("Zelvaro")});
         m_service = std::make_unique<FakeNotificationService>(QDBusConnection::connectToBus(
             QDBusConnection::SessionBus, QStringLiteral("fake-notifications")));
         QVERIFY(m_service->publish());
@@ -62,13 +69,19 @@ private Q_SLOTS:
 
     void messageNotifiesAndTapOpensTheChat()
     {
-        // Bruno is signed in with the one-to-one chat with Alice in his list.
+        // Bruno is signed in with the one-to-one chat with Alice in his list:
+        // his stored session opens the workspace, which connects the client's
+        // realtime socket.
         TestClient bruno(m_fixture);
         const QString sid = bruno.signIn(2);
         QVERIFY(!sid.isEmpty());
-        ZelUser me;
-        me.id = 2;
-        zelNotifier().setStateForTest(ZelState{me, std::nullopt});
+        QCoro::waitFor(Storage::db().upsertSession(m_fixture.site(), sid,
+                                                   QDateTime::currentMSecsSinceEpoch()));
+        QVERIFY(QCoro::waitFor(zelNotifier().auth(QStringLiteral("ws-acme"), m_fixture.site())));
+        QVERIFY(zelNotifier().state().user);
+        QCOMPARE(zelNotifier().state().user->id, qint64(2));
+        QVERIFY(Zel::realtime().isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(clients().size(), 1u, 10000);
         ZelRouter::instance().resetForTest();
         installAppRoutes();
         ZelRouter::instance().setHost(&m_host);
@@ -105,20 +118,13 @@ private Q_SLOTS:
             co_await std::move(flow);
         });
         int taps = 0;
-        auto tapCounter = eventsController().listen([&](const EventMsg &e) {
-            if (e.type == EventMsgType::appPushTap)
-                ++taps;
+        int entries = 0;
+        auto counter = eventsController().listen([&](const EventMsg &e) {
+            taps += e.type == EventMsgType::appPushTap;
+            entries += e.type == EventMsgType::createReaction;
         });
 
         QCoro::waitFor(Push::instance().setupLocalNotifications());
-
-        WsApi ws;
-        ws.setSslConfiguration(m_fixture.tls());
-        ws.setEventsController(&eventsController());
-        QString realtime = m_fixture.site();
-        realtime.replace(0, 5, QStringLiteral("wss"));
-        QCoro::waitFor(ws.connect(realtime, sid));
-        QTRY_COMPARE_WITH_TIMEOUT(clients().size(), 1u, 10000);
 
         sendAsAlice("Ping [b]there[/b] <now>");
         QTRY_COMPARE_WITH_TIMEOUT(m_service->calls().size(), 1, 10000);
@@ -135,13 +141,40 @@ private Q_SLOTS:
             std::any_cast<std::shared_ptr<ZelActor>>(&ZelRouter::instance().stack().last().extra);
         QVERIFY(passed && *passed == chat);
 
-        // Sign-out closes the socket: the next message raises nothing.
-        ws.close();
-        QTRY_COMPARE_WITH_TIMEOUT(clients().size(), 0u, 10000);
+        QCOMPARE(entries, 1);
+
+        // Bruno is also signed in elsewhere: that session's socket shows
+        // when the server has sent him a message.
+        TestClient elsewhere(m_fixture);
+        const QString otherSid = elsewhere.signIn(2);
+        QVERIFY(!otherSid.isEmpty());
+        EventsController otherStream;
+        WsApi other;
+        other.setSslConfiguration(m_fixture.tls());
+        other.setEventsController(&otherStream);
+        int otherEntries = 0;
+        auto otherCounter = otherStream.listen(
+            [&](const EventMsg &e) { otherEntries += e.type == EventMsgType::createReaction; });
+        QString realtime = m_fixture.site();
+        realtime.replace(0, 5, QStringLiteral("wss"));
+        QCoro::waitFor(other.connect(realtime, otherSid));
+        QTRY_COMPARE_WITH_TIMEOUT(clients().size(), 2u, 10000);
+
+        // The client's sign-out closes its socket: the next message reaches
+        // the other session and raises nothing here.
+        QCoro::waitFor(zelNotifier().logout());
+        QVERIFY(!Zel::realtime().isConnected());
+        QTRY_COMPARE_WITH_TIMEOUT(clients().size(), 1u, 10000);
         sendAsAlice("After sign-out");
-        QCoreApplication::processEvents();
+        QTRY_COMPARE_WITH_TIMEOUT(otherEntries, 1, 10000);
+        // The frame reached the other socket; one sent to the client's socket
+        // would arrive and be shown about as fast. Wait well past that.
+        QVERIFY(
+            !QTest::qWaitFor([&] { return entries > 1 || m_service->calls().size() > 1; }, 1500));
         QCOMPARE(m_service->calls().size(), 1);
+        QCOMPARE(entries, 1);
         QCOMPARE(taps, 1);
+        other.close();
 
         ZelRouter::instance().resetForTest();
         zelNotifier().resetForTest();
