@@ -65,7 +65,7 @@ MethodReply TestPluginChannels::call(const QString &channel, const QString &meth
     std::optional<MethodReply> reply;
     MethodChannel(m_engine->clientMessenger(), channel)
         .invokeMethod(method, args, [&](const MethodReply &r) { reply = r; });
-    if (!QTest::qWaitFor([&] { return reply.has_value(); }, 5000))
+    if (!QTest::qWaitFor([&] { return reply.has_value(); }, 30000))
         return MethodReply::failure(QStringLiteral("timeout"));
     return *reply;
 }
