@@ -210,8 +210,7 @@ private Q_SLOTS:
         QCOMPARE(data.run(&out, &err), 0);
         QVERIFY2(err.isEmpty(), qPrintable(err));
         QVERIFY(!out.contains(QStringLiteral("l10n: de incomplete")));
-        QVERIFY(out.contains(QStringLiteral("l10n: zh_Hant incomplete")));
-        QVERIFY(out.contains(QStringLiteral("the rest from zh")));
+        QVERIFY(!out.contains(QStringLiteral("l10n: zh_Hant incomplete")));
         QVERIFY(!out.contains(QStringLiteral("l10n: en ")));
         QFile header(data.path(QStringLiteral("out/app_localizations.h")));
         QVERIFY(header.open(QIODevice::ReadOnly));
@@ -220,6 +219,14 @@ private Q_SLOTS:
         QVERIFY(h.contains("QString aiGreeting(const QString &name) const"));
         QVERIFY(h.contains("QString homeRowUntitled() const { return actorUntitled(); }"));
         QVERIFY(QFile::exists(data.path(QStringLiteral("out/app_localizations_tables.cpp"))));
+
+        // An incomplete traditional catalogue falls back to the simplified one.
+        QJsonObject hant = data.read(QStringLiteral("zh_Hant"));
+        hant.insert(QStringLiteral("complete"), false);
+        data.write(QStringLiteral("zh_Hant"), hant);
+        QCOMPARE(data.run(&out, &err), 0);
+        QVERIFY(out.contains(QStringLiteral("l10n: zh_Hant incomplete")));
+        QVERIFY(out.contains(QStringLiteral("the rest from zh")));
     }
 
     void brokenDataFails_data()
@@ -339,6 +346,7 @@ private Q_SLOTS:
         QJsonObject zh = hant.read(QStringLiteral("zh_Hant"));
         zh.insert(QStringLiteral("complete"), true);
         hant.write(QStringLiteral("zh_Hant"), zh);
+        hant.removeKey(QStringLiteral("zh_Hant"), QStringLiteral("accessAdd"));
         QCOMPARE(hant.run(&out, &err), 1);
         QVERIFY(err.contains(QStringLiteral(
             "locale zh_Hant, key accessAdd: missing from a locale marked complete")));
@@ -714,8 +722,8 @@ private Q_SLOTS:
             lineOf(QStringLiteral("en")).startsWith(QStringLiteral("en complete 697 100.0% -")),
             qPrintable(lineOf(QStringLiteral("en"))));
         const QString hant = lineOf(QStringLiteral("zh_Hant"));
-        QVERIFY2(hant.startsWith(QStringLiteral("zh_Hant incomplete ")), qPrintable(hant));
-        QVERIFY2(hant.contains(QStringLiteral("% zh, en ")), qPrintable(hant));
+        QVERIFY2(hant.startsWith(QStringLiteral("zh_Hant complete 620 100.0% zh")),
+                 qPrintable(hant));
         // Every locale but English is listed once, complete or incomplete; a
         // complete one (zh_Hant aside) has every key of its own, and the
         // findings column of an incomplete one names what the generator counted.
