@@ -370,6 +370,10 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         DataCopy data;
         data.makeComplete(locale);
+        // Another locale left incomplete is still reported beside the complete one.
+        QJsonObject other = data.read(QStringLiteral("pl"));
+        other.insert(QStringLiteral("complete"), false);
+        data.write(QStringLiteral("pl"), other);
         QString out, err;
         QCOMPARE(data.run(&out, &err), 0);
         QVERIFY2(err.isEmpty(), qPrintable(err));
