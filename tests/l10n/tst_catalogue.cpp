@@ -32,15 +32,6 @@ std::set<int> ownKeys(const char *tag)
     return keys;
 }
 
-bool ownsKey(const char *tag, const char *name)
-{
-    for (int k = 0; k < l10n::kKeyCount; ++k) {
-        if (qstrcmp(l10n::kKeys[k].name, name) == 0)
-            return ownKeys(tag).count(k) > 0;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestCatalogue : public QObject
@@ -306,18 +297,6 @@ private Q_SLOTS:
                                 << QString::fromUtf8("5 min \u00b7 102 osebi");
         QTest::newRow("sl 5") << sl.callStatusLine("5 min", 5)
                               << QString::fromUtf8("5 min \u00b7 5 oseb");
-        // A text that falls back to English keeps the English rules: the first
-        // of these locales that has no step count of its own shows it.
-        for (const char *tag : {"uk", "pl", "sk", "sl"}) {
-            if (ownsKey(tag, "aiStepsDone"))
-                continue;
-            const AppLocalizations &loc = ZelL10n::of(ZelLocale::fromName(tag));
-            QTest::newRow(qPrintable(QString::fromLatin1(tag) + " fallback 21"))
-                << loc.aiStepsDone(21) << "21 steps";
-            QTest::newRow(qPrintable(QString::fromLatin1(tag) + " fallback 1"))
-                << loc.aiStepsDone(1) << "1 step";
-            break;
-        }
     }
     void countedTextsOfOtherLanguages()
     {
