@@ -11,6 +11,7 @@
 #include "api/http/rest_fallback.h"
 #include "api/rpc/zel_api.h"
 #include "components/bbcode_widget.h"
+#include "components/image_view.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/services/user_groups.h"
@@ -21,6 +22,7 @@
 #include "engine/method_channel.h"
 #include "models/zel_actor.h"
 #include "providers/zel.h"
+#include "screens/pages/pages_screen.h"
 #include "screens/pages/pages_widget.h"
 #include "utils/app_toast.h"
 #include "utils/clock.h"
@@ -226,6 +228,10 @@ private Q_SLOTS:
         QVERIFY(gets[0].params["query"]["workspaceId"] == Json("ws-acme"));
         QVERIFY(gets[0].params["context"]["actorId"] == Json(kEvent.toStdString()));
         QTRY_VERIFY_WITH_TIMEOUT(buttonTitled(page->view(), QStringLiteral("Next step")), kFlowMs);
+        // The page's inline image is drawn.
+        auto *image = page->view()->findChild<pxu::PxuImageView *>();
+        QVERIFY(image);
+        QTRY_COMPARE_WITH_TIMEOUT(image->image().size(), QSize(2, 2), kFlowMs);
         shot(page.get(), QStringLiteral("pages_index"));
     }
 
@@ -303,6 +309,36 @@ private Q_SLOTS:
                  empty);
         shot(page.get(), QStringLiteral("pages_after_") +
                              QString(QTest::currentDataTag()).replace(QLatin1Char(' '), u'_'));
+    }
+
+    // The screen of "/pages": default settings, so the form opens by itself;
+    // the screen may go while a submit is in flight.
+    void pagesScreenOpensAndCloses_data()
+    {
+        QTest::addColumn<bool>("waitForAnswer");
+        QTest::newRow("after the answer") << true;
+        QTest::newRow("during the send") << false;
+    }
+    void pagesScreenOpensAndCloses()
+    {
+        QFETCH(bool, waitForAnswer);
+        auto screen = std::make_unique<PagesScreen>(kSurvey, kAcme, kEvent);
+        screen->resize(600, 800);
+        screen->show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen->panel()->pagesWidget() && screen->panel()->pagesWidget()->view(), kFlowMs);
+        QVERIFY(screen->panel()->isExpanded());
+        PagesWidget *page = screen->panel()->pagesWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(buttonTitled(page->view(), QStringLiteral("Save")), kFlowMs);
+        if (waitForAnswer) {
+            QVERIFY(press(page, QStringLiteral("Save")));
+            QCOMPARE(m_toasts, QStringList{"Saved"});
+        } else {
+            QTest::mouseClick(buttonTitled(page->view(), QStringLiteral("Save")), Qt::LeftButton);
+        }
+        screen.reset();
+        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // A send the server refuses: the toast, and the overlay ends on the same page.
