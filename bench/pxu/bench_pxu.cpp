@@ -107,7 +107,7 @@ BENCHMARK(BM_BuildPageWidgets)->UseManualTime()->Iterations(10)->Unit(benchmark:
 
 void BM_MergeChanges(benchmark::State &state)
 {
-    // About 4.2 nodes a component: 1,180 components hold about 5,000 nodes.
+    // 1,180 components hold about 5,600 nodes, a little more than the target names.
     const Json schema = page(1180);
     Json changes = Json::array();
     for (int i = 0; i < 200; ++i)
