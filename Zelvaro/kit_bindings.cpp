@@ -3,6 +3,7 @@
 #include "actor_menu.h"
 #include "actor_quick_actions.h"
 #include "kit_toast_presenter.h"
+#include "screens/pages/pages_widget.h"
 #include "utils/app_toast.h"
 
 namespace zel_app {
@@ -17,6 +18,8 @@ void bindKitServices()
         [](QWidget *context, std::shared_ptr<zel::ZelActor> actor) {
             zel::showActorMenu(std::move(actor), context);
         });
+    // Smart pages open links and load images only through the client's rules.
+    zel::installPxuHost();
 }
 
 } // namespace zel_app

@@ -10,6 +10,8 @@
 #include "providers/zel.h"
 #include "screens/auth/auth_server_screen.h"
 #include "screens/init/init_screen.h"
+#include "screens/pages/pages_screen.h"
+#include "widgets/smart_form/smart_form_panel.h"
 
 #include <QStackedWidget>
 #include <QTest>
@@ -177,6 +179,27 @@ private Q_SLOTS:
         signIn(true);
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
                                  ZelRouter::instance().go(QStringLiteral("/user?userId=x")));
+    }
+
+    // "/pages" builds the smart page screen from its query. Without a script
+    // there is nothing to ask the server: the panel fails at once, offline.
+    void pagesBuildsTheScreenWithoutTheNetwork()
+    {
+        signIn(true);
+        ZelRouter &router = ZelRouter::instance();
+        router.go(QStringLiteral("/pages?scriptAccId=S&accId=W&actorId=A"));
+        auto *screen =
+            qobject_cast<PagesScreen *>(qobject_cast<UpdateGate *>(router.currentPage())->page());
+        QVERIFY(screen);
+        SmartFormPanel *panel = screen->panel();
+        QVERIFY(panel);
+        QVERIFY(!panel->isLoading());
+        QCOMPARE(panel->errorText(), std::optional<QString>(QStringLiteral("Unknown error")));
+        QVERIFY(!panel->script());
+        QVERIFY(!panel->pagesWidget());
+        // No server call was reported.
+        for (const QString &event : m_log)
+            QVERIFY2(!event.contains(QLatin1String("api_")), qPrintable(event));
     }
 
     void pushReplacementAndPop()

@@ -26,8 +26,8 @@ Json button(const char *id, const char *title, const char *type = "", Json extra
 
 // A 2 x 2 PNG, as an inline image of the demo page.
 const char *kPixel =
-    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4"
-    "nGNgYGD4z8DAwMDAwMAAABAAAf9YZRH2AAAAAElFTkSuQmCC";
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAE0lEQVR4"
+    "2mMwqTjxYYsNAxADWQAu5gaptJxsowAAAABJRU5ErkJggg==";
 
 // The survey's first page: every layout component, rows, hidden items and two
 // forms whose buttons answer "page/send" in each of its shapes.

@@ -7,6 +7,7 @@
 #include "screens/auth/auth_server_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/init/init_screen.h"
+#include "screens/pages/pages_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
 #include "widgets/rich_text/event_description_page.h"
 
@@ -77,7 +78,11 @@ QList<RouteDef> appRoutes()
          [](const RoutePage &p) {
              return new HomeScreen(NavHomeQ::fromMap(p.query).tab.value_or(QString()));
          }},
-        placeholder(Routes::pages, "PagesScreen", signedIn),
+        {Routes::pages.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             const NavAppPxu q = NavAppPxu::fromMap(p.query);
+             return new PagesScreen(q.scriptActorId, q.accId, q.actorId);
+         }},
         eventRoute(signedIn),
         placeholder(Routes::chat, "ChatScreen", signedIn),
         placeholder(Routes::eventCreate, "EventCreateEditScreen", signedIn),

@@ -57,7 +57,6 @@ PagesWidget::PagesWidget(SmartFormScript script, QString accId, SmartFormContext
     , m_layout(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("pages_widget"));
-    installPxuHost();
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_query = Json::object({{"workspaceId", m_accId.toStdString()}});
     load();

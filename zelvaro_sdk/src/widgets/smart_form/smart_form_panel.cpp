@@ -63,6 +63,15 @@ QCoro::Task<> SmartFormPanel::loadTask()
     rebuild();
     const QString acc = m_accId;
     const QString app = m_appId;
+    if (app.isEmpty()) {
+        // A location without a script names nothing the server could answer.
+        m_loading = false;
+        m_script.reset();
+        m_error = ZelL10nContext::l10n(this).smartFormUnknownError();
+        rebuild();
+        Q_EMIT settled();
+        co_return;
+    }
     std::optional<ApiFailure> failure;
     auto result = co_await guardedAsync(
         [acc, app]() -> QCoro::Task<SmartFormScript> {

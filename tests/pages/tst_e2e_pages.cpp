@@ -1,0 +1,590 @@
+// Smart pages and the smart-form panel against the dev server over real
+// HTTPS, signed in as Alice (user 1, a member of the group "Design"): each
+// answer of the survey's buttons as the page applies it, load and send
+// failures, the page context header of the REST twins, the cached script and
+// configuration, and who sees a panel or an event's bar.
+#include "../zelvaro_sdk/analytics/fake_analytics_client.h"
+#include "dev_server_fixture.h"
+#include "temp_home.h"
+
+#include "Zelvaro/kit_bindings.h"
+#include "api/http/rest_fallback.h"
+#include "api/rpc/zel_api.h"
+#include "components/bbcode_widget.h"
+#include "components/image_view.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/app_binding.h"
+#include "core/services/user_groups.h"
+#include "core/storage/app_database.h"
+#include "core/storage/storage.h"
+#include "core/zelvaro_sdk.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "models/zel_actor.h"
+#include "providers/zel.h"
+#include "screens/pages/pages_screen.h"
+#include "screens/pages/pages_widget.h"
+#include "utils/app_toast.h"
+#include "utils/clock.h"
+#include "utils/logger.h"
+#include "widgets/smart_form/event_smart_form_bar.h"
+#include "widgets/smart_form/smart_form_panel.h"
+#include "widgets/zel_modal_sheet.h"
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace zel;
+using zeldev::DevServerFixture;
+using zeldev::TestClient;
+
+namespace {
+constexpr int kFlowMs = 30000;
+const QString kAcme = QStringLiteral("ws-acme");
+const QString kSurvey = QStringLiteral("acme-script-survey");
+const QString kEvent = QStringLiteral("acme-event-form-anyone");
+
+SmartFormScript survey()
+{
+    SmartFormScript s;
+    s.id = kSurvey;
+    s.accId = kAcme;
+    s.ref = QStringLiteral("survey");
+    s.title = QStringLiteral("Weekly survey");
+    s.sharedWithAnyone = true;
+    return s;
+}
+
+SmartFormContext eventContext()
+{
+    return SmartFormContext{kSurvey, kEvent, kEvent};
+}
+
+QPushButton *buttonTitled(QWidget *root, const QString &title)
+{
+    if (!root)
+        return nullptr;
+    for (QPushButton *b : root->findChildren<QPushButton *>(QStringLiteral("pxu_button")))
+        if (b->text() == title && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+QStringList labelTexts(QWidget *root)
+{
+    QStringList texts;
+    for (QLabel *l : root->findChildren<QLabel *>())
+        if (l->isVisibleTo(root) && !l->text().isEmpty())
+            texts << l->text();
+    return texts;
+}
+
+// Writes the widget to $ZEL_TEST_SHOTS/<name>.png when the folder is given.
+void shot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZEL_TEST_SHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+} // namespace
+
+class TstE2ePages : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<DevServerFixture> m_fixture;
+    std::unique_ptr<TestClient> m_control;
+    QStringList m_events;
+    QStringList m_toasts;
+    QStringList m_log;
+    QStringList m_launched;
+    int m_logListener = -1;
+    engine::ChannelBus *m_bus = nullptr;
+
+    const QList<zeldev::RecordedRequest> &recorded()
+    {
+        return m_fixture->server().faults().recorded();
+    }
+    QList<zeldev::RecordedRequest> calls(const QString &method)
+    {
+        QList<zeldev::RecordedRequest> out;
+        for (const auto &r : recorded())
+            if (r.method == method || r.method.startsWith(method + QLatin1Char(' ')) ||
+                (method.endsWith(QLatin1Char('/')) && r.method.startsWith(method)))
+                out << r;
+        return out;
+    }
+    void fault(const Json &rule)
+    {
+        QCOMPARE(m_control->control(QStringLiteral("/_test/faults"), rule).status, 200);
+    }
+
+    // A page of the survey as an event's panel shows it, settled on its first page.
+    std::unique_ptr<PagesWidget> openSurvey()
+    {
+        auto page = std::make_unique<PagesWidget>(survey(), kAcme, eventContext());
+        page->resize(480, 900);
+        page->show();
+        QSignalSpy settled(page.get(), &PagesWidget::settled);
+        if (!settled.wait(kFlowMs))
+            return nullptr;
+        return page;
+    }
+
+    // Presses the button of the given title and waits until the answer is applied.
+    bool press(PagesWidget *page, const QString &title)
+    {
+        QPushButton *button = nullptr;
+        if (!QTest::qWaitFor([&] { return (button = buttonTitled(page->view(), title)); }, kFlowMs))
+            return false;
+        QSignalSpy settled(page, &PagesWidget::settled);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return settled.wait(kFlowMs);
+    }
+
+    void signInAs(qint64 userId, QList<qint64> groups)
+    {
+        ZelState state = zelNotifier().state();
+        ZelUser user;
+        user.id = userId;
+        state.user = user;
+        zelNotifier().setStateForTest(state);
+        UserGroups::instance().replace({{kAcme, groups}});
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_fixture = std::make_unique<DevServerFixture>();
+        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
+        initLogger();
+        m_logListener = Logger::addListener([this](const LogRecord &r) { m_log << r.message; });
+        qputenv("ZELVARO_EXTRA_CA", m_fixture->server().caPath().toLocal8Bit());
+        ZelvaroSdk::instance().setAppSettingsForTest(
+            AppSettings{m_fixture->site(), QStringLiteral("Zelvaro")});
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_events));
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+
+        // The client's hooks as the application binds them; toasts are kept here.
+        zel_app::bindKitServices();
+        AppToast::setPresenter([this](QWidget *, const QString &text) { m_toasts << text; });
+        // The desktop's URL launcher is this test.
+        m_bus = new engine::ChannelBus(this);
+        AppBinding::setMessenger(m_bus->clientSide());
+        engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/url_launcher"))
+            .setMethodCallHandler([this](const engine::MethodCall &call,
+                                         std::unique_ptr<engine::MethodResult> result) {
+                for (const auto &[k, v] : *call.arguments.get<engine::ValueMap>())
+                    if (*k.get<std::string>() == "url")
+                        m_launched << QString::fromStdString(*v.get<std::string>());
+                result->success(engine::Value(true));
+            });
+
+        // Alice signed in before: the session restore reads her groups from "auth/me".
+        m_control = std::make_unique<TestClient>(*m_fixture);
+        const QString sid = m_control->signIn(1);
+        QVERIFY(!sid.isEmpty());
+        QCoro::waitFor(Storage::db().upsertSession(m_fixture->site(), sid,
+                                                   QDateTime::currentMSecsSinceEpoch()));
+        QVERIFY(QCoro::waitFor(zelNotifier().auth(kAcme, m_fixture->site())));
+        QVERIFY(UserGroups::instance().groupIds(kAcme).contains(101));
+    }
+    void cleanupTestCase()
+    {
+        Logger::removeListener(m_logListener);
+        QCoro::waitFor(zelNotifier().logoutLocal());
+        zelNotifier().resetForTest();
+    }
+    void init()
+    {
+        RestFallback::instance().resetForTest();
+        RpcPages::resetCachesForTest(&Clock::system());
+        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
+        m_toasts.clear();
+        m_log.clear();
+        m_launched.clear();
+        m_events.clear();
+    }
+
+    // The first page: the style sheet and page "index" in the script's
+    // workspace, with the event as context and the workspace as query.
+    void loadsTheFirstPage()
+    {
+        auto page = openSurvey();
+        QVERIFY(page);
+        QVERIFY(!page->errorText());
+        QVERIFY(page->view());
+        QCOMPARE(page->pageName(), QStringLiteral("index"));
+        QCOMPARE(page->styleSheetText(),
+                 QStringLiteral(".title{font-weight:bold} .team-only{display:none}"));
+        const auto gets = calls(QStringLiteral("page/get"));
+        QCOMPARE(gets.size(), 1);
+        QVERIFY(gets[0].params["page"] == Json("index"));
+        QVERIFY(gets[0].params["accId"] == Json("ws-acme"));
+        QVERIFY(gets[0].params["query"]["workspaceId"] == Json("ws-acme"));
+        QVERIFY(gets[0].params["context"]["actorId"] == Json(kEvent.toStdString()));
+        QTRY_VERIFY_WITH_TIMEOUT(buttonTitled(page->view(), QStringLiteral("Next step")), kFlowMs);
+        // The page's inline image is drawn.
+        auto *image = page->view()->findChild<pxu::PxuImageView *>();
+        QVERIFY(image);
+        QTRY_COMPARE_WITH_TIMEOUT(image->image().size(), QSize(2, 2), kFlowMs);
+        shot(page.get(), QStringLiteral("pages_index"));
+    }
+
+    // Each shape of "page/send" as its button answers it.
+    void answerFlows_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("pageName");
+        QTest::addColumn<bool>("recreated");
+        QTest::addColumn<QString>("text");  // a text the page shows afterwards
+        QTest::addColumn<QString>("query"); // the query afterwards
+        QTest::addColumn<QStringList>("toasts");
+        QTest::addColumn<QString>("launched"); // the address the launcher got
+        const QString start = QStringLiteral(R"({"workspaceId":"ws-acme"})");
+        QTest::newRow("page and page id")
+            << "Next step"
+            << "step2" << true << "Step two" << start << QStringList() << "";
+        QTest::newRow("https next page") << "Open help"
+                                         << "index" << false << "How was the week?" << start
+                                         << QStringList() << "https://example.org/survey/help";
+        QTest::newRow("next page by name") << "Finish"
+                                           << "done" << true << "Thank you!"
+                                           << "{}" << QStringList{"All done"} << "";
+        QTest::newRow("changes") << "Update intro"
+                                 << "index" << true << "Updated intro"
+                                 << "{}" << QStringList() << "";
+        QTest::newRow("notifications only")
+            << "Save"
+            << "index" << false << "How was the week?" << start << QStringList{"Saved"} << "";
+        QTest::newRow("empty data")
+            << "Nothing"
+            << "index" << false << "How was the week?" << start << QStringList() << "";
+    }
+    void answerFlows()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, pageName);
+        QFETCH(bool, recreated);
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QStringList, toasts);
+        QFETCH(QString, launched);
+        auto page = openSurvey();
+        QVERIFY(page);
+        const QPointer<pxu::ZelPxu> before = page->view();
+        const quint64 viewKey = page->viewKey();
+        QVERIFY(press(page.get(), button));
+        QCoreApplication::processEvents();
+
+        const auto sends = calls(QStringLiteral("page/send"));
+        QCOMPARE(sends.size(), 1);
+        QVERIFY(sends[0].params["page"] == Json("index"));
+        QVERIFY(sends[0].params["context"]["appId"] == Json(kSurvey.toStdString()));
+        QCOMPARE(page->pageName(), pageName);
+        QCOMPARE(page->viewKey() != viewKey, recreated);
+        QCOMPARE(page->view() == before.data(), !recreated);
+        QVERIFY(page->view());
+        QVERIFY(!page->view()->overlayShown());
+        QCOMPARE(QString::fromStdString(page->query().dump()), query);
+        QCOMPARE(m_toasts, toasts);
+        QCOMPARE(m_launched, launched.isEmpty() ? QStringList() : QStringList{launched});
+        QStringList shown;
+        for (auto *label : page->view()->findChildren<pxu::BbcodeWidget *>())
+            shown << label->toPlainText();
+        QVERIFY2(shown.join(u'|').contains(text), qPrintable(shown.join(u'|')));
+        if (button == QLatin1String("Finish")) {
+            // The named page came with a second call, with the answer's query or the current one.
+            const auto gets = calls(QStringLiteral("page/get"));
+            QCOMPARE(gets.size(), 2);
+            QVERIFY(gets[1].params["page"] == Json("done"));
+        }
+        const bool empty = button == QLatin1String("Nothing");
+        QCOMPARE(m_log.contains(QStringLiteral("[smart-form] survey send: empty response (code 0, "
+                                               "keys [])")),
+                 empty);
+        shot(page.get(), QStringLiteral("pages_after_") +
+                             QString(QTest::currentDataTag()).replace(QLatin1Char(' '), u'_'));
+    }
+
+    // The screen of "/pages": default settings, so the form opens by itself;
+    // the screen may go while a submit is in flight.
+    void pagesScreenOpensAndCloses_data()
+    {
+        QTest::addColumn<bool>("waitForAnswer");
+        QTest::newRow("after the answer") << true;
+        QTest::newRow("during the send") << false;
+    }
+    void pagesScreenOpensAndCloses()
+    {
+        QFETCH(bool, waitForAnswer);
+        auto screen = std::make_unique<PagesScreen>(kSurvey, kAcme, kEvent);
+        screen->resize(600, 800);
+        screen->show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen->panel()->pagesWidget() && screen->panel()->pagesWidget()->view(), kFlowMs);
+        QVERIFY(screen->panel()->isExpanded());
+        PagesWidget *page = screen->panel()->pagesWidget();
+        QTRY_VERIFY_WITH_TIMEOUT(buttonTitled(page->view(), QStringLiteral("Save")), kFlowMs);
+        if (waitForAnswer) {
+            QVERIFY(press(page, QStringLiteral("Save")));
+            QCOMPARE(m_toasts, QStringList{"Saved"});
+        } else {
+            QTest::mouseClick(buttonTitled(page->view(), QStringLiteral("Save")), Qt::LeftButton);
+        }
+        screen.reset();
+        QTest::qWait(200);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A send the server refuses: the toast, and the overlay ends on the same page.
+    void failingSendEndsTheOverlay()
+    {
+        auto page = openSurvey();
+        QVERIFY(page);
+        fault(Json{{"match", "page/send"}, {"mode", "rpcError"}, {"reason", "internal"}});
+        const QPointer<pxu::ZelPxu> before = page->view();
+        QVERIFY(press(page.get(), QStringLiteral("Save")));
+        QCOMPARE(m_toasts, QStringList{"Could not send the form. Please try again."});
+        QCOMPARE(page->view(), before.data());
+        QVERIFY(!page->view()->overlayShown());
+        QCOMPARE(page->pageName(), QStringLiteral("index"));
+    }
+
+    // A server without the page methods in JSON-RPC: the REST twins carry the
+    // context header, which the server reads; without them either the page
+    // cannot load.
+    void restTwinCarriesTheContextHeader()
+    {
+        fault(Json{{"match", "page/get"}, {"mode", "rpcError"}, {"reason", "methodNotFound"}});
+        fault(Json{{"match", "page/send"}, {"mode", "rpcError"}, {"reason", "methodNotFound"}});
+        auto page = openSurvey();
+        QVERIFY(page);
+        QVERIFY2(!page->errorText(), qPrintable(page->errorText().value_or(QString())));
+        const auto rest = calls(QStringLiteral("GET /api/1.0/pages/ws-acme/survey/production/"));
+        QCOMPARE(rest.size(), 1);
+        QVERIFY2(rest[0].headers.contains("vexmora-context"), rest[0].headers.dump().c_str());
+        const Json context = Json::parse(
+            QByteArray::fromBase64(
+                QByteArray::fromStdString(rest[0].headers["vexmora-context"].get<std::string>()))
+                .toStdString());
+        QVERIFY(context["actorId"] == Json(kEvent.toStdString()));
+        QVERIFY(press(page.get(), QStringLiteral("Save")));
+        QCOMPARE(m_toasts, QStringList{"Saved"});
+        const auto posts = calls(QStringLiteral("POST /api/1.0/pages/ws-acme/survey/production/"));
+        QCOMPARE(posts.size(), 1);
+        QVERIFY(posts[0].headers.contains("vexmora-context"));
+    }
+
+    void loadFailureOffersRetry()
+    {
+        fault(Json{
+            {"match", "page/get"}, {"mode", "rpcError"}, {"reason", "internal"}, {"times", 1}});
+        auto page = openSurvey();
+        QVERIFY(page);
+        QCOMPARE(page->errorText(),
+                 std::optional<QString>(QStringLiteral("Could not load the form")));
+        QVERIFY(!page->view());
+        auto *retry = page->findChild<QPushButton *>(QStringLiteral("pages_retry"));
+        QVERIFY(retry);
+        shot(page.get(), QStringLiteral("pages_load_failed"));
+        QSignalSpy settled(page.get(), &PagesWidget::settled);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(settled.wait(kFlowMs));
+        QVERIFY(!page->errorText());
+        QVERIFY(page->view());
+    }
+
+    // The script and the page configuration are asked once per minute.
+    void reopenedWithinAMinuteAsksOnce()
+    {
+        ManualClock clock;
+        RpcPages::resetCachesForTest(&clock);
+        // Whether a panel opened now shows the page.
+        const auto openPanel = [] {
+            SmartFormPanel panel(kAcme, kSurvey, std::nullopt, eventContext(), true);
+            panel.show();
+            return QTest::qWaitFor(
+                [&panel] { return panel.pagesWidget() && panel.pagesWidget()->view(); }, kFlowMs);
+        };
+        QVERIFY(openPanel());
+        clock.advance(59000);
+        QVERIFY(openPanel());
+        QCOMPARE(calls(QStringLiteral("application/get")).size(), 1);
+        QCOMPARE(calls(QStringLiteral("page/config/get")).size(), 1);
+        QCOMPARE(calls(QStringLiteral("page/get")).size(), 2);
+        clock.advance(2000);
+        QVERIFY(openPanel());
+        QCOMPARE(calls(QStringLiteral("application/get")).size(), 2);
+        QCOMPARE(calls(QStringLiteral("page/config/get")).size(), 2);
+        RpcPages::resetCachesForTest(&Clock::system());
+    }
+
+    // Who sees a panel and an event's bar.
+    void visibility_data()
+    {
+        QTest::addColumn<qint64>("user");
+        QTest::addColumn<QList<qint64>>("groups");
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("pageShown");
+        QTest::addColumn<bool>("barShown");
+        // Without settings the form is for everyone but does not open by itself.
+        QTest::newRow("no settings") << qint64(7) << QList<qint64>() << ""
+                                     << "Team survey"
+                                     << "" << false << true;
+        QTest::newRow("only user 5, seen by 7")
+            << qint64(7) << QList<qint64>{102} << R"({"users":[5]})"
+            << "Team survey"
+            << "This form is not shared with you" << false << false;
+        QTest::newRow("a listed group") << qint64(7) << QList<qint64>{101} << R"({"groups":[101]})"
+                                        << "Team survey"
+                                        << "" << true << true;
+        QTest::newRow("expired a minute ago") << qint64(7) << QList<qint64>() << "expired"
+                                              << "Team survey (expired)"
+                                              << "The form expired on " << false << true;
+        QTest::newRow("autorun off stays collapsed")
+            << qint64(7) << QList<qint64>() << R"({"autorun":false})"
+            << "Team survey"
+            << "" << false << true;
+    }
+    void visibility()
+    {
+        QFETCH(qint64, user);
+        QFETCH(QList<qint64>, groups);
+        QFETCH(QString, settings);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, pageShown);
+        QFETCH(bool, barShown);
+        const ZelState saved = zelNotifier().state();
+        const auto restore = qScopeGuard([&] {
+            zelNotifier().setStateForTest(saved);
+            UserGroups::instance().replace({{kAcme, {101}}});
+        });
+        signInAs(user, groups);
+        const qint64 expiry = QDateTime::currentSecsSinceEpoch() - 60;
+        std::optional<ZelAppSettings> s;
+        if (settings == QLatin1String("expired")) {
+            s = ZelAppSettings{};
+            s->expired = expiry;
+        } else if (!settings.isEmpty()) {
+            s = ZelAppSettings::fromJson(Json::parse(settings.toStdString()));
+        }
+        SmartFormPanel panel(kAcme, kSurvey, s, eventContext(), std::nullopt);
+        panel.resize(480, 700);
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.script() && !panel.isLoading(), kFlowMs);
+        if (pageShown)
+            QTRY_VERIFY_WITH_TIMEOUT(panel.pagesWidget() && panel.pagesWidget()->view(), kFlowMs);
+        else
+            QVERIFY(!panel.pagesWidget());
+        QStringList texts;
+        (void)QTest::qWaitFor([&] { return (texts = labelTexts(&panel)).contains(title); },
+                              kFlowMs);
+        QVERIFY2(texts.contains(title), qPrintable(texts.join(u'|')));
+        if (!subtitle.isEmpty()) {
+            QString expected = subtitle;
+            if (settings == QLatin1String("expired"))
+                expected += QDateTime::fromSecsSinceEpoch(expiry).toLocalTime().toString(
+                    QStringLiteral("dd.MM.yyyy HH:mm"));
+            QVERIFY2(texts.contains(expected), qPrintable(texts.join(u'|')));
+        }
+        shot(&panel, QStringLiteral("panel_") +
+                         QString(QTest::currentDataTag()).replace(QLatin1Char(' '), u'_'));
+
+        // The event's bar follows the same settings; an expired form keeps it.
+        auto event = std::make_shared<ZelActor>();
+        event->id = kEvent;
+        event->accId = kAcme;
+        event->appId = kSurvey;
+        event->appSettings = s;
+        QWidget host;
+        auto *bar = new EventSmartFormBar(event, &host);
+        QCOMPARE(bar->isShown(), barShown);
+        QCOMPARE(!bar->isHidden(), barShown);
+    }
+
+    // Signed in for real: Alice's groups come from "auth/me", and the form
+    // shared with her group opens by itself.
+    void groupFormForASignedInMember()
+    {
+        QCOMPARE(zelNotifier().state().user->id, 1);
+        const Json doc =
+            Json::parse(m_control
+                            ->rpc(QStringLiteral("actor/get"),
+                                  Json{{"accId", "ws-acme"}, {"actorId", "acme-event-form-group"}})
+                            .json["result"]["appSettings"]
+                            .dump());
+        const std::optional<ZelAppSettings> settings = ZelAppSettings::fromJson(doc);
+        QVERIFY(settings);
+        QCOMPARE(settings->groups, (QList<qint64>{101}));
+        SmartFormPanel panel(kAcme, kSurvey, settings,
+                             SmartFormContext{kSurvey, QStringLiteral("acme-event-form-group"),
+                                              QStringLiteral("acme-event-form-group")},
+                             std::nullopt);
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(panel.pagesWidget() && panel.pagesWidget()->view(), kFlowMs);
+        QCOMPARE(panel.visibility(), std::optional(SmartFormVisibility::visible));
+    }
+
+    // The bar's popup opens the form expanded, even when it does not run by itself.
+    void barPopupOpensExpanded()
+    {
+        auto event = std::make_shared<ZelActor>();
+        event->id = QStringLiteral("acme-event-form-manual");
+        event->accId = kAcme;
+        event->appId = kSurvey;
+        event->appSettings = ZelAppSettings{};
+        event->appSettings->autorun = false;
+        QWidget host;
+        host.resize(800, 900);
+        auto *bar = new EventSmartFormBar(event, &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(bar->isShown());
+        QTest::mouseClick(bar, Qt::LeftButton);
+        SmartFormPanel *panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel =
+                                      [] {
+                                          for (QWidget *w : QApplication::allWidgets())
+                                              if (auto *p = qobject_cast<SmartFormPanel *>(w))
+                                                  return p;
+                                          return static_cast<SmartFormPanel *>(nullptr);
+                                      }()),
+                                 kFlowMs);
+        QVERIFY(panel->isExpanded());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->pagesWidget() && panel->pagesWidget()->view(), kFlowMs);
+        QVERIFY(calls(QStringLiteral("page/get")).at(0).params["context"]["actorId"] ==
+                Json("acme-event-form-manual"));
+        shot(panel->window(), QStringLiteral("panel_popup"));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w != &host && w->findChild<SmartFormPanel *>())
+                delete w;
+    }
+
+    // A server whose smart forms are missing in both interfaces.
+    void unsupportedServerNotice()
+    {
+        fault(
+            Json{{"match", "application/get"}, {"mode", "rpcError"}, {"reason", "methodNotFound"}});
+        fault(Json{{"match", "GET /api/1.0/applications/"}, {"mode", "status"}, {"status", 401}});
+        SmartFormPanel panel(kAcme, kSurvey, std::nullopt, eventContext(), std::nullopt);
+        panel.resize(480, 400);
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isLoading() && panel.errorText(), kFlowMs);
+        QVERIFY(panel.serverUnsupported());
+        const QStringList texts = labelTexts(&panel);
+        QVERIFY2(texts.contains(QStringLiteral("Needs a server update")),
+                 qPrintable(texts.join(u'|')));
+        shot(&panel, QStringLiteral("panel_unsupported"));
+    }
+};
+
+ZEL_TEST_MAIN_WITH_TEMP_HOME(TstE2ePages)
+#include "tst_e2e_pages.moc"
