@@ -325,6 +325,49 @@ private Q_SLOTS:
         m_aliceRoom->registerTextStreamHandler(QStringLiteral("lk.transcription"), {});
     }
 
+    void captionAgentStreamsAndStoresFinalSegments()
+    {
+        joinBoth();
+        const std::string room = kActor.toStdString();
+        control(QStringLiteral("participant"),
+                Json{{"room", room}, {"identity", "captioner"}, {"kind", "agent"}});
+        wait(m_aliceRoom->localParticipant()->setAttributes(
+            {{QStringLiteral("zel.captions"), QStringLiteral("1")}}));
+        QStringList alice;
+        QStringList bruno;
+        m_aliceRoom->registerTextStreamHandler(
+            QStringLiteral("lk.transcription"),
+            [&](const TextStreamInfo &info, const QString &text) {
+                alice << info.attributes.value(QStringLiteral("lk.transcription_final")) + ':' +
+                             text;
+            });
+        m_brunoRoom->registerTextStreamHandler(
+            QStringLiteral("lk.transcription"),
+            [&](const TextStreamInfo &, const QString &text) { bruno << text; });
+        const Json answer = control(
+            QStringLiteral("captions"),
+            Json{{"room", room},
+                 {"identity", "captioner"},
+                 {"speaker", brunoId().toStdString()},
+                 {"userId", 2},
+                 {"segments",
+                  {{{"id", "SG_7"}, {"revisions", {"Hel", "Hello"}}, {"final", "Hello there"}},
+                   {{"id", "SG_8"}, {"final", "Bye"}, {"withReactionId", false}}}}});
+        QCOMPARE(answer["stored"], Json(2));
+        QTRY_COMPARE_WITH_TIMEOUT(alice.size(), 4, 5000);
+        QCOMPARE(alice, QStringList({"false:Hel", "false:Hello", "true:Hello there", "true:Bye"}));
+        QTest::qWait(100);
+        QVERIFY(bruno.isEmpty()); // captions off for bruno
+        const auto lines = m_alice->rpc(QStringLiteral("meet/transcription/list"),
+                                        Json{{"accId", "ws-acme"}, {"actorId", room}});
+        const Json list = lines.json["result"]["list"];
+        QCOMPARE(list.size(), 2u);
+        QCOMPARE(list[0]["text"], Json("Hello there"));
+        QCOMPARE(list[0]["reactionId"], Json("tr-SG_7"));
+        QCOMPARE(list[0]["userId"], Json(2));
+        QVERIFY(!list[1].contains("reactionId"));
+    }
+
     void rpcToAgentsAndPeers()
     {
         joinBoth();

@@ -2,6 +2,7 @@
 #include "room_hub.h"
 
 #include "dev_server.h"
+#include "records.h"
 
 #include <QDateTime>
 #include <QWebSocket>
@@ -219,6 +220,72 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
             ++sent;
         }
         return Json{{"sent", sent}};
+    }
+    if (path == QLatin1String("/_test/room/captions")) {
+        // The caption agent's script: partial revisions of each segment, then
+        // its final text, to the participants whose "zel.captions" is "1".
+        if (!m)
+            return bad(status, "identity (the sender) is required");
+        const QString speaker = q(body, "speaker");
+        const Json segments = body.value("segments", Json::array());
+        if (!segments.is_array())
+            return bad(status, "segments must be a list");
+        const qint64 speakerUser = body.value("userId", qint64(0));
+        int sent = 0;
+        int stored = 0;
+        for (const Json &segment : segments) {
+            if (!segment.is_object())
+                continue;
+            const std::string segmentId = segment.value("id", std::string("SG"));
+            auto stream = [&](const std::string &text, bool final) {
+                const Json event{{"type", "event"},
+                                 {"event", "textStream"},
+                                 {"streamId", "ST_" + std::to_string(m_nextStream++)},
+                                 {"topic", "lk.transcription"},
+                                 {"sender", s(m->identity)},
+                                 {"attributes",
+                                  {{"lk.segment_id", segmentId},
+                                   {"lk.transcription_final", final ? "true" : "false"},
+                                   {"zel.user_id", std::to_string(speakerUser)},
+                                   {"zel.speaker_identity", s(speaker)}}},
+                                 {"text", text}};
+                for (RoomMember &each : r->members) {
+                    if (each.socket && each.identity != m->identity &&
+                        each.attributes.value("zel.captions", Json()) == Json("1")) {
+                        sendTo(each, event);
+                        ++sent;
+                    }
+                }
+            };
+            const Json revisions = segment.value("revisions", Json::array());
+            if (revisions.is_array())
+                for (const Json &rev : revisions)
+                    if (rev.is_string())
+                        stream(rev.get<std::string>(), false);
+            const std::string finalText = segment.value("final", std::string());
+            if (finalText.empty())
+                continue;
+            stream(finalText, true);
+            // The final segment becomes a stored transcription line.
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            Json line{{"userId", speakerUser},
+                      {"saId", 0},
+                      {"timestamp", now},
+                      {"text", finalText},
+                      {"userNick",
+                       userRecord(m_server->store(), speakerUser).value("nick", Json("User"))}};
+            if (segment.value("withReactionId", true))
+                line["reactionId"] = "tr-" + segmentId;
+            m_server->store().exec(QStringLiteral("INSERT INTO transcriptions VALUES (?, ?, ?)"),
+                                   {roomName, now, DevStore::dump(line)});
+            m_server->pushToUsers(actorUserIds(m_server->store(), roomName),
+                                  Json{{"type", "sipTranscription"},
+                                       {"payload",
+                                        {{"model", {{"id", s(roomName)}}},
+                                         {"extra", {{"list", Json::array({line})}}}}}});
+            ++stored;
+        }
+        return Json{{"sent", sent}, {"stored", stored}};
     }
     if (path == QLatin1String("/_test/room/speaking")) {
         if (!m)
