@@ -366,6 +366,24 @@ private Q_SLOTS:
         QCOMPARE(list[0]["reactionId"], Json("tr-SG_7"));
         QCOMPARE(list[0]["userId"], Json(2));
         QVERIFY(!list[1].contains("reactionId"));
+        // A transcript note posted on the meeting's actor becomes a line too.
+        const auto note = m_alice->send("POST",
+                                        QStringLiteral("/api/1.0/reactions/comment/") + kActor +
+                                            "?sipTranscription=true",
+                                        QByteArray(R"({"description":"Note from the call"})"),
+                                        {{"Content-Type", "application/json"}});
+        QCOMPARE(note.status, 200);
+        QCOMPARE(note.json["data"]["text"], Json("Note from the call"));
+        const auto after = m_alice->rpc(QStringLiteral("meet/transcription/list"),
+                                        Json{{"accId", "ws-acme"}, {"actorId", room}});
+        QCOMPARE(after.json["result"]["list"].size(), 3u);
+        // Without the flag an unknown reaction id stays unknown.
+        QCOMPARE(m_alice
+                     ->send("POST", QStringLiteral("/api/1.0/reactions/comment/") + kActor,
+                            QByteArray(R"({"description":"x"})"),
+                            {{"Content-Type", "application/json"}})
+                     .status,
+                 404);
     }
 
     void rpcToAgentsAndPeers()
