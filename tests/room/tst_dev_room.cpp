@@ -447,6 +447,29 @@ private Q_SLOTS:
         QCOMPARE(failureOf(brunoId(), 5000),
                  qMakePair(int(RoomRpcError::Kind::ErrorReply), QStringLiteral("1400")));
     }
+    void calledPeerJoinsOrRejects()
+    {
+        const std::string room = kActor.toStdString();
+        QCOMPARE(m_alice
+                     ->control(QStringLiteral("/_test/room/call"),
+                               Json{{"room", room}, {"action", "join"}})
+                     .status,
+                 404); // no call yet
+        m_aliceRoom = makeRoom();
+        wait(m_aliceRoom->connect(url(), token(*m_alice), {}));
+        const auto call =
+            m_alice->rpc(QStringLiteral("meet/call/create"),
+                         Json{{"accId", "ws-acme"}, {"actorId", room}, {"callTo", 2}});
+        QCOMPARE(call.status, 200);
+        control(QStringLiteral("call"), Json{{"room", room}, {"action", "join"}});
+        QTRY_COMPARE_WITH_TIMEOUT(m_aliceRoom->remoteParticipants().size(), 1, 5000);
+        RemoteParticipant *peer = m_aliceRoom->remoteParticipants().first();
+        QCOMPARE(peer->attributes().value(QStringLiteral("userId")), QStringLiteral("2"));
+        QVERIFY(peer->isMicrophoneEnabled());
+        QCOMPARE(control(QStringLiteral("call"), Json{{"room", room}, {"action", "reject"}})["ok"],
+                 Json(true));
+    }
+
     void tokenTable_data()
     {
         QTest::addColumn<QString>("which");

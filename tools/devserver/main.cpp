@@ -40,12 +40,13 @@ int main(int argc, char **argv)
                                   QStringLiteral("name"), QStringLiteral("demo"));
     const QCommandLineOption control(
         QStringLiteral("test-control"),
-        QStringLiteral("Enable the test control endpoints under /_test/ (faults, recorded "
-                       "requests, socket drops and pushes, analytics read-back) and the room "
-                       "controls under /_test/room/: participant, participant/remove, speaking, "
-                       "quality, recording, text, token, fault (join, setAttributes, setMetadata, "
-                       "rpc, leave, transportState: hang or fail; resume: refuse), drop, "
-                       "disconnect, malformed, stats/freeze, state."));
+        QStringLiteral(
+            "Enable the test control endpoints under /_test/ (faults, recorded "
+            "requests, socket drops and pushes, analytics read-back) and the room "
+            "controls under /_test/room/: participant, participant/remove, speaking, "
+            "quality, recording, text, token, fault (join, setAttributes, setMetadata, "
+            "rpc, leave, transportState: hang or fail; resume: refuse), drop, "
+            "disconnect, malformed, stats/freeze, captions, call (join or reject), state."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log one line per request (method and path; "
                                                     "never bodies, queries or headers)."));

@@ -145,6 +145,35 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
         return Json{{"token", s(m_minter.mint(claims, now, body.value("ttl", qint64(3600))))}};
     }
     RoomState *r = room(roomName);
+    if (path == QLatin1String("/_test/room/call")) {
+        // The called user of the last "meet/call/create" answers: joins the
+        // room (as a scripted participant) or rejects ("sipReject" to the caller).
+        if (!r || r->callTo.isEmpty()) {
+            *status = 404;
+            return Json{{"message", "no call recorded for this room"}};
+        }
+        const qint64 callee = r->callTo.toLongLong();
+        const QString action = q(body, "action");
+        if (action == QLatin1String("reject")) {
+            m_server->pushToUsers(
+                {r->callFrom},
+                Json{{"type", "sipReject"},
+                     {"payload", {{"model", {{"id", s(roomName)}}}, {"user", {{"id", callee}}}}}});
+            return Json{{"ok", true}};
+        }
+        if (action == QLatin1String("join")) {
+            const Json user = userRecord(m_server->store(), callee);
+            return controlParticipant(
+                Json{{"room", s(roomName)},
+                     {"identity", std::to_string(callee) + "#peer"},
+                     {"name", user.value("nick", Json("User"))},
+                     {"userId", callee},
+                     {"attributes", {{"userId", std::to_string(callee)}}},
+                     {"tracks", Json::array({Json{{"source", "microphone"}}})}},
+                status);
+        }
+        return bad(status, "action must be join or reject");
+    }
     if (path == QLatin1String("/_test/room/state")) {
         if (!r)
             return Json{{"exists", false}};
