@@ -19,6 +19,9 @@ private Q_SLOTS:
                                    "--verbose", "--plain-http", "--help"})
             QVERIFY2(help.contains(QLatin1String(option)), option);
         QVERIFY(help.contains(QLatin1String("ZELVARO_SERVER")));
+        for (const char *room : {"/rtc", "/_test/room/", "participant", "fault", "drop",
+                                 "disconnect", "malformed", "stats/freeze"})
+            QVERIFY2(help.contains(QLatin1String(room)), room);
         QVERIFY(help.contains(QLatin1String("ZELVARO_EXTRA_CA")));
     }
 

@@ -696,10 +696,12 @@ void TstDevServerMethods::meetings()
     QCOMPARE(reason(QStringLiteral("meet/call/create"),
                     Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}, {"callTo", 5}}),
              QStringLiteral("notFound"));
+    // The users in the meeting room: nobody has joined it here (the room
+    // tests cover a filled room).
     QCOMPARE(ok(QStringLiteral("meet/user/list"),
                 Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}})["list"]
                  .size(),
-             2u);
+             0u);
     const Json lines =
         ok(QStringLiteral("meet/transcription/list"), Json{{"accId", "ws-acme"},
                                                            {"actorId", "acme-event-kickoff"},

@@ -4,6 +4,7 @@
 #include "certificate.h"
 #include "multipart.h"
 #include "realtime_hub.h"
+#include "room_hub.h"
 #include "seed.h"
 
 #include <QCryptographicHash>
@@ -67,6 +68,7 @@ Json uploadSummary(const HttpRequest &request)
 DevServer::DevServer(QObject *parent)
     : QObject(parent)
     , m_realtime(std::make_unique<RealtimeHub>(this))
+    , m_rooms(std::make_unique<RoomHub>(this))
     , m_ai(new AiAnswers(this))
 {
     registerAuthMethods(m_methods);
@@ -86,7 +88,10 @@ DevServer::DevServer(QObject *parent)
             query[item.first.toStdString()] = item.second.toStdString();
         m_faults.record(
             {QStringLiteral("GET ") + r.path, query, FaultControl::redactHeaders(r.headers)});
-        m_realtime->handleUpgrade(r, c);
+        if (r.path == QLatin1String("/rtc"))
+            m_rooms->handleUpgrade(r, c);
+        else
+            m_realtime->handleUpgrade(r, c);
     });
     m_http.setBodyLimit([](const QString &path) {
         return path == QLatin1String("/api/2.0/rest/upload") ? kUploadBodyLimit : kRpcBodyLimit;
@@ -456,6 +461,7 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
     }
     if (path == QLatin1String("/_test/reset") && request.method == "POST") {
         m_faults.reset();
+        m_rooms->reset();
         m_ai->setStalled(false);
         m_store.exec(QStringLiteral("DELETE FROM analytics"));
         return HttpResponse::json(200, Json{{"ok", true}});
@@ -468,6 +474,11 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
                                 {"headers", r.headers},
                                 {"body", r.body}});
         return HttpResponse::json(200, Json{{"list", list}});
+    }
+    if (path.startsWith(QLatin1String("/_test/room/"))) {
+        int status = 200;
+        const Json answer = m_rooms->control(path, body, &status);
+        return HttpResponse::json(status, answer);
     }
     if (path == QLatin1String("/_test/ws/drop") && request.method == "POST")
         return HttpResponse::json(200, Json{{"dropped", m_realtime->dropAll()}});

@@ -14,6 +14,7 @@ namespace zeldev {
 
 class AiAnswers;
 class RealtimeHub;
+class RoomHub;
 
 struct DevServerOptions
 {
@@ -46,6 +47,7 @@ public:
     DevStore &store() { return m_store; }
     FaultControl &faults() { return m_faults; }
     RealtimeHub &realtime() { return *m_realtime; }
+    RoomHub &rooms() { return *m_rooms; }
     AiAnswers &aiAnswers() { return *m_ai; }
     QString filesDir() const;
 
@@ -85,6 +87,7 @@ private:
     FaultControl m_faults;
     HttpServer m_http;
     std::unique_ptr<RealtimeHub> m_realtime;
+    std::unique_ptr<RoomHub> m_rooms;
     AiAnswers *m_ai; // a child object
     RpcTable m_methods;
     QString m_caPath;

@@ -18,7 +18,8 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral(
         "Local server of the service over HTTPS and WSS on a loopback address: JSON-RPC 2.0 at "
         "/api/2.0/rpc, the legacy REST paths under /api/1.0, uploads at /api/2.0/rest/upload, "
-        "downloads, the realtime socket /ws, the browser sign-in pages /auth/signin and "
+        "downloads, the realtime socket /ws, the meeting-room emulation /rtc (JSON frames, "
+        "see ROOM_PROTOCOL.md), the browser sign-in pages /auth/signin and "
         "/auth/logout, and an analytics capture sink under /analytics/.\n"
         "It prints one line: ZELVARO_SERVER=<address> ZELVARO_EXTRA_CA=<certificate file>; "
         "point the client at it with those two environment variables. With --plain-http the "
@@ -39,8 +40,13 @@ int main(int argc, char **argv)
                                   QStringLiteral("name"), QStringLiteral("demo"));
     const QCommandLineOption control(
         QStringLiteral("test-control"),
-        QStringLiteral("Enable the test control endpoints under /_test/ (faults, recorded "
-                       "requests, socket drops and pushes, analytics read-back)."));
+        QStringLiteral(
+            "Enable the test control endpoints under /_test/ (faults, recorded "
+            "requests, socket drops and pushes, analytics read-back) and the room "
+            "controls under /_test/room/: participant, participant/remove, speaking, "
+            "quality, recording, text, token, fault (join, setAttributes, setMetadata, "
+            "rpc, leave, transportState: hang or fail; resume: refuse), drop, "
+            "disconnect, malformed, stats/freeze, captions, call (join or reject), state."));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Log one line per request (method and path; "
                                                     "never bodies, queries or headers)."));

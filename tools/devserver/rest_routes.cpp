@@ -169,8 +169,35 @@ HttpResponse DevServer::handleRest(const HttpRequest &request)
                seg[1] == QLatin1String("comment")) {
         QSqlQuery r = m_store.exec(
             QStringLiteral("SELECT acc_id, root_actor_id FROM reactions WHERE id = ?"), {seg[2]});
-        if (!r.next())
-            return HttpResponse::json(404, Json{{"message", "Reaction not found"}});
+        if (!r.next()) {
+            // A meeting's transcript note names the meeting's actor: it
+            // becomes a transcription line of that meeting.
+            if (q("sipTranscription") != QLatin1String("true") || actorAcc(seg[2]).isEmpty())
+                return HttpResponse::json(404, Json{{"message", "Reaction not found"}});
+            if (!m_store.scalar(
+                    QStringLiteral("SELECT 1 FROM access WHERE actor_id = ? AND user_id = ?"),
+                    {seg[2], ctx.userId}))
+                return HttpResponse::json(403, Json{{"message", "No access to the actor"}});
+            const Json text = body.value("description", Json(""));
+            if (!text.is_string() || text.get<std::string>().empty())
+                return HttpResponse::json(400, Json{{"message", "description must be a text"}});
+            const qint64 now = nowSeconds();
+            const Json line{
+                {"reactionId", newId().toStdString()},
+                {"userId", ctx.userId},
+                {"saId", 0},
+                {"timestamp", now},
+                {"text", text},
+                {"userNick", userRecord(m_store, ctx.userId).value("nick", Json("User"))}};
+            m_store.exec(QStringLiteral("INSERT INTO transcriptions VALUES (?, ?, ?)"),
+                         {seg[2], now, DevStore::dump(line)});
+            pushToUsers(actorUserIds(m_store, seg[2]),
+                        Json{{"type", "sipTranscription"},
+                             {"payload",
+                              {{"model", {{"id", seg[2].toStdString()}}},
+                               {"extra", {{"list", Json::array({line})}}}}}});
+            return HttpResponse::json(200, Json{{"data", line}});
+        }
         method = QStringLiteral("reaction/create");
         params = {{"accId", r.value(0).toString().toStdString()},
                   {"rootActorId", r.value(1).toString().toStdString()},

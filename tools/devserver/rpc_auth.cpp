@@ -1,5 +1,6 @@
 #include "dev_server.h"
 #include "records.h"
+#include "room_hub.h"
 #include "rpc_context.h"
 
 #include <QCryptographicHash>
@@ -217,13 +218,23 @@ Json meetToken(CallContext &ctx, const Json &params)
     const QString accId = paramId(params, "accId");
     const QString actorId = paramId(params, "actorId");
     requireActorAccess(ctx, accId, actorId);
-    // The meeting-room emulation hands out real grants later; until then the
-    // token only names the room and the participant.
-    const Json grant{{"room", actorId.toStdString()}, {"identity", ctx.userId}};
-    return Json{{"token", QByteArray("devroom." + QByteArray::fromStdString(grant.dump())
-                                                      .toBase64(QByteArray::Base64UrlEncoding |
-                                                                QByteArray::OmitTrailingEquals))
-                              .toStdString()}};
+    // The identity tells the user's devices apart; the name, kind and the two
+    // bound attributes come from the server and the participant cannot change them.
+    const Json user = userRecord(ctx.store, ctx.userId);
+    const QString device = ctx.sessionHash.left(8).isEmpty() ? QStringLiteral("desktop")
+                                                             : ctx.sessionHash.left(8);
+    const std::string avatar =
+        user.contains("avatar") && user["avatar"].is_string() ? user["avatar"].get<std::string>()
+                                                              : std::string();
+    Json claims{{"room", actorId.toStdString()},
+                {"identity", QString(QString::number(ctx.userId) + QLatin1Char('#') + device).toStdString()},
+                {"name", user.value("nick", std::string("User"))},
+                {"kind", "standard"},
+                {"userId", ctx.userId},
+                {"attributes",
+                 {{"userId", std::to_string(ctx.userId)},
+                  {"userAvatar", avatar}}}};
+    return Json{{"token", ctx.server.rooms().minter().mint(claims, nowSeconds()).toStdString()}};
 }
 
 Json meetCall(CallContext &ctx, const Json &params)
@@ -235,6 +246,7 @@ Json meetCall(CallContext &ctx, const Json &params)
     if (!ctx.store.scalar(QStringLiteral("SELECT 1 FROM access WHERE actor_id = ? AND user_id = ?"),
                           {actorId, callTo}))
         refuse(QStringLiteral("notFound"), QStringLiteral("The called user is not in the chat"));
+    ctx.server.rooms().recordCall(actorId, ctx.userId, callTo);
     ctx.server.pushToUsers(
         {callTo},
         Json{{"type", "updateActor"},
@@ -249,8 +261,9 @@ Json meetUsers(CallContext &ctx, const Json &params)
     const QString accId = paramId(params, "accId");
     const QString actorId = paramId(params, "actorId");
     requireActorAccess(ctx, accId, actorId);
+    // The users in the meeting room now, in join order.
     Json list = Json::array();
-    for (qint64 id : actorUserIds(ctx.store, actorId))
+    for (qint64 id : ctx.server.rooms().roomUsers(actorId))
         list.push_back(userRecord(ctx.store, id));
     return Json{{"list", list}};
 }

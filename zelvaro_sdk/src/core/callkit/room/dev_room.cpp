@@ -1,0 +1,878 @@
+#include "core/callkit/room/dev_room.h"
+
+#include "core/callkit/room/timed_await.h"
+#include "utils/detached.h"
+#include "utils/redact.h"
+
+#include <QUrl>
+#include <QWebSocket>
+
+namespace zel {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+RoomAttributes attributesOf(const Json &j)
+{
+    RoomAttributes out;
+    if (!j.is_object())
+        return out;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.value().is_string())
+            out.insert(QString::fromStdString(it.key()),
+                       QString::fromStdString(it.value().get<std::string>()));
+    return out;
+}
+
+Json attributesJson(const RoomAttributes &a)
+{
+    Json out = Json::object();
+    for (auto it = a.begin(); it != a.end(); ++it)
+        out[it.key().toStdString()] = it.value().toStdString();
+    return out;
+}
+
+const Json &field(const Json &j, const char *key)
+{
+    static const Json null;
+    if (!j.is_object())
+        return null;
+    const auto it = j.find(key);
+    return it == j.end() ? null : *it;
+}
+
+RoomEvent eventOf(RoomEvent::Type type, const QString &identity = {})
+{
+    RoomEvent e{type};
+    e.identity = identity;
+    return e;
+}
+
+} // namespace
+
+DevRoom::DevRoom(RoomOptions options, QSslConfiguration tls, Clock &clock, QObject *parent)
+    : Room(std::move(options), parent)
+    , m_tls(std::move(tls))
+    , m_clock(clock)
+{}
+
+DevRoom::~DevRoom()
+{
+    m_leaving = true;
+    dropSocket();
+    failPending(QStringLiteral("room destroyed"));
+}
+
+QCoro::Task<bool> DevRoom::openSocket()
+{
+    dropSocket();
+    auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    socket->setSslConfiguration(m_tls);
+    SharedResult<bool> opened;
+    QObject::connect(socket, &QWebSocket::connected, this,
+                     [opened]() mutable { opened.setValue(true); });
+    QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                     [opened](QAbstractSocket::SocketError) mutable { opened.setValue(false); });
+    QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket, opened]() mutable {
+        opened.setValue(false);
+        onSocketClosed(socket);
+    });
+    QObject::connect(socket, &QWebSocket::textMessageReceived, this,
+                     [this, socket](const QString &text) {
+                         if (socket == m_socket)
+                             onText(text);
+                     });
+    m_socket = socket;
+    // The address carries no secret: the token goes inside the join frame.
+    socket->open(QUrl(m_url));
+    co_return co_await opened;
+}
+
+void DevRoom::dropSocket()
+{
+    if (!m_socket)
+        return;
+    QWebSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+}
+
+void DevRoom::failPending(const QString &why)
+{
+    const auto pending = std::exchange(m_pending, {});
+    for (auto p : pending)
+        p.setError(std::make_exception_ptr(
+            RoomError(RoomErrorKind::Other, why, QStringLiteral("transport"))));
+}
+
+QCoro::Task<DevRoom::Json> DevRoom::request(QString type, Json body)
+{
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        throw RoomError(RoomErrorKind::Other, QStringLiteral("not connected"),
+                        QStringLiteral("transport"));
+    const qint64 id = m_nextId++;
+    body["id"] = id;
+    body["type"] = type.toStdString();
+    SharedResult<Json> result;
+    m_pending.insert(id, result);
+    m_socket->sendTextMessage(QString::fromStdString(body.dump()));
+    co_return co_await result;
+}
+
+QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions options)
+{
+    if (connectionState() != RoomConnectionState::Disconnected)
+        throw RoomError(RoomErrorKind::Other, QStringLiteral("the room is already connected"));
+    rememberSecret(token);
+    m_url = url;
+    m_token = token;
+    m_leaving = false;
+    setState(RoomConnectionState::Connecting);
+    QPointer<DevRoom> self(this);
+    // Failures are thrown after the handlers: GCC 12 loses an exception
+    // thrown from a catch block of a coroutine.
+    std::optional<RoomError> failure;
+    Json result;
+    try {
+        const bool opened = co_await awaitAtMost(m_clock, openSocket(), m_signalTimeoutMs);
+        if (!self)
+            co_return;
+        if (opened) {
+            Json body = [&] {
+                return Json{{"token", token.toStdString()},
+                            {"options", this->options().toJson()},
+                            {"publish",
+                             {{"microphone", options.microphone},
+                              {"camera", options.camera},
+                              {"screenShare", options.screenShare}}}};
+            }();
+            result = co_await awaitAtMost(m_clock, request(QStringLiteral("join"), std::move(body)),
+                                          m_signalTimeoutMs);
+        } else {
+            failure.emplace(RoomErrorKind::SignalConnect,
+                            QStringLiteral("could not open the signal connection"));
+        }
+    } catch (const AwaitTimeout &) {
+        failure.emplace(RoomErrorKind::SignalTimeout, QStringLiteral("the join timed out"));
+    } catch (const RoomError &e) {
+        // A refused join is a failure of the signal connection.
+        failure.emplace(RoomErrorKind::SignalConnect, e.message(), e.code());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        dropSocket();
+        failPending(QStringLiteral("join failed"));
+        setState(RoomConnectionState::Disconnected);
+        throw *failure;
+    }
+    applySnapshot(result, false);
+    setState(RoomConnectionState::Connected);
+    emitEvent(eventOf(RoomEvent::Type::Connected));
+}
+
+QCoro::Task<> DevRoom::disconnect()
+{
+    if (connectionState() == RoomConnectionState::Disconnected)
+        co_return;
+    m_leaving = true;
+    QPointer<DevRoom> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await request(QStringLiteral("leave"), Json::object());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endWith(QStringLiteral("clientInitiated"));
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> DevRoom::dispose()
+{
+    m_leaving = true;
+    dropSocket();
+    failPending(QStringLiteral("room disposed"));
+    clearParticipants();
+    setState(RoomConnectionState::Disconnected);
+    co_return;
+}
+
+QCoro::Task<QString> DevRoom::serverId()
+{
+    co_return m_roomSid;
+}
+
+bool DevRoom::hasTransport(RoomTransport transport) const
+{
+    if (connectionState() == RoomConnectionState::Disconnected)
+        return false;
+    if (transport == RoomTransport::Subscriber)
+        return true;
+    return localParticipant() && !localParticipant()->trackPublications().isEmpty();
+}
+
+QCoro::Task<std::optional<QString>> DevRoom::transportState(RoomTransport transport)
+{
+    const std::string which = transport == RoomTransport::Publisher ? std::string("publisher")
+                                                                    : std::string("subscriber");
+    const Json r = co_await request(QStringLiteral("transportState"), [&] {
+        return Json{{"transport", which}};
+    }());
+    const QString state = roomText(r, "state");
+    if (state.isEmpty())
+        co_return std::nullopt;
+    co_return state;
+}
+
+void DevRoom::endWith(const QString &reason)
+{
+    m_leaving = true;
+    dropSocket();
+    failPending(QStringLiteral("disconnected"));
+    if (connectionState() == RoomConnectionState::Disconnected)
+        return;
+    setState(RoomConnectionState::Disconnected);
+    RoomEvent e = eventOf(RoomEvent::Type::Disconnected);
+    e.reason = reason;
+    emitEvent(e);
+    clearParticipants();
+}
+
+void DevRoom::onSocketClosed(QWebSocket *socket)
+{
+    if (socket != m_socket || m_leaving)
+        return;
+    m_socket = nullptr;
+    socket->deleteLater();
+    failPending(QStringLiteral("connection lost"));
+    if (connectionState() != RoomConnectionState::Connected)
+        return;
+    setState(RoomConnectionState::Reconnecting);
+    emitEvent(eventOf(RoomEvent::Type::Reconnecting));
+    detached(resumeLoop(), QStringLiteral("room resume"));
+}
+
+QCoro::Task<> DevRoom::sleep(qint64 ms)
+{
+    SharedResult<bool> done;
+    m_clock.startTimer(ms, [done]() mutable { done.setValue(true); });
+    co_await done;
+}
+
+QCoro::Task<> DevRoom::resumeLoop()
+{
+    QPointer<DevRoom> self(this);
+    const qint64 deadline = m_clock.monotonicMs() + m_resumeWindowMs;
+    qint64 delay = 250;
+    while (self && connectionState() == RoomConnectionState::Reconnecting) {
+        if (m_clock.monotonicMs() >= deadline) {
+            endWith(QStringLiteral("resumeTimeout"));
+            co_return;
+        }
+        bool opened = false;
+        try {
+            opened = co_await awaitAtMost(m_clock, openSocket(), m_signalTimeoutMs);
+        } catch (const AwaitTimeout &) {
+        }
+        if (!self || connectionState() != RoomConnectionState::Reconnecting)
+            co_return;
+        if (opened) {
+            try {
+                const Json result = co_await awaitAtMost(
+                    m_clock,
+                    request(QStringLiteral("resume"),
+                            [&] {
+                                return Json{{"token", m_token.toStdString()},
+                                            {"sessionId", m_sessionId.toStdString()},
+                                            {"resumeSecret", m_resumeSecret.toStdString()}};
+                            }()),
+                    m_signalTimeoutMs);
+                if (!self || connectionState() != RoomConnectionState::Reconnecting)
+                    co_return;
+                applySnapshot(result, true);
+                setState(RoomConnectionState::Connected);
+                emitEvent(eventOf(RoomEvent::Type::Reconnected));
+                co_return;
+            } catch (const RoomError &e) {
+                if (!self)
+                    co_return;
+                if (e.code() != QLatin1String("transport")) {
+                    // The server refused this session: it will not come back.
+                    endWith(e.code().isEmpty() ? QStringLiteral("resumeRefused") : e.code());
+                    co_return;
+                }
+            } catch (const AwaitTimeout &) {
+            }
+            if (!self)
+                co_return;
+        }
+        co_await sleep(delay);
+        delay = qMin<qint64>(delay * 2, 2000);
+    }
+}
+
+void DevRoom::onText(const QString &text)
+{
+    QString error;
+    const QByteArray raw = text.toUtf8();
+    auto frame = parseRoomServerFrame(raw, &error);
+    if (!frame) {
+        // Dropped; the room stays up.
+        reportFailure(
+            RoomError(RoomErrorKind::SignalDecode, QStringLiteral("undecodable room frame (%1): %2")
+                                                       .arg(error, redactSecrets(text.left(200)))));
+        return;
+    }
+    switch (frame->kind) {
+    case RoomServerFrame::Kind::Response: {
+        auto p = m_pending.take(frame->id);
+        if (!p.isDone()) {
+            if (frame->ok)
+                p.setValue(std::move(frame->body));
+            else
+                p.setError(std::make_exception_ptr(RoomError(
+                    RoomErrorKind::Other,
+                    frame->errorMessage.isEmpty() ? frame->errorCode : frame->errorMessage,
+                    frame->errorCode)));
+        }
+        return;
+    }
+    case RoomServerFrame::Kind::Error:
+        reportFailure(
+            RoomError(RoomErrorKind::Other,
+                      QStringLiteral("the room server refused a frame: ") + frame->errorMessage));
+        return;
+    case RoomServerFrame::Kind::Event:
+        handleEvent(*frame);
+        return;
+    }
+}
+
+TrackPublicationPtr DevRoom::makePublication(const QString &identity, const Json &j, bool local)
+{
+    const TrackSource source = trackSourceFromWord(roomText(j, "source"));
+    const QString kindWord = roomText(j, "kind");
+    const TrackKind kind = kindWord == QLatin1String("video") ? TrackKind::Video : TrackKind::Audio;
+    return std::make_shared<TrackPublication>(static_cast<RoomBackend *>(this), identity,
+                                              roomText(j, "sid"), roomText(j, "name"), source, kind,
+                                              roomBool(j, "muted"), local);
+}
+
+RemoteParticipant *DevRoom::makeRemote(const Json &j)
+{
+    const QString identity = roomText(j, "identity");
+    auto *p = new RemoteParticipant(static_cast<RoomBackend *>(this), identity,
+                                    roomText(j, "name", identity),
+                                    participantKindFromWord(roomText(j, "kind")), false);
+    p->applyMetadata(roomText(j, "metadata"));
+    p->applyAttributes(attributesOf(field(j, "attributes")));
+    p->applyConnectionQuality(connectionQualityFromWord(roomText(j, "quality")));
+    p->applyJoinedAt(QDateTime::fromSecsSinceEpoch(qint64(roomNumber(j, "joinedAt"))));
+    p->setSpeaking(roomBool(j, "speaking"), roomNumber(j, "level"));
+    return p;
+}
+
+void DevRoom::addRemotePublication(RemoteParticipant *p, const TrackPublicationPtr &pub)
+{
+    // Every remote track is subscribed on publication (the server's default).
+    pub->applySubscribed(true);
+    p->addPublication(pub);
+    RoomEvent e = eventOf(RoomEvent::Type::TrackPublished, p->identity());
+    e.sid = pub->sid();
+    e.source = pub->source();
+    e.kind = pub->kind();
+    emitEvent(e);
+    e.type = RoomEvent::Type::TrackSubscribed;
+    emitEvent(e);
+}
+
+void DevRoom::applySnapshot(const Json &result, bool resume)
+{
+    const Json &roomJson = field(result, "room");
+    m_roomSid = roomText(roomJson, "sid");
+    const bool recording = roomBool(roomJson, "recording");
+    m_sessionId = roomText(result, "sessionId");
+    m_resumeSecret = roomText(result, "resumeSecret");
+    m_resumeWindowMs = qint64(roomNumber(result, "resumeWindowMs", 15000));
+    const Json &self = field(result, "participant");
+    if (!resume || !localParticipant()) {
+        const QString identity = roomText(self, "identity");
+        auto *local = new LocalParticipant(static_cast<RoomBackend *>(this), identity,
+                                           roomText(self, "name", identity),
+                                           participantKindFromWord(roomText(self, "kind")));
+        local->applyMetadata(roomText(self, "metadata"));
+        local->applyAttributes(attributesOf(field(self, "attributes")));
+        local->applyConnectionQuality(connectionQualityFromWord(roomText(self, "quality")));
+        local->applyJoinedAt(QDateTime::fromSecsSinceEpoch(qint64(roomNumber(self, "joinedAt"))));
+        const Json &tracks = field(self, "tracks");
+        if (tracks.is_array())
+            for (const Json &t : tracks)
+                local->addPublication(makePublication(identity, t, true));
+        setLocal(local);
+    }
+    // Remote participants: on a resume only the differences become events.
+    QSet<QString> seen;
+    const Json &others = field(result, "participants");
+    if (others.is_array()) {
+        for (const Json &j : others) {
+            const QString identity = roomText(j, "identity");
+            if (identity.isEmpty())
+                continue;
+            seen.insert(identity);
+            RemoteParticipant *existing = remoteParticipant(identity);
+            if (!existing) {
+                RemoteParticipant *p = makeRemote(j);
+                addRemote(p);
+                emitEvent(eventOf(RoomEvent::Type::ParticipantConnected, identity));
+                const Json &tracks = field(j, "tracks");
+                if (tracks.is_array())
+                    for (const Json &t : tracks)
+                        addRemotePublication(p, makePublication(identity, t, false));
+                continue;
+            }
+            existing->applyMetadata(roomText(j, "metadata"));
+            existing->applyAttributes(attributesOf(field(j, "attributes")));
+            QSet<QString> trackSids;
+            const Json &tracks = field(j, "tracks");
+            if (tracks.is_array()) {
+                for (const Json &t : tracks) {
+                    const QString sid = roomText(t, "sid");
+                    trackSids.insert(sid);
+                    if (auto pub = existing->publication(sid))
+                        pub->applyMuted(roomBool(t, "muted"));
+                    else
+                        addRemotePublication(existing, makePublication(identity, t, false));
+                }
+            }
+            for (const auto &pub : existing->trackPublications()) {
+                if (!trackSids.contains(pub->sid())) {
+                    existing->removePublication(pub->sid());
+                    RoomEvent e = eventOf(RoomEvent::Type::TrackUnpublished, identity);
+                    e.sid = pub->sid();
+                    e.source = pub->source();
+                    e.kind = pub->kind();
+                    emitEvent(e);
+                }
+            }
+        }
+    }
+    for (RemoteParticipant *p : remoteParticipants()) {
+        if (!seen.contains(p->identity())) {
+            const QString identity = p->identity();
+            delete takeRemote(identity);
+            emitEvent(eventOf(RoomEvent::Type::ParticipantDisconnected, identity));
+        }
+    }
+    QStringList speakers;
+    const Json &speakerList = field(result, "activeSpeakers");
+    if (speakerList.is_array())
+        for (const Json &s : speakerList)
+            if (s.is_string())
+                speakers << QString::fromStdString(s.get<std::string>());
+    setActiveSpeakers(speakers);
+    if (recording != isRecording()) {
+        setRecording(recording);
+        if (resume) {
+            RoomEvent e = eventOf(RoomEvent::Type::RecordingStatusChanged);
+            e.recording = recording;
+            emitEvent(e);
+        }
+    }
+}
+
+void DevRoom::handleEvent(const RoomServerFrame &frame)
+{
+    const Json &b = frame.body;
+    const QString identity = roomText(b, "identity");
+    const QString &word = frame.event;
+    LocalParticipant *local = localParticipant();
+    const bool self = local && identity == local->identity();
+    if (word == QLatin1String("participantJoined")) {
+        const Json &j = field(b, "participant");
+        const QString joined = roomText(j, "identity");
+        if (joined.isEmpty() || participant(joined))
+            return;
+        RemoteParticipant *p = makeRemote(j);
+        addRemote(p);
+        emitEvent(eventOf(RoomEvent::Type::ParticipantConnected, joined));
+        const Json &tracks = field(j, "tracks");
+        if (tracks.is_array())
+            for (const Json &t : tracks)
+                addRemotePublication(p, makePublication(joined, t, false));
+        return;
+    }
+    if (word == QLatin1String("participantLeft")) {
+        if (RemoteParticipant *p = takeRemote(identity)) {
+            p->deleteLater();
+            emitEvent(eventOf(RoomEvent::Type::ParticipantDisconnected, identity));
+        }
+        return;
+    }
+    if (word == QLatin1String("attributesChanged")) {
+        if (Participant *p = participant(identity)) {
+            const RoomAttributes changed = attributesOf(field(b, "changed"));
+            p->applyAttributes(changed);
+            RoomEvent e = eventOf(RoomEvent::Type::ParticipantAttributesChanged, identity);
+            e.attributes = changed;
+            emitEvent(e);
+        }
+        return;
+    }
+    if (word == QLatin1String("metadataChanged")) {
+        if (Participant *p = participant(identity)) {
+            p->applyMetadata(roomText(b, "metadata"));
+            RoomEvent e = eventOf(RoomEvent::Type::ParticipantMetadataUpdated, identity);
+            e.metadata = p->metadata();
+            emitEvent(e);
+        }
+        return;
+    }
+    if (word == QLatin1String("trackPublished")) {
+        const Json &j = field(b, "publication");
+        if (self) {
+            if (local->publication(roomText(j, "sid")))
+                return;
+            auto pub = makePublication(identity, j, true);
+            local->addPublication(pub);
+            RoomEvent e = eventOf(RoomEvent::Type::LocalTrackPublished, identity);
+            e.sid = pub->sid();
+            e.source = pub->source();
+            e.kind = pub->kind();
+            emitEvent(e);
+            return;
+        }
+        if (RemoteParticipant *p = remoteParticipant(identity))
+            if (!p->publication(roomText(j, "sid")))
+                addRemotePublication(p, makePublication(identity, j, false));
+        return;
+    }
+    if (word == QLatin1String("trackUnpublished")) {
+        Participant *p = participant(identity);
+        const auto pub = p ? p->removePublication(roomText(b, "sid")) : nullptr;
+        if (!pub)
+            return;
+        RoomEvent e = eventOf(self ? RoomEvent::Type::LocalTrackUnpublished
+                                   : RoomEvent::Type::TrackUnpublished,
+                              identity);
+        e.sid = pub->sid();
+        e.source = pub->source();
+        e.kind = pub->kind();
+        if (!self) {
+            e.type = RoomEvent::Type::TrackUnsubscribed;
+            emitEvent(e);
+            e.type = RoomEvent::Type::TrackUnpublished;
+        }
+        emitEvent(e);
+        return;
+    }
+    if (word == QLatin1String("trackMuted")) {
+        Participant *p = participant(identity);
+        const auto pub = p ? p->publication(roomText(b, "sid")) : nullptr;
+        if (!pub)
+            return;
+        const bool muted = roomBool(b, "muted");
+        pub->applyMuted(muted);
+        Q_EMIT p->changed();
+        RoomEvent e =
+            eventOf(muted ? RoomEvent::Type::TrackMuted : RoomEvent::Type::TrackUnmuted, identity);
+        e.sid = pub->sid();
+        e.source = pub->source();
+        e.kind = pub->kind();
+        emitEvent(e);
+        return;
+    }
+    if (word == QLatin1String("activeSpeakers")) {
+        QStringList ids;
+        QHash<QString, double> levels;
+        const Json &list = field(b, "speakers");
+        if (list.is_array()) {
+            for (const Json &s : list) {
+                const QString id = roomText(s, "identity");
+                if (id.isEmpty())
+                    continue;
+                ids << id;
+                levels.insert(id, roomNumber(s, "level"));
+            }
+        }
+        if (local)
+            local->setSpeaking(ids.contains(local->identity()), levels.value(local->identity()));
+        for (RemoteParticipant *p : remoteParticipants())
+            p->setSpeaking(ids.contains(p->identity()), levels.value(p->identity()));
+        setActiveSpeakers(ids);
+        RoomEvent e = eventOf(RoomEvent::Type::ActiveSpeakersChanged);
+        e.speakers = ids;
+        emitEvent(e);
+        return;
+    }
+    if (word == QLatin1String("connectionQuality")) {
+        if (Participant *p = participant(identity)) {
+            const auto quality = connectionQualityFromWord(roomText(b, "quality"));
+            p->applyConnectionQuality(quality);
+            RoomEvent e = eventOf(RoomEvent::Type::ConnectionQualityChanged, identity);
+            e.quality = quality;
+            emitEvent(e);
+        }
+        return;
+    }
+    if (word == QLatin1String("recording")) {
+        setRecording(roomBool(b, "recording"));
+        RoomEvent e = eventOf(RoomEvent::Type::RecordingStatusChanged);
+        e.recording = isRecording();
+        emitEvent(e);
+        return;
+    }
+    if (word == QLatin1String("textStream")) {
+        TextStreamInfo info{roomText(b, "streamId"), roomText(b, "topic"), roomText(b, "sender"),
+                            attributesOf(field(b, "attributes"))};
+        deliverTextStream(info, roomText(b, "text"));
+        return;
+    }
+    if (word == QLatin1String("rpcRequest")) {
+        answerUnsupportedRpc(roomText(b, "requestId"));
+        return;
+    }
+    if (word == QLatin1String("disconnected")) {
+        endWith(roomText(b, "reason", QStringLiteral("unknown")));
+        return;
+    }
+    reportFailure(RoomError(RoomErrorKind::SignalDecode,
+                            QStringLiteral("unknown room event ") + word.left(60)));
+}
+
+void DevRoom::answerUnsupportedRpc(const QString &requestId)
+{
+    // This client offers no method to others.
+    auto answer = [](DevRoom *room, QString id) -> QCoro::Task<> {
+        try {
+            co_await room->request(QStringLiteral("rpcResponse"), [&] {
+                return Json{
+                    {"requestId", id.toStdString()},
+                    {"error",
+                     {{"code", "1400"}, {"message", "Method not supported at destination"}}}};
+            }());
+        } catch (const RoomError &) {
+        }
+    };
+    detached(answer(this, requestId), QStringLiteral("room rpc answer"));
+}
+
+QCoro::Task<> DevRoom::setLocalAttributes(RoomAttributes attributes)
+{
+    QPointer<DevRoom> self(this);
+    const Json r = co_await request(QStringLiteral("setAttributes"), [&] {
+        return Json{{"attributes", attributesJson(attributes)}};
+    }());
+    if (!self || !localParticipant())
+        co_return;
+    // The server's answer holds everything it kept; token-bound keys stay its own.
+    localParticipant()->applyAttributes(attributesOf(field(r, "attributes")));
+}
+
+QCoro::Task<> DevRoom::setLocalMetadata(QString metadata)
+{
+    QPointer<DevRoom> self(this);
+    co_await request(QStringLiteral("setMetadata"), [&] {
+        return Json{{"metadata", metadata.toStdString()}};
+    }());
+    if (self && localParticipant())
+        localParticipant()->applyMetadata(metadata);
+}
+
+QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
+{
+    QPointer<DevRoom> self(this);
+    LocalParticipant *local = localParticipant();
+    if (!local)
+        throw RoomError(RoomErrorKind::Other, QStringLiteral("not connected"));
+    if (auto pub = local->publicationBySource(source)) {
+        if (pub->isMuted() == !enabled)
+            co_return;
+        co_await request(QStringLiteral("mute"), [&] {
+            return Json{{"sid", pub->sid().toStdString()}, {"muted", !enabled}};
+        }());
+        if (!self)
+            co_return;
+        pub->applyMuted(!enabled);
+        if (localParticipant())
+            Q_EMIT localParticipant()->changed();
+        co_return;
+    }
+    if (!enabled)
+        co_return;
+    const Json r = co_await request(QStringLiteral("publish"), [&] {
+        return Json{{"source", trackSourceName(source).toStdString()}};
+    }());
+    if (!self || !localParticipant())
+        co_return;
+    const Json &j = field(r, "publication");
+    if (!localParticipant()->publication(roomText(j, "sid"))) {
+        auto pub = makePublication(localParticipant()->identity(), j, true);
+        localParticipant()->addPublication(pub);
+        RoomEvent e = eventOf(RoomEvent::Type::LocalTrackPublished, localParticipant()->identity());
+        e.sid = pub->sid();
+        e.source = pub->source();
+        e.kind = pub->kind();
+        emitEvent(e);
+    }
+}
+
+QCoro::Task<> DevRoom::setMicrophoneEnabled(bool enabled)
+{
+    co_await publishOrUnmute(TrackSource::Microphone, enabled);
+}
+
+QCoro::Task<> DevRoom::setCameraEnabled(bool enabled)
+{
+    co_await publishOrUnmute(TrackSource::Camera, enabled);
+}
+
+QCoro::Task<> DevRoom::publishScreenShare(QString sourceId)
+{
+    if (sourceId.isEmpty())
+        throw RoomError(RoomErrorKind::Other, QStringLiteral("no desktop source given"));
+    co_await publishOrUnmute(TrackSource::ScreenShare, true);
+}
+
+QCoro::Task<> DevRoom::disableScreenShare()
+{
+    QPointer<DevRoom> self(this);
+    LocalParticipant *local = localParticipant();
+    const auto pub = local ? local->publicationBySource(TrackSource::ScreenShare) : nullptr;
+    if (!pub)
+        co_return;
+    co_await request(QStringLiteral("unpublish"), [&] {
+        return Json{{"sid", pub->sid().toStdString()}};
+    }());
+    if (self && localParticipant() && localParticipant()->removePublication(pub->sid())) {
+        RoomEvent e =
+            eventOf(RoomEvent::Type::LocalTrackUnpublished, localParticipant()->identity());
+        e.sid = pub->sid();
+        e.source = pub->source();
+        e.kind = pub->kind();
+        emitEvent(e);
+    }
+}
+
+QCoro::Task<QString> DevRoom::performRpc(QString destination, QString method, QString payload,
+                                         qint64 responseTimeoutMs)
+{
+    Json r;
+    // Thrown after the handlers, not from inside one: GCC 12 loses an
+    // exception thrown from a catch block of a coroutine.
+    std::optional<RoomRpcError> failure;
+    try {
+        r = co_await awaitAtMost(m_clock,
+                                 request(QStringLiteral("rpc"),
+                                         [&] {
+                                             return Json{{"destination", destination.toStdString()},
+                                                         {"method", method.toStdString()},
+                                                         {"payload", payload.toStdString()},
+                                                         {"responseTimeoutMs", responseTimeoutMs}};
+                                         }()),
+                                 responseTimeoutMs);
+    } catch (const AwaitTimeout &) {
+        failure.emplace(RoomRpcError::Kind::Timeout, QStringLiteral("1502"),
+                        QStringLiteral("Response timeout"));
+    } catch (const RoomError &e) {
+        if (e.code() == QLatin1String("transport"))
+            failure.emplace(RoomRpcError::Kind::Transport, QStringLiteral("1503"), e.message());
+        else
+            failure.emplace(RoomRpcError::Kind::ErrorReply, e.code(), e.message());
+    }
+    if (failure)
+        throw *failure;
+    co_return roomText(r, "payload");
+}
+
+QCoro::Task<> DevRoom::setSubscribed(QString identity, QString sid, bool subscribed)
+{
+    Q_UNUSED(identity);
+    QPointer<DevRoom> self(this);
+    co_await request(QStringLiteral("subscribe"), [&] {
+        return Json{{"sid", sid.toStdString()}, {"subscribed", subscribed}};
+    }());
+    if (!self)
+        co_return;
+    RoomEvent e =
+        eventOf(subscribed ? RoomEvent::Type::TrackSubscribed : RoomEvent::Type::TrackUnsubscribed,
+                identity);
+    e.sid = sid;
+    if (Participant *p = participant(identity))
+        if (auto pub = p->publication(sid)) {
+            e.source = pub->source();
+            e.kind = pub->kind();
+        }
+    emitEvent(e);
+}
+
+QCoro::Task<> DevRoom::setTrackEnabled(QString identity, QString sid, bool enabled)
+{
+    Q_UNUSED(identity);
+    co_await request(QStringLiteral("trackSettings"), [&] {
+        return Json{{"sid", sid.toStdString()}, {"enabled", enabled}};
+    }());
+}
+
+QCoro::Task<> DevRoom::setPreferredQuality(QString identity, QString sid, VideoQuality quality)
+{
+    Q_UNUSED(identity);
+    const std::string word = quality == VideoQuality::Low      ? std::string("low")
+                             : quality == VideoQuality::Medium ? std::string("medium")
+                                                               : std::string("high");
+    co_await request(QStringLiteral("trackSettings"), [&] {
+        return Json{{"sid", sid.toStdString()}, {"quality", word}};
+    }());
+}
+
+QCoro::Task<std::optional<AudioReceiverStats>> DevRoom::audioReceiverStats(QString identity,
+                                                                           QString sid)
+{
+    const Json r = co_await request(QStringLiteral("stats"), [&] {
+        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
+    }());
+    if (roomText(r, "kind") != QLatin1String("audio"))
+        co_return std::nullopt;
+    AudioReceiverStats s;
+    s.packetsLost = qint64(roomNumber(r, "packetsLost"));
+    s.packetsReceived = qint64(roomNumber(r, "packets"));
+    s.jitter = roomNumber(r, "jitter");
+    s.codecMimeType = roomText(r, "codec");
+    s.totalAudioEnergy = roomNumber(r, "totalAudioEnergy");
+    s.totalSamplesDuration = roomNumber(r, "totalSamplesDuration");
+    co_return s;
+}
+
+QCoro::Task<std::optional<VideoReceiverStats>> DevRoom::videoReceiverStats(QString identity,
+                                                                           QString sid)
+{
+    const Json r = co_await request(QStringLiteral("stats"), [&] {
+        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
+    }());
+    if (roomText(r, "kind") != QLatin1String("video"))
+        co_return std::nullopt;
+    VideoReceiverStats s;
+    s.bytesReceived = qint64(roomNumber(r, "bytes"));
+    s.framesPerSecond = roomNumber(r, "framesPerSecond");
+    s.frameWidth = int(roomNumber(r, "frameWidth"));
+    s.frameHeight = int(roomNumber(r, "frameHeight"));
+    co_return s;
+}
+
+QCoro::Task<std::optional<AudioSenderStats>> DevRoom::audioSenderStats(QString sid)
+{
+    const QString identity = localParticipant() ? localParticipant()->identity() : QString();
+    const Json r = co_await request(QStringLiteral("stats"), [&] {
+        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
+    }());
+    if (roomText(r, "kind") != QLatin1String("audio"))
+        co_return std::nullopt;
+    co_return AudioSenderStats{qint64(roomNumber(r, "bytes")), qint64(roomNumber(r, "packets"))};
+}
+
+} // namespace zel

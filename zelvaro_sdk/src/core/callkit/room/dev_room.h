@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/callkit/room/room.h"
+#include "core/callkit/room/room_backend.h"
+#include "core/callkit/room/room_frame.h"
+#include "utils/clock.h"
+#include "utils/shared_result.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QSslConfiguration>
+
+class QWebSocket;
+
+namespace zel {
+
+// The room of the service's dev server: JSON text frames over WSS at the
+// workspace's room address (see tools/devserver/ROOM_PROTOCOL.md). Every
+// request carries an id and gets one answer; events are pushed. A lost socket
+// is resumed within the server's window with the secret of the session.
+class DevRoom : public Room, private RoomBackend
+{
+    Q_OBJECT
+public:
+    // tls: the settings every connection of the client uses.
+    DevRoom(RoomOptions options, QSslConfiguration tls, Clock &clock = Clock::system(),
+            QObject *parent = nullptr);
+    ~DevRoom() override;
+
+    // How long opening the socket and the join's answer may take.
+    void setSignalTimeoutMs(qint64 ms) { m_signalTimeoutMs = ms; }
+
+    QCoro::Task<> connect(QString url, QString token, RoomConnectOptions options) override;
+    QCoro::Task<> disconnect() override;
+    QCoro::Task<> dispose() override;
+    QCoro::Task<QString> serverId() override;
+    bool hasTransport(RoomTransport transport) const override;
+    QCoro::Task<std::optional<QString>> transportState(RoomTransport transport) override;
+
+private:
+    using Json = nlohmann::ordered_json;
+
+    // RoomBackend
+    QCoro::Task<> setLocalAttributes(RoomAttributes attributes) override;
+    QCoro::Task<> setLocalMetadata(QString metadata) override;
+    QCoro::Task<> setMicrophoneEnabled(bool enabled) override;
+    QCoro::Task<> setCameraEnabled(bool enabled) override;
+    QCoro::Task<> publishScreenShare(QString sourceId) override;
+    QCoro::Task<> disableScreenShare() override;
+    QCoro::Task<QString> performRpc(QString destination, QString method, QString payload,
+                                    qint64 responseTimeoutMs) override;
+    QCoro::Task<> setSubscribed(QString identity, QString sid, bool subscribed) override;
+    QCoro::Task<> setTrackEnabled(QString identity, QString sid, bool enabled) override;
+    QCoro::Task<> setPreferredQuality(QString identity, QString sid, VideoQuality quality) override;
+    QCoro::Task<std::optional<AudioReceiverStats>> audioReceiverStats(QString identity,
+                                                                      QString sid) override;
+    QCoro::Task<std::optional<VideoReceiverStats>> videoReceiverStats(QString identity,
+                                                                      QString sid) override;
+    QCoro::Task<std::optional<AudioSenderStats>> audioSenderStats(QString sid) override;
+
+    QCoro::Task<bool> openSocket();
+    void dropSocket();
+    // Sends a request and answers its result; fails with RoomError (code
+    // "transport" when the socket went away, else the server's code).
+    QCoro::Task<Json> request(QString type, Json body);
+    QCoro::Task<> publishOrUnmute(TrackSource source, bool enabled);
+    void onText(const QString &text);
+    void onSocketClosed(QWebSocket *socket);
+    void handleEvent(const RoomServerFrame &frame);
+    void failPending(const QString &why);
+    void applySnapshot(const Json &result, bool resume);
+    RemoteParticipant *makeRemote(const Json &j);
+    TrackPublicationPtr makePublication(const QString &identity, const Json &j, bool local);
+    void addRemotePublication(RemoteParticipant *p, const TrackPublicationPtr &pub);
+    QCoro::Task<> resumeLoop();
+    QCoro::Task<> sleep(qint64 ms);
+    void endWith(const QString &reason);
+    void answerUnsupportedRpc(const QString &requestId);
+
+    QSslConfiguration m_tls;
+    Clock &m_clock;
+    QWebSocket *m_socket = nullptr;
+    QString m_url;
+    QString m_token;
+    QString m_roomSid;
+    QString m_sessionId;
+    QString m_resumeSecret;
+    qint64 m_resumeWindowMs = 15000;
+    qint64 m_signalTimeoutMs = 10000;
+    qint64 m_nextId = 1;
+    bool m_leaving = false;
+    QHash<qint64, SharedResult<Json>> m_pending;
+};
+
+} // namespace zel
