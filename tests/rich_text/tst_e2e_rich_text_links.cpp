@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -33,6 +34,10 @@ namespace {
 
 constexpr int kStartMs = 90000; // a sanitized build starts slowly
 constexpr int kFlowMs = 30000;
+
+// The XDG folders the test was started with (before the client's profile).
+QByteArray g_startConfigHome;
+QByteArray g_startDataHome;
 const QString kWorkspace = QStringLiteral("ws-acme");
 
 bool homeShown()
@@ -175,6 +180,36 @@ private Q_SLOTS:
         QCOMPARE((*actor)->id, QStringLiteral("acme-event-kickoff"));
     }
 
+    // A link to another host goes to the system's browser. Run by the entry
+    // tst_e2e_rich_text_links_browser, on a display whose default browser is
+    // the test browser, which notes the address it was started with.
+    void otherHostLinkReachesTheBrowser()
+    {
+        if (qEnvironmentVariable("BROWSER") != QLatin1String(TEST_BROWSER_PATH))
+            QSKIP("needs the test browser's desktop (tst_e2e_rich_text_links_browser)");
+        QTemporaryDir dir;
+        const QString log = dir.filePath(QStringLiteral("browser.log"));
+        qputenv("ZEL_TEST_BROWSER_LOG", log.toLocal8Bit());
+        const qsizetype pages = ZelRouter::instance().stack().size();
+        // The in-process client moved the XDG folders into its profile; the
+        // browser registration lives in the ones the test was started with.
+        const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_CONFIG_HOME", g_startConfigHome);
+        qputenv("XDG_DATA_HOME", g_startDataHome);
+        // A loopback host other than the dev server's, on a closed port.
+        QCoro::waitFor(openRichTextLink(QStringLiteral("https://127.0.0.2:9/elsewhere/page")));
+        qputenv("XDG_CONFIG_HOME", config);
+        qputenv("XDG_DATA_HOME", data);
+        auto logged = [&log] {
+            QFile file(log);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged().contains(QStringLiteral("open /elsewhere/page")),
+                                 kFlowMs);
+        QCOMPARE(ZelRouter::instance().stack().size(), pages);
+    }
+
     void localFileIsRefusedAndReported()
     {
         m_analytics.clear();
@@ -190,6 +225,8 @@ private Q_SLOTS:
 
 int main(int argc, char *argv[])
 {
+    g_startConfigHome = qgetenv("XDG_CONFIG_HOME");
+    g_startDataHome = qgetenv("XDG_DATA_HOME");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     QApplication app(argc, argv);
     TestE2eRichTextLinks test;

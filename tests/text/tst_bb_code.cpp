@@ -52,6 +52,32 @@ int parsedDepth(const QString &fragment)
     return deepest - 1; // the html element of the fragment
 }
 
+// The work of the HTML5 parser over a fragment: for every element, the depth
+// of the open-element stack it searches and rebuilds there (the sum of the
+// element depths). Misnested tags make it clone elements and keep them open
+// ever deeper; well-nested output keeps this near the element count.
+qint64 parserWork(const QString &fragment)
+{
+    const QByteArray utf8 = fragment.toUtf8();
+    GumboOptions options = kGumboDefaultOptions;
+    options.fragment_context = GUMBO_TAG_BODY;
+    GumboOutput *out = gumbo_parse_with_options(&options, utf8.constData(), size_t(utf8.size()));
+    qint64 work = 0;
+    std::vector<std::pair<const GumboNode *, int>> stack{{out->root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT)
+            continue;
+        work += depth;
+        const GumboVector &children = node->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i)
+            stack.emplace_back(static_cast<const GumboNode *>(children.data[i]), depth + 1);
+    }
+    gumbo_destroy_output(&options, out);
+    return work;
+}
+
 } // namespace
 
 class TestBbCode : public QObject
@@ -354,6 +380,43 @@ private Q_SLOTS:
         const QString mixed = repeated(QStringLiteral("[u]<div>[/u]"), 2000);
         QVERIFY(parsedDepth(html(mixed)) <= kBbCodeMaxDepth + 2);
         QVERIFY(!bbCodeToPlainText(markup).isEmpty());
+    }
+
+    // Legacy tags left open inside BBCode elements close with them, so the
+    // HTML5 parser (plain text, preview, the view) does work in proportion to
+    // the text, not to the text times the nesting bound. The first row is a
+    // fuzzing finding: cut to 4 KB it took seconds per input in the
+    // instrumented build (about 30 units of work per character before).
+    void misnestedLegacyTagsKeepParserWorkLinear_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("expectedStart");
+        QTest::newRow("div in underline, 4 KB")
+            << "[u]<div>[/u]" << 4096 << "<u><div></div></u><u><div></div></u>";
+        QTest::newRow("div in underline, 32 KB")
+            << "[u]<div>[/u]" << 32768 << "<u><div></div></u><u><div></div></u>";
+        QTest::newRow("list in quote")
+            << "[blockquote]<ul>[/blockquote]" << 4096 << "<blockquote><ul></ul></blockquote>";
+        QTest::newRow("bold in italic") << "[i]<b>[/i]" << 4096 << "<i><b></b></i><i><b></b></i>";
+        QTest::newRow("bold in list items")
+            << "[ul][*]<b>x[*]y[/ul]" << 4096 << "<ul><li><b>x</b></li><li>y</li></ul>";
+        // A closing tag of a legacy tag from outside passes through unchanged.
+        QTest::newRow("outer div closed inside")
+            << "[u]</div><div>[/u]" << 4096 << "<u></div><div></div></u>";
+    }
+    void misnestedLegacyTagsKeepParserWorkLinear()
+    {
+        QFETCH(QString, piece);
+        QFETCH(int, length);
+        QFETCH(QString, expectedStart);
+        QString markup = repeated(piece, length / int(piece.size()) + 1);
+        markup.truncate(length);
+        const QString out = html(markup);
+        QVERIFY2(out.startsWith(expectedStart), qPrintable(out.left(120)));
+        const qint64 work = parserWork(out);
+        QVERIFY2(work <= length, qPrintable(QString::number(work)));
+        QVERIFY(parsedDepth(out) <= 4);
     }
 
     void deepMarkdownIsBounded()

@@ -248,6 +248,12 @@ QString Emitter::write()
         Frame &frame = m_stack.back();
         const Node &node = m_tree.at(frame.node);
         if (frame.next >= node.children.size()) {
+            if (frame.depth > 0) {
+                while (m_legacyOpen.size() > frame.legacyMark) {
+                    m_out += QLatin1String("</") + m_legacyOpen.back() + QLatin1Char('>');
+                    m_legacyOpen.pop_back();
+                }
+            }
             m_out += frame.closing;
             m_depth -= frame.depth;
             m_stack.pop_back();
@@ -261,7 +267,9 @@ QString Emitter::write()
             continue;
         }
         Frame next{child};
+        const size_t scope = frame.legacyMark;
         if (open(child, next)) {
+            next.legacyMark = next.depth > 0 ? m_legacyOpen.size() : scope;
             m_depth += next.depth;
             m_stack.push_back(std::move(next));
         }
@@ -507,7 +515,10 @@ void Emitter::legacy(QStringView tag)
     if (name.endsWith(QLatin1Char('/')))
         name.chop(1);
     if (closing) {
-        for (qsizetype i = qsizetype(m_legacyOpen.size()) - 1; i >= 0; --i) {
+        // Only a tag opened inside the innermost element closes here; the
+        // closing tag of one from outside passes through as written.
+        const auto scope = qsizetype(m_stack.back().legacyMark);
+        for (qsizetype i = qsizetype(m_legacyOpen.size()) - 1; i >= scope; --i) {
             if (m_legacyOpen[size_t(i)] == name) {
                 m_legacyOpen.resize(size_t(i));
                 break;

@@ -39,6 +39,9 @@ private:
         QString closing;
         int depth = 0;         // elements this frame opened
         bool dropText = false; // ul and ol keep only their tags
+        // The legacy tags open before the innermost element around this
+        // frame's children; the ones above it close with that element.
+        size_t legacyMark = 0;
     };
 
     const QString &downloadBase();
@@ -58,8 +61,10 @@ private:
     QString m_out;
     std::vector<Frame> m_stack;
     int m_depth = 0;
-    // Legacy HTML elements left open, by name, over the whole text: the HTML5
-    // parser keeps them open across the BBCode elements around them.
+    // Legacy HTML elements left open, by name. The ones opened inside a BBCode
+    // element close with it: left open, the HTML5 parser would carry them
+    // past the element's end (cloning it into each, the adoption agency),
+    // and a run of such elements would nest ever deeper and grow its work.
     std::vector<QString> m_legacyOpen;
 };
 

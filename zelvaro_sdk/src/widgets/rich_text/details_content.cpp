@@ -14,10 +14,13 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
+#include <QTextList>
 
 #include <stdexcept>
 
@@ -27,9 +30,27 @@ namespace {
 
 const QLatin1String kLinkScheme("zel-link:");
 
+// Qt 6.4 reads no "start" of an ordered list. The view passes it through the
+// list's number prefix (marker, number, marker) and paints the numbers itself.
+const QChar kStartMarker(0x2063);
+constexpr int kListStartProperty = 0x100101;
+
+QString htmlForQt(const QString &html)
+{
+    if (!html.contains(QLatin1String("<ol start=\"")))
+        return html;
+    static const QRegularExpression start(QStringLiteral("<ol start=\"([0-9]{1,18})\">"));
+    QString out = html;
+    out.replace(start, QStringLiteral("<ol start=\"\\1\" style=\"-qt-list-number-prefix: '") +
+                           kStartMarker + QStringLiteral("\\1") + kStartMarker +
+                           QStringLiteral("';\">"));
+    return out;
+}
+
+// Qt's rich-text CSS takes whole pixels only: "12.6px" is dropped silently.
 QString px(qreal value)
 {
-    return QString::number(value, 'f', 1) + QLatin1String("px");
+    return QString::number(qRound(value)) + QLatin1String("px");
 }
 
 bool isCodeFormat(const QTextCharFormat &format)
@@ -119,8 +140,14 @@ DetailsContent::DetailsContent(QString text, bool compact, QWidget *parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
-    setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Without keyboard access to links: with it, a tapped link stays framed by
+    // a dotted focus rectangle (taps are handled here, not by the browser).
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     setFrameShape(QFrame::NoFrame);
+    // The application's style sheet dresses every text edit as an input field
+    // (fill, padding, a focus border); rendered markup is plain content.
+    setStyleSheet(QStringLiteral("QTextBrowser, QTextBrowser:hover, QTextBrowser:focus {"
+                                 " background: transparent; border: none; padding: 0px; }"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
@@ -173,11 +200,108 @@ void DetailsContent::rebuild()
     m_document->setGlyphColor(style.link);
     m_document->setDefaultFont(font());
     m_document->setDefaultStyleSheet(m_css);
-    m_document->setHtml(m_html);
+    m_document->setHtml(htmlForQt(m_html));
+    applyListStarts();
+    if (m_compact)
+        applyHeadingSizes();
     m_links.clear();
     linkifyRuns(style.link);
     updateGeometry();
     viewport()->update();
+}
+
+// Qt gives headings a relative size step (h1 twice the base) that wins over
+// any font-size of the style sheet; the compact sizes only hold once the step
+// is gone. Sizes set inside a heading stay.
+void DetailsContent::applyHeadingSizes()
+{
+    QList<std::pair<QTextFragment, QTextCharFormat>> stepped;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() <= 0)
+            continue;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QTextCharFormat format = it.fragment().charFormat();
+            if (!format.hasProperty(QTextFormat::FontSizeAdjustment))
+                continue;
+            format.clearProperty(QTextFormat::FontSizeAdjustment);
+            stepped.append({it.fragment(), format});
+        }
+    }
+    QTextCursor cursor(m_document);
+    for (const auto &[fragment, format] : stepped) {
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(format);
+    }
+}
+
+// Lists whose prefix carries a start number keep it as a property, draw no
+// numbers of their own and get theirs from paintListNumbers.
+void DetailsContent::applyListStarts()
+{
+    QSet<QTextList *> seen;
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        QTextList *list = block.textList();
+        if (!list || seen.contains(list))
+            continue;
+        seen.insert(list);
+        QTextListFormat format = list->format();
+        const QString prefix = format.numberPrefix();
+        if (prefix.size() < 3 || prefix.front() != kStartMarker || prefix.back() != kStartMarker)
+            continue;
+        bool ok = false;
+        const qint64 start = prefix.mid(1, prefix.size() - 2).toLongLong(&ok);
+        format.setNumberPrefix(QString());
+        if (ok)
+            format.setProperty(kListStartProperty, start);
+        list->setFormat(format);
+        if (!ok)
+            continue;
+        // Qt still lays the list out and draws its own numbers, in the colour
+        // of each item's block format: made transparent, they leave the room.
+        for (int i = 0; i < list->count(); ++i) {
+            const QTextBlock item = list->item(i);
+            QTextCharFormat marker = item.charFormat();
+            marker.setProperty(kListStartProperty + 1, marker.foreground());
+            marker.setForeground(Qt::transparent);
+            QTextCursor cursor(item);
+            cursor.setBlockCharFormat(marker);
+        }
+    }
+}
+
+void DetailsContent::paintListNumbers(QPainter &painter)
+{
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        QTextList *list = block.textList();
+        if (!list || !list->format().hasProperty(kListStartProperty) || !block.layout() ||
+            block.layout()->lineCount() == 0)
+            continue;
+        const QTextListFormat format = list->format();
+        const qint64 number =
+            format.property(kListStartProperty).toLongLong() + list->itemNumber(block);
+        const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix)
+                                   ? format.numberSuffix()
+                                   : QStringLiteral(".");
+        const QString text = QString::number(number) + suffix;
+        // Where and as Qt draws the numbers of a list: right-aligned one blank
+        // before the first line, in the block's font.
+        const QTextCharFormat marker = block.charFormat();
+        const QFont font = marker.font().resolve(m_document->defaultFont());
+        const QFontMetricsF metrics(font);
+        const QTextLine line = block.layout()->lineAt(0);
+        const QPointF at = block.layout()->position() + line.position();
+        const qreal width = metrics.horizontalAdvance(text);
+        const qreal blank = metrics.horizontalAdvance(QLatin1Char(' '));
+        const qreal x = block.textDirection() == Qt::RightToLeft ? at.x() + line.width() + blank
+                                                                 : at.x() - blank - width;
+        const QBrush original = marker.property(kListStartProperty + 1).value<QBrush>();
+        painter.setFont(font);
+        painter.setPen(original.style() == Qt::NoBrush ? palette().color(QPalette::Text)
+                                                       : original.color());
+        painter.drawText(QRectF(x, at.y(), width, metrics.height()),
+                         Qt::AlignLeft | Qt::TextDontClip, text);
+    }
 }
 
 // Every text run outside code and links becomes the linkifier's text: links
@@ -298,6 +422,12 @@ void DetailsContent::mouseReleaseEvent(QMouseEvent *event)
     if (!tap)
         return;
     const QString anchor = anchorAt(pos);
+    if (!anchor.isEmpty()) {
+        // The browser selects a tapped link and frames it as focused.
+        QTextCursor cursor = textCursor();
+        cursor.clearSelection();
+        setTextCursor(cursor);
+    }
     if (anchor.startsWith(kLinkScheme)) {
         bool ok = false;
         const int index = anchor.mid(kLinkScheme.size()).toInt(&ok);
@@ -387,6 +517,7 @@ void DetailsContent::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.translate(offset);
     paintDecorations(painter, true);
+    paintListNumbers(painter);
 }
 
 } // namespace zel

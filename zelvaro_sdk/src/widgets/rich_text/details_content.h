@@ -70,6 +70,9 @@ protected:
 
 private:
     void rebuild();
+    void applyHeadingSizes();
+    void applyListStarts();
+    void paintListNumbers(QPainter &painter);
     void linkifyRuns(const QColor &linkColor);
     DetailsStyle currentStyle() const;
     QString imageAt(const QPoint &viewportPos) const;
