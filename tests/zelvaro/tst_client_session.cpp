@@ -139,6 +139,21 @@ private Q_SLOTS:
         m_server.reset();
     }
 
+    // The smart page route of the running client: the survey's page shows,
+    // and going back closes it.
+    void smartPageOpensAndCloses()
+    {
+        ZelRouter &router = ZelRouter::instance();
+        const QString before = router.screenPath();
+        router.push(QStringLiteral("/pages?scriptAccId=ws-acme&scriptActorId=acme-script-survey"
+                                   "&accId=ws-acme&actorId=acme-event-form-anyone"));
+        QTRY_VERIFY_WITH_TIMEOUT(router.currentPage() && router.currentPage()->findChild<QWidget *>(
+                                                             QStringLiteral("pxu_button")),
+                                 kFlowMs);
+        router.pop();
+        QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), before, kFlowMs);
+    }
+
     // The signed-in user reaches the records: a one-to-one chat shows the
     // other person; the groups of "auth/me" fill the one group holder.
     void oneToOneChatShowsThePeer()

@@ -73,13 +73,16 @@ QCoro::Task<> SmartFormPanel::loadTask()
         co_return;
     }
     std::optional<ApiFailure> failure;
-    auto result = co_await guardedAsync(
-        [acc, app]() -> QCoro::Task<SmartFormScript> {
-            auto task = zelApi().pages.scriptGet(acc, app);
-            co_return co_await std::move(task);
-        },
-        QStringLiteral("smart_form_script_get"), {},
-        [&failure](const ApiFailure &f) { failure = f; });
+    // The operation and its task are named locals: GCC 12 destroyed a lambda
+    // temporary of the awaited expression twice, releasing a string the panel
+    // and its page still shared.
+    auto fetch = [acc, app]() -> QCoro::Task<SmartFormScript> {
+        auto task = zelApi().pages.scriptGet(acc, app);
+        co_return co_await std::move(task);
+    };
+    auto guarded = guardedAsync(std::move(fetch), QStringLiteral("smart_form_script_get"), {},
+                                [&failure](const ApiFailure &f) { failure = f; });
+    auto result = co_await std::move(guarded);
     if (!self)
         co_return;
     m_loading = false;
