@@ -579,9 +579,10 @@ private Q_SLOTS:
         panel.show();
         QTRY_VERIFY_WITH_TIMEOUT(!panel.isLoading() && panel.errorText(), kFlowMs);
         QVERIFY(panel.serverUnsupported());
-        const QStringList texts = labelTexts(&panel);
-        QVERIFY2(texts.contains(QStringLiteral("Needs a server update")),
-                 qPrintable(texts.join(u'|')));
+        // Widgets added to a shown panel show from the event loop, not at once.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            labelTexts(&panel).contains(QStringLiteral("Needs a server update")),
+            qPrintable(labelTexts(&panel).join(u'|')), kFlowMs);
         shot(&panel, QStringLiteral("panel_unsupported"));
     }
 };
