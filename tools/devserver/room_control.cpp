@@ -1,4 +1,5 @@
 // The test controls of the room emulation ("/_test/room/...").
+#include "room_frame.h"
 #include "room_hub.h"
 
 #include "dev_server.h"
@@ -13,17 +14,8 @@ namespace zeldev {
 
 namespace {
 
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString q(const Json &j, const char *key, const QString &fallback = {})
-{
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                            : fallback;
-}
+using roomjson::q;
+using roomjson::s;
 
 Json bad(int *status, const char *message)
 {

@@ -21,4 +21,20 @@ struct RoomClientFrame
 // is not such a request. Never throws.
 std::optional<RoomClientFrame> parseRoomClientFrame(const QByteArray &text, QString *error);
 
+// Short forms the room files use when reading and writing frame bodies.
+namespace roomjson {
+inline std::string s(const QString &text)
+{
+    return text.toStdString();
+}
+
+// The string under key, or fallback when it is absent or not a string.
+inline QString q(const Json &j, const char *key, const QString &fallback = {})
+{
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
+                                            : fallback;
+}
+} // namespace roomjson
+
 } // namespace zeldev

@@ -15,17 +15,8 @@ namespace zeldev {
 
 namespace {
 
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString q(const Json &j, const char *key, const QString &fallback = {})
-{
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                            : fallback;
-}
+using roomjson::q;
+using roomjson::s;
 
 bool isAudioSource(const QString &source)
 {

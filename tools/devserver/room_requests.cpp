@@ -1,4 +1,5 @@
 // The requests of a joined room client and the answers of scripted agents.
+#include "room_frame.h"
 #include "room_hub.h"
 
 #include "dev_server.h"
@@ -9,17 +10,8 @@ namespace zeldev {
 
 namespace {
 
-std::string s(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString q(const Json &j, const char *key, const QString &fallback = {})
-{
-    const auto it = j.find(key);
-    return it != j.end() && it->is_string() ? QString::fromStdString(it->get<std::string>())
-                                            : fallback;
-}
+using roomjson::q;
+using roomjson::s;
 
 RoomTrack *findTrack(RoomMember &m, const QString &sid)
 {
