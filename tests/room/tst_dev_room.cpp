@@ -434,11 +434,9 @@ private Q_SLOTS:
             }
             return qMakePair(-1, QString());
         };
-        QElapsedTimer timer;
-        timer.start();
+        // The limit itself is checked on a manual clock in the frame test.
         QCOMPARE(failureOf(QStringLiteral("agent-silent"), 300),
                  qMakePair(int(RoomRpcError::Kind::Timeout), QStringLiteral("1502")));
-        QVERIFY(timer.elapsed() < 3000);
         QCOMPARE(failureOf(QStringLiteral("agent-error"), 5000),
                  qMakePair(int(RoomRpcError::Kind::ErrorReply), QStringLiteral("1500")));
         QCOMPARE(failureOf(QStringLiteral("nobody"), 5000),
