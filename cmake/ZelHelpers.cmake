@@ -12,6 +12,17 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     endif()
     add_compile_options(${ZEL_SANITIZER_FLAGS})
     add_link_options(${ZEL_SANITIZER_FLAGS})
+    # Every test links the libraries statically, so each one carries its own
+    # copy of their debug data and of the sanitizers' relocated check data:
+    # with full debug data the test configuration outgrows a build machine's
+    # disk. Line tables are all a sanitizer report needs, and packed relative
+    # relocations store the check data's addresses in a few bytes each.
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" ZEL_HAS_PACKED_RELOCS)
+    if(ZEL_HAS_PACKED_RELOCS)
+        add_link_options(-Wl,-z,pack-relative-relocs)
+    endif()
 endif()
 
 # The fuzzing configuration: every library gets libFuzzer's coverage
