@@ -126,6 +126,8 @@ void MediaStackPlugin::registerWith(engine::PluginRegistrar *registrar)
 {
     auto *plugin =
         install(registrar, QString::fromLatin1(kChannel), std::make_unique<MediaStackPlugin>());
+    plugin->m_capture =
+        std::make_unique<MediaCaptureHost>(registrar->messenger(), registrar->textureRegistrar());
     engine::EventChannel(registrar->messenger(), QString::fromLatin1(kEvents))
         .setStreamHandler({[plugin](const engine::Value &, std::unique_ptr<engine::EventSink> sink)
                                -> std::optional<engine::StreamError> {
@@ -166,6 +168,8 @@ QList<CaptureSource> MediaStackPlugin::listSources(bool windows, bool screens)
 void MediaStackPlugin::handle(const engine::MethodCall &call,
                               std::unique_ptr<engine::MethodResult> result)
 {
+    if (m_capture && m_capture->handle(call, result))
+        return;
     bool windows = false;
     bool screens = false;
     if (call.method == QLatin1String("desktopCapturer.getSources")) {

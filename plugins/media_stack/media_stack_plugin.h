@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/event_channel.h"
+#include "media_capture_host.h"
 #include "plugins/channel_plugin.h"
 
 #include <QByteArray>
@@ -21,9 +22,9 @@ struct CaptureSource
     QByteArray thumbnail; // PNG; empty when nothing could be grabbed
 };
 
-// The media stack on "zelvaro/media_stack". Its device and track calls are
-// answered by the call engine's own layer; the plug-in answers the desktop
-// capture facility:
+// The media stack on "zelvaro/media_stack": the local devices and their
+// captures (MediaCaptureHost lists those methods), and the desktop capture
+// facility:
 //   "desktopCapturer.getSources"    {types: ["window", "screen"]} → list of
 //                                    {id, name, type, thumbnail (bytes)}
 //   "desktopCapturer.updateSources" {types} → null; rescans, and reports the
@@ -53,6 +54,7 @@ private:
 
     std::unique_ptr<engine::EventSink> m_sink;
     QList<CaptureSource> m_known;
+    std::unique_ptr<MediaCaptureHost> m_capture;
 };
 
 } // namespace zel_plugins

@@ -6,6 +6,7 @@
 #include "core/callkit/room/timed_await.h"
 #include "dev_server_fixture.h"
 #include "stderr_capture.h"
+#include "wait_task.h"
 
 #include <QtTest>
 
@@ -13,50 +14,11 @@ using namespace zel;
 using zeldev::DevServerFixture;
 using zeldev::Json;
 using zeldev::TestClient;
+using zeltest::wait;
 
 namespace {
 const QString kActor = QStringLiteral("acme-p2p-1-2");
 
-// QCoro's waitFor never returns when the task fails: the failure is carried
-// out of the task as a value and raised here.
-template <class T> T wait(QCoro::Task<T> task)
-{
-    using Outcome = std::pair<std::optional<T>, std::exception_ptr>;
-    auto guarded = [](QCoro::Task<T> t) -> QCoro::Task<Outcome> {
-        std::exception_ptr error;
-        try {
-            T value = co_await std::move(t);
-            co_return Outcome{std::move(value), nullptr};
-        } catch (...) {
-            error = std::current_exception();
-        }
-        co_return Outcome{std::nullopt, error};
-    };
-    Outcome outcome = QCoro::waitFor(guarded(std::move(task)));
-    if (outcome.second)
-        std::rethrow_exception(outcome.second);
-    return std::move(*outcome.first);
-}
-
-struct Failure
-{
-    std::exception_ptr error;
-};
-
-void wait(QCoro::Task<> task)
-{
-    auto guarded = [](QCoro::Task<> t) -> QCoro::Task<Failure> {
-        Failure failure;
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            failure.error = std::current_exception();
-        }
-        co_return failure;
-    };
-    if (const Failure f = QCoro::waitFor(guarded(std::move(task))); f.error)
-        std::rethrow_exception(f.error);
-}
 } // namespace
 
 class TstDevRoom : public QObject

@@ -1,5 +1,7 @@
 #include "core/callkit/room/dev_room.h"
 
+#include "core/callkit/room/dev_room_support.h"
+
 #include "core/callkit/room/timed_await.h"
 #include "utils/detached.h"
 #include "utils/redact.h"
@@ -8,6 +10,9 @@
 #include <QWebSocket>
 
 namespace zel {
+
+using devroom::eventOf;
+using devroom::field;
 
 namespace {
 
@@ -33,22 +38,6 @@ Json attributesJson(const RoomAttributes &a)
     return out;
 }
 
-const Json &field(const Json &j, const char *key)
-{
-    static const Json null;
-    if (!j.is_object())
-        return null;
-    const auto it = j.find(key);
-    return it == j.end() ? null : *it;
-}
-
-RoomEvent eventOf(RoomEvent::Type type, const QString &identity = {})
-{
-    RoomEvent e{type};
-    e.identity = identity;
-    return e;
-}
-
 } // namespace
 
 DevRoom::DevRoom(RoomOptions options, QSslConfiguration tls, Clock &clock, QObject *parent)
@@ -60,6 +49,7 @@ DevRoom::DevRoom(RoomOptions options, QSslConfiguration tls, Clock &clock, QObje
 DevRoom::~DevRoom()
 {
     m_leaving = true;
+    releaseCaptures();
     dropSocket();
     failPending(QStringLiteral("room destroyed"));
 }
@@ -132,6 +122,22 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
     m_leaving = false;
     setState(RoomConnectionState::Connecting);
     QPointer<DevRoom> self(this);
+    // A device that cannot capture fails its own publication only: the join
+    // goes on without it, and the failure is reported once connected.
+    QList<RoomError> captureFailures;
+    for (TrackSource source : {TrackSource::Microphone, TrackSource::Camera}) {
+        bool &wanted = source == TrackSource::Microphone ? options.microphone : options.camera;
+        if (!wanted)
+            continue;
+        try {
+            co_await openCapture(source);
+        } catch (const RoomError &e) {
+            captureFailures << e;
+            wanted = false;
+        }
+        if (!self)
+            co_return;
+    }
     // Failures are thrown after the handlers: GCC 12 loses an exception
     // thrown from a catch block of a coroutine.
     std::optional<RoomError> failure;
@@ -164,6 +170,7 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
     if (!self)
         co_return;
     if (failure) {
+        releaseCaptures();
         dropSocket();
         failPending(QStringLiteral("join failed"));
         setState(RoomConnectionState::Disconnected);
@@ -172,6 +179,8 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
     applySnapshot(result, false);
     setState(RoomConnectionState::Connected);
     emitEvent(eventOf(RoomEvent::Type::Connected));
+    for (const RoomError &e : std::as_const(captureFailures))
+        reportFailure(e);
 }
 
 QCoro::Task<> DevRoom::disconnect()
@@ -196,6 +205,7 @@ QCoro::Task<> DevRoom::disconnect()
 QCoro::Task<> DevRoom::dispose()
 {
     m_leaving = true;
+    releaseCaptures();
     dropSocket();
     failPending(QStringLiteral("room disposed"));
     clearParticipants();
@@ -233,6 +243,7 @@ QCoro::Task<std::optional<QString>> DevRoom::transportState(RoomTransport transp
 void DevRoom::endWith(const QString &reason)
 {
     m_leaving = true;
+    releaseCaptures();
     dropSocket();
     failPending(QStringLiteral("disconnected"));
     if (connectionState() == RoomConnectionState::Disconnected)
@@ -684,81 +695,6 @@ QCoro::Task<> DevRoom::setLocalMetadata(QString metadata)
         localParticipant()->applyMetadata(metadata);
 }
 
-QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
-{
-    QPointer<DevRoom> self(this);
-    LocalParticipant *local = localParticipant();
-    if (!local)
-        throw RoomError(RoomErrorKind::Other, QStringLiteral("not connected"));
-    if (auto pub = local->publicationBySource(source)) {
-        if (pub->isMuted() == !enabled)
-            co_return;
-        co_await request(QStringLiteral("mute"), [&] {
-            return Json{{"sid", pub->sid().toStdString()}, {"muted", !enabled}};
-        }());
-        if (!self)
-            co_return;
-        pub->applyMuted(!enabled);
-        if (localParticipant())
-            Q_EMIT localParticipant()->changed();
-        co_return;
-    }
-    if (!enabled)
-        co_return;
-    const Json r = co_await request(QStringLiteral("publish"), [&] {
-        return Json{{"source", trackSourceName(source).toStdString()}};
-    }());
-    if (!self || !localParticipant())
-        co_return;
-    const Json &j = field(r, "publication");
-    if (!localParticipant()->publication(roomText(j, "sid"))) {
-        auto pub = makePublication(localParticipant()->identity(), j, true);
-        localParticipant()->addPublication(pub);
-        RoomEvent e = eventOf(RoomEvent::Type::LocalTrackPublished, localParticipant()->identity());
-        e.sid = pub->sid();
-        e.source = pub->source();
-        e.kind = pub->kind();
-        emitEvent(e);
-    }
-}
-
-QCoro::Task<> DevRoom::setMicrophoneEnabled(bool enabled)
-{
-    co_await publishOrUnmute(TrackSource::Microphone, enabled);
-}
-
-QCoro::Task<> DevRoom::setCameraEnabled(bool enabled)
-{
-    co_await publishOrUnmute(TrackSource::Camera, enabled);
-}
-
-QCoro::Task<> DevRoom::publishScreenShare(QString sourceId)
-{
-    if (sourceId.isEmpty())
-        throw RoomError(RoomErrorKind::Other, QStringLiteral("no desktop source given"));
-    co_await publishOrUnmute(TrackSource::ScreenShare, true);
-}
-
-QCoro::Task<> DevRoom::disableScreenShare()
-{
-    QPointer<DevRoom> self(this);
-    LocalParticipant *local = localParticipant();
-    const auto pub = local ? local->publicationBySource(TrackSource::ScreenShare) : nullptr;
-    if (!pub)
-        co_return;
-    co_await request(QStringLiteral("unpublish"), [&] {
-        return Json{{"sid", pub->sid().toStdString()}};
-    }());
-    if (self && localParticipant() && localParticipant()->removePublication(pub->sid())) {
-        RoomEvent e =
-            eventOf(RoomEvent::Type::LocalTrackUnpublished, localParticipant()->identity());
-        e.sid = pub->sid();
-        e.source = pub->source();
-        e.kind = pub->kind();
-        emitEvent(e);
-    }
-}
-
 QCoro::Task<QString> DevRoom::performRpc(QString destination, QString method, QString payload,
                                          qint64 responseTimeoutMs)
 {
@@ -788,91 +724,6 @@ QCoro::Task<QString> DevRoom::performRpc(QString destination, QString method, QS
     if (failure)
         throw *failure;
     co_return roomText(r, "payload");
-}
-
-QCoro::Task<> DevRoom::setSubscribed(QString identity, QString sid, bool subscribed)
-{
-    Q_UNUSED(identity);
-    QPointer<DevRoom> self(this);
-    co_await request(QStringLiteral("subscribe"), [&] {
-        return Json{{"sid", sid.toStdString()}, {"subscribed", subscribed}};
-    }());
-    if (!self)
-        co_return;
-    RoomEvent e =
-        eventOf(subscribed ? RoomEvent::Type::TrackSubscribed : RoomEvent::Type::TrackUnsubscribed,
-                identity);
-    e.sid = sid;
-    if (Participant *p = participant(identity))
-        if (auto pub = p->publication(sid)) {
-            e.source = pub->source();
-            e.kind = pub->kind();
-        }
-    emitEvent(e);
-}
-
-QCoro::Task<> DevRoom::setTrackEnabled(QString identity, QString sid, bool enabled)
-{
-    Q_UNUSED(identity);
-    co_await request(QStringLiteral("trackSettings"), [&] {
-        return Json{{"sid", sid.toStdString()}, {"enabled", enabled}};
-    }());
-}
-
-QCoro::Task<> DevRoom::setPreferredQuality(QString identity, QString sid, VideoQuality quality)
-{
-    Q_UNUSED(identity);
-    const std::string word = quality == VideoQuality::Low      ? std::string("low")
-                             : quality == VideoQuality::Medium ? std::string("medium")
-                                                               : std::string("high");
-    co_await request(QStringLiteral("trackSettings"), [&] {
-        return Json{{"sid", sid.toStdString()}, {"quality", word}};
-    }());
-}
-
-QCoro::Task<std::optional<AudioReceiverStats>> DevRoom::audioReceiverStats(QString identity,
-                                                                           QString sid)
-{
-    const Json r = co_await request(QStringLiteral("stats"), [&] {
-        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
-    }());
-    if (roomText(r, "kind") != QLatin1String("audio"))
-        co_return std::nullopt;
-    AudioReceiverStats s;
-    s.packetsLost = qint64(roomNumber(r, "packetsLost"));
-    s.packetsReceived = qint64(roomNumber(r, "packets"));
-    s.jitter = roomNumber(r, "jitter");
-    s.codecMimeType = roomText(r, "codec");
-    s.totalAudioEnergy = roomNumber(r, "totalAudioEnergy");
-    s.totalSamplesDuration = roomNumber(r, "totalSamplesDuration");
-    co_return s;
-}
-
-QCoro::Task<std::optional<VideoReceiverStats>> DevRoom::videoReceiverStats(QString identity,
-                                                                           QString sid)
-{
-    const Json r = co_await request(QStringLiteral("stats"), [&] {
-        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
-    }());
-    if (roomText(r, "kind") != QLatin1String("video"))
-        co_return std::nullopt;
-    VideoReceiverStats s;
-    s.bytesReceived = qint64(roomNumber(r, "bytes"));
-    s.framesPerSecond = roomNumber(r, "framesPerSecond");
-    s.frameWidth = int(roomNumber(r, "frameWidth"));
-    s.frameHeight = int(roomNumber(r, "frameHeight"));
-    co_return s;
-}
-
-QCoro::Task<std::optional<AudioSenderStats>> DevRoom::audioSenderStats(QString sid)
-{
-    const QString identity = localParticipant() ? localParticipant()->identity() : QString();
-    const Json r = co_await request(QStringLiteral("stats"), [&] {
-        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
-    }());
-    if (roomText(r, "kind") != QLatin1String("audio"))
-        co_return std::nullopt;
-    co_return AudioSenderStats{qint64(roomNumber(r, "bytes")), qint64(roomNumber(r, "packets"))};
 }
 
 } // namespace zel

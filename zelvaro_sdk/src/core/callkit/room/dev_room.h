@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/callkit/room/local_media.h"
 #include "core/callkit/room/room.h"
 #include "core/callkit/room/room_backend.h"
 #include "core/callkit/room/room_frame.h"
@@ -30,6 +31,13 @@ public:
 
     // How long opening the socket and the join's answer may take.
     void setSignalTimeoutMs(qint64 ms) { m_signalTimeoutMs = ms; }
+    // Where the microphone and camera publications capture from; without a
+    // source they are published as records only.
+    void setMediaSource(std::shared_ptr<LocalMediaSource> source);
+    // How long opening a device may take before its publication fails.
+    void setCaptureTimeoutMs(qint64 ms) { m_captureTimeoutMs = ms; }
+    std::shared_ptr<LocalAudioTrack> microphoneTrack() const { return m_microphone; }
+    std::shared_ptr<LocalVideoTrack> cameraTrack() const { return m_camera; }
 
     QCoro::Task<> connect(QString url, QString token, RoomConnectOptions options) override;
     QCoro::Task<> disconnect() override;
@@ -37,6 +45,10 @@ public:
     QCoro::Task<QString> serverId() override;
     bool hasTransport(RoomTransport transport) const override;
     QCoro::Task<std::optional<QString>> transportState(RoomTransport transport) override;
+    // A running capture moves to the new device; the old one stops only once
+    // the new one runs.
+    QCoro::Task<> setAudioInput(QString deviceId) override;
+    QCoro::Task<> setVideoInput(QString deviceId) override;
 
 private:
     using Json = nlohmann::ordered_json;
@@ -65,6 +77,13 @@ private:
     // "transport" when the socket went away, else the server's code).
     QCoro::Task<Json> request(QString type, Json body);
     QCoro::Task<> publishOrUnmute(TrackSource source, bool enabled);
+    // Opens the capture a publication of the source needs (nothing without a
+    // media source); fails with RoomError within the capture time-out.
+    QCoro::Task<> openCapture(TrackSource source);
+    template <class Track, class Open>
+    QCoro::Task<std::shared_ptr<Track>> openBounded(Open open, QString what);
+    void releaseCapture(TrackSource source);
+    void releaseCaptures();
     void onText(const QString &text);
     void onSocketClosed(QWebSocket *socket);
     void handleEvent(const RoomServerFrame &frame);
@@ -88,6 +107,10 @@ private:
     QString m_resumeSecret;
     qint64 m_resumeWindowMs = 15000;
     qint64 m_signalTimeoutMs = 10000;
+    qint64 m_captureTimeoutMs = 5000;
+    std::shared_ptr<LocalMediaSource> m_media;
+    std::shared_ptr<LocalAudioTrack> m_microphone;
+    std::shared_ptr<LocalVideoTrack> m_camera;
     qint64 m_nextId = 1;
     bool m_leaving = false;
     QHash<qint64, SharedResult<Json>> m_pending;

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/event_channel.h"
+#include "engine/method_channel.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+
+#include <memory>
+
+class QMediaDevices;
+
+namespace engine {
+class TextureRegistrar;
+class BinaryMessenger;
+} // namespace engine
+
+namespace zel_plugins {
+
+class AudioCapture;
+class CameraCapture;
+
+// The local devices behind the media stack's channel, through QtMultimedia:
+//   "devices.list"        → [{deviceId, label, kind}], kinds "audioinput",
+//                           "videoinput", "audiooutput", each kind's system
+//                           default first
+//   "microphone.start"    {deviceId, processing flags} → {captureId, deviceId}
+//   "microphone.stats"    {captureId} → {bytes, level, active}
+//   "microphone.stop"     {captureId} → null
+//   "camera.start"        {deviceId, width, height, fps, frontCamera}
+//                           → {captureId, textureId, deviceId}
+//   "camera.switch"       {captureId, deviceId} → {deviceId}
+//   "camera.stop"         {captureId} → null
+// An empty device identifier means the system default. Errors: "noDevice"
+// (nothing to open), "captureFailed" (the device refused), "noCapture" (an
+// unknown or ended capture). Changes of the device list are reported on the
+// event channel "zelvaro/media_stack/devices" as {event: "devicesChanged"}.
+class MediaCaptureHost : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kDeviceEvents = "zelvaro/media_stack/devices";
+
+    MediaCaptureHost(engine::BinaryMessenger *messenger, engine::TextureRegistrar *textures);
+    ~MediaCaptureHost() override;
+
+    // False when the method is not one of the host's.
+    bool handle(const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> &result);
+
+    static engine::Value listDevices();
+
+private:
+    void startMicrophone(const engine::Value &args, engine::MethodResult &result);
+    void startCamera(const engine::Value &args, engine::MethodResult &result);
+    void switchCamera(const engine::Value &args, engine::MethodResult &result);
+    void reportChange();
+
+    engine::TextureRegistrar *m_textures;
+    std::unique_ptr<QMediaDevices> m_devices;
+    std::unique_ptr<engine::EventSink> m_sink;
+    qint64 m_nextId = 1;
+    QHash<qint64, AudioCapture *> m_audio;
+    QHash<qint64, CameraCapture *> m_cameras;
+};
+
+} // namespace zel_plugins

@@ -1,0 +1,276 @@
+// Local media through the media stack's channel, with a synthetic device set:
+// device order and the default, change reports, selections, microphone and
+// camera captures and their failures, the audio visualiser and the video
+// renderer.
+#include "core/app_binding.h"
+#include "core/callkit/media/audio_visualizer.h"
+#include "core/callkit/media/hardware_service.h"
+#include "core/callkit/media/media_stack_channel.h"
+#include "core/callkit/media/video_renderer_view.h"
+#include "synthetic_media_stack.h"
+#include "wait_task.h"
+#include "zel_colors.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+
+using namespace zel;
+using zeltest::SyntheticMediaStack;
+using zeltest::wait;
+
+Q_DECLARE_METATYPE(QList<zel::MediaDevice>)
+
+namespace {
+QStringList idsOf(const QList<MediaDevice> &devices)
+{
+    QStringList out;
+    for (const MediaDevice &d : devices)
+        out << d.deviceId;
+    return out;
+}
+
+MediaDevice device(const QString &id, const QString &kind = QStringLiteral("audioinput"))
+{
+    return {id, id.toUpper(), kind};
+}
+
+// The code of the RoomError a task fails with; empty when it does not fail.
+template <class T> QString failureCode(QCoro::Task<T> task)
+{
+    try {
+        wait(std::move(task));
+    } catch (const RoomError &e) {
+        return e.code();
+    }
+    return {};
+}
+} // namespace
+
+class TstRoomMedia : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<engine::ChannelBus> m_bus;
+    std::unique_ptr<SyntheticMediaStack> m_stack;
+    MediaStackChannel m_channel;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_bus = std::make_unique<engine::ChannelBus>();
+        m_stack = std::make_unique<SyntheticMediaStack>(m_bus->platformSide());
+        AppBinding::setMessenger(m_bus->clientSide());
+    }
+    void cleanup()
+    {
+        AppBinding::setMessenger(nullptr);
+        m_stack.reset();
+        m_bus.reset();
+    }
+
+    void devicesInOrder()
+    {
+        HardwareService service;
+        const QList<MediaDevice> all = wait(service.enumerateDevices());
+        QCOMPARE(idsOf(all),
+                 (QStringList{"mic-default", "mic-usb", "cam-front", "speaker-default"}));
+        QCOMPARE(service.devices(), all);
+        QCOMPARE(idsOf(service.devicesOfKind(MediaDevice::kAudioInput)),
+                 (QStringList{"mic-default", "mic-usb"}));
+        QCOMPARE(all.at(1).label, QStringLiteral("USB microphone"));
+        QCOMPARE(idsOf(service.devicesOfKind(MediaDevice::kAudioOutput)),
+                 QStringList{"speaker-default"});
+    }
+
+    void defaultDevice_data()
+    {
+        QTest::addColumn<QList<MediaDevice>>("devices");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("named default wins")
+            << QList<MediaDevice>{device("usb"), device("default")} << "default";
+        QTest::newRow("else the first")
+            << QList<MediaDevice>{device("usb"), device("hdmi")} << "usb";
+        QTest::newRow("none") << QList<MediaDevice>{} << "";
+    }
+    void defaultDevice()
+    {
+        QFETCH(QList<MediaDevice>, devices);
+        QFETCH(QString, expected);
+        const auto chosen = defaultMediaDevice(devices);
+        QCOMPARE(chosen ? chosen->deviceId : QString(), expected);
+    }
+
+    void changesAndSelection()
+    {
+        HardwareService service;
+        wait(service.enumerateDevices());
+        QSignalSpy changed(&service, &HardwareService::devicesChanged);
+        QSignalSpy selected(&service, &HardwareService::selectionChanged);
+        service.subscribe();
+        QVERIFY(service.isListening());
+        QTRY_VERIFY(m_stack->changesListened());
+        m_stack->unplug(QStringLiteral("mic-usb"));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(idsOf(service.devicesOfKind(MediaDevice::kAudioInput)),
+                 QStringList{"mic-default"});
+        m_stack->plug({"cam-usb", "USB camera", "videoinput"});
+        QTRY_COMPARE(changed.count(), 2);
+        QCOMPARE(idsOf(service.devicesOfKind(MediaDevice::kVideoInput)),
+                 (QStringList{"cam-front", "cam-usb"}));
+
+        QVERIFY(!service.selectedAudioInput());
+        const MediaDevice cam = service.devicesOfKind(MediaDevice::kVideoInput).at(1);
+        const MediaDevice speaker = service.devicesOfKind(MediaDevice::kAudioOutput).at(0);
+        service.selectVideoInput(cam);
+        service.selectAudioOutput(speaker);
+        service.selectAudioInput(service.devicesOfKind(MediaDevice::kAudioInput).at(0));
+        QCOMPARE(selected.count(), 3);
+        QCOMPARE(service.selectedVideoInput()->deviceId, QStringLiteral("cam-usb"));
+        QCOMPARE(service.selectedAudioOutput()->deviceId, QStringLiteral("speaker-default"));
+        QCOMPARE(service.selectedAudioInput()->deviceId, QStringLiteral("mic-default"));
+
+        // No reports once nobody listens.
+        service.unsubscribe();
+        QVERIFY(!service.isListening());
+        m_stack->unplug(QStringLiteral("cam-usb"));
+        QTest::qWait(50);
+        QCOMPARE(changed.count(), 2);
+    }
+
+    void microphoneCapture()
+    {
+        auto track = wait(m_channel.openMicrophone(QString(), RoomOptions::AudioCapture{}));
+        QCOMPARE(track->deviceId(), QStringLiteral("mic-default"));
+        QVERIFY(m_stack->calls().contains(QStringLiteral("microphone.start ")));
+        const AudioCaptureStats first = wait(track->stats());
+        const AudioCaptureStats second = wait(track->stats());
+        QVERIFY(first.active);
+        QVERIFY(second.bytes > first.bytes);
+        QCOMPARE(second.level, 0.5);
+        wait(track->stop());
+        wait(track->stop());
+        QCOMPARE(m_stack->calls().count(QStringLiteral("microphone.stop")), 1);
+        QCOMPARE(failureCode(track->stats()), QStringLiteral("noCapture"));
+    }
+
+    void openFailures_data()
+    {
+        QTest::addColumn<QString>("unplug");
+        QTest::addColumn<bool>("silentChannel");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("unplugged microphone") << "mic-usb" << false << "noDevice";
+        QTest::newRow("no media stack") << "" << true << "captureFailed";
+    }
+    void openFailures()
+    {
+        QFETCH(QString, unplug);
+        QFETCH(bool, silentChannel);
+        QFETCH(QString, code);
+        if (!unplug.isEmpty())
+            m_stack->unplug(unplug);
+        if (silentChannel)
+            m_bus->platformSide()->setMessageHandler(QStringLiteral("zelvaro/media_stack"), {});
+        QCOMPARE(failureCode(m_channel.openMicrophone(QStringLiteral("mic-usb"),
+                                                      RoomOptions::AudioCapture{})),
+                 code);
+        QCOMPARE(m_stack->runningCaptures(), 0);
+    }
+
+    void cameraCaptureAndRenderer()
+    {
+        auto track = wait(m_channel.openCamera(QString(), RoomOptions::VideoCapture{}));
+        QCOMPARE(track->deviceId(), QStringLiteral("cam-front"));
+        QVERIFY(track->textureId() != 0);
+        QVERIFY(track->options().frontCamera);
+
+        VideoRendererView view;
+        view.resize(320, 240);
+        view.setLocalTrack(QStringLiteral("TR_cam"), track, m_stack->textures());
+        QCOMPARE(view.publicationSid(), QStringLiteral("TR_cam"));
+        QVERIFY(!view.currentFrame().isNull());
+        QVERIFY(view.isMirrored());
+        view.setMirror(VideoMirror::Off);
+        QVERIFY(!view.isMirrored());
+        view.setMirror(VideoMirror::Auto);
+        const QImage shot = view.grab().toImage();
+        QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("zel_video_local.png"))));
+        // Contain keeps the whole 16:9 picture, so the 4:3 view shows bars.
+        QCOMPARE(shot.pixelColor(2, 2), QColor(ZelColors::dark().surface.q()));
+
+        QCOMPARE(failureCode(track->switchCamera(QStringLiteral("cam-none"))),
+                 QStringLiteral("noDevice"));
+        m_stack->plug({"cam-usb", "USB camera", "videoinput"});
+        wait(track->switchCamera(QStringLiteral("cam-usb")));
+        QCOMPARE(track->deviceId(), QStringLiteral("cam-usb"));
+        wait(track->stop());
+        QCOMPARE(track->textureId(), 0);
+        QVERIFY(view.currentFrame().isNull());
+        QCOMPARE(m_stack->runningCaptures(), 0);
+    }
+
+    void remoteRenderer()
+    {
+        VideoRendererView view;
+        view.resize(320, 180);
+        view.setRemoteTrack(QStringLiteral("TR_remote"), QStringLiteral("Bruno Costa"));
+        QVERIFY(!view.isMirrored());
+        const QImage frame = view.currentFrame();
+        QCOMPARE(frame.size(), QSize(640, 360));
+        // The same name draws the same picture in every run.
+        QCOMPARE(VideoRendererView::syntheticFrame(QStringLiteral("Bruno Costa"), QSize(64, 36)),
+                 VideoRendererView::syntheticFrame(QStringLiteral("Bruno Costa"), QSize(64, 36)));
+        QVERIFY(VideoRendererView::syntheticFrame(QStringLiteral("Ana"), QSize(64, 36)) !=
+                VideoRendererView::syntheticFrame(QStringLiteral("Bruno Costa"), QSize(64, 36)));
+        view.setFit(VideoFit::Cover);
+        const QImage shot = view.grab().toImage();
+        QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("zel_video_remote.png"))));
+        QVERIFY(shot.pixelColor(1, 1) != QColor(ZelColors::dark().surface.q()));
+    }
+
+    void bands_data()
+    {
+        QTest::addColumn<double>("level");
+        QTest::addColumn<double>("loudest");
+        QTest::newRow("half") << 0.5 << 0.5;
+        QTest::newRow("above one") << 3.0 << 1.0;
+        QTest::newRow("below zero") << -1.0 << 0.0;
+        QTest::newRow("not a number") << std::nan("") << 0.0;
+    }
+    void bands()
+    {
+        QFETCH(double, level);
+        QFETCH(double, loudest);
+        const QList<double> b = AudioVisualizer::bandsOf(level);
+        QCOMPARE(b.size(), AudioVisualizer::kBands);
+        QCOMPARE(*std::max_element(b.begin(), b.end()), loudest);
+        QCOMPARE(b.at(AudioVisualizer::kBands / 2), loudest);
+        QVERIFY(b.first() <= b.at(1));
+    }
+
+    void visualiserFollowsTheMicrophone()
+    {
+        ManualClock clock;
+        auto track = wait(m_channel.openMicrophone(QString(), RoomOptions::AudioCapture{}));
+        auto visualizer = AudioVisualizer::forLocalTrack(track, clock);
+        QSignalSpy levels(visualizer.get(), &AudioVisualizer::levels);
+        visualizer->start();
+        m_stack->setToneLevel(0.25);
+        clock.advance(AudioVisualizer::kPeriodMs);
+        QTRY_COMPARE(levels.count(), 1);
+        QCOMPARE(levels.at(0).at(0).value<QList<double>>().at(AudioVisualizer::kBands / 2), 0.25);
+        // A capture that went away skips its periods without stopping the visualiser.
+        wait(track->stop());
+        clock.advance(AudioVisualizer::kPeriodMs);
+        QTest::qWait(20);
+        QCOMPARE(levels.count(), 1);
+        QVERIFY(visualizer->isRunning());
+        visualizer->dispose();
+        visualizer->start();
+        QVERIFY(!visualizer->isRunning());
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+};
+
+QTEST_MAIN(TstRoomMedia)
+#include "tst_room_media.moc"

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/binary_messenger.h"
+#include "engine/event_channel.h"
+#include "engine/method_channel.h"
+#include "engine/texture_registrar.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace zeltest {
+
+// A media stack of made-up devices on the "zelvaro/media_stack" channel, for
+// tests that put their own messenger in: a named microphone, camera and
+// speaker (each kind's default first), plugging and unplugging, a generated
+// picture per camera capture and a tone whose level the microphone reports.
+class SyntheticMediaStack : public QObject
+{
+    Q_OBJECT
+public:
+    struct Device
+    {
+        QString id;
+        QString label;
+        QString kind;
+    };
+
+    // platformSide: the platform side of a channel bus.
+    explicit SyntheticMediaStack(engine::BinaryMessenger *platformSide);
+    ~SyntheticMediaStack() override;
+
+    // "mic-default" "Default microphone", "mic-usb" "USB microphone",
+    // "cam-front" "Front camera", "speaker-default" "Speakers".
+    static QList<Device> standardSet();
+
+    QList<Device> devices() const { return m_devices; }
+    void plug(const Device &device);
+    // Whether the client listens to the change reports (its request arrives on a later turn).
+    bool changesListened() const { return m_sink && m_sink->isActive(); }
+    void unplug(const QString &id);
+
+    // Device opens are answered later, when released.
+    void setHoldOpens(bool hold) { m_holdOpens = hold; }
+    void releaseHeldOpens();
+
+    engine::TextureRegistrar *textures() { return &m_textures; }
+    // Methods called so far, "method deviceId" for opens.
+    QStringList calls() const { return m_calls; }
+    int runningCaptures() const { return int(m_mics.size() + m_cameras.size()); }
+    // The level the next stats call reports; the byte count grows each call.
+    void setToneLevel(double level) { m_tone = level; }
+
+    static QImage pictureFor(const QString &deviceId, int frame);
+
+private:
+    void handle(const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> result);
+    void answer(const engine::MethodCall &call, engine::MethodResult &result);
+    const Device *find(const QString &id, const QString &kind) const;
+    const Device *defaultOf(const QString &kind) const;
+    void reportChange();
+
+    QList<Device> m_devices;
+    QStringList m_calls;
+    bool m_holdOpens = false;
+    std::vector<std::pair<engine::MethodCall, std::unique_ptr<engine::MethodResult>>> m_held;
+    engine::TextureRegistrar m_textures;
+    std::unique_ptr<engine::EventSink> m_sink;
+    qint64 m_nextId = 1;
+    struct Mic
+    {
+        QString deviceId;
+        qint64 bytes = 0;
+    };
+    struct Camera
+    {
+        QString deviceId;
+        int64_t textureId = 0;
+        int frame = 0;
+    };
+    QHash<qint64, Mic> m_mics;
+    QHash<qint64, Camera> m_cameras;
+    double m_tone = 0.5;
+};
+
+} // namespace zeltest

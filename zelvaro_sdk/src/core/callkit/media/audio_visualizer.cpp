@@ -1,0 +1,112 @@
+#include "core/callkit/media/audio_visualizer.h"
+
+#include "core/callkit/room/participant.h"
+#include "utils/detached.h"
+
+#include <QPointer>
+
+#include <cmath>
+
+namespace zel {
+
+namespace {
+QCoro::Task<double> localLevel(std::shared_ptr<LocalAudioTrack> track)
+{
+    const AudioCaptureStats stats = co_await track->stats();
+    co_return stats.level;
+}
+
+QCoro::Task<double> participantLevel(QPointer<Participant> participant)
+{
+    co_return participant ? participant->audioLevel() : 0.0;
+}
+} // namespace
+
+AudioVisualizer::AudioVisualizer(LevelReader reader, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , m_reader(std::move(reader))
+    , m_clock(clock)
+{}
+
+AudioVisualizer::~AudioVisualizer()
+{
+    stop();
+}
+
+std::unique_ptr<AudioVisualizer>
+AudioVisualizer::forLocalTrack(std::shared_ptr<LocalAudioTrack> track, Clock &clock)
+{
+    return std::make_unique<AudioVisualizer>([track] { return localLevel(track); }, clock);
+}
+
+std::unique_ptr<AudioVisualizer> AudioVisualizer::forParticipant(Participant *participant,
+                                                                 Clock &clock)
+{
+    QPointer<Participant> p(participant);
+    return std::make_unique<AudioVisualizer>([p] { return participantLevel(p); }, clock);
+}
+
+void AudioVisualizer::start()
+{
+    if (m_disposed || m_timer)
+        return;
+    schedule();
+}
+
+void AudioVisualizer::stop()
+{
+    if (m_timer)
+        m_clock.cancelTimer(std::exchange(m_timer, 0));
+}
+
+void AudioVisualizer::dispose()
+{
+    m_disposed = true;
+    stop();
+}
+
+QList<double> AudioVisualizer::bandsOf(double level)
+{
+    if (!std::isfinite(level))
+        level = 0;
+    level = qBound(0.0, level, 1.0);
+    QList<double> out;
+    const int middle = kBands / 2;
+    for (int i = 0; i < kBands; ++i) {
+        const double falloff = 1.0 - 0.15 * std::abs(i - middle);
+        out << level * falloff;
+    }
+    return out;
+}
+
+void AudioVisualizer::schedule()
+{
+    m_timer = m_clock.startTimer(kPeriodMs, [this] {
+        m_timer = 0;
+        schedule();
+        // A read still running from the last period keeps its turn.
+        if (!m_reading)
+            detached(tick(), QStringLiteral("audio visualiser"));
+    });
+}
+
+QCoro::Task<> AudioVisualizer::tick()
+{
+    QPointer<AudioVisualizer> self(this);
+    m_reading = true;
+    double level = 0;
+    bool read = false;
+    try {
+        level = co_await m_reader();
+        read = true;
+    } catch (const std::exception &) {
+        // A capture that went away shows nothing for this period.
+    }
+    if (!self)
+        co_return;
+    m_reading = false;
+    if (read && m_timer)
+        Q_EMIT levels(bandsOf(level));
+}
+
+} // namespace zel

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/callkit/room/local_media.h"
+#include "utils/clock.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace zel {
+
+class Participant;
+
+// The level of one audio track as a few bands, delivered every period while
+// started. Levels lie in 0..1; the loudest band carries the track's level.
+class AudioVisualizer : public QObject
+{
+    Q_OBJECT
+public:
+    // Answers the track's current level (0..1); may fail, which skips a period.
+    using LevelReader = std::function<QCoro::Task<double>()>;
+
+    static constexpr int kBands = 7;
+    static constexpr qint64 kPeriodMs = 100;
+
+    explicit AudioVisualizer(LevelReader reader, Clock &clock = Clock::system(),
+                             QObject *parent = nullptr);
+    ~AudioVisualizer() override;
+
+    // A local microphone capture, read through its statistics.
+    static std::unique_ptr<AudioVisualizer> forLocalTrack(std::shared_ptr<LocalAudioTrack> track,
+                                                          Clock &clock = Clock::system());
+    // A remote participant: the level the room reports for it.
+    static std::unique_ptr<AudioVisualizer> forParticipant(Participant *participant,
+                                                           Clock &clock = Clock::system());
+
+    void start();
+    void stop();
+    // Stops for good; later starts do nothing.
+    void dispose();
+    bool isRunning() const { return m_timer != 0; }
+
+    // The bands of one level: highest in the middle.
+    static QList<double> bandsOf(double level);
+
+Q_SIGNALS:
+    void levels(const QList<double> &values);
+
+private:
+    void schedule();
+    QCoro::Task<> tick();
+
+    LevelReader m_reader;
+    Clock &m_clock;
+    Clock::TimerId m_timer = 0;
+    bool m_reading = false;
+    bool m_disposed = false;
+};
+
+} // namespace zel

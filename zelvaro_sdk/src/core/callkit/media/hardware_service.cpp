@@ -1,0 +1,101 @@
+#include "core/callkit/media/hardware_service.h"
+
+#include "core/app_binding.h"
+#include "core/callkit/media/media_stack_channel.h"
+#include "engine/event_channel.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+
+#include <QPointer>
+
+namespace zel {
+
+HardwareService::HardwareService(QObject *parent)
+    : QObject(parent)
+{}
+
+HardwareService::~HardwareService() = default;
+
+HardwareService &HardwareService::instance()
+{
+    static auto *service = new HardwareService;
+    return *service;
+}
+
+QCoro::Task<QList<MediaDevice>> HardwareService::enumerateDevices()
+{
+    QPointer<HardwareService> self(this);
+    QList<MediaDevice> devices = co_await MediaStackChannel::listDevices();
+    if (self)
+        m_devices = devices;
+    co_return devices;
+}
+
+QList<MediaDevice> HardwareService::devicesOfKind(const QString &kind) const
+{
+    QList<MediaDevice> out;
+    for (const MediaDevice &d : m_devices)
+        if (d.kind == kind)
+            out << d;
+    return out;
+}
+
+void HardwareService::selectAudioInput(const MediaDevice &device)
+{
+    m_audioInput = device;
+    Q_EMIT selectionChanged();
+}
+
+void HardwareService::selectAudioOutput(const MediaDevice &device)
+{
+    m_audioOutput = device;
+    Q_EMIT selectionChanged();
+}
+
+void HardwareService::selectVideoInput(const MediaDevice &device)
+{
+    m_videoInput = device;
+    Q_EMIT selectionChanged();
+}
+
+void HardwareService::subscribe()
+{
+    if (m_subscribers++ > 0)
+        return;
+    engine::BinaryMessenger *messenger = AppBinding::messenger();
+    if (!messenger)
+        return;
+    m_listener = std::make_unique<engine::EventStreamListener>(
+        messenger, QString::fromLatin1(MediaStackChannel::kDeviceEvents));
+    m_listener->listen({[this](const engine::Value &) {
+                            detached(refreshAfterChange(), QStringLiteral("device list"));
+                        },
+                        [](const QString &code, const QString &message) {
+                            slog().warning(QStringLiteral("device change events failed: ") + code +
+                                           QStringLiteral(" ") + message);
+                        },
+                        {}});
+}
+
+void HardwareService::unsubscribe()
+{
+    if (m_subscribers == 0 || --m_subscribers > 0)
+        return;
+    if (m_listener)
+        m_listener->cancel();
+    m_listener.reset();
+}
+
+QCoro::Task<> HardwareService::refreshAfterChange()
+{
+    QPointer<HardwareService> self(this);
+    try {
+        co_await enumerateDevices();
+    } catch (const std::exception &e) {
+        slog().warning(QStringLiteral("device list unavailable: ") + QString::fromUtf8(e.what()));
+    }
+    if (self)
+        Q_EMIT devicesChanged();
+}
+
+} // namespace zel

@@ -1,0 +1,181 @@
+#include "core/callkit/media/media_stack_channel.h"
+
+#include "core/app_binding.h"
+#include "core/channel_call.h"
+
+namespace zel {
+
+namespace {
+
+engine::Value mapOf(std::initializer_list<std::pair<const char *, engine::Value>> entries)
+{
+    engine::ValueMap map;
+    for (const auto &[key, value] : entries)
+        map.emplace_back(engine::Value(key), value);
+    return engine::Value(std::move(map));
+}
+
+qint64 intOf(const engine::Value &value, const char *key)
+{
+    const engine::Value *v = value.find(key);
+    return v ? v->toInt().value_or(0) : 0;
+}
+
+double numberOf(const engine::Value &value, const char *key)
+{
+    const engine::Value *v = value.find(key);
+    if (!v)
+        return 0;
+    if (const double *d = v->get<double>())
+        return *d;
+    return double(v->toInt().value_or(0));
+}
+
+// A channel call whose failures come out as RoomError. The failure is thrown
+// after the handlers: GCC 12 loses an exception thrown from a catch block of
+// a coroutine.
+QCoro::Task<engine::Value> call(QString method, engine::Value arguments)
+{
+    std::optional<RoomError> failure;
+    engine::Value answer;
+    try {
+        answer = co_await invokeChannelMethod(QString::fromLatin1(MediaStackChannel::kChannel),
+                                              method, std::move(arguments));
+    } catch (const PlatformException &e) {
+        failure.emplace(RoomErrorKind::Other, e.message, e.code);
+    } catch (const MissingPluginException &) {
+        failure.emplace(RoomErrorKind::Other, QStringLiteral("No media stack is available"),
+                        QStringLiteral("captureFailed"));
+    }
+    if (failure)
+        throw *failure;
+    co_return answer;
+}
+
+class ChannelAudioTrack : public LocalAudioTrack
+{
+public:
+    ChannelAudioTrack(qint64 captureId, QString deviceId, RoomOptions::AudioCapture options)
+        : m_captureId(captureId)
+        , m_deviceId(std::move(deviceId))
+        , m_options(options)
+    {}
+
+    QString deviceId() const override { return m_deviceId; }
+    RoomOptions::AudioCapture options() const override { return m_options; }
+
+    QCoro::Task<AudioCaptureStats> stats() override
+    {
+        // Arguments are built before the await: GCC 12 mishandles braced
+        // temporaries inside an awaited expression.
+        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
+        const engine::Value r = co_await call(QStringLiteral("microphone.stats"), std::move(args));
+        AudioCaptureStats s;
+        s.bytes = intOf(r, "bytes");
+        s.level = qBound(0.0, numberOf(r, "level"), 1.0);
+        s.active = r.find("active") && r.find("active")->toBool();
+        co_return s;
+    }
+
+    QCoro::Task<> stop() override
+    {
+        if (std::exchange(m_stopped, true))
+            co_return;
+        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
+        co_await call(QStringLiteral("microphone.stop"), std::move(args));
+    }
+
+private:
+    qint64 m_captureId;
+    QString m_deviceId;
+    RoomOptions::AudioCapture m_options;
+    bool m_stopped = false;
+};
+
+class ChannelVideoTrack : public LocalVideoTrack
+{
+public:
+    ChannelVideoTrack(qint64 captureId, qint64 textureId, QString deviceId,
+                      RoomOptions::VideoCapture options)
+        : m_captureId(captureId)
+        , m_textureId(textureId)
+        , m_deviceId(std::move(deviceId))
+        , m_options(options)
+    {}
+
+    QString deviceId() const override { return m_deviceId; }
+    RoomOptions::VideoCapture options() const override { return m_options; }
+    qint64 textureId() const override { return m_stopped ? 0 : m_textureId; }
+
+    QCoro::Task<> switchCamera(QString deviceId) override
+    {
+        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))},
+                                    {"deviceId", engine::Value(deviceId)}});
+        const engine::Value r = co_await call(QStringLiteral("camera.switch"), std::move(args));
+        const engine::Value *id = r.find("deviceId");
+        m_deviceId = id ? id->toQString() : deviceId;
+    }
+
+    QCoro::Task<> stop() override
+    {
+        if (std::exchange(m_stopped, true))
+            co_return;
+        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
+        co_await call(QStringLiteral("camera.stop"), std::move(args));
+    }
+
+private:
+    qint64 m_captureId;
+    qint64 m_textureId;
+    QString m_deviceId;
+    RoomOptions::VideoCapture m_options;
+    bool m_stopped = false;
+};
+
+} // namespace
+
+QCoro::Task<QList<MediaDevice>> MediaStackChannel::listDevices()
+{
+    const engine::Value answer = co_await call(QStringLiteral("devices.list"), engine::Value());
+    QList<MediaDevice> out;
+    if (const auto *list = answer.get<engine::ValueList>()) {
+        for (const auto &v : *list) {
+            MediaDevice d = MediaDevice::fromValue(v);
+            if (!d.deviceId.isEmpty() && !d.kind.isEmpty())
+                out << d;
+        }
+    }
+    co_return out;
+}
+
+QCoro::Task<std::shared_ptr<LocalAudioTrack>>
+MediaStackChannel::openMicrophone(QString deviceId, RoomOptions::AudioCapture options)
+{
+    engine::Value args =
+        mapOf({{"deviceId", engine::Value(deviceId)},
+               {"noiseSuppression", engine::Value(options.noiseSuppression)},
+               {"echoCancellation", engine::Value(options.echoCancellation)},
+               {"autoGainControl", engine::Value(options.autoGainControl)},
+               {"highPassFilter", engine::Value(options.highPassFilter)},
+               {"typingNoiseDetection", engine::Value(options.typingNoiseDetection)}});
+    const engine::Value r = co_await call(QStringLiteral("microphone.start"), std::move(args));
+    const engine::Value *id = r.find("deviceId");
+    co_return std::make_shared<ChannelAudioTrack>(intOf(r, "captureId"),
+                                                  id ? id->toQString() : deviceId, options);
+}
+
+QCoro::Task<std::shared_ptr<LocalVideoTrack>>
+MediaStackChannel::openCamera(QString deviceId, RoomOptions::VideoCapture options)
+{
+    engine::Value args = mapOf({{"deviceId", engine::Value(deviceId)},
+                                {"width", engine::Value(options.width)},
+                                {"height", engine::Value(options.height)},
+                                {"fps", engine::Value(options.fps)},
+                                {"frontCamera", engine::Value(options.frontCamera)}});
+    const engine::Value r = co_await call(QStringLiteral("camera.start"), std::move(args));
+    const engine::Value *id = r.find("deviceId");
+    co_return std::make_shared<ChannelVideoTrack>(intOf(r, "captureId"), intOf(r, "textureId"),
+                                                  id ? id->toQString() : deviceId, options);
+}
+
+} // namespace zel

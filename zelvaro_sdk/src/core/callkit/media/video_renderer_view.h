@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/callkit/room/local_media.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+namespace engine {
+class TextureRegistrar;
+}
+
+namespace zel {
+
+enum class VideoFit { Contain, Cover };
+enum class VideoMirror { Auto, On, Off };
+
+// Shows one video track: a local camera's frames from the engine's texture,
+// or, for a remote track (which carries no media here), a picture made
+// locally from the participant's name. Views are keyed by the track's
+// publication identifier.
+class VideoRendererView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit VideoRendererView(QWidget *parent = nullptr);
+    ~VideoRendererView() override;
+
+    void setLocalTrack(const QString &publicationSid, std::shared_ptr<LocalVideoTrack> track,
+                       engine::TextureRegistrar *textures);
+    void setRemoteTrack(const QString &publicationSid, const QString &participantName);
+    void clear();
+
+    QString publicationSid() const { return m_sid; }
+    void setFit(VideoFit fit);
+    VideoFit fit() const { return m_fit; }
+    void setMirror(VideoMirror mirror);
+    // Auto mirrors a local front camera only.
+    bool isMirrored() const;
+
+    // The picture the view draws now (before fitting); null without one.
+    QImage currentFrame() const;
+
+    // The picture of a remote track: a gradient of the name's colour with the name.
+    static QImage syntheticFrame(const QString &name, QSize size);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void onFrame(qint64 textureId);
+
+    QString m_sid;
+    std::shared_ptr<LocalVideoTrack> m_local;
+    QPointer<engine::TextureRegistrar> m_textures;
+    QString m_remoteName;
+    QImage m_remoteFrame;
+    VideoFit m_fit = VideoFit::Contain;
+    VideoMirror m_mirror = VideoMirror::Auto;
+};
+
+} // namespace zel

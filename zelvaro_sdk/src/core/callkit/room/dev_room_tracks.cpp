@@ -1,0 +1,323 @@
+#include "core/callkit/room/dev_room.h"
+
+#include "core/callkit/room/dev_room_support.h"
+#include "core/callkit/room/timed_await.h"
+#include "utils/detached.h"
+
+// Tracks: publishing local ones and the device captures behind them,
+// subscribing remote ones, and their statistics.
+
+namespace zel {
+
+using devroom::eventOf;
+using devroom::field;
+using devroom::Json;
+
+namespace {
+
+template <class Track> QCoro::Task<> stopLate(SharedResult<std::shared_ptr<Track>> late)
+{
+    try {
+        const std::shared_ptr<Track> track = co_await late;
+        if (track)
+            co_await track->stop();
+    } catch (...) {
+        // It never started: nothing holds the device.
+    }
+}
+
+template <class Track> QCoro::Task<> stopTrack(std::shared_ptr<Track> track)
+{
+    try {
+        co_await track->stop();
+    } catch (...) {
+        // A capture that has already gone has nothing left to release.
+    }
+}
+
+} // namespace
+
+void DevRoom::setMediaSource(std::shared_ptr<LocalMediaSource> source)
+{
+    m_media = std::move(source);
+}
+
+template <class Track, class Open>
+QCoro::Task<std::shared_ptr<Track>> DevRoom::openBounded(Open open, QString what)
+{
+    SharedResult<std::shared_ptr<Track>> late;
+    std::optional<RoomError> failure;
+    std::shared_ptr<Track> track;
+    try {
+        track = co_await awaitAtMost(m_clock, open(), m_captureTimeoutMs, late);
+    } catch (const AwaitTimeout &) {
+        failure.emplace(RoomErrorKind::Other,
+                        QStringLiteral("The %1 did not start in time").arg(what),
+                        QStringLiteral("captureTimeout"));
+        // Whenever it does start, it is released.
+        detached(stopLate<Track>(late), QStringLiteral("room capture release"));
+    } catch (const RoomError &e) {
+        failure.emplace(e);
+    } catch (const std::exception &e) {
+        failure.emplace(RoomErrorKind::Other, QString::fromUtf8(e.what()),
+                        QStringLiteral("captureFailed"));
+    }
+    if (failure)
+        throw *failure;
+    co_return track;
+}
+
+QCoro::Task<> DevRoom::openCapture(TrackSource source)
+{
+    if (!m_media)
+        co_return;
+    QPointer<DevRoom> self(this);
+    std::shared_ptr<LocalMediaSource> media = m_media;
+    if (source == TrackSource::Microphone && !m_microphone) {
+        const QString device = audioInput();
+        const RoomOptions::AudioCapture capture = options().microphone;
+        // Named before the await: GCC 12 destroys a lambda temporary of an
+        // awaited expression twice.
+        auto open = [media, device, capture] { return media->openMicrophone(device, capture); };
+        auto opening = openBounded<LocalAudioTrack>(open, QStringLiteral("microphone"));
+        auto track = co_await std::move(opening);
+        if (self)
+            m_microphone = track;
+        else
+            detached(stopTrack(track), QStringLiteral("room capture release"));
+    } else if (source == TrackSource::Camera && !m_camera) {
+        const QString device = videoInput();
+        const RoomOptions::VideoCapture capture = options().camera;
+        auto open = [media, device, capture] { return media->openCamera(device, capture); };
+        auto opening = openBounded<LocalVideoTrack>(open, QStringLiteral("camera"));
+        auto track = co_await std::move(opening);
+        if (self)
+            m_camera = track;
+        else
+            detached(stopTrack(track), QStringLiteral("room capture release"));
+    }
+}
+
+void DevRoom::releaseCapture(TrackSource source)
+{
+    if (source == TrackSource::Microphone && m_microphone)
+        detached(stopTrack(std::exchange(m_microphone, nullptr)),
+                 QStringLiteral("room capture release"));
+    if (source == TrackSource::Camera && m_camera)
+        detached(stopTrack(std::exchange(m_camera, nullptr)),
+                 QStringLiteral("room capture release"));
+}
+
+void DevRoom::releaseCaptures()
+{
+    releaseCapture(TrackSource::Microphone);
+    releaseCapture(TrackSource::Camera);
+}
+
+QCoro::Task<> DevRoom::setAudioInput(QString deviceId)
+{
+    QPointer<DevRoom> self(this);
+    if (m_media && m_microphone && m_microphone->deviceId() != deviceId) {
+        // The new capture runs before the old one stops, so a failure keeps the call audible.
+        std::shared_ptr<LocalMediaSource> media = m_media;
+        const RoomOptions::AudioCapture capture = options().microphone;
+        auto open = [media, deviceId, capture] { return media->openMicrophone(deviceId, capture); };
+        auto opening = openBounded<LocalAudioTrack>(open, QStringLiteral("microphone"));
+        auto track = co_await std::move(opening);
+        if (!self) {
+            detached(stopTrack(track), QStringLiteral("room capture release"));
+            co_return;
+        }
+        if (auto old = std::exchange(m_microphone, track))
+            detached(stopTrack(old), QStringLiteral("room capture release"));
+    }
+    co_await Room::setAudioInput(deviceId);
+}
+
+QCoro::Task<> DevRoom::setVideoInput(QString deviceId)
+{
+    QPointer<DevRoom> self(this);
+    if (std::shared_ptr<LocalVideoTrack> camera = m_camera;
+        camera && camera->deviceId() != deviceId)
+        co_await camera->switchCamera(deviceId);
+    if (self)
+        co_await Room::setVideoInput(deviceId);
+}
+
+QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
+{
+    QPointer<DevRoom> self(this);
+    LocalParticipant *local = localParticipant();
+    if (!local)
+        throw RoomError(RoomErrorKind::Other, QStringLiteral("not connected"));
+    if (auto pub = local->publicationBySource(source)) {
+        if (pub->isMuted() == !enabled)
+            co_return;
+        co_await request(QStringLiteral("mute"), [&] {
+            return Json{{"sid", pub->sid().toStdString()}, {"muted", !enabled}};
+        }());
+        if (!self)
+            co_return;
+        pub->applyMuted(!enabled);
+        if (localParticipant())
+            Q_EMIT localParticipant()->changed();
+        co_return;
+    }
+    if (!enabled)
+        co_return;
+    co_await openCapture(source);
+    if (!self)
+        co_return;
+    Json r;
+    std::exception_ptr failure;
+    try {
+        r = co_await request(QStringLiteral("publish"), [&] {
+            return Json{{"source", trackSourceName(source).toStdString()}};
+        }());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        // Nothing was published: the device is not kept busy for it.
+        releaseCapture(source);
+        std::rethrow_exception(failure);
+    }
+    if (!localParticipant())
+        co_return;
+    const Json &j = field(r, "publication");
+    if (!localParticipant()->publication(roomText(j, "sid"))) {
+        auto pub = makePublication(localParticipant()->identity(), j, true);
+        localParticipant()->addPublication(pub);
+        RoomEvent e = eventOf(RoomEvent::Type::LocalTrackPublished, localParticipant()->identity());
+        e.sid = pub->sid();
+        e.source = pub->source();
+        e.kind = pub->kind();
+        emitEvent(e);
+    }
+}
+
+QCoro::Task<> DevRoom::setMicrophoneEnabled(bool enabled)
+{
+    co_await publishOrUnmute(TrackSource::Microphone, enabled);
+}
+
+QCoro::Task<> DevRoom::setCameraEnabled(bool enabled)
+{
+    co_await publishOrUnmute(TrackSource::Camera, enabled);
+}
+
+QCoro::Task<> DevRoom::publishScreenShare(QString sourceId)
+{
+    if (sourceId.isEmpty())
+        throw RoomError(RoomErrorKind::Other, QStringLiteral("no desktop source given"));
+    co_await publishOrUnmute(TrackSource::ScreenShare, true);
+}
+
+QCoro::Task<> DevRoom::disableScreenShare()
+{
+    QPointer<DevRoom> self(this);
+    LocalParticipant *local = localParticipant();
+    const auto pub = local ? local->publicationBySource(TrackSource::ScreenShare) : nullptr;
+    if (!pub)
+        co_return;
+    co_await request(QStringLiteral("unpublish"), [&] {
+        return Json{{"sid", pub->sid().toStdString()}};
+    }());
+    if (self && localParticipant() && localParticipant()->removePublication(pub->sid())) {
+        RoomEvent e =
+            eventOf(RoomEvent::Type::LocalTrackUnpublished, localParticipant()->identity());
+        e.sid = pub->sid();
+        e.source = pub->source();
+        e.kind = pub->kind();
+        emitEvent(e);
+    }
+}
+
+QCoro::Task<> DevRoom::setSubscribed(QString identity, QString sid, bool subscribed)
+{
+    Q_UNUSED(identity);
+    QPointer<DevRoom> self(this);
+    co_await request(QStringLiteral("subscribe"), [&] {
+        return Json{{"sid", sid.toStdString()}, {"subscribed", subscribed}};
+    }());
+    if (!self)
+        co_return;
+    RoomEvent e =
+        eventOf(subscribed ? RoomEvent::Type::TrackSubscribed : RoomEvent::Type::TrackUnsubscribed,
+                identity);
+    e.sid = sid;
+    if (Participant *p = participant(identity))
+        if (auto pub = p->publication(sid)) {
+            e.source = pub->source();
+            e.kind = pub->kind();
+        }
+    emitEvent(e);
+}
+
+QCoro::Task<> DevRoom::setTrackEnabled(QString identity, QString sid, bool enabled)
+{
+    Q_UNUSED(identity);
+    co_await request(QStringLiteral("trackSettings"), [&] {
+        return Json{{"sid", sid.toStdString()}, {"enabled", enabled}};
+    }());
+}
+
+QCoro::Task<> DevRoom::setPreferredQuality(QString identity, QString sid, VideoQuality quality)
+{
+    Q_UNUSED(identity);
+    const std::string word = quality == VideoQuality::Low      ? std::string("low")
+                             : quality == VideoQuality::Medium ? std::string("medium")
+                                                               : std::string("high");
+    co_await request(QStringLiteral("trackSettings"), [&] {
+        return Json{{"sid", sid.toStdString()}, {"quality", word}};
+    }());
+}
+
+QCoro::Task<std::optional<AudioReceiverStats>> DevRoom::audioReceiverStats(QString identity,
+                                                                           QString sid)
+{
+    const Json r = co_await request(QStringLiteral("stats"), [&] {
+        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
+    }());
+    if (roomText(r, "kind") != QLatin1String("audio"))
+        co_return std::nullopt;
+    AudioReceiverStats s;
+    s.packetsLost = qint64(roomNumber(r, "packetsLost"));
+    s.packetsReceived = qint64(roomNumber(r, "packets"));
+    s.jitter = roomNumber(r, "jitter");
+    s.codecMimeType = roomText(r, "codec");
+    s.totalAudioEnergy = roomNumber(r, "totalAudioEnergy");
+    s.totalSamplesDuration = roomNumber(r, "totalSamplesDuration");
+    co_return s;
+}
+
+QCoro::Task<std::optional<VideoReceiverStats>> DevRoom::videoReceiverStats(QString identity,
+                                                                           QString sid)
+{
+    const Json r = co_await request(QStringLiteral("stats"), [&] {
+        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
+    }());
+    if (roomText(r, "kind") != QLatin1String("video"))
+        co_return std::nullopt;
+    VideoReceiverStats s;
+    s.bytesReceived = qint64(roomNumber(r, "bytes"));
+    s.framesPerSecond = roomNumber(r, "framesPerSecond");
+    s.frameWidth = int(roomNumber(r, "frameWidth"));
+    s.frameHeight = int(roomNumber(r, "frameHeight"));
+    co_return s;
+}
+
+QCoro::Task<std::optional<AudioSenderStats>> DevRoom::audioSenderStats(QString sid)
+{
+    const QString identity = localParticipant() ? localParticipant()->identity() : QString();
+    const Json r = co_await request(QStringLiteral("stats"), [&] {
+        return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
+    }());
+    if (roomText(r, "kind") != QLatin1String("audio"))
+        co_return std::nullopt;
+    co_return AudioSenderStats{qint64(roomNumber(r, "bytes")), qint64(roomNumber(r, "packets"))};
+}
+
+} // namespace zel
