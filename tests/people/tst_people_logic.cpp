@@ -79,6 +79,7 @@ private Q_SLOTS:
         QTest::newRow("punctuation") << QStringList{u".dot"_qs} << u"_[.dot]"_qs;
         QTest::newRow("sharp s") << QStringList{u"ßigi"_qs} << u"_[ßigi]"_qs;
         QTest::newRow("empty nick") << QStringList{QString()} << u"_[]"_qs;
+        QTest::newRow("one letter") << QStringList{u"q"_qs} << u"Q[q]"_qs;
         QTest::newRow("combining mark") << QStringList{u"e\u0301va"_qs} << u"_[e\u0301va]"_qs;
         QTest::newRow("é after #, z before #")
             << QStringList{u"élise"_qs, u"zed"_qs, u"1x"_qs} << u"Z[zed] _[1x] É[élise]"_qs;

@@ -81,6 +81,7 @@ UserInfoScreen::UserInfoScreen(std::optional<ZelUser> user, NavUserInfoQ query, 
     bodyColumn->addWidget(m_box);
     bodyColumn->addStretch();
     scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the page shows through
     column->addWidget(scroll, 1);
 }
 
@@ -103,10 +104,9 @@ void UserInfoScreen::applyTheme()
     for (QLabel *label : {m_phone, m_email}) {
         if (!label)
             continue;
-        label->setFont(zelText().bodyMedium.font());
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, zel().primary.accent);
-        label->setPalette(p);
+        // A style sheet, so the row's own value colour does not win.
+        label->setStyleSheet(QStringLiteral("QLabel { color: %1; }")
+                                 .arg(zel().primary.accent.q().name(QColor::HexArgb)));
     }
 }
 

@@ -106,9 +106,14 @@ UserMatcher::UserMatcher(const QStringList &texts)
 
 QString UserMatcher::fold(const QString &text)
 {
+    const QString lower = text.toLower();
+    bool ascii = true;
+    for (const QChar c : lower)
+        ascii = ascii && c.unicode() < 0x80;
+    if (ascii)
+        return lower; // nothing to decompose
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
-    const QString lower = text.toLower();
     if (U_FAILURE(status) || !nfd)
         return lower;
     const icu::UnicodeString source(reinterpret_cast<const UChar *>(lower.utf16()),

@@ -10,6 +10,16 @@ QString usersSectionKey(const QString &nick)
     static const QString other = QStringLiteral("_");
     if (nick.isEmpty())
         return other;
+    // ASCII first character not followed by a combining character (the
+    // cluster is that one character): no boundary search needed.
+    const char16_t first = nick.at(0).unicode();
+    if (first < 0x80 && (nick.size() == 1 || nick.at(1).unicode() < 0x300)) {
+        if (first >= 'a' && first <= 'z')
+            return QString(QChar(first - 'a' + 'A'));
+        if (first >= 'A' && first <= 'Z')
+            return QString(QChar(first));
+        return other;
+    }
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nick);
     const qsizetype end = finder.toNextBoundary();
     const QString upper = nick.left(end > 0 ? end : 1).toUpper();

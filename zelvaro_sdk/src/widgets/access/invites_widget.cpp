@@ -148,6 +148,7 @@ void InvitesWidget::rebuild()
     }
     list->addStretch();
     m_scroll->setWidget(body);
+    body->setAutoFillBackground(false);
 }
 
 void InvitesWidget::settle(qint64 inviteId, bool accept)

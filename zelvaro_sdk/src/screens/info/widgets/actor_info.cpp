@@ -71,6 +71,7 @@ ActorInfo::ActorInfo(std::shared_ptr<ZelActor> actor, QWidget *parent)
     column->addWidget(m_box);
     column->addStretch();
     scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the page shows through
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);

@@ -74,6 +74,7 @@ ActorUsers::ActorUsers(std::shared_ptr<ZelActor> actor, QWidget *parent)
     m_listener = new ActorListener(
         m_actor, [self](QWidget *) -> QWidget * { return self ? self->build() : new QWidget; });
     m_scroll->setWidget(m_listener);
+    m_listener->setAutoFillBackground(false); // the page shows through
     outer->addWidget(m_scroll);
     if (canManage()) {
         m_add = new ZelFloatingButton(
@@ -135,7 +136,8 @@ bool ActorUsers::canEditRow(const AccessUser &entry) const
 
 void ActorUsers::loadPresets()
 {
-    if (!m_actor)
+    // An actor that names no workspace (a route opened without one) has no form to ask about.
+    if (!m_actor || m_actor->accId.isEmpty())
         return;
     QPointer<ActorUsers> self(this);
     auto run = [](QPointer<ActorUsers> self, QString accId, qint64 formId) -> QCoro::Task<> {
@@ -151,6 +153,7 @@ void ActorUsers::loadPresets()
             return self ? self->build() : new QWidget;
         });
         self->m_scroll->setWidget(self->m_listener);
+        self->m_listener->setAutoFillBackground(false);
         self->placeAddButton();
     };
     detached(run(self, m_actor->accId, m_actor->formId), QStringLiteral("actor_users_presets"));

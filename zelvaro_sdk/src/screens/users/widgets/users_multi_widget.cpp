@@ -136,6 +136,7 @@ void UsersMultiWidget::rebuildChips()
     }
     flow->addStretch();
     m_chipsArea->setWidget(m_chipsBody);
+    m_chipsBody->setAutoFillBackground(false);
     m_chipsArea->setVisible(!m_picked.isEmpty());
     m_done->setEnabled(!m_picked.isEmpty());
     if (m_list)

@@ -302,6 +302,7 @@ void UsersWidget::rebuildList()
     }
     m_listLayout->addStretch(1);
     m_scroll->setWidget(m_listBody);
+    m_listBody->setAutoFillBackground(false);
     m_sticky->raise();
     buildMoreRows();
     updateSticky();
