@@ -13,11 +13,13 @@
 #include "utils/detached.h"
 #include "view_fixture.h"
 #include "widgets/access/access_dialog.h"
+#include "widgets/access/invites_widget.h"
 #include "zel_floating_button.h"
 #include "zel_modal_sheet.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 using namespace zel;
@@ -250,6 +252,57 @@ private Q_SLOTS:
         QVERIFY(viewer->rowFor(3));
         click(viewer->rowFor(3));
         QVERIFY(!window.root->findChild<AccessDialog *>());
+    }
+    // Bruno asks for edit rights on Alice's event; Alice accepts the last
+    // request and the shared list (and the view) empties.
+    void acceptingTheLastRequestEmptiesTheList()
+    {
+        const QString event = QStringLiteral("ws-acme-event-006");
+        zeldev::TestClient bruno(m_server.fixture());
+        QVERIFY(!bruno.signIn(2).isEmpty());
+        QCOMPARE(
+            bruno
+                .rpc(QStringLiteral("access_rule/actor/request/create"),
+                     Json{{"accId", "ws-acme"}, {"actorId", event.toStdString()}, {"modify", true}})
+                .status,
+            200);
+        const auto listed = awaitValue(zelApi().invite.list(kWorkspace, event));
+        QVERIFY(listed);
+        auto invites = std::make_shared<QList<ZelInvite>>(listed->invites);
+        QCOMPARE(invites->size(), 1);
+        ThemedWindow window;
+        auto *view = window.add(new InvitesWidget(kWorkspace, invites));
+        window.show();
+        QCOMPARE(view->rowCount(), 1);
+        QCOMPARE(view->row(0)->findChild<QLabel *>(QStringLiteral("inviteName"))->text(),
+                 u"Bruno Keller"_qs);
+        QCOMPARE(InvitesWidget::roleText(invites->first(), view), u"Editor"_qs);
+        click(view->acceptButton(0));
+        QTRY_VERIFY(invites->isEmpty());
+        QTRY_COMPARE(view->rowCount(), 0);
+        QCOMPARE(m_server.countOf(QStringLiteral("access_rule/actor/request/confirm")), 1);
+        QVERIFY(m_uncaught.isEmpty());
+    }
+
+    void requestRowsCutLongNamesAndNameTheRole()
+    {
+        ZelInvite edit;
+        edit.id = 1;
+        edit.userName = QString(120, QLatin1Char('n'));
+        edit.modify = true;
+        ZelInvite view;
+        view.id = 2;
+        view.userName = QStringLiteral("<b>Viewer</b>");
+        auto invites = std::make_shared<QList<ZelInvite>>(QList<ZelInvite>{edit, view});
+        ThemedWindow window;
+        auto *w = window.add(new InvitesWidget(kWorkspace, invites));
+        window.show();
+        auto *name = w->row(0)->findChild<QLabel *>(QStringLiteral("inviteName"));
+        QCOMPARE(name->text(), QString(100, QLatin1Char('n')) + u"..."_qs);
+        QCOMPARE(InvitesWidget::roleText(edit, w), u"Editor"_qs);
+        QCOMPARE(InvitesWidget::roleText(view, w), u"Viewer"_qs);
+        auto *plain = w->row(1)->findChild<QLabel *>(QStringLiteral("inviteName"));
+        QCOMPARE(plain->textFormat(), Qt::PlainText);
     }
 };
 
