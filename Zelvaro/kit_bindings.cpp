@@ -2,9 +2,13 @@
 
 #include "actor_menu.h"
 #include "actor_quick_actions.h"
+#include "core/actor_open/actor_commands.h"
 #include "kit_toast_presenter.h"
+#include "providers/zel.h"
 #include "screens/pages/pages_widget.h"
+#include "user_card.h"
 #include "utils/app_toast.h"
+#include "utils/detached.h"
 
 namespace zel_app {
 
@@ -20,6 +24,11 @@ void bindKitServices()
         });
     // Smart pages open links and load images only through the client's rules.
     zel::installPxuHost();
+    // A user card's "Info" opens the user through the session's commands.
+    zel::UserCard::setInfoOpener([](qint64 userId, const zel::ZelUser &user) {
+        zel::detached(zel::zelNotifier().commands().goUserInfo(userId, std::nullopt, user),
+                      QStringLiteral("user_card_info"));
+    });
 }
 
 } // namespace zel_app

@@ -5,7 +5,7 @@
 #include "bottom_action_sheet.h"
 #include "core/config.h"
 #include "core/routing/zel_router.h"
-#include "screens/people/actor_users.h"
+#include "screens/info/widgets/actor_users.h"
 #include "utils/app_toast.h"
 #include "view_fixture.h"
 #include "zel_media_query.h"

@@ -242,6 +242,48 @@ private Q_SLOTS:
         QCOMPARE(groups->size(), entry == QLatin1String("Gallery") ? 1u : 0u);
     }
 
+    // The single-file menu: the same two entries; a cancelled pick still
+    // calls back, with the empty result.
+    void singleMenu_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("gallery") << "Gallery" << false;
+        QTest::newRow("file") << "File" << false;
+        QTest::newRow("file cancelled") << "File" << true;
+    }
+    void singleMenu()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, cancel);
+        const QString a = writeFile(m_dir, QStringLiteral("s.png"), QByteArray(40, 's'));
+        if (!cancel)
+            m_answer = QStringList{a};
+        ThemedWindow window(ZelBrightness::light, QSize(480, 600));
+        auto *field = window.add(new QLineEdit);
+        window.show();
+        std::optional<FilePickerResult> got;
+        showFilePickerMenu(field, [&got](FilePickerResult r) { got = r; });
+        const auto sheets = ZelModalSheet::openSheets(window.root.get());
+        QCOMPARE(sheets.size(), 1);
+        auto *sheet = qobject_cast<BottomActionSheet *>(sheets.first()->content());
+        QStringList titles;
+        MenuItemView *chosen = nullptr;
+        for (MenuItemView *v : sheet->currentPanel()->entries()) {
+            titles << v->item().title;
+            if (v->item().title == entry)
+                chosen = v;
+        }
+        QCOMPARE(titles, (QStringList{"Gallery", "File"}));
+        QTest::mouseClick(window.root->windowHandle(), Qt::LeftButton, {},
+                          chosen->mapTo(window.root.get(), chosen->rect().center()));
+        QVERIFY(ZelModalSheet::openSheets(window.root.get()).isEmpty());
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(got->file.has_value(), !cancel);
+        QCOMPARE(got->size, cancel ? 0 : 40);
+        QCOMPARE(m_calls.first().find("multiple")->toBool(), false);
+    }
+
     // The preview: a PNG shows its image, a PDF the document glyph, a text
     // file the generic glyph, an unreadable image the image glyph, a video
     // the video glyph (nothing here makes frames).

@@ -10,6 +10,8 @@
 #include "in_process_client.h"
 
 #include "actor_card_event.h"
+#include "actor_menu.h"
+#include "bottom_action_sheet.h"
 #include "core/actor_open/actor_commands.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
@@ -17,8 +19,16 @@
 #include "models/session_user.h"
 #include "providers/zel.h"
 #include "screens/home/home_screen.h"
+#include "screens/info/user_info_screen.h"
+#include "screens/info/widgets/actor_users.h"
+#include "screens/info/widgets/app_bar.h"
+#include "screens/users/widgets/users_multi_widget.h"
+#include "user_card.h"
+#include "widgets/access/access_dialog.h"
 #include "zel_avatar.h"
+#include "zel_floating_button.h"
 #include "zel_image.h"
+#include "zel_modal_sheet.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -26,6 +36,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -290,6 +301,81 @@ private Q_SLOTS:
             titles << QString::fromStdString(a.value("title", std::string()));
         titles.sort();
         QCOMPARE(titles, (QStringList{"agenda.txt", "budget.csv"}));
+    }
+
+    // From the actor menu's share entry the owner adds two colleagues with
+    // the right to sign; they wait for their stage. Then a colleague's card
+    // opens the colleague's information, whose Chat opens the one-to-one chat.
+    void shareThenChatWithAColleague()
+    {
+        homeScreen()->onTabSelected(0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("acme-event-kickoff")), kFlowMs);
+        ActorCardEvent *row = rowOf(QStringLiteral("acme-event-kickoff"));
+        const std::shared_ptr<ZelActor> actor = row->actor();
+        QWidget *window = row->window();
+        const int sharesBefore =
+            recorded(*m_server, QStringLiteral("access_rule/actor/share")).size();
+        showActorMenu(actor, row);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZelModalSheet::openSheets(window).isEmpty(), kFlowMs);
+        auto *menu =
+            qobject_cast<BottomActionSheet *>(ZelModalSheet::openSheets(window).last()->content());
+        QVERIFY(menu);
+        QPointer<MenuItemView> share;
+        for (MenuItemView *v : menu->currentPanel()->entries())
+            if (v->item().title == QLatin1String("Share actor"))
+                share = v;
+        QVERIFY(share);
+        share->click();
+        ActorUsers *people = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((people = window->findChild<ActorUsers *>()), kFlowMs);
+        QVERIFY(people->addButton());
+        QTest::mouseClick(people->addButton(), Qt::LeftButton, {},
+                          people->addButton()->buttonRect().center());
+        UsersMultiWidget *picker = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picker = window->findChild<UsersMultiWidget *>()), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->list()->rowFor(4) && picker->list()->rowFor(5), kFlowMs);
+        const ZelUser daniel = picker->list()->rowFor(4)->user();
+        for (qint64 id : {4, 5}) {
+            UserCard *card = picker->list()->rowFor(id);
+            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        }
+        QTest::mouseClick(picker->doneButton(), Qt::LeftButton);
+        AccessDialog *rights = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((rights = window->findChild<AccessDialog *>()), kFlowMs);
+        QTest::mouseClick(rights->chips().at(3), Qt::LeftButton); // Sign
+        QTest::mouseClick(rights->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            recorded(*m_server, QStringLiteral("access_rule/actor/share")).size(), sharesBefore + 1,
+            kFlowMs);
+        const Json shared = recorded(*m_server, QStringLiteral("access_rule/actor/share")).last();
+        QCOMPARE(shared["actions"].size(), size_t(2));
+        QTRY_VERIFY_WITH_TIMEOUT(people->rowFor(4) && people->rowFor(5), kFlowMs);
+        QVERIFY(people->rowFor(5)->findChild<QWidget *>(QStringLiteral("badgeWaiting")));
+
+        // The card's "Info" goes through the session's commands.
+        ZelRouter &router = ZelRouter::instance();
+        UserCard::openUserInfo(daniel.id, daniel);
+        QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), QStringLiteral("/user"), kFlowMs);
+        // The page is wrapped (the update gate) around the screen.
+        QWidget *page = router.currentPage();
+        QVERIFY(page);
+        auto *info = qobject_cast<UserInfoScreen *>(page);
+        if (!info)
+            info = page->findChild<UserInfoScreen *>();
+        QVERIFY(info);
+        QCOMPARE(info->user()->nick, QStringLiteral("Daniel Osei"));
+        const int lookups = recorded(*m_server, QStringLiteral("actor/by-ref/get")).size();
+        const int creates = recorded(*m_server, QStringLiteral("actor/create")).size();
+        HeaderAction *chat = info->header()->actions().first();
+        QTest::mouseClick(chat, Qt::LeftButton, {}, chat->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), QStringLiteral("/chat"), kFlowMs);
+        QCOMPARE(recorded(*m_server, QStringLiteral("actor/by-ref/get")).size(), lookups + 1);
+        QCOMPARE(recorded(*m_server, QStringLiteral("actor/create")).size(), creates + 1);
+        router.pop();
+        router.pop();
+        for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
+            sheet->dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(ZelModalSheet::openSheets(window).isEmpty(), kFlowMs);
     }
 
     // Signing out removes the push token that this session holds on the

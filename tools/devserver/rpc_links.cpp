@@ -290,10 +290,32 @@ void registerLinkMethods(RpcTable &t)
     t["access_rule/templateActors/list"] = {[](CallContext &ctx, const Json &p) {
         const QString accId = paramId(p, "accId");
         requireMember(ctx, accId);
-        if (!ctx.store.scalar(QStringLiteral("SELECT 1 FROM forms WHERE id = ? AND acc_id = ?"),
-                              {paramInt(p, "formId"), accId}))
+        QSqlQuery form =
+            ctx.store.exec(QStringLiteral("SELECT doc FROM forms WHERE id = ? AND acc_id = ?"),
+                           {paramInt(p, "formId"), accId});
+        if (!form.next())
             refuse(QStringLiteral("notFound"), QStringLiteral("Form not found"));
-        return Json{{"list", Json::array()}};
+        // The members a form grants access to in advance: "presetAccess" of
+        // its document, each a user id and the rights.
+        const Json doc = DevStore::parse(form.value(0));
+        Json list = Json::array();
+        const Json presets = doc.value("presetAccess", Json::array());
+        for (const Json &preset : presets) {
+            if (!preset.is_object() || !preset.value("userId", Json()).is_number_integer())
+                continue;
+            const qint64 userId = preset["userId"].get<qint64>();
+            QSqlQuery user =
+                ctx.store.exec(QStringLiteral("SELECT doc FROM users WHERE id = ?"), {userId});
+            if (!user.next())
+                continue;
+            const Json u = DevStore::parse(user.value(0));
+            list.push_back(Json{{"userId", userId},
+                                {"saId", u.value("saId", Json(-1))},
+                                {"name", u.value("nick", Json("User"))},
+                                {"userType", u.value("type", Json("user"))},
+                                {"privs", preset.value("privs", Json::object())}});
+        }
+        return Json{{"list", list}};
     }};
     t["access_rule/actor/request/create"] = {requestCreate};
     t["access_rule/actor/request/confirm"] = {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSqlQuery>
 
 #include <random>
 
@@ -388,6 +389,99 @@ struct Seeder
         }
     }
     // ---- end of the markup demo texts ---------------------------------------
+
+    // The members a form grants access to in advance.
+    void presets(qint64 formId, const Json &list)
+    {
+        QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM forms WHERE id = ?"), {formId});
+        if (!q.next())
+            return;
+        Json doc = DevStore::parse(q.value(0));
+        doc["presetAccess"] = list;
+        store.exec(QStringLiteral("UPDATE forms SET doc = ? WHERE id = ?"),
+                   {DevStore::dump(doc), formId});
+    }
+
+    // A directory of a few hundred people in a workspace of its own, whose
+    // nicks cover every letter-section case of the people picker: digits,
+    // emoji, punctuation, an empty nick, a sharp s, accents, Cyrillic and
+    // CJK names, service accounts, and e-mail and phone logins.
+    void peopleDirectory()
+    {
+        const QString acc = QStringLiteral("ws-people");
+        const char *const fixed[] = {"Paula Directory",
+                                     "2nd Shift Desk",
+                                     "🚀 Rocket Team",
+                                     "(Temp) Contractor",
+                                     "",
+                                     "ßigrid Sommer",
+                                     "émile Durand",
+                                     "Élodie Martin",
+                                     "zoë Novak",
+                                     "Борис Иванов",
+                                     "Анна Смирнова",
+                                     "王伟",
+                                     "李娜",
+                                     "Ödön Kovács",
+                                     "#general bot"};
+        const char *const first[] = {"Ada",   "Ben",   "Carla", "Dmitri", "Eva",   "Femi",
+                                     "Greta", "Hugo",  "Ines",  "Jonas",  "Kemal", "Lena",
+                                     "Mateo", "Nadia", "Oskar", "Priya",  "Quinn", "Rosa",
+                                     "Sven",  "Tara",  "Umar",  "Vera",   "Wen",   "Yusuf"};
+        const char *const last[] = {"Adler",  "Brandt", "Costa", "Dubois", "Eriksen",  "Fischer",
+                                    "Garcia", "Hansen", "Ito",   "Jensen", "Kowalski", "Lopez"};
+        QList<qint64> members;
+        qint64 id = 3001;
+        auto add = [&](const QString &nick, const Json &logins, const char *type) {
+            const std::string login =
+                logins.empty() ? std::string() : logins[0]["login"].get<std::string>();
+            const Json doc{{"id", id},           {"saId", 500 + id},           {"login", login},
+                           {"status", "active"}, {"nick", nick.toStdString()}, {"type", type},
+                           {"logins", logins}};
+            store.exec(QStringLiteral("INSERT INTO users (id, doc) VALUES (?, ?)"),
+                       {id, DevStore::dump(doc)});
+            members << id++;
+        };
+        auto email = [](int n) {
+            return Json::array({{{"login", "person" + std::to_string(n) + "@people.zelvaro.test"},
+                                 {"type", "email"}}});
+        };
+        int n = 0;
+        for (const char *nick : fixed) {
+            const Json logins =
+                n == 0 ? Json::array({{{"login", "paula@zelvaro.test"}, {"type", "email"}}})
+                       : email(n);
+            add(QString::fromUtf8(nick), logins, "user");
+            ++n;
+        }
+        // The phone login whose text must stay one "tel" path.
+        add(QStringLiteral("Phoebe Query"),
+            Json::array({{{"login", "+1 555 0100?body=x"}, {"type", "phone"}},
+                         {{"login", "phoebe@people.zelvaro.test"}, {"type", "email"}}}),
+            "user");
+        add(QStringLiteral("Directory Sync"), email(900), "api");
+        add(QStringLiteral("Import Robot"), email(901), "api");
+        for (const char *f : first) {
+            for (const char *l : last) {
+                const QString nick =
+                    QString::fromLatin1(f) + QLatin1Char(' ') + QString::fromLatin1(l);
+                if (++n % 5 == 0)
+                    add(nick,
+                        Json::array(
+                            {{{"login", "+1 555 01" + std::to_string(n)}, {"type", "phone"}}}),
+                        "user");
+                else
+                    add(nick, email(n), "user");
+            }
+        }
+        workspace(acc, "People Directory", members);
+        group(301, acc, "Front Desk", {3001, 3002, 3003});
+        group(302, acc, "Ünited Support", {3004, 3005});
+        form(3001, acc, true, "Events", "events");
+        form(3002, acc, true, "Streams", "streams");
+        form(3003, acc, true, "Scripts", "scripts");
+        form(3010, acc, false, "Requests", "requests");
+    }
 };
 } // namespace
 
@@ -415,6 +509,22 @@ void seedDemo(DevStore &store, const QString &filesDir)
     s.populate(QStringLiteral("ws-acme"), 1000, {1, 2, 3, 4, 5, 6, 7, 8}, 220, 60);
     s.populate(QStringLiteral("ws-north"), 2000, {1, 2, 3, 5}, 70, 15);
     s.markupTexts();
+    s.peopleDirectory();
+    // The acme "Requests" form grants access in advance; its "Events" form does not.
+    s.presets(1010, Json::array({{{"userId", 2},
+                                  {"privs",
+                                   {{"view", true},
+                                    {"modify", false},
+                                    {"remove", false},
+                                    {"sign", true},
+                                    {"execute", false}}}},
+                                 {{"userId", 7},
+                                  {"privs",
+                                   {{"view", true},
+                                    {"modify", true},
+                                    {"remove", false},
+                                    {"sign", false},
+                                    {"execute", false}}}}}));
     // --- Demo chats of the message views (their own file) ---
     seedDemoChats(store, filesDir);
     // --- end of the demo chats ---

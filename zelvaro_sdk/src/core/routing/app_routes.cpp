@@ -1,11 +1,14 @@
 #include "core/routing/app_routes.h"
 
 #include "core/routing/app_route.h"
+#include "core/routing/nav_user_info_e.h"
 #include "core/routing/placeholder_page.h"
 #include "core/routing/route_not_found_screen.h"
 #include "providers/zel.h"
 #include "screens/auth/auth_server_screen.h"
 #include "screens/home/home_screen.h"
+#include "screens/info/event_info_screen.h"
+#include "screens/info/user_info_screen.h"
 #include "screens/init/init_screen.h"
 #include "screens/pages/pages_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
@@ -62,6 +65,15 @@ RouteDef eventRoute(Redirect redirect)
     };
     return def;
 }
+// The user comes along as NavUserInfoE or as the record itself.
+std::optional<ZelUser> passedUser(const std::any &extra)
+{
+    if (const auto *e = std::any_cast<NavUserInfoE>(&extra))
+        return e->user;
+    if (const auto *u = std::any_cast<ZelUser>(&extra))
+        return *u;
+    return std::nullopt;
+}
 } // namespace
 
 QList<RouteDef> appRoutes()
@@ -87,8 +99,15 @@ QList<RouteDef> appRoutes()
         placeholder(Routes::chat, "ChatScreen", signedIn),
         placeholder(Routes::eventCreate, "EventCreateEditScreen", signedIn),
         placeholder(Routes::attachments, "AttachmentsScreen", signedIn),
-        withQuery<NavEventInfoQ>(Routes::eventInfo, "EventInfoScreen", signedIn),
-        withQuery<NavUserInfoQ>(Routes::user, "UserInfoScreen", signedIn),
+        {Routes::eventInfo.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&p.extra);
+             return new EventInfoScreen(actor ? *actor : nullptr, NavEventInfoQ::fromMap(p.query));
+         }},
+        {Routes::user.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             return new UserInfoScreen(passedUser(p.extra), NavUserInfoQ::fromMap(p.query));
+         }},
         withQuery<NavMeetingQ>(Routes::meeting, "MeetingCall", signedIn),
         placeholder(Routes::settings, "SettingsScreen"),
         placeholder(Routes::settingsLanguage, "SettingsLanguageScreen"),

@@ -6,7 +6,7 @@
 #include "core/routing/app_route.h"
 #include "core/ui/loader_service.h"
 #include "core/ui/popup_service.h"
-#include "screens/people/actor_users.h"
+#include "screens/info/widgets/actor_users.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "zel_icon_assets.h"

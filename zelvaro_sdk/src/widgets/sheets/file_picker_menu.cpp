@@ -29,7 +29,40 @@ QCoro::Task<> pickInto(QPointer<QWidget> context, bool gallery, Callback callbac
     if (callback)
         callback(std::move(results));
 }
+
+QCoro::Task<> pickOneInto(QPointer<QWidget> context, bool gallery,
+                          std::function<void(FilePickerResult)> callback)
+{
+    FilePickerService picker = FilePickerService::of(context);
+    FilePickerResult result;
+    if (gallery)
+        result = co_await picker.galleryMedia();
+    else
+        result = co_await picker.storageFile();
+    if (callback)
+        callback(std::move(result));
+}
 } // namespace
+
+void showFilePickerMenu(QWidget *contextWidget, std::function<void(FilePickerResult)> callback)
+{
+    QPointer<QWidget> context(contextWidget);
+    const AppLocalizations &t =
+        contextWidget ? ZelL10nContext::l10n(contextWidget) : ZelL10n::current();
+    MenuItem gallery;
+    gallery.title = t.filePickerGallery();
+    gallery.svgIcon = zelIconPath("files__file_image.svg");
+    gallery.action = [context, callback] {
+        detached(pickOneInto(context, true, callback), QStringLiteral("file_picker_gallery"));
+    };
+    MenuItem file;
+    file.title = t.filePickerFile();
+    file.svgIcon = zelIconPath("files__file.svg");
+    file.action = [context, callback] {
+        detached(pickOneInto(context, false, callback), QStringLiteral("file_picker_file"));
+    };
+    detached(showBottomMenu(contextWidget, {gallery, file}), QStringLiteral("file_picker_menu"));
+}
 
 void showFilePickerMenuMulti(QWidget *contextWidget, Callback callback)
 {

@@ -16,4 +16,8 @@ namespace zel {
 void showFilePickerMenuMulti(QWidget *context,
                              std::function<void(QList<FilePickerResult>)> callback);
 
+// The same menu for one photo or video ("Gallery") or one file ("File"); a
+// cancelled pick still calls back, with the empty result.
+void showFilePickerMenu(QWidget *context, std::function<void(FilePickerResult)> callback);
+
 } // namespace zel

@@ -1,0 +1,223 @@
+// The user and event information screens: contact addresses, the call each
+// header action starts, the facts of an actor and the tab it opens on.
+#include "kit_copy_chip.h"
+#include "providers/zel.h"
+#include "screens/info/event_info_screen.h"
+#include "screens/info/info_actions.h"
+#include "screens/info/user_info_screen.h"
+#include "screens/info/widgets/actor_info.h"
+#include "screens/info/widgets/actor_users.h"
+#include "screens/info/widgets/app_bar.h"
+#include "screens/info/widgets/info.h"
+#include "utils/app_toast.h"
+#include "view_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QtTest>
+
+using namespace zel;
+using namespace zeltest;
+
+Q_DECLARE_METATYPE(zel::ZelBrightness)
+
+namespace {
+
+ZelUser person(qint64 id, const QString &nick)
+{
+    ZelUser u;
+    u.id = id;
+    u.saId = id;
+    u.nick = nick;
+    u.type = QStringLiteral("user");
+    return u;
+}
+
+std::shared_ptr<ZelActor> eventOwnedBy(const ZelUser &owner, const QString &id)
+{
+    Json json = {{"id", id.toStdString()},  {"accId", "ws"},           {"title", "Budget review"},
+                 {"createdAt", 1700000000}, {"updatedAt", 1700003600}, {"user", owner.toJson()}};
+    return ZelActor::fromJson(json, Json("ws"));
+}
+
+} // namespace
+
+class TstInfoScreens : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ZelState state;
+        state.user = person(1, QStringLiteral("Me"));
+        zelNotifier().setStateForTest(state);
+        AppToast::setPresenter([](QWidget *, const QString &) {});
+    }
+
+    void contactAddresses_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("expected"); // empty: nothing is opened
+        QTest::newRow("phone") << u"tel"_qs << u"+1 555 0100"_qs << u"tel:+1%20555%200100"_qs;
+        QTest::newRow("phone with a query stays one path")
+            << u"tel"_qs << u"+1 555 0100?body=x"_qs << u"tel:+1%20555%200100%3Fbody=x"_qs;
+        QTest::newRow("mail") << u"mailto"_qs << u"ann@example.org"_qs
+                              << u"mailto:ann@example.org"_qs;
+        QTest::newRow("cc adds no recipient") << u"mailto"_qs << u"ann@example.org?cc=eve@x.org"_qs
+                                              << u"mailto:ann@example.org%3Fcc=eve@x.org"_qs;
+        QTest::newRow("ampersand and fragment")
+            << u"mailto"_qs << u"a@b.org&to=c@d.org#x"_qs << u"mailto:a@b.org%26to=c@d.org%23x"_qs;
+        QTest::newRow("control character") << u"tel"_qs << u"+1 555\n0100"_qs << QString();
+        QTest::newRow("empty") << u"mailto"_qs << QString() << QString();
+    }
+    void contactAddresses()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(QString, login);
+        QFETCH(QString, expected);
+        const std::optional<QString> address = contactAddress(scheme, login);
+        QCOMPARE(address.value_or(QString()), expected);
+        if (address) {
+            const QUrl url(*address);
+            QCOMPARE(url.scheme(), scheme);
+            QVERIFY(!url.hasQuery() && !url.hasFragment());
+            QCOMPARE(url.path(QUrl::FullyDecoded), login);
+        }
+    }
+
+    void callOptions_data()
+    {
+        QTest::addColumn<qint64>("ownerId");
+        QTest::addColumn<bool>("isCall");
+        QTest::addColumn<bool>("microphone");
+        QTest::addColumn<qint64>("peer"); // -1: none
+        QTest::newRow("meeting") << qint64(9) << false << false << qint64(-1);
+        QTest::newRow("call names the owner") << qint64(9) << true << true << qint64(9);
+        QTest::newRow("own event: no call to oneself") << qint64(1) << true << true << qint64(-1);
+        QTest::newRow("own event meeting") << qint64(1) << false << false << qint64(-1);
+    }
+    void callOptions()
+    {
+        QFETCH(qint64, ownerId);
+        QFETCH(bool, isCall);
+        QFETCH(bool, microphone);
+        QFETCH(qint64, peer);
+        auto actor = eventOwnedBy(person(ownerId, QStringLiteral("Owner")), QStringLiteral("ev-1"));
+        const CallOptions o = eventCallOptions(*actor, isCall, 1);
+        QCOMPARE(o.actorId, QStringLiteral("ev-1"));
+        QCOMPARE(o.workspaceId, QStringLiteral("ws"));
+        QCOMPARE(o.title, QStringLiteral("Budget review"));
+        QVERIFY(o.callId.isEmpty());
+        QVERIFY(!o.cameraOn);
+        QCOMPARE(o.microphoneOn, microphone);
+        QCOMPARE(o.peerUserId.value_or(-1), peer);
+        QCOMPARE(o.peerSaId.value_or(-1), peer);
+    }
+
+    void actorIdShowsItsHeadAndCopiesTheWhole_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("dashed") << u"abc-def"_qs << u"abc"_qs;
+        QTest::newRow("no dash") << u"abcdef"_qs << u"abcdef"_qs;
+    }
+    void actorIdShowsItsHeadAndCopiesTheWhole()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, shown);
+        ThemedWindow window;
+        auto *info = window.add(new ActorInfo(eventOwnedBy(person(9, "Olga"), id)));
+        window.show();
+        QCOMPARE(ActorInfo::shortId(id), shown);
+        QCOMPARE(info->box()->rows().size(), 5);
+        QApplication::clipboard()->clear();
+        QTest::mouseClick(info->idChip(), Qt::LeftButton, {}, info->idChip()->rect().center());
+        QCOMPARE(QApplication::clipboard()->text(), id);
+        auto *owner = info->findChild<QLabel *>(QStringLiteral("actorOwner"));
+        QCOMPARE(owner->text(), QStringLiteral("Olga"));
+    }
+
+    void userScreenShowsPhoneAndMail()
+    {
+        ZelUser u = person(5, QStringLiteral("<b>Eve</b>"));
+        u.logins = {{QStringLiteral("+1 555 0100?body=x"), ZelUserLoginType::phone},
+                    {QStringLiteral("eve@example.org"), ZelUserLoginType::email}};
+        ThemedWindow window(ZelBrightness::light, QSize(480, 640));
+        auto *screen = window.add(new UserInfoScreen(u, NavUserInfoQ()));
+        window.show();
+        QCOMPARE(screen->header()->titleLabel()->text(), u.nick);
+        QCOMPARE(screen->header()->titleLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(screen->phoneLabel()->text(), QStringLiteral("+1 555 0100?body=x"));
+        QCOMPARE(screen->emailLabel()->text(), QStringLiteral("eve@example.org"));
+        QStringList labels;
+        for (HeaderAction *a : screen->header()->actions())
+            labels << a->label();
+        QCOMPARE(labels, (QStringList{"Chat", "Meeting", "Call"}));
+        QCOMPARE(screen->header()->tint(), PageInfoAppBar::tintFor(u.nick));
+        QCOMPARE(PageInfoAppBar::tintFor(u.nick), PageInfoAppBar::tintFor(u.nick));
+    }
+
+    void userWithoutContactsShowsAnEmptyBox()
+    {
+        ThemedWindow window;
+        auto *screen = window.add(new UserInfoScreen(person(6, "Nobody"), NavUserInfoQ()));
+        window.show();
+        QVERIFY(screen->box());
+        QVERIFY(screen->box()->rows().isEmpty());
+        auto *none = new UserInfoScreen(std::nullopt, NavUserInfoQ());
+        window.add(none);
+        QVERIFY(none->findChild<QWidget *>(QStringLiteral("userInfoLoading")));
+        QVERIFY(!none->header());
+    }
+
+    void eventScreenOpensOnUsers()
+    {
+        ThemedWindow window(ZelBrightness::light, QSize(480, 720));
+        auto actor = eventOwnedBy(person(9, "Olga"), QStringLiteral("abc-def"));
+        auto *screen = window.add(new EventInfoScreen(actor, NavEventInfoQ()));
+        window.show();
+        QCOMPARE(screen->tabs()->count(), 3);
+        QCOMPARE(screen->tabs()->currentIndex(), 1);
+        QCOMPARE(screen->tabs()->tabText(1), QStringLiteral("Users"));
+        QCOMPARE(screen->pages()->currentWidget(), screen->people());
+        QTest::mouseClick(screen->tabs(), Qt::LeftButton, {}, screen->tabs()->tabRect(0).center());
+        QVERIFY(qobject_cast<ActorInfo *>(screen->pages()->currentWidget()));
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<ZelBrightness>("brightness");
+        QTest::newRow("light") << ZelBrightness::light;
+        QTest::newRow("dark") << ZelBrightness::dark;
+    }
+    void screenshots()
+    {
+        QFETCH(ZelBrightness, brightness);
+        const QString suffix = brightness == ZelBrightness::dark ? u"dark"_qs : u"light"_qs;
+        ZelUser u = person(5, QStringLiteral("Eve Adams"));
+        u.logins = {{QStringLiteral("eve@example.org"), ZelUserLoginType::email}};
+        {
+            ThemedWindow window(brightness, QSize(420, 560));
+            window.add(new UserInfoScreen(u, NavUserInfoQ()));
+            window.show();
+            QVERIFY(
+                window.root->grab().save(QDir::temp().filePath("user_info_" + suffix + ".png")));
+        }
+        {
+            ThemedWindow window(brightness, QSize(420, 640));
+            auto actor = eventOwnedBy(person(9, "Olga"), QStringLiteral("abc-def"));
+            window.add(new EventInfoScreen(actor, NavEventInfoQ()));
+            window.show();
+            QVERIFY(
+                window.root->grab().save(QDir::temp().filePath("event_info_" + suffix + ".png")));
+        }
+    }
+};
+
+QTEST_MAIN(TstInfoScreens)
+#include "tst_info_screens.moc"

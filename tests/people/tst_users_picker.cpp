@@ -1,0 +1,368 @@
+// The users picker with a loader whose deliveries the test releases, the
+// multi pick with real clicks, the access dialog and the users popup.
+#include "api/api_failure.h"
+#include "kit_empty_state.h"
+#include "providers/zel.h"
+#include "screens/users/widgets/users_menu_group.h"
+#include "screens/users/widgets/users_multi_widget.h"
+#include "screens/users/widgets/users_widget.h"
+#include "user_card.h"
+#include "utils/detached.h"
+#include "view_fixture.h"
+#include "widgets/access/access_dialog.h"
+#include "widgets/access/users_popups.h"
+#include "zel_modal_sheet.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace zel;
+using namespace zeltest;
+
+Q_DECLARE_METATYPE(zel::AccessUserPrivs)
+
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    bool fail = false;
+    bool open = true;
+    void release(bool failing = false)
+    {
+        fail = failing;
+        open = false;
+        Q_EMIT released();
+    }
+Q_SIGNALS:
+    void released();
+};
+
+namespace {
+
+ZelUser person(qint64 id, const QString &nick, const QString &type = QStringLiteral("user"))
+{
+    ZelUser u;
+    u.id = id;
+    u.saId = id;
+    u.nick = nick;
+    u.type = type;
+    return u;
+}
+
+// A loader that keeps every load open until the test releases it.
+struct FakeLoader
+{
+    struct Call
+    {
+        QString accId;
+        bool groups = false;
+        LoadDataService::Deliver<ZelUser> deliver;
+        std::shared_ptr<Gate> gate;
+    };
+    QList<Call> calls;
+
+    // Loads the test left open end now, so no coroutine outlives the test.
+    ~FakeLoader()
+    {
+        for (const Call &call : std::as_const(calls))
+            if (call.gate->open)
+                call.gate->release();
+    }
+
+    UsersLoader loader()
+    {
+        return [this](QString accId, bool groups,
+                      LoadDataService::Deliver<ZelUser> deliver) -> QCoro::Task<> {
+            auto gate = std::make_shared<Gate>();
+            calls.append({accId, groups, deliver, gate});
+            co_await qCoro(gate.get(), &Gate::released);
+            if (gate->fail)
+                throw ApiFailure(ApiFailureKind::server, QStringLiteral("internal"),
+                                 QStringLiteral("page failed"));
+        };
+    }
+};
+
+QStringList nicks(const QList<ZelUser> &users)
+{
+    QStringList out;
+    for (const ZelUser &u : users)
+        out << u.nick;
+    return out;
+}
+
+void click(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace
+
+class TstUsersPicker : public QObject
+{
+    Q_OBJECT
+    QStringList m_uncaught;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ZelState state;
+        state.user = person(1, QStringLiteral("Me Myself"));
+        zelNotifier().setStateForTest(state);
+        setUncaughtHandler(
+            [this](const std::exception_ptr &, const QString &source) { m_uncaught << source; });
+    }
+
+    void showsSectionsAndLeavesOutMeAndApi()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        QList<ZelUser> selected;
+        auto *w = window.add(new UsersWidget(
+            QStringLiteral("ws"), {5}, {}, [&](const ZelUser &u) { selected << u; }, {}, true,
+            fake.loader()));
+        window.show();
+        QCOMPARE(fake.calls.size(), 1);
+        QVERIFY(w->isLoading());
+        QCOMPARE(w->emptyView()->metaObject()->className(), "zel::KitSkeletonRows");
+        fake.calls[0].deliver({person(1, "Me Myself"), person(2, "bob"), person(3, "ann"),
+                               person(4, "bot", "api"), person(5, "excluded"), person(6, "1st")});
+        QVERIFY(!w->isLoading());
+        QCOMPARE(w->sectionKeys(), (QStringList{"A", "B", "_"}));
+        QCOMPARE(nicks(w->shownUsers()), (QStringList{"ann", "bob", "1st"}));
+        click(w->rowFor(2));
+        QCOMPARE(nicks(selected), QStringList{"bob"});
+    }
+
+    void searchHidesSwitchAndHeadersAndKeepsAcrossDeliveries()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        auto *w =
+            window.add(new UsersWidget(QStringLiteral("ws"), {}, {}, {}, {}, true, fake.loader()));
+        window.show();
+        // Stored list at once.
+        fake.calls[0].deliver({person(2, "Marta"), person(3, "Zed")});
+        QCOMPARE(nicks(w->shownUsers()), (QStringList{"Marta", "Zed"}));
+        QTest::keyClicks(w->searchEditor(), QStringLiteral("mar"));
+        QVERIFY(!w->typeSwitch()->isVisible());
+        QCOMPARE(w->sectionKeys(), QStringList{"_"});
+        QCOMPARE(nicks(w->shownUsers()), QStringList{"Marta"});
+        // The fresh list replaces the stored one; the search still applies.
+        fake.calls[0].deliver({person(4, "Maria"), person(2, "Marta"), person(5, "Omar")});
+        QCOMPARE(nicks(w->shownUsers()), (QStringList{"Maria", "Marta", "Omar"}));
+        QTest::keyClicks(w->searchEditor(), QStringLiteral("qqqq"));
+        QVERIFY(w->shownUsers().isEmpty());
+        auto *empty = qobject_cast<KitEmptyState *>(w->emptyView());
+        QVERIFY(empty);
+        QCOMPARE(empty->titleLabel()->text(), QStringLiteral("No users"));
+        w->searchEditor()->clear();
+        QVERIFY(w->typeSwitch()->isVisible());
+        QCOMPARE(w->sectionKeys(), (QStringList{"M", "O"}));
+        fake.calls[0].gate->release();
+    }
+
+    void switchingToGroupsDropsTheLateUsers()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        auto *w =
+            window.add(new UsersWidget(QStringLiteral("ws"), {}, {}, {}, {}, true, fake.loader()));
+        window.show();
+        click(w->groupsChip());
+        QCOMPARE(w->filter(), UsersWidget::Filter::groups);
+        QCOMPARE(fake.calls.size(), 2);
+        QVERIFY(fake.calls[1].groups);
+        QCOMPARE(w->searchEditor()->placeholderText(), QStringLiteral("Search groups"));
+        fake.calls[1].deliver({person(20, "Design", "group")});
+        fake.calls[0].deliver({person(2, "Late user")});
+        fake.calls[0].gate->release(true); // a failure of the replaced load changes nothing
+        QCOMPARE(nicks(w->shownUsers()), QStringList{"Design"});
+        // Clicking the selected chip does nothing.
+        click(w->groupsChip());
+        QCOMPARE(fake.calls.size(), 2);
+        fake.calls[1].gate->release();
+    }
+
+    void partialGroupsStayAfterAFailure()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        auto *w =
+            window.add(new UsersWidget(QStringLiteral("ws"), {}, {}, {}, {}, true, fake.loader()));
+        window.show();
+        click(w->groupsChip());
+        m_uncaught.clear();
+        fake.calls[1].deliver({person(20, "Design", "group"), person(21, "Ops", "group")});
+        fake.calls[1].gate->release(true);
+        QTRY_VERIFY(!w->isLoading());
+        QCOMPARE(nicks(w->shownUsers()), (QStringList{"Design", "Ops"}));
+        fake.calls[0].gate->release();
+    }
+
+    void failureWithNothingDeliveredShowsTheEmptyState()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        auto *w =
+            window.add(new UsersWidget(QStringLiteral("ws"), {}, {}, {}, {}, false, fake.loader()));
+        window.show();
+        fake.calls[0].gate->release(true);
+        QTRY_VERIFY(!w->isLoading());
+        auto *empty = qobject_cast<KitEmptyState *>(w->emptyView());
+        QVERIFY(empty);
+        QCOMPARE(empty->titleLabel()->text(), QStringLiteral("No users"));
+    }
+
+    void menuGroupRunsItsCallback()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        int taps = 0;
+        auto *w = window.add(new UsersWidget(
+            QStringLiteral("ws"), {}, {}, {}, [&] { ++taps; }, false, fake.loader()));
+        window.show();
+        auto *entry = w->findChild<UsersMenuGroup *>();
+        QVERIFY(entry);
+        click(entry->link());
+        QCOMPARE(taps, 1);
+        fake.calls[0].gate->release();
+    }
+
+    void multiPickWithClicks()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        QList<QList<ZelUser>> done;
+        auto *m = window.add(new UsersMultiWidget(
+            QStringLiteral("ws"), {}, [&](QList<ZelUser> u) { done << u; }, {}, fake.loader()));
+        window.show();
+        QCOMPARE(m->doneButton()->text(), QStringLiteral("Continue"));
+        QVERIFY(!m->doneButton()->isEnabled());
+        fake.calls[0].deliver({person(2, "Ann"), person(3, "Bob")});
+        click(m->list()->rowFor(3));
+        click(m->list()->rowFor(2));
+        click(m->list()->rowFor(3));
+        QCOMPARE(nicks(m->picked()), (QStringList{"Bob", "Ann"}));
+        QVERIFY(m->doneButton()->isEnabled());
+        QVERIFY(m->list()->rowFor(2)->checkBox());
+        QCOMPARE(m->removeButtonFor(2)->toolTip(), QStringLiteral("Remove Ann"));
+        click(m->removeButtonFor(3));
+        click(m->removeButtonFor(2));
+        QVERIFY(m->picked().isEmpty());
+        QVERIFY(!m->doneButton()->isEnabled());
+        click(m->list()->rowFor(2));
+        click(m->doneButton());
+        QCOMPARE(done.size(), 1);
+        QCOMPARE(nicks(done.first()), QStringList{"Ann"});
+        fake.calls[0].gate->release();
+    }
+
+    void accessDialog_data()
+    {
+        QTest::addColumn<bool>("withPrivs");
+        QTest::addColumn<AccessUserPrivs>("privs");
+        QTest::addColumn<int>("toggle"); // chip to toggle, -1: none
+        QTest::addColumn<QString>("confirm");
+        QTest::addColumn<bool>("red");
+        QTest::addColumn<QList<bool>>("chips");
+        QTest::newRow("new user") << false << AccessUserPrivs{} << -1 << u"Add"_qs << false
+                                  << QList<bool>{true, false, false, false, false};
+        QTest::newRow("view off") << false << AccessUserPrivs{} << 0 << u"Remove"_qs << true
+                                  << QList<bool>{false, false, false, false, false};
+        QTest::newRow("view and sign")
+            << true << AccessUserPrivs{true, false, false, true, false} << -1 << u"Done"_qs << false
+            << QList<bool>{true, false, false, true, false};
+        QTest::newRow("sign added to view")
+            << true << AccessUserPrivs::V() << 3 << u"Done"_qs << false
+            << QList<bool>{true, false, false, true, false};
+    }
+    void accessDialog()
+    {
+        QFETCH(bool, withPrivs);
+        QFETCH(AccessUserPrivs, privs);
+        QFETCH(int, toggle);
+        QFETCH(QString, confirm);
+        QFETCH(bool, red);
+        QFETCH(QList<bool>, chips);
+        ThemedWindow window;
+        window.show();
+        QList<AccessUserPrivs> saved;
+        AccessDialog *d = showSingleUserAccessPopup(
+            window.root.get(), [&](AccessUserPrivs p) { saved << p; },
+            withPrivs ? std::optional(privs) : std::nullopt, person(7, "Grace"));
+        QPointer<AccessDialog> guard(d);
+        QVERIFY(d->isVisible());
+        if (toggle >= 0)
+            click(d->chips().at(toggle));
+        QList<bool> shown;
+        for (QPushButton *chip : d->chips())
+            shown << chip->isChecked();
+        QCOMPARE(shown, chips);
+        QCOMPARE(d->confirmButton()->text(), confirm);
+        QCOMPARE(d->confirmRemoves(), red);
+        click(d->confirmButton());
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().view, chips.at(0));
+        QCOMPARE(saved.first().sign, chips.at(3));
+        QTRY_VERIFY(!guard);
+    }
+
+    void accessDialogCancelSavesNothing()
+    {
+        ThemedWindow window;
+        window.show();
+        int saves = 0;
+        AccessDialog *d = showSingleUserAccessPopup(
+            window.root.get(), [&](AccessUserPrivs) { ++saves; },
+            AccessUserPrivs{true, false, false, true, false}, person(7, "Grace"));
+        QPointer<AccessDialog> guard(d);
+        click(d->chips().at(1));
+        click(d->cancelButton());
+        QTRY_VERIFY(!guard);
+        QCOMPARE(saves, 0);
+    }
+
+    void multiUsersPopupCallsBackAfterBothAnswers()
+    {
+        FakeLoader fake;
+        ThemedWindow window;
+        window.show();
+        QList<QPair<QStringList, AccessUserPrivs>> answers;
+        ZelModalSheet *sheet = showMultiUsersAccessPopup(
+            window.root.get(), {3},
+            [&](QList<ZelUser> users, AccessUserPrivs privs) {
+                answers.append({nicks(users), privs});
+            },
+            QStringLiteral("ws"), fake.loader());
+        QVERIFY(sheet);
+        auto *multi = sheet->findChild<UsersMultiWidget *>();
+        QVERIFY(multi);
+        QTRY_COMPARE(fake.calls.size(), 1);
+        QCOMPARE(multi->doneButton()->text(), QStringLiteral("Add"));
+        fake.calls[0].deliver({person(2, "Ann"), person(3, "Has access"), person(4, "Cy")});
+        QCOMPARE(nicks(multi->list()->shownUsers()), (QStringList{"Ann", "Cy"}));
+        multi->pick(person(2, "Ann"));
+        multi->pick(person(4, "Cy"));
+        click(multi->doneButton());
+        QVERIFY(answers.isEmpty());
+        auto *dialog = window.root->findChild<AccessDialog *>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->confirmButton()->text(), QStringLiteral("Add"));
+        click(dialog->chips().at(3));
+        click(dialog->confirmButton());
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().first, (QStringList{"Ann", "Cy"}));
+        QVERIFY(answers.first().second.view && answers.first().second.sign);
+        sheet->dismiss();
+        fake.calls[0].gate->release();
+    }
+};
+
+QTEST_MAIN(TstUsersPicker)
+#include "tst_users_picker.moc"

@@ -1,0 +1,80 @@
+#include "screens/info/widgets/actor_info.h"
+
+#include "app_localizations.h"
+#include "kit_copy_chip.h"
+#include "kit_label_value.h"
+#include "screens/info/widgets/info.h"
+#include "utils/app_toast.h"
+#include "utils/zel_date_formats.h"
+#include "zel_avatar.h"
+#include "zel_localization_scope.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zel {
+
+QString ActorInfo::shortId(const QString &id)
+{
+    const qsizetype dash = id.indexOf(QLatin1Char('-'));
+    return dash < 0 ? id : id.left(dash);
+}
+
+ActorInfo::ActorInfo(std::shared_ptr<ZelActor> actor, QWidget *parent)
+    : ZelWidget(parent)
+    , m_actor(std::move(actor))
+{
+    setObjectName(QStringLiteral("ActorInfo"));
+    const AppLocalizations &t = ZelL10nContext::l10n(this);
+    const ZelActor empty;
+    const ZelActor &a = m_actor ? *m_actor : empty;
+    const QString id = a.id;
+    QPointer<ActorInfo> self(this);
+    m_idChip = new KitCopyChip(shortId(id), [self, id] {
+        QApplication::clipboard()->setText(id);
+        if (self)
+            AppToast::toast(self, ZelL10nContext::l10n(self).infoCopied());
+    });
+    m_idChip->setObjectName(QStringLiteral("actorIdChip"));
+    const ZelDateFormat &format = ZelDateFormats::of(QString::fromLatin1(kDatePattern));
+    auto *owner = new QWidget;
+    auto *ownerRow = new QHBoxLayout(owner);
+    ownerRow->setContentsMargins(0, 0, 0, 0);
+    ownerRow->setSpacing(8);
+    ownerRow->addWidget(new ZelAvatar(a.user.saId, 24));
+    QLabel *ownerNick = KitLabelValue::valueText(a.user.nick);
+    ownerNick->setObjectName(QStringLiteral("actorOwner"));
+    ownerNick->setTextFormat(Qt::PlainText);
+    ownerNick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ownerRow->addWidget(ownerNick, 1);
+    QLabel *title = KitLabelValue::valueText(a.title());
+    title->setTextFormat(Qt::PlainText);
+    m_box = new InfoBox({
+        new InfoRow(t.infoActorId(), m_idChip),
+        new InfoRow(t.infoTitle(), title),
+        new InfoRow(t.infoCreated(), KitLabelValue::valueText(format.format(a.created()))),
+        new InfoRow(t.infoModified(), KitLabelValue::valueText(format.format(a.updated()))),
+        new InfoRow(t.infoOwner(), owner),
+    });
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 8, 0, 8);
+    column->addWidget(m_box);
+    column->addStretch();
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false); // the page shows through
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+} // namespace zel
