@@ -8,6 +8,9 @@
 #include "screens/home/home_screen.h"
 #include "screens/init/init_screen.h"
 #include "screens/pages/pages_screen.h"
+#include "screens/settings/settings_account_screen.h"
+#include "screens/settings/settings_language_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
 #include "widgets/rich_text/event_description_page.h"
 
@@ -90,12 +93,22 @@ QList<RouteDef> appRoutes()
         withQuery<NavEventInfoQ>(Routes::eventInfo, "EventInfoScreen", signedIn),
         withQuery<NavUserInfoQ>(Routes::user, "UserInfoScreen", signedIn),
         withQuery<NavMeetingQ>(Routes::meeting, "MeetingCall", signedIn),
-        placeholder(Routes::settings, "SettingsScreen"),
-        placeholder(Routes::settingsLanguage, "SettingsLanguageScreen"),
-        placeholder(Routes::settingsAccount, "SettingsAccountScreen"),
-        withQuery<NavSettingsAccDeleteConfQ>(Routes::settingsAccountDeleteConfirm,
-                                             "SettingsAccountDeleteConfirmScreen", {}),
-        placeholder(Routes::settingsAccountDeleteResult, "SettingsAccountDeleteResultScreen"),
+        {Routes::settings.path(), {}, [](const RoutePage &) { return new SettingsScreen; }},
+        {Routes::settingsLanguage.path(),
+         {},
+         [](const RoutePage &) { return new SettingsLanguageScreen; }},
+        {Routes::settingsAccount.path(),
+         {},
+         [](const RoutePage &) { return new SettingsAccountScreen; }},
+        {Routes::settingsAccountDeleteConfirm.path(),
+         {},
+         [](const RoutePage &p) {
+             return new SettingsAccountDeleteConfirmScreen(
+                 NavSettingsAccDeleteConfQ::fromMap(p.query).confirmToken);
+         }},
+        {Routes::settingsAccountDeleteResult.path(),
+         {},
+         [](const RoutePage &) { return new SettingsAccountDeleteResultScreen; }},
         placeholder(Routes::notifications, "NotificationCenterScreen", signedIn),
         placeholder(Routes::settingsNotifications, "NotificationSettingsScreen", signedIn),
         withQuery<NavSearchQ>(Routes::search, "UnifiedSearchScreen", {}),
