@@ -30,6 +30,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -88,6 +89,17 @@ class TestSettingsScreens : public QObject
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             return nullptr;
         return screen;
+    }
+
+    // The message the window shows: the kit's toast, or the plain stand-in
+    // when no presenter is installed.
+    QString toastText() const
+    {
+        if (auto *toast = m_window->findChild<KitToast *>())
+            return toast->message();
+        if (auto *label = m_window->findChild<QLabel *>(QStringLiteral("AppToast")))
+            return label->text();
+        return {};
     }
 
     SettingsBody *body() const
@@ -245,12 +257,15 @@ private Q_SLOTS:
     {
         QVERIFY(show(new SettingsScreen));
         tap(QStringLiteral("logout"));
-        QDialog *dialog = nullptr;
+        QPointer<QDialog> dialog;
         QTRY_VERIFY(
             (dialog = m_window->findChild<QDialog *>(QStringLiteral("logoutConfirmDialog"))));
+        QTRY_VERIFY(dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
         QCOMPARE(dialog->findChild<QLabel *>()->text(), QStringLiteral("Log out?"));
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("logoutCancel")),
                           Qt::LeftButton);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
         QTRY_COMPARE(events(m_log, "logout_confirm").size(), 2);
         QCOMPARE(events(m_log, "logout_confirm"),
                  (QStringList{"capture logout_confirm step=shown",
@@ -275,9 +290,7 @@ private Q_SLOTS:
         });
         QVERIFY(show(new SettingsScreen));
         tap(QStringLiteral("report_call_problem"));
-        KitToast *toast = nullptr;
-        QTRY_VERIFY((toast = m_window->findChild<KitToast *>()));
-        QCOMPARE(toast->message(), QStringLiteral("Diagnostic report sent"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Diagnostic report sent"));
         Logger::removeListener(listener);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith(QLatin1String("zel call diagnostic report ")),

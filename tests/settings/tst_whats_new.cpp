@@ -69,8 +69,11 @@ class TestWhatsNew : public QObject
     {
         return std::make_unique<WhatsNewController>(WhatsNewController::Deps{
             releaseNotes(), std::make_shared<SharedPrefsWhatsNewStore>(),
-            [this]() -> QCoro::Task<QString> { co_return m_version; }, [this] { return m_call; },
-            [] { return false; }, showWhatsNewSheet});
+            [this]() -> QCoro::Task<QString> {
+                // A copy: QCoro 0.8 moves from a non-const lvalue handed to co_return.
+                co_return QString(m_version);
+            },
+            [this] { return m_call; }, [] { return false; }, showWhatsNewSheet});
     }
 
     bool showWindow(QSize size)
@@ -181,8 +184,7 @@ private Q_SLOTS:
         WhatsNewView *view = openView(*m_window);
         QVERIFY(controller->isPresenting());
         // While the sheet is open a second check returns none.
-        QCOMPARE(QCoro::waitFor(controller->maybeShowAuto(m_window.get())),
-                 std::optional<WhatsNewDecision>());
+        QVERIFY(!QCoro::waitFor(controller->maybeShowAuto(m_window.get())).has_value());
         if (done) {
             for (int i = 0; i < 4; ++i)
                 QTest::mouseClick(view->mainButton(), Qt::LeftButton);
@@ -280,6 +282,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!openSheet(*m_window));
         QCOMPARE(events(m_log, "whats_new_closed"),
                  (QStringList{"capture whats_new_closed action=skip,pages_seen=3"}));
+        QCoro::waitFor(std::move(task));
     }
 
     void sheetOrDialogByWidth_data()
@@ -309,8 +312,9 @@ private Q_SLOTS:
         // Tapping outside pops it; the session then closes with skip.
         QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(2, 2));
         QTRY_VERIFY(!openSheet(*m_window));
-        QCOMPARE(events(m_log, "whats_new_closed"),
-                 (QStringList{"capture whats_new_closed action=skip,pages_seen=1"}));
+        QTRY_COMPARE(events(m_log, "whats_new_closed"),
+                     (QStringList{"capture whats_new_closed action=skip,pages_seen=1"}));
+        QCoro::waitFor(std::move(task));
     }
 
     // Skip fades out on the last page: at once with reduced motion, over

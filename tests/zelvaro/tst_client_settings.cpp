@@ -14,7 +14,6 @@
 #include "core/storage/storage.h"
 #include "core/ui/loader_service.h"
 #include "kit_list_row.h"
-#include "kit_toast.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
 #include "screens/auth/auth_splash.h"
@@ -32,6 +31,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -197,8 +197,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!whatsNewOver(m_window.get()));
 
         tapRow(body()->row(QStringLiteral("report_call_problem")));
-        QTRY_VERIFY(m_window->findChild<KitToast *>());
-        QCOMPARE(m_window->findChild<KitToast *>()->message(),
+        QTRY_VERIFY(m_window->findChild<QLabel *>(QStringLiteral("AppToast")));
+        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("AppToast"))->text(),
                  QStringLiteral("Diagnostic report sent"));
         QTRY_VERIFY(Storage::settings().contains(QStringLiteral("review_last_issue_ms")));
 

@@ -175,7 +175,7 @@ void SettingsAccountScreen::rebuild()
                                 detached(self->startDelete(), QStringLiteral("account_delete"));
                         });
     if (m_body) {
-        m_content->layout()->replaceWidget(m_body, next);
+        delete m_content->layout()->replaceWidget(m_body, next);
         m_body->hide();
         m_body->deleteLater();
     } else {

@@ -101,7 +101,7 @@ void SettingsLanguageScreen::rebuild()
     column->addStretch(1);
 
     if (m_groups) {
-        m_list->layout()->replaceWidget(m_groups, groups);
+        delete m_list->layout()->replaceWidget(m_groups, groups);
         m_groups->hide();
         m_groups->deleteLater();
     } else {

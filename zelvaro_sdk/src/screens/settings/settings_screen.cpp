@@ -9,6 +9,7 @@
 #include "core/routing/app_route.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
+#include "core/ui/one_shot.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
 #include "screens/settings/review_controller.h"
@@ -59,11 +60,21 @@ QCoro::Task<bool> confirmLogout(QWidget *context)
     column->addLayout(buttons);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
+    // The answer arrives through a one-shot: awaiting the dialog's own signal
+    // would leave the flow hanging if the dialog went without finishing.
+    OneShot answered;
+    auto result = std::make_shared<int>(QDialog::Rejected);
+    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(),
+                     [answered, result](int r) mutable {
+                         *result = r;
+                         answered.fire();
+                     });
+    QObject::connect(dialog.data(), &QObject::destroyed, [answered]() mutable { answered.fire(); });
     dialog->open();
-    auto finished = qCoro(dialog.data(), &QDialog::finished);
-    const int result = co_await std::move(finished);
+    auto wait = answered.wait();
+    co_await std::move(wait);
     // Any other way of closing counts as "no".
-    const bool confirmed = result == QDialog::Accepted;
+    const bool confirmed = *result == QDialog::Accepted;
     ZelAnalytics::instance().track(ZelEvents::logoutConfirm(
         confirmed ? QStringLiteral("confirmed") : QStringLiteral("cancelled")));
     co_return confirmed;
@@ -212,7 +223,7 @@ void SettingsScreen::rebuild()
 
     auto *next = new SettingsBody(std::move(in));
     if (m_body) {
-        m_content->layout()->replaceWidget(m_body, next);
+        delete m_content->layout()->replaceWidget(m_body, next);
         m_body->hide();
         m_body->deleteLater();
     } else {

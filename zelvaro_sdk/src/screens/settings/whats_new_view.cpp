@@ -248,6 +248,9 @@ WhatsNewView::WhatsNewView(ReleaseNote note, std::function<void(int)> onPageShow
     keep.setRetainSizeWhenHidden(true);
     m_skip->setSizePolicy(keep);
     connect(m_skip, &QPushButton::clicked, this, [this] {
+        // Gone on the last page: no tap counts there.
+        if (m_pager->current() == int(m_note.pages.size()) - 1)
+            return;
         if (m_onClose)
             m_onClose(WhatsNewCloseAction::skip);
     });
