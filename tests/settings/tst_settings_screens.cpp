@@ -175,6 +175,9 @@ private Q_SLOTS:
         QVERIFY(screen);
         QTRY_VERIFY(screen->workspacesCount().has_value());
         KitListRow *row = body()->row(QStringLiteral("workspace"));
+        // The rebuilt list is the one shown.
+        QVERIFY(body()->isVisible());
+        QVERIFY(row->isVisible());
         QCOMPARE(row->titleLabel()->text(), title);
         QCOMPARE(row->valueLabel() ? row->valueLabel()->text() : QString(), value);
         // Names and logins are plain text.

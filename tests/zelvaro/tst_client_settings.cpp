@@ -14,6 +14,7 @@
 #include "core/storage/storage.h"
 #include "core/ui/loader_service.h"
 #include "kit_list_row.h"
+#include "kit_toast.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
 #include "screens/auth/auth_splash.h"
@@ -90,6 +91,20 @@ class TestClientSettings : public QObject
         for (const auto &r : m_server->server().faults().recorded())
             n += r.method == method ? 1 : 0;
         return n;
+    }
+
+    // The message shown over the client's window: the kit's toast, or the
+    // plain stand-in when no presenter is installed.
+    static QString toastText()
+    {
+        for (QWidget *w : QApplication::allWidgets()) {
+            if (auto *toast = qobject_cast<KitToast *>(w); toast && toast->isVisible())
+                return toast->message();
+            if (auto *label = qobject_cast<QLabel *>(w);
+                label && label->objectName() == QLatin1String("AppToast") && label->isVisible())
+                return label->text();
+        }
+        return {};
     }
 
     bool signInSplashShown()
@@ -197,9 +212,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!whatsNewOver(m_window.get()));
 
         tapRow(body()->row(QStringLiteral("report_call_problem")));
-        QTRY_VERIFY(m_window->findChild<QLabel *>(QStringLiteral("AppToast")));
-        QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("AppToast"))->text(),
-                 QStringLiteral("Diagnostic report sent"));
+        QTRY_COMPARE(toastText(), QStringLiteral("Diagnostic report sent"));
         QTRY_VERIFY(Storage::settings().contains(QStringLiteral("review_last_issue_ms")));
 
         QTest::mouseClick(body()->darkSwitch(), Qt::LeftButton);

@@ -28,7 +28,9 @@ SettingsValueText::SettingsValueText(QString text, QWidget *parent)
 void SettingsValueText::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::StyleChange)
+    // Styling itself changes the style: only a new parent (a new theme scope)
+    // restyles. The list is rebuilt when the theme changes.
+    if (event->type() == QEvent::ParentChange)
         restyle();
 }
 

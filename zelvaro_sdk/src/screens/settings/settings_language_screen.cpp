@@ -107,6 +107,9 @@ void SettingsLanguageScreen::rebuild()
     } else {
         m_list->layout()->addWidget(groups);
     }
+    // Added to a shown screen, a new child stays hidden until shown.
+    if (m_list->isVisible())
+        groups->show();
     m_groups = groups;
     Q_EMIT rebuilt();
 }

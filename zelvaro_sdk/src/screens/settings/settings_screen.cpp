@@ -229,6 +229,9 @@ void SettingsScreen::rebuild()
     } else {
         m_content->layout()->addWidget(next);
     }
+    // Added to a shown screen, a new child stays hidden until shown.
+    if (m_content->isVisible())
+        next->show();
     m_body = next;
     Q_EMIT rebuilt();
 }

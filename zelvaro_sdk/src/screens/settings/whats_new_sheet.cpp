@@ -1,9 +1,9 @@
+#include "core/ui/one_shot.h"
 #include "screens/settings/whats_new_controller.h"
 #include "screens/settings/whats_new_view.h"
 #include "theme/zel_breakpoints.h"
 #include "zel_modal_sheet.h"
 
-#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -40,10 +40,14 @@ QCoro::Task<> showWhatsNewSheet(QWidget *context, ReleaseNote note, WhatsNewSess
     sheet = ZelModalSheet::open(context, view, options);
     sheet->setObjectName(compact ? QStringLiteral("whatsNewSheet")
                                  : QStringLiteral("whatsNewDialog"));
-    if (!sheet->isClosed()) {
-        auto closed = qCoro(sheet.data(), &ZelModalSheet::closed);
-        co_await std::move(closed);
-    }
+    // Closed through a one-shot: it also fires when the sheet goes with its window.
+    OneShot closed;
+    QObject::connect(sheet.data(), &ZelModalSheet::closed, [closed]() mutable { closed.fire(); });
+    QObject::connect(sheet.data(), &QObject::destroyed, [closed]() mutable { closed.fire(); });
+    if (sheet->isClosed())
+        closed.fire();
+    auto wait = closed.wait();
+    co_await std::move(wait);
 }
 
 } // namespace zel
