@@ -366,7 +366,6 @@ QStringList pageNames()
             QStringLiteral("screen_share"),
             QStringLiteral("rich_text"),
             QStringLiteral("settings"),
-            QStringLiteral("settings_language"),
             QStringLiteral("settings_account"),
             QStringLiteral("whats_new_1"),
             QStringLiteral("whats_new_2"),
@@ -419,8 +418,6 @@ QWidget *buildPage(const QString &name)
         return richTextPage();
     if (name == QLatin1String("settings"))
         return settingsPage();
-    if (name == QLatin1String("settings_language"))
-        return languagePage();
     if (name == QLatin1String("settings_account"))
         return accountPage();
     if (name.startsWith(QLatin1String("whats_new_")))

@@ -2,7 +2,6 @@
 
 #include "screens/settings/settings_account_screen.h"
 #include "screens/settings/settings_body.h"
-#include "screens/settings/settings_language_screen.h"
 #include "screens/settings/whats_new_view.h"
 
 #include <QHBoxLayout>
@@ -23,13 +22,6 @@ QWidget *settingsPage()
     auto *body = new SettingsBody(in);
     body->setFixedWidth(640);
     return body;
-}
-
-QWidget *languagePage()
-{
-    auto *screen = new SettingsLanguageScreen;
-    screen->setFixedSize(640, 900);
-    return screen;
 }
 
 QWidget *accountPage()

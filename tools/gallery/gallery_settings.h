@@ -6,8 +6,6 @@ namespace zel::gallery {
 
 // The settings list of a signed-in user with one stored workspace.
 QWidget *settingsPage();
-// The language list while following the system.
-QWidget *languagePage();
 // The account list and the deletion confirmation side by side.
 QWidget *accountPage();
 // One page of the release note (0 to 4) as the what's-new view shows it.
