@@ -17,8 +17,6 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/home_search_field.h"
 #include "screens/home/home_top_bar.h"
-#include "screens/home/review_controller.h"
-#include "screens/home/whats_new_controller.h"
 #include "screens/workspaces/home_workspace_sidebar.h"
 #include "smart_list.h"
 #include "smart_list_element.h"
@@ -35,6 +33,35 @@
 using namespace zel;
 
 namespace {
+// Stand-ins for the first frame's prompts; an empty step shows nothing, so
+// the screen under test never opens the real what's-new sheet.
+HomeScreen::WhatsNewStep g_whatsNew;
+HomeScreen::ReviewStep g_review;
+
+void applyPromptSteps()
+{
+    HomeScreen::setPromptSteps(
+        g_whatsNew ? g_whatsNew
+                   : HomeScreen::WhatsNewStep(
+                         [](QWidget *) -> QCoro::Task<std::optional<WhatsNewDecision>> {
+                             co_return WhatsNewDecision{WhatsNewReason::noNote, std::nullopt};
+                         }),
+        g_review ? g_review
+                 : HomeScreen::ReviewStep([](QWidget *) -> QCoro::Task<> { co_return; }));
+}
+
+void setWhatsNewStep(HomeScreen::WhatsNewStep step)
+{
+    g_whatsNew = std::move(step);
+    applyPromptSteps();
+}
+
+void setReviewStep(HomeScreen::ReviewStep step)
+{
+    g_review = std::move(step);
+    applyPromptSteps();
+}
+
 // Pages of generated events and chats, newest first; records every filter.
 class FakeSource : public ActorSource
 {
@@ -144,8 +171,8 @@ private Q_SLOTS:
         ZelRouter::instance().go(QStringLiteral("/notifications"));
         QCoro::waitFor(Storage::homeTabSet(QStringLiteral("none")));
         signIn(acme());
-        WhatsNewController::setStep({});
-        ReviewController::setStep({});
+        setWhatsNewStep({});
+        setReviewStep({});
         HomeScreen::setAiOpener({});
     }
 
@@ -276,7 +303,7 @@ private Q_SLOTS:
     {
         signIn(std::nullopt);
         int reviews = 0;
-        ReviewController::setStep([&](QWidget *) -> QCoro::Task<> {
+        setReviewStep([&](QWidget *) -> QCoro::Task<> {
             ++reviews;
             co_return;
         });
@@ -326,13 +353,13 @@ private Q_SLOTS:
         QFETCH(int, reviews);
         int asked = 0;
         int reviewed = 0;
-        WhatsNewController::setStep([&](QWidget *) -> QCoro::Task<std::optional<WhatsNewDecision>> {
+        setWhatsNewStep([&](QWidget *) -> QCoro::Task<std::optional<WhatsNewDecision>> {
             ++asked;
             if (note)
-                co_return WhatsNewDecision{QStringLiteral("New: the home screen")};
-            co_return WhatsNewDecision{};
+                co_return WhatsNewDecision{WhatsNewReason::show, releaseNotes().first()};
+            co_return WhatsNewDecision{WhatsNewReason::alreadySeen, std::nullopt};
         });
-        ReviewController::setStep([&](QWidget *) -> QCoro::Task<> {
+        setReviewStep([&](QWidget *) -> QCoro::Task<> {
             ++reviewed;
             co_return;
         });
@@ -390,7 +417,7 @@ private Q_SLOTS:
     void screenLeftBeforeTheWaitSkipsTheRest()
     {
         int asked = 0;
-        WhatsNewController::setStep([&](QWidget *) -> QCoro::Task<std::optional<WhatsNewDecision>> {
+        setWhatsNewStep([&](QWidget *) -> QCoro::Task<std::optional<WhatsNewDecision>> {
             ++asked;
             co_return std::nullopt;
         });

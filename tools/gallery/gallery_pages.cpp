@@ -6,6 +6,7 @@
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
 #include "gallery_rich_text.h"
+#include "gallery_settings.h"
 #include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -363,7 +364,14 @@ QStringList pageNames()
             QStringLiteral("modal_popup"),
             QStringLiteral("file_previews"),
             QStringLiteral("screen_share"),
-            QStringLiteral("rich_text")};
+            QStringLiteral("rich_text"),
+            QStringLiteral("settings"),
+            QStringLiteral("settings_account"),
+            QStringLiteral("whats_new_1"),
+            QStringLiteral("whats_new_2"),
+            QStringLiteral("whats_new_3"),
+            QStringLiteral("whats_new_4"),
+            QStringLiteral("whats_new_5")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -408,6 +416,12 @@ QWidget *buildPage(const QString &name)
         return screenSharePage();
     if (name == QLatin1String("rich_text"))
         return richTextPage();
+    if (name == QLatin1String("settings"))
+        return settingsPage();
+    if (name == QLatin1String("settings_account"))
+        return accountPage();
+    if (name.startsWith(QLatin1String("whats_new_")))
+        return whatsNewPage(name.mid(10).toInt() - 1);
     return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace zel {
@@ -49,8 +50,12 @@ void ZelLocalizationScope::setLocale(const ZelLocale &locale)
     // Windows parented to the root are among its descendants, so dialogs hear it too.
     QEvent event(QEvent::LanguageChange);
     QCoreApplication::sendEvent(m_root, &event);
-    const auto widgets = m_root->findChildren<QWidget *>();
-    for (QWidget *w : widgets) {
+    // A view may rebuild on the event and free widgets that are still listed.
+    const auto found = m_root->findChildren<QWidget *>();
+    const QList<QPointer<QWidget>> widgets(found.cbegin(), found.cend());
+    for (const QPointer<QWidget> &w : widgets) {
+        if (!w)
+            continue;
         QEvent childEvent(QEvent::LanguageChange);
         QCoreApplication::sendEvent(w, &childEvent);
     }

@@ -278,6 +278,17 @@ QString ZelTheme::styleSheet(const ZelThemeData &theme)
              "QPushButton[zelFilled=\"true\"]:disabled { background: %5; color: %6; }\n")
              .arg(css(c.primary.fill), css(c.primary.onFill), css(c.primary.fillHover),
                   css(c.primary.fillPressed), css(c.surfaceMuted), css(c.textDisabled));
+    s += QStringLiteral(
+             "QPushButton[zelFilled=\"true\"][zelDanger=\"true\"] { background: %1; color: %2; }\n"
+             "QPushButton[zelFilled=\"true\"][zelDanger=\"true\"]:hover { background: %3; }\n"
+             "QPushButton[zelFilled=\"true\"][zelDanger=\"true\"]:pressed { background: %4; }\n"
+             "QPushButton[zelFilled=\"true\"][zelDanger=\"true\"]:disabled { background: %5;"
+             " color: %6; }\n"
+             "QPushButton[zelFlat=\"true\"] { background: transparent; border: none; color: %7; }\n"
+             "QPushButton[zelFlat=\"true\"]:hover { background: %8; }\n")
+             .arg(css(c.error.fill), css(c.error.onFill), css(c.error.fillHover),
+                  css(c.error.fillPressed), css(c.surfaceMuted), css(c.textDisabled),
+                  css(c.primary.text), css(c.hoverOverlay));
     s += QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 12px;"
                         " padding: 4px; color: %3; %4 }\n"
                         "QMenu::item:selected { background: %5; border-radius: 8px; }\n")

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace zel {
@@ -65,9 +66,13 @@ void ZelThemeScope::apply()
     // Only when it changes: every call tells every window, and a theme blend calls this per frame.
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) && QApplication::font() != body)
         QApplication::setFont(body);
-    QList<QWidget *> widgets = m_root->findChildren<QWidget *>();
+    // A view may rebuild on the event and free widgets that are still listed.
+    const QList<QWidget *> found = m_root->findChildren<QWidget *>();
+    QList<QPointer<QWidget>> widgets(found.cbegin(), found.cend());
     widgets.prepend(m_root);
-    for (QWidget *w : widgets) {
+    for (const QPointer<QWidget> &w : widgets) {
+        if (!w)
+            continue;
         QEvent event(changeEventType());
         QCoreApplication::sendEvent(w, &event);
         w->update();

@@ -213,7 +213,7 @@ void ZelModalSheet::dismiss()
 
 void ZelModalSheet::dragBy(int dy)
 {
-    if (m_closed || m_options.centeredSize.isValid())
+    if (m_closed || m_options.centeredSize.isValid() || !m_options.draggable)
         return;
     if (m_rise)
         m_rise->stop();

@@ -31,6 +31,8 @@ public:
         bool surface = true;
         // Gaussian blur of the page behind the barrier; 0 for none.
         double backdropSigma = 0;
+        // Dragging the panel down closes the sheet.
+        bool draggable = true;
         // A dialog instead of a sheet: the panel of this size (less 20 px from
         // each window edge when the window is smaller) in the middle, not
         // dragged.

@@ -3,6 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
+
+#include <functional>
 
 namespace zel {
 
@@ -16,7 +19,17 @@ public:
     static CallKit &instance();
 
     // True exactly when the room is connected and the call is not being ended.
-    bool IsActiveCall() const { return false; }
+    // Until the call engine joins a room there is never a connected call.
+    bool IsActiveCall() const { return m_activeProbe ? m_activeProbe() : false; }
+
+    // A read-only copy of the call telemetry: microphone permission, audio
+    // route, connection state and the like. Nothing is changed by reading it.
+    QVariantMap diagnosticSnapshot() const;
+
+    // Stands in for the room's connection state (tests): the probe answers
+    // IsActiveCall and may throw; listeners are told at once. Empty restores
+    // the engine's own answer.
+    void setActiveCallForTest(std::function<bool()> probe);
 
     // Shares a desktop capture source (screen or window) in the current room:
     // a 1920 x 1080, 15 fps track published by the local participant. Without
@@ -30,6 +43,7 @@ Q_SIGNALS:
 
 private:
     CallKit() = default;
+    std::function<bool()> m_activeProbe;
 };
 
 } // namespace zel

@@ -11,6 +11,9 @@
 #include "screens/info/user_info_screen.h"
 #include "screens/init/init_screen.h"
 #include "screens/pages/pages_screen.h"
+#include "screens/settings/settings_account_screen.h"
+#include "screens/settings/settings_language_screen.h"
+#include "screens/settings/settings_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
 #include "widgets/rich_text/event_description_page.h"
 
@@ -109,12 +112,22 @@ QList<RouteDef> appRoutes()
              return new UserInfoScreen(passedUser(p.extra), NavUserInfoQ::fromMap(p.query));
          }},
         withQuery<NavMeetingQ>(Routes::meeting, "MeetingCall", signedIn),
-        placeholder(Routes::settings, "SettingsScreen"),
-        placeholder(Routes::settingsLanguage, "SettingsLanguageScreen"),
-        placeholder(Routes::settingsAccount, "SettingsAccountScreen"),
-        withQuery<NavSettingsAccDeleteConfQ>(Routes::settingsAccountDeleteConfirm,
-                                             "SettingsAccountDeleteConfirmScreen", {}),
-        placeholder(Routes::settingsAccountDeleteResult, "SettingsAccountDeleteResultScreen"),
+        {Routes::settings.path(), {}, [](const RoutePage &) { return new SettingsScreen; }},
+        {Routes::settingsLanguage.path(),
+         {},
+         [](const RoutePage &) { return new SettingsLanguageScreen; }},
+        {Routes::settingsAccount.path(),
+         {},
+         [](const RoutePage &) { return new SettingsAccountScreen; }},
+        {Routes::settingsAccountDeleteConfirm.path(),
+         {},
+         [](const RoutePage &p) {
+             return new SettingsAccountDeleteConfirmScreen(
+                 NavSettingsAccDeleteConfQ::fromMap(p.query).confirmToken);
+         }},
+        {Routes::settingsAccountDeleteResult.path(),
+         {},
+         [](const RoutePage &) { return new SettingsAccountDeleteResultScreen; }},
         placeholder(Routes::notifications, "NotificationCenterScreen", signedIn),
         placeholder(Routes::settingsNotifications, "NotificationSettingsScreen", signedIn),
         withQuery<NavSearchQ>(Routes::search, "UnifiedSearchScreen", {}),

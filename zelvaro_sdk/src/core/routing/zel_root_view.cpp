@@ -20,16 +20,6 @@
 
 namespace zel {
 
-UpdateGate::UpdateGate(QWidget *page, QWidget *parent)
-    : QWidget(parent)
-    , m_page(page)
-{
-    setObjectName(QStringLiteral("UpdateGate"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
-}
-
 ZelRootView::ZelRootView(QWidget *parent)
     : QWidget(parent)
     , m_pages(new QStackedWidget(this))

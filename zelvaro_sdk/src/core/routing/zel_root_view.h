@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "screens/settings/update_gate.h"
+
 class QStackedWidget;
 
 namespace zel {
@@ -10,19 +12,6 @@ namespace zel {
 class ZelAnimatedTheme;
 class ZelLocalizationScope;
 class ZelThemeScope;
-
-// Passes the page through until the update policy exists; the update issue
-// puts its gate here.
-class UpdateGate : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit UpdateGate(QWidget *page, QWidget *parent = nullptr);
-    QWidget *page() const { return m_page; }
-
-private:
-    QWidget *m_page;
-};
 
 // The root router view: applies the user's theme and language, hosts the
 // router's pages (each wrapped in the update gate) and reports every visible

@@ -18,8 +18,8 @@
 #include "screens/home/events_list.h"
 #include "screens/home/home_adaptive_layout.h"
 #include "screens/home/home_nav_bar.h"
-#include "screens/home/review_controller.h"
-#include "screens/home/whats_new_controller.h"
+#include "screens/settings/review_controller.h"
+#include "screens/settings/whats_new_controller.h"
 #include "screens/workspaces/home_workspace_sidebar.h"
 #include "utils/detached.h"
 #include "zel_icon.h"
@@ -49,6 +49,39 @@ void defaultAiOpener(QWidget *context, bool aiAgent)
     page->open();
 }
 
+HomeScreen::WhatsNewStep &whatsNewStep()
+{
+    static HomeScreen::WhatsNewStep step;
+    return step;
+}
+
+HomeScreen::ReviewStep &reviewStep()
+{
+    static HomeScreen::ReviewStep step;
+    return step;
+}
+
+QCoro::Task<std::optional<WhatsNewDecision>> askWhatsNew(QWidget *context)
+{
+    if (whatsNewStep()) {
+        auto step = whatsNewStep()(context);
+        co_return co_await std::move(step);
+    }
+    auto shown = appWhatsNew().maybeShowAuto(context);
+    co_return co_await std::move(shown);
+}
+
+QCoro::Task<> askReview(QWidget *context)
+{
+    if (reviewStep()) {
+        auto step = reviewStep()(context);
+        co_await std::move(step);
+        co_return;
+    }
+    auto request = appReview().maybeRequest();
+    co_await std::move(request);
+}
+
 HomeScreen::AiOpener &aiOpener()
 {
     static HomeScreen::AiOpener opener = defaultAiOpener;
@@ -60,6 +93,12 @@ HomeScreen::AiOpener &aiOpener()
 void HomeScreen::setClockForTest(Clock *clock)
 {
     g_clock = clock;
+}
+
+void HomeScreen::setPromptSteps(WhatsNewStep whatsNew, ReviewStep review)
+{
+    whatsNewStep() = std::move(whatsNew);
+    reviewStep() = std::move(review);
 }
 
 void HomeScreen::setAiOpener(AiOpener opener)
@@ -266,10 +305,10 @@ QCoro::Task<> HomeScreen::afterFirstInit()
     if (settings.state().isPushEnabled.value_or(false))
         detached(settings.setPush(true), QStringLiteral("home_set_push"));
     if (self->isTopRoute()) {
-        auto whatsNew = WhatsNewController::maybeShowAuto(self.data());
+        auto whatsNew = askWhatsNew(self.data());
         const std::optional<WhatsNewDecision> decision = co_await std::move(whatsNew);
         if (self && (!decision || !decision->note)) {
-            auto review = ReviewController::maybeRequest(self.data());
+            auto review = askReview(self.data());
             co_await std::move(review);
         }
     }

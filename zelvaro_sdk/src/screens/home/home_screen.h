@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/zel_selected_workspace.h"
+#include "screens/settings/release_note.h"
 #include "zel_widget.h"
 
 #include <QCoro/QCoroTask>
@@ -45,6 +46,11 @@ public:
     // Opens the AI console or the workspace's AI chat; replaceable (tests).
     using AiOpener = std::function<void(QWidget *context, bool aiAgent)>;
     static void setAiOpener(AiOpener opener);
+    // The first frame's prompts: the what's-new check, then the review request
+    // when no note was shown. Empty steps are the process-wide controllers.
+    using WhatsNewStep = std::function<QCoro::Task<std::optional<WhatsNewDecision>>(QWidget *)>;
+    using ReviewStep = std::function<QCoro::Task<>(QWidget *)>;
+    static void setPromptSteps(WhatsNewStep whatsNew, ReviewStep review);
 
 Q_SIGNALS:
     void rebuilt();
