@@ -6,6 +6,7 @@
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
 #include "gallery_rich_text.h"
+#include "gallery_search.h"
 #include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -363,7 +364,8 @@ QStringList pageNames()
             QStringLiteral("modal_popup"),
             QStringLiteral("file_previews"),
             QStringLiteral("screen_share"),
-            QStringLiteral("rich_text")};
+            QStringLiteral("rich_text"),
+            QStringLiteral("search")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -408,6 +410,8 @@ QWidget *buildPage(const QString &name)
         return screenSharePage();
     if (name == QLatin1String("rich_text"))
         return richTextPage();
+    if (name == QLatin1String("search"))
+        return searchPage();
     return nullptr;
 }
 
