@@ -43,10 +43,11 @@ FakeSource::Actors chats(int n, const QString &prefix = QStringLiteral("Abc chat
     return out;
 }
 
-QStringList rowKeys(QWidget *screen)
+// The rows of the list's current content.
+QStringList rowKeys(UnifiedSearchScreen *screen)
 {
     QStringList keys;
-    for (auto *row : screen->findChildren<SearchResultRow *>())
+    for (auto *row : screen->list()->widget()->findChildren<SearchResultRow *>())
         keys << row->objectName();
     return keys;
 }
@@ -83,7 +84,7 @@ class TstSearchScreen : public QObject
     }
     template <class T = QPushButton> T *byKey(const QString &key) const
     {
-        return m_screen->findChild<T *>(key);
+        return m_screen->list()->widget()->findChild<T *>(key);
     }
 
 private Q_SLOTS:
@@ -230,7 +231,8 @@ private Q_SLOTS:
         QTest::keyClicks(screen->queryField(), QStringLiteral("ab"));
         m_clock.advance(250);
         m_source->answerChats(chats(2));
-        auto *row = screen->findChild<SearchResultRow *>(QStringLiteral("search-chat-c1"));
+        auto *row = screen->list()->widget()->findChild<SearchResultRow *>(
+            QStringLiteral("search-chat-c1"));
         QVERIFY(row);
         QTest::mouseClick(row, Qt::LeftButton);
         QTRY_COMPARE(router.screenPath(), QStringLiteral("/chat"));
@@ -316,7 +318,7 @@ private Q_SLOTS:
         m_clock.advance(250);
         QCOMPARE(m_source->calls.first().query, QStringLiteral("bar"));
         m_screen->queryField()->clear();
-        auto *remove = m_screen->findChild<QWidget *>(QStringLiteral("search-recent-remove-foo"));
+        auto *remove = byKey<QWidget>(QStringLiteral("search-recent-remove-foo"));
         QVERIFY(remove);
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(m_store->stored, QStringList{"bar"});

@@ -10,12 +10,14 @@
 #include "providers/zel.h"
 #include "screens/home/home_screen.h"
 #include "screens/search/search_result_row.h"
+#include "screens/search/search_shortcut.h"
 #include "screens/search/unified_search_screen.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,7 +49,7 @@ SearchResultRow *firstRow(const QString &prefix)
     UnifiedSearchScreen *screen = searchScreen();
     if (!screen)
         return nullptr;
-    for (auto *row : screen->findChildren<SearchResultRow *>())
+    for (auto *row : screen->list()->widget()->findChildren<SearchResultRow *>())
         if (row->objectName().startsWith(prefix))
             return row;
     return nullptr;
@@ -72,11 +74,19 @@ class TestClientSearch : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<EngineWindow> m_window;
 
-    void pressCtrlK()
+    // Ctrl+K on the home list's header, where a person using the list has it.
+    bool pressCtrlK()
     {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget()
-                                                      : static_cast<QWidget *>(homeScreen());
-        QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
+        HomeScreen *home = homeScreen();
+        if (!home)
+            return false;
+        for (SearchShortcut *shortcut : home->findChildren<SearchShortcut *>()) {
+            if (!shortcut->isVisible())
+                continue;
+            QTest::keyClick(shortcut->child(), Qt::Key_K, Qt::ControlModifier);
+            return true;
+        }
+        return false;
     }
 
 private Q_SLOTS:
@@ -113,8 +123,8 @@ private Q_SLOTS:
     {
         ZelRouter &router = ZelRouter::instance();
         QCOMPARE(router.screenPath(), QStringLiteral("/home"));
-        pressCtrlK();
-        QTRY_VERIFY_WITH_TIMEOUT(searchScreen(), kFlowMs);
+        QVERIFY(pressCtrlK());
+        QTRY_VERIFY2_WITH_TIMEOUT(searchScreen(), qPrintable(router.screenPath()), kFlowMs);
         QCOMPARE(router.screenPath(), QStringLiteral("/search"));
         UnifiedSearchScreen *screen = searchScreen();
         QTRY_VERIFY(screen->queryField()->hasFocus());
@@ -131,7 +141,7 @@ private Q_SLOTS:
             if (r.method == QLatin1String("actor/search/list"))
                 QVERIFY(r.params["query"] == "ar");
         QStringList keys;
-        for (auto *row : screen->findChildren<SearchResultRow *>())
+        for (auto *row : screen->list()->widget()->findChildren<SearchResultRow *>())
             keys << row->objectName();
 
         // An event opens on top; back shows the same results.
@@ -142,7 +152,7 @@ private Q_SLOTS:
         QTRY_COMPARE(router.screenPath(), QStringLiteral("/search"));
         QCOMPARE(searchScreen(), screen);
         QStringList again;
-        for (auto *row : screen->findChildren<SearchResultRow *>())
+        for (auto *row : screen->list()->widget()->findChildren<SearchResultRow *>())
             again << row->objectName();
         QCOMPARE(again, keys);
         QCOMPARE(screen->queryField()->text(), QStringLiteral("ar"));
@@ -165,10 +175,11 @@ private Q_SLOTS:
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTRY_COMPARE(router.screenPath(), QStringLiteral("/home"));
         QTRY_VERIFY(homeScreen() && homeScreen()->isVisible());
-        pressCtrlK();
+        QVERIFY(pressCtrlK());
         QTRY_VERIFY_WITH_TIMEOUT(searchScreen(), kFlowMs);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            searchScreen()->findChild<QWidget *>(QStringLiteral("search-recent-ar")), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(searchScreen()->list()->widget()->findChild<QWidget *>(
+                                     QStringLiteral("search-recent-ar")),
+                                 kFlowMs);
         QImage shot = m_window->grab().toImage();
         QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("client_search_recent.png"))));
     }

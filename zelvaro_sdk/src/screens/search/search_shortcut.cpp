@@ -8,12 +8,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zel {
 
 namespace {
-// The last key event any shortcut handled; compared by identity only.
+// The key event a shortcut is handling; compared by identity.
 const QEvent *g_lastHandled = nullptr;
 } // namespace
 
@@ -88,7 +89,10 @@ bool SearchShortcut::eventFilter(QObject *watched, QEvent *event)
     auto *target = qobject_cast<QWidget *>(watched);
     if (!target || target->window() != window() || !pageIsTopmost())
         return false;
+    // The slot holds the event while it is being delivered; an object at the
+    // same address later is another event.
     g_lastHandled = event;
+    QTimer::singleShot(0, qApp, [] { g_lastHandled = nullptr; });
     event->accept();
     ZelAnalytics::instance().track(ZelEvents::searchOpened(QStringLiteral("shortcut")));
     const NavSearchQ query(QStringLiteral("all"));

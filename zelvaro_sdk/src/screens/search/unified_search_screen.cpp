@@ -100,8 +100,9 @@ protected:
         m_title->setPalette(pal);
         if (m_action) {
             m_action->setFont(zelText().labelLarge.font());
-            m_action->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; }")
-                                        .arg(zel().primary.text.q().name()));
+            m_action->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
+                    .arg(zel().primary.text.q().name()));
         }
     }
 
@@ -231,7 +232,8 @@ void UnifiedSearchScreen::applyTheme()
             .arg(c.primary.fill.q().name()));
     static_cast<QPushButton *>(m_cancel)->setFont(zelText().labelLarge.font());
     static_cast<QPushButton *>(m_cancel)->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }")
+        QStringLiteral(
+            "QPushButton { color: %1; background: transparent; border: none; padding: 8px; }")
             .arg(c.primary.text.q().name()));
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
 }
@@ -253,7 +255,7 @@ void UnifiedSearchScreen::rebuildChips()
     });
     next->setObjectName(QStringLiteral("search-scopes"));
     if (m_chips) {
-        m_chipsBox->replaceWidget(m_chips, next);
+        delete m_chipsBox->replaceWidget(m_chips, next); // the old item is ours
         m_chips->hide();
         m_chips->deleteLater();
     } else {
@@ -324,7 +326,12 @@ void UnifiedSearchScreen::rebuildContent()
         column->addWidget(block);
     }
     column->addStretch(1);
-    // The old content goes with the scroll area's widget.
+    // The old content may hold the row whose tap caused this change: it goes
+    // once the event that runs the tap has ended.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_scroll->setWidget(content);
 }
 
@@ -357,16 +364,18 @@ QWidget *UnifiedSearchScreen::buildRecent()
         iconBox->setContentsMargins(4, 4, 4, 4);
         iconBox->addWidget(icon);
         connect(remove, &QToolButton::clicked, this, [this, text] {
-            detached(m_search->removeRecent(text), QStringLiteral("search recent"));
+            const QString entry = text;
+            detached(m_search->removeRecent(entry), QStringLiteral("search recent"));
         });
         KitListRow::Options o;
         o.iconPath = zelIconPath("custom_icons__timer.svg");
         o.title = text;
         o.trailing = remove;
         o.onTap = [this, text] {
-            m_edit->setText(text);
-            m_edit->setCursorPosition(int(text.size()));
-            detached(m_search->remember(text), QStringLiteral("search recent"));
+            const QString entry = text; // the row may be rebuilt by the field's change
+            m_edit->setText(entry);
+            m_edit->setCursorPosition(int(entry.size()));
+            detached(m_search->remember(entry), QStringLiteral("search recent"));
         };
         auto *row = new KitListRow(o);
         row->setObjectName(QStringLiteral("search-recent-") + text);
