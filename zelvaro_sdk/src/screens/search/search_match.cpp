@@ -28,7 +28,7 @@ QString trimmed(const QString &text)
     return text.mid(start, end - start);
 }
 
-namespace {
+namespace detail {
 // Clusters of plain ASCII text other than CR LF are single characters; the
 // boundary finder is only needed beyond that.
 bool simpleText(const QString &text)
@@ -39,14 +39,14 @@ bool simpleText(const QString &text)
     }
     return true;
 }
-} // namespace
+} // namespace detail
 
 QStringList graphemes(const QString &text)
 {
     QStringList out;
     if (text.isEmpty())
         return out;
-    if (simpleText(text)) {
+    if (detail::simpleText(text)) {
         out.reserve(text.size());
         for (QChar c : text)
             out.append(QString(c));
@@ -119,7 +119,23 @@ QList<QTextLayout::FormatRange> highlight(const QString &text, const QString &qu
 SearchMatcher::SearchMatcher(const QString &query)
     : m_lower(SearchMatch::trimmed(query).toLower())
     , m_clusters(SearchMatch::graphemes(m_lower))
+    , m_simple(SearchMatch::detail::simpleText(m_lower))
 {}
+
+namespace {
+// Plain ASCII: every character is one cluster and lower-cases to one
+// character, so the scan runs over the text itself.
+QList<std::pair<int, int>> simpleRanges(const QString &lower, const QString &query)
+{
+    QList<std::pair<int, int>> out;
+    qsizetype at = lower.indexOf(query);
+    while (at >= 0) {
+        out.append({int(at), int(at + query.size())});
+        at = lower.indexOf(query, at + query.size());
+    }
+    return out;
+}
+} // namespace
 
 QList<std::pair<int, int>> SearchMatcher::ranges(const QString &text) const
 {
@@ -128,6 +144,8 @@ QList<std::pair<int, int>> SearchMatcher::ranges(const QString &text) const
     const QString lower = text.toLower();
     if (!lower.contains(m_lower))
         return {};
+    if (m_simple && SearchMatch::detail::simpleText(text))
+        return simpleRanges(lower, m_lower);
     QStringList clusters = SearchMatch::graphemes(text);
     for (QString &c : clusters)
         c = c.toLower();
@@ -160,6 +178,16 @@ std::optional<int> SearchMatcher::rank(const QString &text) const
     const QString lower = text.toLower();
     if (!lower.contains(m_lower))
         return std::nullopt;
+    if (m_simple && SearchMatch::detail::simpleText(text)) {
+        const QList<std::pair<int, int>> found = simpleRanges(lower, m_lower);
+        if (found.first().first == 0)
+            return 0;
+        for (const auto &[start, end] : found) {
+            if (SearchMatch::isBlank(text[start - 1]))
+                return 1;
+        }
+        return 2;
+    }
     const QStringList original = SearchMatch::graphemes(text);
     QStringList clusters = original;
     for (QString &c : clusters)

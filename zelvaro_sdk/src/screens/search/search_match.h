@@ -35,6 +35,7 @@ private:
 
     QString m_lower;
     QStringList m_clusters;
+    bool m_simple;
 };
 
 // Matching of titles against the search query, for ranking and highlighting.
@@ -58,6 +59,10 @@ QString leftGraphemes(const QString &text, int n);
 bool isBlank(QChar c);
 // The text without leading and trailing blanks.
 QString trimmed(const QString &text);
+namespace detail {
+// Plain ASCII without CR: each character is a cluster of its own.
+bool simpleText(const QString &text);
+} // namespace detail
 
 } // namespace SearchMatch
 
