@@ -493,6 +493,9 @@ void seedDemo(DevStore &store, const QString &filesDir)
         s.user(u);
     s.workspace(QStringLiteral("ws-acme"), "Acme Studio", {1, 2, 3, 4, 5, 6, 7, 8, 9});
     s.workspace(QStringLiteral("ws-north"), "North Lab", {1, 2, 3, 5});
+    // A workspace whose forms include no "Events" form: its event and chat
+    // lists cannot be asked for, its people can.
+    s.workspace(QStringLiteral("ws-formless"), "Formless Studio", {6});
     s.group(101, QStringLiteral("ws-acme"), "Design", {1, 3, 7});
     s.group(102, QStringLiteral("ws-acme"), "Engineering", {2, 4, 6, 8});
     s.group(201, QStringLiteral("ws-north"), "Research", {1, 2, 3, 5});
@@ -504,6 +507,7 @@ void seedDemo(DevStore &store, const QString &filesDir)
         s.form(base + 3, a, true, "Scripts", "scripts");
         s.form(base + 10, a, false, "Requests", "requests");
     }
+    s.form(3010, QStringLiteral("ws-formless"), false, "Requests", "requests");
     s.fixtures();
     seedSmartPages(store, s.now);
     s.populate(QStringLiteral("ws-acme"), 1000, {1, 2, 3, 4, 5, 6, 7, 8}, 220, 60);

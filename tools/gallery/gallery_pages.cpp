@@ -7,6 +7,7 @@
 #include "gallery_page_scaffold.h"
 #include "gallery_rich_text.h"
 #include "gallery_settings.h"
+#include "gallery_search.h"
 #include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -371,7 +372,8 @@ QStringList pageNames()
             QStringLiteral("whats_new_2"),
             QStringLiteral("whats_new_3"),
             QStringLiteral("whats_new_4"),
-            QStringLiteral("whats_new_5")};
+            QStringLiteral("whats_new_5"),
+            QStringLiteral("search")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -422,6 +424,8 @@ QWidget *buildPage(const QString &name)
         return accountPage();
     if (name.startsWith(QLatin1String("whats_new_")))
         return whatsNewPage(name.mid(10).toInt() - 1);
+    if (name == QLatin1String("search"))
+        return searchPage();
     return nullptr;
 }
 

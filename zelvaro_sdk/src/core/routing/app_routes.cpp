@@ -14,6 +14,7 @@
 #include "screens/settings/settings_account_screen.h"
 #include "screens/settings/settings_language_screen.h"
 #include "screens/settings/settings_screen.h"
+#include "screens/search/unified_search_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
 #include "widgets/rich_text/event_description_page.h"
 
@@ -130,9 +131,22 @@ QList<RouteDef> appRoutes()
          [](const RoutePage &) { return new SettingsAccountDeleteResultScreen; }},
         placeholder(Routes::notifications, "NotificationCenterScreen", signedIn),
         placeholder(Routes::settingsNotifications, "NotificationSettingsScreen", signedIn),
-        withQuery<NavSearchQ>(Routes::search, "UnifiedSearchScreen", {}),
-        placeholder(Routes::searchChat, "UnifiedSearchScreen"),
-        placeholder(Routes::searchEvent, "UnifiedSearchScreen"),
+        {Routes::search.path(),
+         {},
+         [](const RoutePage &p) -> QWidget * {
+             return new UnifiedSearchScreen(
+                 SearchScopes::fromId(NavSearchQ::fromMap(p.query).scope));
+         }},
+        {Routes::searchChat.path(),
+         {},
+         [](const RoutePage &) -> QWidget * {
+             return new UnifiedSearchScreen(SearchScope::chats);
+         }},
+        {Routes::searchEvent.path(),
+         {},
+         [](const RoutePage &) -> QWidget * {
+             return new UnifiedSearchScreen(SearchScope::events);
+         }},
         withQuery<NavAccActorId>(Routes::eventAccessDenied, "EventAccessDeniedScreen", signedIn),
         withQuery<NavAccActorId>(Routes::eventNotFound, "EventNotFoundScreen", signedIn),
     };

@@ -2,7 +2,7 @@
 
 #include "screens/home/home_search_field.h"
 #include "screens/home/home_top_bar.h"
-#include "screens/home/search_shortcut.h"
+#include "screens/search/search_shortcut.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -1,0 +1,195 @@
+// Unified search in the client as the program starts it: Ctrl+K on the home
+// screen of the restored session, a query against the dev server, hits of
+// all three kinds, opening them on top of the search, and the query among
+// the recent searches at the next opening.
+#include "dev_server_fixture.h"
+#include "engine_window.h"
+#include "in_process_client.h"
+
+#include "core/routing/zel_router.h"
+#include "providers/zel.h"
+#include "screens/home/home_screen.h"
+#include "screens/search/search_result_row.h"
+#include "screens/search/search_shortcut.h"
+#include "screens/search/unified_search_screen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+using zeldev::Json;
+using zeltest::homeScreen;
+using zeltest::useProfile;
+
+namespace {
+
+constexpr int kStartMs = 90000; // a sanitized build starts slowly
+constexpr int kFlowMs = 30000;
+
+const QString kWorkspace = QStringLiteral("ws-acme");
+
+UnifiedSearchScreen *searchScreen()
+{
+    QWidget *page = ZelRouter::instance().currentPage();
+    if (!page)
+        return nullptr;
+    if (auto *screen = qobject_cast<UnifiedSearchScreen *>(page))
+        return screen;
+    return page->findChild<UnifiedSearchScreen *>();
+}
+
+// The first row whose element key starts with the prefix.
+SearchResultRow *firstRow(const QString &prefix)
+{
+    UnifiedSearchScreen *screen = searchScreen();
+    if (!screen)
+        return nullptr;
+    for (auto *row : screen->list()->widget()->findChildren<SearchResultRow *>())
+        if (row->objectName().startsWith(prefix))
+            return row;
+    return nullptr;
+}
+
+int recordedCount(zeldev::DevServerFixture &server, const QString &method)
+{
+    int n = 0;
+    for (const auto &r : server.server().faults().recorded())
+        n += r.method == method ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class TestClientSearch : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<zeldev::DevServerFixture> m_server;
+    std::unique_ptr<zeldev::TestClient> m_alice;
+    QTemporaryDir m_home;
+    std::unique_ptr<EngineWindow> m_window;
+
+    // Ctrl+K on the home list's header, where a person using the list has it.
+    bool pressCtrlK()
+    {
+        HomeScreen *home = homeScreen();
+        if (!home)
+            return false;
+        for (SearchShortcut *shortcut : home->findChildren<SearchShortcut *>()) {
+            if (!shortcut->isVisible())
+                continue;
+            QTest::keyClick(shortcut->child(), Qt::Key_K, Qt::ControlModifier);
+            return true;
+        }
+        return false;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_server = std::make_unique<zeldev::DevServerFixture>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        m_alice = std::make_unique<zeldev::TestClient>(*m_server);
+        const QString sid = m_alice->signIn(1);
+        QVERIFY(!sid.isEmpty());
+        useProfile(m_home.path(), *m_server);
+        QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
+        const QString seeded =
+            zeltest::seedSession(QStringLiteral(SEEDER_PATH), m_server->site(), kWorkspace, sid);
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
+        engine::EngineProject project = engine::EngineProject::fromDataFolder();
+        project.programDir = QStringLiteral(PROGRAM_DIR);
+        m_window = std::make_unique<EngineWindow>(project);
+        QVERIFY(m_window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+        QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
+        QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_alice.reset();
+        m_server.reset();
+    }
+
+    void ctrlKFindsOpensAndRemembers()
+    {
+        ZelRouter &router = ZelRouter::instance();
+        QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        QVERIFY(pressCtrlK());
+        QTRY_VERIFY2_WITH_TIMEOUT(searchScreen(), qPrintable(router.screenPath()), kFlowMs);
+        QCOMPARE(router.screenPath(), QStringLiteral("/search"));
+        UnifiedSearchScreen *screen = searchScreen();
+        QTRY_VERIFY(screen->queryField()->hasFocus());
+        QTest::keyClicks(screen->queryField(), QStringLiteral("ar"));
+
+        // Chats and people from the loaded lists, events from the server.
+        QTRY_VERIFY_WITH_TIMEOUT(firstRow(QStringLiteral("search-chat-")) &&
+                                     firstRow(QStringLiteral("search-event-")) &&
+                                     firstRow(QStringLiteral("search-person-")),
+                                 kFlowMs);
+        QCOMPARE(recordedCount(*m_server, QStringLiteral("actor/search/list")), 1);
+        const auto searched = m_server->server().faults().recorded();
+        for (const auto &r : searched)
+            if (r.method == QLatin1String("actor/search/list"))
+                QVERIFY(r.params["query"] == "ar");
+        QStringList keys;
+        for (auto *row : screen->list()->widget()->findChildren<SearchResultRow *>())
+            keys << row->objectName();
+
+        // An event opens on top; back shows the same results.
+        SearchResultRow *event = firstRow(QStringLiteral("search-event-"));
+        QTest::mouseClick(event, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), QStringLiteral("/event"), kFlowMs);
+        router.pop();
+        QTRY_COMPARE(router.screenPath(), QStringLiteral("/search"));
+        QCOMPARE(searchScreen(), screen);
+        QStringList again;
+        for (auto *row : screen->list()->widget()->findChildren<SearchResultRow *>())
+            again << row->objectName();
+        QCOMPARE(again, keys);
+        QCOMPARE(screen->queryField()->text(), QStringLiteral("ar"));
+
+        // A chat, then a person: the person's screen needs no "user/get".
+        QTest::mouseClick(firstRow(QStringLiteral("search-chat-")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), QStringLiteral("/chat"), kFlowMs);
+        router.pop();
+        QTRY_COMPARE(router.screenPath(), QStringLiteral("/search"));
+        const int userGets = recordedCount(*m_server, QStringLiteral("user/get"));
+        QTest::mouseClick(firstRow(QStringLiteral("search-person-")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), QStringLiteral("/user"), kFlowMs);
+        QCOMPARE(recordedCount(*m_server, QStringLiteral("user/get")), userGets);
+        router.pop();
+        QTRY_COMPARE(router.screenPath(), QStringLiteral("/search"));
+
+        // Cancel goes home; the next opening lists the query among the recent searches.
+        auto *cancel = screen->findChild<QPushButton *>(QStringLiteral("search-cancel"));
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_COMPARE(router.screenPath(), QStringLiteral("/home"));
+        QTRY_VERIFY(homeScreen() && homeScreen()->isVisible());
+        QVERIFY(pressCtrlK());
+        QTRY_VERIFY_WITH_TIMEOUT(searchScreen(), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(searchScreen()->list()->widget()->findChild<QWidget *>(
+                                     QStringLiteral("search-recent-ar")),
+                                 kFlowMs);
+        QImage shot = m_window->grab().toImage();
+        QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("client_search_recent.png"))));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    QApplication app(argc, argv);
+    TestClientSearch test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_client_search.moc"
