@@ -214,7 +214,7 @@ private Q_SLOTS:
         QCOMPARE(shareCalls().last()["actions"][0]["action"], Json("delete"));
         QCOMPARE(shareCalls().last()["actions"][0]["userId"], Json(4));
         QTRY_VERIFY(!tab->rowFor(4));
-        QVERIFY(m_uncaught.isEmpty());
+        QVERIFY2(m_uncaught.isEmpty(), qPrintable(m_uncaught.join(QStringLiteral("; "))));
         // Back to the seed's list for the other tests.
         QTRY_VERIFY(!window.root->findChild<AccessDialog *>());
         tab->applyChanges({{person(5, "Elena Petrova"), AccessUserPrivs{}}});
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QTRY_VERIFY(invites->isEmpty());
         QTRY_COMPARE(view->rowCount(), 0);
         QCOMPARE(m_server.countOf(QStringLiteral("access_rule/actor/request/confirm")), 1);
-        QVERIFY(m_uncaught.isEmpty());
+        QVERIFY2(m_uncaught.isEmpty(), qPrintable(m_uncaught.join(QStringLiteral("; "))));
     }
 
     void requestRowsCutLongNamesAndNameTheRole()

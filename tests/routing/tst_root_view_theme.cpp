@@ -7,6 +7,7 @@
 #include "core/routing/zel_router.h"
 #include "core/storage/storage.h"
 #include "providers/settings_notifier.h"
+#include "providers/zel.h"
 #include "theme/zel_animated_theme.h"
 #include "theme/zel_media_query.h"
 #include "theme/zel_theme.h"
@@ -38,7 +39,12 @@ class TstRootViewTheme : public QObject
     std::unique_ptr<ZelRootView> showRoot()
     {
         auto root = std::make_unique<ZelRootView>();
-        ZelRouter::instance().go(QStringLiteral("/settings"));
+        // A page that is still a placeholder paints nothing but the surface;
+        // the signed-in state lets the route show it.
+        ZelState state;
+        state.user = ZelUser{};
+        zelNotifier().setStateForTest(state);
+        ZelRouter::instance().go(QStringLiteral("/settings/notifications"));
         root->resize(480, 360);
         root->show();
         if (!QTest::qWaitForWindowExposed(root.get()))

@@ -139,7 +139,7 @@ UnifiedSearchScreen::UnifiedSearchScreen(SearchScope scope,
     , m_progressStrip(new QWidget)
     , m_scroll(new QScrollArea)
 {
-    setObjectName(QStringLiteral("unified-search-screen"));
+    setObjectName(QStringLiteral("UnifiedSearchScreen"));
     const AppLocalizations &l10n = ZelL10nContext::l10n(this);
     m_edit->setObjectName(QStringLiteral("unified-search-field"));
     m_field = new KitSearchField(m_edit, hintFor(scope, l10n), true, QStringLiteral("search"));

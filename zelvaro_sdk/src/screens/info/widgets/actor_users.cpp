@@ -9,6 +9,7 @@
 #include "screens/users/widgets/people_icon.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
+#include "utils/logger.h"
 #include "utils/string_extensions.h"
 #include "widgets/access/users_popups.h"
 #include "zel_avatar.h"
@@ -142,7 +143,14 @@ void ActorUsers::loadPresets()
     QPointer<ActorUsers> self(this);
     auto run = [](QPointer<ActorUsers> self, QString accId, qint64 formId) -> QCoro::Task<> {
         auto call = zelApi().accessRule.templateActorsList(accId, formId);
-        const RpcAccessRuleList answer = co_await std::move(call);
+        RpcAccessRuleList answer;
+        try {
+            answer = co_await std::move(call);
+        } catch (const ApiFailure &e) {
+            // Presets are a shortcut: without them the list is complete and still editable.
+            slog().warning(QStringLiteral("access presets unavailable: ") +
+                           QString::fromUtf8(e.what()));
+        }
         if (!self || answer.users.isEmpty())
             co_return;
         self->m_presets = answer.users;
