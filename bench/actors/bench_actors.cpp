@@ -154,12 +154,3 @@ void BM_MemoryPerActorHeld(benchmark::State &state)
 BENCHMARK(BM_MemoryPerActorHeld)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

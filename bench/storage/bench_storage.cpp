@@ -48,12 +48,3 @@ static void BM_ColdOpenWith1000Workspaces(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ColdOpenWith1000Workspaces)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

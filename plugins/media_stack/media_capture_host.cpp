@@ -84,46 +84,44 @@ engine::Value mapOf(std::initializer_list<std::pair<const char *, engine::Value>
     return engine::Value(std::move(map));
 }
 
-// The peak of a buffer of samples, 0..1.
-double peakOf(const QByteArray &data, const QAudioFormat &format)
+// The largest magnitude among samples of one type, scaled to 0..1.
+template <class Sample>
+double peakOfSamples(const QByteArray &data, double fullScale, double offset = 0)
 {
     double peak = 0;
-    const char *p = data.constData();
-    const qsizetype n = data.size();
-    switch (format.sampleFormat()) {
+    for (qsizetype i = 0; i + qsizetype(sizeof(Sample)) <= data.size(); i += sizeof(Sample)) {
+        Sample s;
+        std::memcpy(&s, data.constData() + i, sizeof(Sample));
+        const double v = std::abs(double(s) - offset) / fullScale;
+        if (std::isfinite(v))
+            peak = qMax(peak, v);
+    }
+    return peak;
+}
+
+} // namespace
+
+double MediaCaptureHost::samplePeak(const QByteArray &data, QAudioFormat::SampleFormat format)
+{
+    double peak = 0;
+    switch (format) {
     case QAudioFormat::Int16:
-        for (qsizetype i = 0; i + 1 < n; i += 2) {
-            qint16 s;
-            std::memcpy(&s, p + i, 2);
-            peak = qMax(peak, std::abs(double(s)) / 32768.0);
-        }
+        peak = peakOfSamples<qint16>(data, 32768.0);
         break;
     case QAudioFormat::Int32:
-        for (qsizetype i = 0; i + 3 < n; i += 4) {
-            qint32 s;
-            std::memcpy(&s, p + i, 4);
-            peak = qMax(peak, std::abs(double(s)) / 2147483648.0);
-        }
+        peak = peakOfSamples<qint32>(data, 2147483648.0);
         break;
     case QAudioFormat::Float:
-        for (qsizetype i = 0; i + 3 < n; i += 4) {
-            float s;
-            std::memcpy(&s, p + i, 4);
-            if (std::isfinite(s))
-                peak = qMax(peak, double(std::abs(s)));
-        }
+        peak = peakOfSamples<float>(data, 1.0);
         break;
     case QAudioFormat::UInt8:
-        for (qsizetype i = 0; i < n; ++i)
-            peak = qMax(peak, std::abs(double(quint8(p[i])) - 128.0) / 128.0);
+        peak = peakOfSamples<quint8>(data, 128.0, 128.0);
         break;
     default:
         break;
     }
     return qMin(peak, 1.0);
 }
-
-} // namespace
 
 // One microphone capture: counts the bytes read and keeps the last peak.
 class AudioCapture : public QObject
@@ -144,7 +142,7 @@ public:
         connect(io, &QIODevice::readyRead, this, [this] {
             const QByteArray data = io->readAll();
             bytes += data.size();
-            level = peakOf(data, format);
+            level = MediaCaptureHost::samplePeak(data, format.sampleFormat());
         });
         return true;
     }

@@ -3,6 +3,7 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 
+#include <QAudioFormat>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -49,6 +50,8 @@ public:
     bool handle(const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> &result);
 
     static engine::Value listDevices();
+    // The loudest sample of a buffer, 0..1 (0 for a format it does not read).
+    static double samplePeak(const QByteArray &data, QAudioFormat::SampleFormat format);
 
 private:
     void startMicrophone(const engine::Value &args, engine::MethodResult &result);
