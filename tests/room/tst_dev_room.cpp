@@ -339,6 +339,48 @@ private Q_SLOTS:
         const auto after = m_alice->rpc(QStringLiteral("meet/transcription/list"),
                                         Json{{"accId", "ws-acme"}, {"actorId", room}});
         QCOMPARE(after.json["result"]["list"].size(), 3u);
+        // The same line twice is stored twice.
+        const Json twice =
+            control(QStringLiteral("captions"),
+                    Json{{"room", room},
+                         {"identity", "captioner"},
+                         {"speaker", brunoId().toStdString()},
+                         {"userId", 2},
+                         {"segments", {{{"id", "SG_9"}, {"final", "Again"}, {"twice", true}}}}});
+        QCOMPARE(twice["stored"], Json(2));
+        // A page of lines can fail: the service's fault rules cover the method.
+        QCOMPARE(m_alice
+                     ->control(QStringLiteral("/_test/faults"),
+                               Json{{"match", "meet/transcription/list"},
+                                    {"mode", "rpcError"},
+                                    {"reason", "internal"},
+                                    {"skip", 1}})
+                     .status,
+                 200);
+        const auto firstPage = m_alice->rpc(QStringLiteral("meet/transcription/list"),
+                                            Json{{"accId", "ws-acme"}, {"actorId", room}});
+        QCOMPARE(firstPage.json["result"]["list"].size(), 5u);
+        QCOMPARE(firstPage.json["result"]["list"][3]["text"], Json("Again"));
+        QCOMPARE(firstPage.json["result"]["list"][4]["text"], Json("Again"));
+        const auto failedPage =
+            m_alice->rpc(QStringLiteral("meet/transcription/list"),
+                         Json{{"accId", "ws-acme"}, {"actorId", room}, {"offset", 100}});
+        QVERIFY(failedPage.json.contains("error"));
+        // A caption stream from a participant that is no agent arrives with
+        // its real sender, whose kind the layer shows.
+        QString sender;
+        m_aliceRoom->unregisterTextStreamHandler(QStringLiteral("lk.transcription"));
+        m_aliceRoom->registerTextStreamHandler(
+            QStringLiteral("lk.transcription"),
+            [&](const TextStreamInfo &info, const QString &) { sender = info.sender; });
+        control(QStringLiteral("captions"),
+                Json{{"room", room},
+                     {"identity", brunoId().toStdString()},
+                     {"speaker", brunoId().toStdString()},
+                     {"userId", 2},
+                     {"segments", {{{"id", "SG_10"}, {"revisions", {"Hi"}}}}}});
+        QTRY_COMPARE(sender, brunoId());
+        QCOMPARE(m_aliceRoom->participant(sender)->kind(), ParticipantKind::Standard);
         // Without the flag an unknown reaction id stays unknown.
         QCOMPARE(m_alice
                      ->send("POST", QStringLiteral("/api/1.0/reactions/comment/") + kActor,

@@ -297,14 +297,19 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
                        userRecord(m_server->store(), speakerUser).value("nick", Json("User"))}};
             if (segment.value("withReactionId", true))
                 line["reactionId"] = "tr-" + segmentId;
-            m_server->store().exec(QStringLiteral("INSERT INTO transcriptions VALUES (?, ?, ?)"),
-                                   {roomName, now, DevStore::dump(line)});
-            m_server->pushToUsers(actorUserIds(m_server->store(), roomName),
-                                  Json{{"type", "sipTranscription"},
-                                       {"payload",
-                                        {{"model", {{"id", s(roomName)}}},
-                                         {"extra", {{"list", Json::array({line})}}}}}});
-            ++stored;
+            // "twice": the service stores and pushes the same line again.
+            const int copies = segment.value("twice", false) ? 2 : 1;
+            for (int copy = 0; copy < copies; ++copy) {
+                m_server->store().exec(
+                    QStringLiteral("INSERT INTO transcriptions VALUES (?, ?, ?)"),
+                    {roomName, now, DevStore::dump(line)});
+                m_server->pushToUsers(actorUserIds(m_server->store(), roomName),
+                                      Json{{"type", "sipTranscription"},
+                                           {"payload",
+                                            {{"model", {{"id", s(roomName)}}},
+                                             {"extra", {{"list", Json::array({line})}}}}}});
+                ++stored;
+            }
         }
         return Json{{"sent", sent}, {"stored", stored}};
     }
