@@ -5,6 +5,7 @@
 #include <QSslCertificate>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QWebSocket>
 
 namespace zeldev {
 
@@ -115,6 +116,42 @@ QString TestClient::signIn(qint64 userId)
         return {};
     m_sid = QString::fromStdString(session.json["result"]["sid"].get<std::string>());
     return m_sid;
+}
+
+std::unique_ptr<QWebSocket> TestClient::openRealtime(const QString &userId, const QString &protocol,
+                                                     const QString &deviceId)
+{
+    QString realtime = m_fixture.site();
+    realtime.replace(0, 5, QStringLiteral("wss"));
+    QUrl url(realtime + QStringLiteral("/ws"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("userId"), userId);
+    query.addQueryItem(QStringLiteral("deviceId"), deviceId);
+    query.addQueryItem(QStringLiteral("platform"), QStringLiteral("windows"));
+    query.addQueryItem(QStringLiteral("version"), QStringLiteral("1.0.67"));
+    url.setQuery(query);
+    QNetworkRequest request(url);
+    if (!protocol.isEmpty())
+        request.setRawHeader("Sec-WebSocket-Protocol", protocol.toUtf8());
+    auto socket = std::make_unique<QWebSocket>();
+    socket->setSslConfiguration(m_fixture.tls());
+    QEventLoop loop;
+    QObject::connect(socket.get(), &QWebSocket::connected, &loop, &QEventLoop::quit);
+    QObject::connect(socket.get(), &QWebSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a safety net, not a wait
+    socket->open(request);
+    loop.exec();
+    return socket;
+}
+
+std::unique_ptr<QWebSocket> TestClient::openRealtime(const QString &deviceId)
+{
+    // A session id is the base64 of {"userId", "token"}; the socket's protocol
+    // carries "<userId>|<token>".
+    const Json j = Json::parse(QByteArray::fromBase64(m_sid.toLatin1()).toStdString());
+    const QString userId = QString::number(j["userId"].get<qint64>());
+    const QString token = QString::fromStdString(j["token"].get<std::string>());
+    return openRealtime(userId, userId + QLatin1Char('|') + token, deviceId);
 }
 
 } // namespace zeldev

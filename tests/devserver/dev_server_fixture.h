@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QWebSocket;
+
 namespace zeldev {
 
 // Starts the dev server in this process on a random loopback port with its
@@ -63,6 +65,12 @@ public:
     HttpResult control(const QString &path, const Json &body = Json::object());
     // Signs a demo user in through the browser pages and "auth/session/create".
     QString signIn(qint64 userId);
+    // The realtime socket of the signed-in session, opened as the client opens
+    // it; connected, or closed when the server refused it.
+    std::unique_ptr<QWebSocket> openRealtime(const QString &deviceId = QStringLiteral("dev-1"));
+    // The same with the handshake's parts given; an empty protocol sends none.
+    std::unique_ptr<QWebSocket> openRealtime(const QString &userId, const QString &protocol,
+                                             const QString &deviceId);
 
     void setSession(const QString &sid) { m_sid = sid; }
     QString session() const { return m_sid; }

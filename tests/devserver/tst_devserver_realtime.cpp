@@ -25,40 +25,6 @@ SessionParts partsOf(const QString &sid)
 class TstDevServerRealtime : public QObject
 {
     Q_OBJECT
-private:
-    // Opens the socket as the client does; returns it connected, or closed with an error.
-    std::unique_ptr<QWebSocket> open(const QString &userId, const QString &protocol,
-                                     const QString &deviceId = QStringLiteral("dev-1"))
-    {
-        QString realtime = m_fixture.site();
-        realtime.replace(0, 5, QStringLiteral("wss"));
-        QUrl url(realtime + QStringLiteral("/ws"));
-        QUrlQuery query;
-        query.addQueryItem(QStringLiteral("userId"), userId);
-        query.addQueryItem(QStringLiteral("deviceId"), deviceId);
-        query.addQueryItem(QStringLiteral("platform"), QStringLiteral("windows"));
-        query.addQueryItem(QStringLiteral("version"), QStringLiteral("1.0.67"));
-        url.setQuery(query);
-        QNetworkRequest request(url);
-        if (!protocol.isEmpty())
-            request.setRawHeader("Sec-WebSocket-Protocol", protocol.toUtf8());
-        auto socket = std::make_unique<QWebSocket>();
-        socket->setSslConfiguration(m_fixture.tls());
-        QEventLoop loop;
-        connect(socket.get(), &QWebSocket::connected, &loop, &QEventLoop::quit);
-        connect(socket.get(), &QWebSocket::disconnected, &loop, &QEventLoop::quit);
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit); // a safety net, not a wait
-        socket->open(request);
-        loop.exec();
-        return socket;
-    }
-
-    std::unique_ptr<QWebSocket> openFor(TestClient &client)
-    {
-        const SessionParts p = partsOf(client.session());
-        return open(p.userId, p.userId + QLatin1Char('|') + p.token);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -72,7 +38,7 @@ private Q_SLOTS:
 
     void acceptedSocketEchoesTheSubProtocol()
     {
-        auto socket = openFor(*m_alice);
+        auto socket = m_alice->openRealtime();
         QCOMPARE(socket->state(), QAbstractSocket::ConnectedState);
         const SessionParts p = partsOf(m_alice->session());
         QCOMPARE(socket->subprotocol(), p.userId + QLatin1Char('|') + p.token);
@@ -119,7 +85,7 @@ private Q_SLOTS:
         const SessionParts p = partsOf(m_alice->session());
         if (protocol == QLatin1String("good"))
             protocol = p.userId + QLatin1Char('|') + p.token;
-        auto socket = open(queryUser, protocol, deviceId);
+        auto socket = m_alice->openRealtime(queryUser, protocol, deviceId);
         QVERIFY(socket->state() != QAbstractSocket::ConnectedState);
         QVERIFY2(socket->errorString().contains(QString::number(status)),
                  qPrintable(socket->errorString()));
@@ -140,16 +106,16 @@ private Q_SLOTS:
                                Json{{"status", status}, {"times", 1}})
                      .status,
                  200);
-        auto refused = openFor(*m_alice);
+        auto refused = m_alice->openRealtime();
         QVERIFY(refused->errorString().contains(QString::number(status)));
-        auto accepted = openFor(*m_alice);
+        auto accepted = m_alice->openRealtime();
         QCOMPARE(accepted->state(), QAbstractSocket::ConnectedState);
     }
 
     void reactionReachesTheOtherUser()
     {
-        auto aliceSocket = openFor(*m_alice);
-        auto brunoSocket = openFor(*m_bruno);
+        auto aliceSocket = m_alice->openRealtime();
+        auto brunoSocket = m_bruno->openRealtime();
         QSignalSpy brunoFrames(brunoSocket.get(), &QWebSocket::textMessageReceived);
         QSignalSpy aliceFrames(aliceSocket.get(), &QWebSocket::textMessageReceived);
         const HttpResult sent =
@@ -182,8 +148,8 @@ private Q_SLOTS:
 
     void pushedFramesAndDrops()
     {
-        auto aliceSocket = openFor(*m_alice);
-        auto brunoSocket = openFor(*m_bruno);
+        auto aliceSocket = m_alice->openRealtime();
+        auto brunoSocket = m_bruno->openRealtime();
         QSignalSpy aliceFrames(aliceSocket.get(), &QWebSocket::textMessageReceived);
         QSignalSpy brunoFrames(brunoSocket.get(), &QWebSocket::textMessageReceived);
         const Json frame{{"type", "sipReject"}, {"payload", {{"model", {{"id", "x"}}}}}};
@@ -208,7 +174,7 @@ private Q_SLOTS:
         const QString sid = carol.session();
         QCOMPARE(carol.rpc(QStringLiteral("auth/logout")).status, 200);
         carol.setSession(sid);
-        auto socket = openFor(carol);
+        auto socket = carol.openRealtime();
         QVERIFY(socket->errorString().contains(QStringLiteral("401")));
     }
 

@@ -8,6 +8,7 @@
 #include "stderr_capture.h"
 #include "wait_task.h"
 
+#include <QWebSocket>
 #include <QtTest>
 
 using namespace zel;
@@ -468,8 +469,25 @@ private Q_SLOTS:
         RemoteParticipant *peer = m_aliceRoom->remoteParticipants().first();
         QCOMPARE(peer->attributes().value(QStringLiteral("userId")), QStringLiteral("2"));
         QVERIFY(peer->isMicrophoneEnabled());
+        // A rejection reaches the caller's realtime socket.
+        auto realtime = m_alice->openRealtime();
+        QCOMPARE(realtime->state(), QAbstractSocket::ConnectedState);
+        QStringList frames;
+        connect(realtime.get(), &QWebSocket::textMessageReceived,
+                [&](const QString &frame) { frames << frame; });
         QCOMPARE(control(QStringLiteral("call"), Json{{"room", room}, {"action", "reject"}})["ok"],
                  Json(true));
+        auto rejection = [&]() -> Json {
+            for (const QString &f : std::as_const(frames)) {
+                const Json j = Json::parse(f.toStdString(), nullptr, false);
+                if (j.is_object() && j.value("type", Json()) == Json("sipReject"))
+                    return j;
+            }
+            return Json();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!rejection().is_null(), 5000);
+        QCOMPARE(rejection()["payload"]["model"]["id"], Json(room));
+        QCOMPARE(rejection()["payload"]["user"]["id"], Json(2));
     }
 
     void tokenTable_data()
