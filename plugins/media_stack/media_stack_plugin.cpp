@@ -1,5 +1,7 @@
 #include "media_stack_plugin.h"
 
+#include "media_capture_host.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -121,6 +123,9 @@ QList<CaptureSource> x11Windows()
 #endif
 
 } // namespace
+
+MediaStackPlugin::MediaStackPlugin() = default;
+MediaStackPlugin::~MediaStackPlugin() = default;
 
 void MediaStackPlugin::registerWith(engine::PluginRegistrar *registrar)
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/event_channel.h"
-#include "media_capture_host.h"
 #include "plugins/channel_plugin.h"
 
 #include <QByteArray>
@@ -12,6 +11,8 @@
 #include <memory>
 
 namespace zel_plugins {
+
+class MediaCaptureHost;
 
 // One desktop capture source as the plug-in lists it.
 struct CaptureSource
@@ -39,6 +40,9 @@ public:
     static constexpr const char *kChannel = "zelvaro/media_stack";
     static constexpr const char *kEvents = "zelvaro/media_stack/desktop_capturer";
     static constexpr QSize kThumbnailSize = QSize(320, 180);
+
+    MediaStackPlugin();
+    ~MediaStackPlugin() override;
 
     static void registerWith(engine::PluginRegistrar *registrar);
 

@@ -75,18 +75,39 @@ class TestClientSearch : public QObject
     std::unique_ptr<EngineWindow> m_window;
 
     // Ctrl+K on the home list's header, where a person using the list has it.
-    bool pressCtrlK()
+    SearchShortcut *visibleShortcut()
     {
         HomeScreen *home = homeScreen();
         if (!home)
+            return nullptr;
+        for (SearchShortcut *shortcut : home->findChildren<SearchShortcut *>())
+            if (shortcut->isVisible())
+                return shortcut;
+        return nullptr;
+    }
+    bool pressCtrlK()
+    {
+        SearchShortcut *shortcut = visibleShortcut();
+        if (!shortcut)
             return false;
-        for (SearchShortcut *shortcut : home->findChildren<SearchShortcut *>()) {
-            if (!shortcut->isVisible())
-                continue;
-            QTest::keyClick(shortcut->child(), Qt::Key_K, Qt::ControlModifier);
-            return true;
-        }
-        return false;
+        QTest::keyClick(shortcut->child(), Qt::Key_K, Qt::ControlModifier);
+        return true;
+    }
+
+    // What the home screen holds of shortcuts, for a failure message.
+    QString shortcutsSeen()
+    {
+        HomeScreen *home = homeScreen();
+        if (!home)
+            return QStringLiteral("no home screen; route ") + ZelRouter::instance().screenPath();
+        QStringList out;
+        for (SearchShortcut *shortcut : home->findChildren<SearchShortcut *>())
+            out << QStringLiteral("shortcut visible=%1 parentVisible=%2")
+                       .arg(shortcut->isVisible())
+                       .arg(shortcut->parentWidget() && shortcut->parentWidget()->isVisible());
+        return QStringLiteral("home visible=%1 route=%2 %3")
+            .arg(home->isVisible())
+            .arg(ZelRouter::instance().screenPath(), out.join(QStringLiteral("; ")));
     }
 
 private Q_SLOTS:
@@ -123,6 +144,8 @@ private Q_SLOTS:
     {
         ZelRouter &router = ZelRouter::instance();
         QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        // The list header with the shortcut shows once the first lists have loaded.
+        QTRY_VERIFY2_WITH_TIMEOUT(visibleShortcut(), qPrintable(shortcutsSeen()), kFlowMs);
         QVERIFY(pressCtrlK());
         QTRY_VERIFY2_WITH_TIMEOUT(searchScreen(), qPrintable(router.screenPath()), kFlowMs);
         QCOMPARE(router.screenPath(), QStringLiteral("/search"));
@@ -175,6 +198,7 @@ private Q_SLOTS:
         QTest::mouseClick(cancel, Qt::LeftButton);
         QTRY_COMPARE(router.screenPath(), QStringLiteral("/home"));
         QTRY_VERIFY(homeScreen() && homeScreen()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleShortcut(), kFlowMs);
         QVERIFY(pressCtrlK());
         QTRY_VERIFY_WITH_TIMEOUT(searchScreen(), kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(searchScreen()->list()->widget()->findChild<QWidget *>(
