@@ -18,10 +18,15 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     # disk. Line tables are all a sanitizer report needs, and packed relative
     # relocations store the check data's addresses in a few bytes each.
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
+    # The line tables are stored compressed; the symbolizer reads them as they are.
     include(CheckLinkerFlag)
     check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" ZEL_HAS_PACKED_RELOCS)
     if(ZEL_HAS_PACKED_RELOCS)
         add_link_options(-Wl,-z,pack-relative-relocs)
+    endif()
+    check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" ZEL_HAS_COMPRESSED_DEBUG)
+    if(ZEL_HAS_COMPRESSED_DEBUG)
+        add_link_options(-Wl,--compress-debug-sections=zlib)
     endif()
 endif()
 
