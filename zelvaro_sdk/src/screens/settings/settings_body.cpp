@@ -73,18 +73,10 @@ SettingsBody::SettingsBody(Input input, QWidget *parent)
     column->addWidget(new KitListGroup(l10n.settingsWorkspace(), QString(), {workspaceRow}));
 
     // Preferences: the switches flip to the opposite of what they show.
-    m_push = new StreamSwitch(m_in.pushOn);
-    m_push->setObjectName(QStringLiteral("settings_push_switch"));
-    const auto flipPush = [this] {
-        if (m_in.onPushChange)
-            m_in.onPushChange(!m_in.pushOn);
-    };
-    connect(m_push, &StreamSwitch::toggleRequested, this, flipPush);
-    KitListRow::Options push;
+    KitListRow::Options push =
+        switchRow(&m_push, &Input::pushOn, &Input::onPushChange, "settings_push_switch");
     push.iconPath = zelIconPath("general__notification.svg");
     push.title = l10n.settingsNotifications();
-    push.trailing = m_push;
-    push.onTap = flipPush;
     auto *pushRow = addRow(QStringLiteral("notifications"), new KitListRow(push));
 
     KitListRow::Options notif;
@@ -94,18 +86,10 @@ SettingsBody::SettingsBody(Input input, QWidget *parent)
     notif.onTap = reported(QStringLiteral("notification_settings"), m_in.onNotificationSettings);
     auto *notifRow = addRow(QStringLiteral("notification_settings"), new KitListRow(notif));
 
-    m_dark = new StreamSwitch(m_in.dark);
-    m_dark->setObjectName(QStringLiteral("settings_dark_switch"));
-    const auto flipDark = [this] {
-        if (m_in.onDarkChange)
-            m_in.onDarkChange(!m_in.dark);
-    };
-    connect(m_dark, &StreamSwitch::toggleRequested, this, flipDark);
-    KitListRow::Options dark;
+    KitListRow::Options dark =
+        switchRow(&m_dark, &Input::dark, &Input::onDarkChange, "settings_dark_switch");
     dark.iconPath = zelIconPath("general__mode_dark.svg");
     dark.title = l10n.settingsDarkTheme();
-    dark.trailing = m_dark;
-    dark.onTap = flipDark;
     auto *darkRow = addRow(QStringLiteral("dark_theme"), new KitListRow(dark));
 
     KitListRow::Options language;
@@ -154,6 +138,24 @@ SettingsBody::SettingsBody(Input input, QWidget *parent)
         new KitListGroup(l10n.accountTitle(), QString(),
                          {accountRow, reportRow, whatsNewRow, versionRow, logoutRow}));
     column->addStretch(1);
+}
+
+KitListRow::Options SettingsBody::switchRow(StreamSwitch **control, bool Input::*state,
+                                            std::function<void(bool)> Input::*change,
+                                            const char *name)
+{
+    *control = new StreamSwitch(m_in.*state);
+    (*control)->setObjectName(QLatin1String(name));
+    // Both the switch and its row flip to the opposite of what the row shows.
+    const auto flip = [this, state, change] {
+        if (m_in.*change)
+            (m_in.*change)(!(m_in.*state));
+    };
+    connect(*control, &StreamSwitch::toggleRequested, this, flip);
+    KitListRow::Options row;
+    row.trailing = *control;
+    row.onTap = flip;
+    return row;
 }
 
 KitListRow *SettingsBody::addRow(const QString &id, KitListRow *row)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit_list_row.h"
 #include "zel_widget.h"
 
 #include <QLabel>
@@ -9,7 +10,6 @@
 
 namespace zel {
 
-class KitListRow;
 class StreamSwitch;
 
 // A one-line value in the body style and the secondary text colour.
@@ -63,6 +63,9 @@ public:
 
 private:
     KitListRow *addRow(const QString &id, KitListRow *row);
+    // A row ending in a switch bound to one flag of the input and its change handler.
+    KitListRow::Options switchRow(StreamSwitch **control, bool Input::*state,
+                                  std::function<void(bool)> Input::*change, const char *name);
     std::function<void()> reported(const QString &control, std::function<void()> action);
 
     Input m_in;
