@@ -214,20 +214,13 @@ public:
 MediaCaptureHost::MediaCaptureHost(engine::BinaryMessenger *messenger,
                                    engine::TextureRegistrar *textures)
     : m_textures(textures)
-    , m_devices(std::make_unique<QMediaDevices>())
 {
-    // The change signals come only from an instance.
-    connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this,
-            &MediaCaptureHost::reportChange);
-    connect(m_devices.get(), &QMediaDevices::audioOutputsChanged, this,
-            &MediaCaptureHost::reportChange);
-    connect(m_devices.get(), &QMediaDevices::videoInputsChanged, this,
-            &MediaCaptureHost::reportChange);
     engine::EventChannel(messenger, QString::fromLatin1(kDeviceEvents))
         .setStreamHandler(
             {[this](const engine::Value &,
                     std::unique_ptr<engine::EventSink> sink) -> std::optional<engine::StreamError> {
                  m_sink = std::move(sink);
+                 watchDevices();
                  return std::nullopt;
              },
              [this](const engine::Value &) -> std::optional<engine::StreamError> {
@@ -240,6 +233,22 @@ MediaCaptureHost::~MediaCaptureHost()
 {
     qDeleteAll(m_audio);
     qDeleteAll(m_cameras);
+}
+
+void MediaCaptureHost::watchDevices()
+{
+    // The audio and camera back ends start with the first instance, so the
+    // program starts them only once something asks for devices; the change
+    // signals come only from an instance.
+    if (m_devices)
+        return;
+    m_devices = std::make_unique<QMediaDevices>();
+    connect(m_devices.get(), &QMediaDevices::audioInputsChanged, this,
+            &MediaCaptureHost::reportChange);
+    connect(m_devices.get(), &QMediaDevices::audioOutputsChanged, this,
+            &MediaCaptureHost::reportChange);
+    connect(m_devices.get(), &QMediaDevices::videoInputsChanged, this,
+            &MediaCaptureHost::reportChange);
 }
 
 engine::Value MediaCaptureHost::listDevices()
@@ -262,6 +271,10 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
 {
     const QString &m = call.method;
     const engine::Value &args = call.arguments;
+    if (!m.startsWith(QLatin1String("devices.")) && !m.startsWith(QLatin1String("microphone."))
+        && !m.startsWith(QLatin1String("camera.")))
+        return false;
+    watchDevices();
     if (m == QLatin1String("devices.list")) {
         result->success(listDevices());
     } else if (m == QLatin1String("microphone.start")) {

@@ -58,6 +58,7 @@ private:
     void startCamera(const engine::Value &args, engine::MethodResult &result);
     void switchCamera(const engine::Value &args, engine::MethodResult &result);
     void reportChange();
+    void watchDevices();
 
     engine::TextureRegistrar *m_textures;
     std::unique_ptr<QMediaDevices> m_devices;
