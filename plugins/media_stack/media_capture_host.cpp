@@ -271,8 +271,8 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
 {
     const QString &m = call.method;
     const engine::Value &args = call.arguments;
-    if (!m.startsWith(QLatin1String("devices.")) && !m.startsWith(QLatin1String("microphone."))
-        && !m.startsWith(QLatin1String("camera.")))
+    if (!m.startsWith(QLatin1String("devices.")) && !m.startsWith(QLatin1String("microphone.")) &&
+        !m.startsWith(QLatin1String("camera.")))
         return false;
     watchDevices();
     if (m == QLatin1String("devices.list")) {

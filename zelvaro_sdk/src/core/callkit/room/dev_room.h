@@ -50,6 +50,10 @@ public:
     QCoro::Task<> setAudioInput(QString deviceId) override;
     QCoro::Task<> setVideoInput(QString deviceId) override;
 
+protected:
+    // Handles one text frame of the server as it arrived on the socket.
+    void onText(const QString &text);
+
 private:
     using Json = nlohmann::ordered_json;
 
@@ -84,7 +88,6 @@ private:
     QCoro::Task<std::shared_ptr<Track>> openBounded(Open open, QString what);
     void releaseCapture(TrackSource source);
     void releaseCaptures();
-    void onText(const QString &text);
     void onSocketClosed(QWebSocket *socket);
     void handleEvent(const RoomServerFrame &frame);
     void failPending(const QString &why);
