@@ -1,5 +1,7 @@
 #include "media_capture_host.h"
 
+#include "screen_capture.h"
+
 #include "engine/texture_registrar.h"
 
 #include <QAudioDevice>
@@ -64,10 +66,15 @@ QCameraDevice findCamera(const QString &id)
     return {};
 }
 
+qint64 intOf(const engine::Value &args, const char *key)
+{
+    const engine::Value *v = args.find(key);
+    return v ? v->toInt().value_or(0) : 0;
+}
+
 qint64 captureIdOf(const engine::Value &args)
 {
-    const engine::Value *v = args.find("captureId");
-    return v ? v->toInt().value_or(0) : 0;
+    return intOf(args, "captureId");
 }
 
 QString stringOf(const engine::Value &args, const char *key)
@@ -233,6 +240,7 @@ MediaCaptureHost::~MediaCaptureHost()
 {
     qDeleteAll(m_audio);
     qDeleteAll(m_cameras);
+    qDeleteAll(m_screens);
 }
 
 void MediaCaptureHost::watchDevices()
@@ -364,6 +372,24 @@ void MediaCaptureHost::switchCamera(const engine::Value &args, engine::MethodRes
         return;
     }
     result.success(mapOf({{"deviceId", engine::Value(capture->deviceId)}}));
+}
+
+void MediaCaptureHost::startScreen(const engine::Value &args, engine::MethodResult &result)
+{
+    const QString source = stringOf(args, "sourceId");
+    auto *capture = new ScreenCapture(m_textures, this);
+    const QSize size(int(intOf(args, "width")), int(intOf(args, "height")));
+    if (!capture->open(source, size, int(intOf(args, "fps")))) {
+        delete capture;
+        result.error(QStringLiteral("noSource"),
+                     QStringLiteral("The screen or window to share is no longer there"));
+        return;
+    }
+    const qint64 id = m_nextId++;
+    m_screens.insert(id, capture);
+    result.success(mapOf({{"captureId", engine::Value(int64_t(id))},
+                          {"textureId", engine::Value(int64_t(capture->textureId()))},
+                          {"sourceId", engine::Value(capture->sourceId())}}));
 }
 
 void MediaCaptureHost::reportChange()

@@ -21,6 +21,7 @@ namespace zel_plugins {
 
 class AudioCapture;
 class CameraCapture;
+class ScreenCapture;
 
 // The local devices behind the media stack's channel, through QtMultimedia:
 //   "devices.list"        → [{deviceId, label, kind}], kinds "audioinput",
@@ -33,8 +34,12 @@ class CameraCapture;
 //                           → {captureId, textureId, deviceId}
 //   "camera.switch"       {captureId, deviceId} → {deviceId}
 //   "camera.stop"         {captureId} → null
+//   "screen.start"        {sourceId, width, height, fps}
+//                           → {captureId, textureId, sourceId}
+//   "screen.stop"         {captureId} → null
 // An empty device identifier means the system default. Errors: "noDevice"
-// (nothing to open), "captureFailed" (the device refused), "noCapture" (an
+// (nothing to open), "noSource" (a desktop source that is not there),
+// "captureFailed" (the device refused), "noCapture" (an
 // unknown or ended capture). Changes of the device list are reported on the
 // event channel "zelvaro/media_stack/devices" as {event: "devicesChanged"}.
 class MediaCaptureHost : public QObject
@@ -57,6 +62,7 @@ private:
     void startMicrophone(const engine::Value &args, engine::MethodResult &result);
     void startCamera(const engine::Value &args, engine::MethodResult &result);
     void switchCamera(const engine::Value &args, engine::MethodResult &result);
+    void startScreen(const engine::Value &args, engine::MethodResult &result);
     void reportChange();
     void watchDevices();
 
@@ -66,6 +72,7 @@ private:
     qint64 m_nextId = 1;
     QHash<qint64, AudioCapture *> m_audio;
     QHash<qint64, CameraCapture *> m_cameras;
+    QHash<qint64, ScreenCapture *> m_screens;
 };
 
 } // namespace zel_plugins

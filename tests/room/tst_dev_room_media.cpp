@@ -165,6 +165,36 @@ private Q_SLOTS:
         QVERIFY(!room.microphoneTrack());
     }
 
+    void screenShareCapturesItsSource()
+    {
+        DevRoom &room = makeRoom();
+        wait(room.connect(url(), token(), {false, false, false}));
+        LocalParticipant *local = room.localParticipant();
+        // A source that is gone fails the publication only.
+        try {
+            wait(local->publishScreenShare(QStringLiteral("window:404")));
+            QFAIL("sharing a window that is gone succeeded");
+        } catch (const RoomError &e) {
+            QCOMPARE(e.code(), QStringLiteral("noSource"));
+        }
+        QVERIFY(!published(room, TrackSource::ScreenShare));
+        QCOMPARE(m_stack->runningCaptures(), 0);
+
+        wait(local->publishScreenShare(QStringLiteral("screen:0")));
+        QVERIFY(published(room, TrackSource::ScreenShare));
+        QVERIFY(local->isScreenShareEnabled());
+        QCOMPARE(room.screenTrack()->deviceId(), QStringLiteral("screen:0"));
+        QCOMPARE(room.screenTrack()->options().height, 1080);
+        QVERIFY(!m_stack->textures()->frame(room.screenTrack()->textureId()).isNull());
+        QCOMPARE(m_stack->runningCaptures(), 1);
+
+        wait(local->setScreenShareEnabled(false));
+        QVERIFY(!published(room, TrackSource::ScreenShare));
+        QVERIFY(!room.screenTrack());
+        QTRY_COMPARE(m_stack->runningCaptures(), 0);
+        QCOMPARE(room.connectionState(), RoomConnectionState::Connected);
+    }
+
     void samplePeak_data()
     {
         QTest::addColumn<QByteArray>("data");

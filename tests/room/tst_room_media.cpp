@@ -209,6 +209,30 @@ private Q_SLOTS:
         QCOMPARE(m_stack->runningCaptures(), 0);
     }
 
+    void screenCapture()
+    {
+        RoomOptions options;
+        auto track = wait(m_channel.openScreen(QStringLiteral("screen:0"), options.screenShare));
+        QCOMPARE(track->deviceId(), QStringLiteral("screen:0"));
+        QCOMPARE(track->options().width, 1920);
+        QCOMPARE(track->options().fps, 15);
+        QVERIFY(track->textureId() != 0);
+        QVERIFY(!m_stack->textures()->frame(track->textureId()).isNull());
+        QVERIFY(m_stack->calls().contains(QStringLiteral("screen.start screen:0")));
+        // A shared screen has no camera to move to.
+        QCOMPARE(failureCode(track->switchCamera(QStringLiteral("cam-front"))),
+                 QStringLiteral("captureFailed"));
+        wait(track->stop());
+        QCOMPARE(track->textureId(), 0);
+        QCOMPARE(m_stack->runningCaptures(), 0);
+        QVERIFY(m_stack->calls().contains(QStringLiteral("screen.stop")));
+
+        QCOMPARE(
+            failureCode(m_channel.openScreen(QStringLiteral("window:77"), options.screenShare)),
+            QStringLiteral("noSource"));
+        QCOMPARE(m_stack->runningCaptures(), 0);
+    }
+
     void remoteRenderer()
     {
         VideoRendererView view;

@@ -1,11 +1,14 @@
 // The screen-share dialog over the real media-stack plug-in on X11: two test
 // windows named in the window manager's client list show in the window tab,
-// the X screen in the screen tab.
+// the X screen in the screen tab; a share captures a window's or the screen's
+// picture.
 
 #include "core/app_binding.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "engine/texture_registrar.h"
 #include "media_stack_plugin.h"
+#include "screen_capture.h"
 #include "screen_share_dialog.h"
 #include "view_fixture.h"
 #include "zel_media_query.h"
@@ -101,6 +104,64 @@ private Q_SLOTS:
         setClientList({});
         DesktopScreenShareDialog::setClock(nullptr);
         AppBinding::setMessenger(nullptr);
+    }
+
+    void captureOfAWindow()
+    {
+        auto window = std::make_unique<QLabel>();
+        window->setAutoFillBackground(true);
+        QPalette palette = window->palette();
+        palette.setColor(QPalette::Window, QColor(200, 30, 40));
+        window->setPalette(palette);
+        window->resize(300, 200);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+
+        engine::TextureRegistrar textures;
+        const QString source = QStringLiteral("window:%1").arg(window->winId());
+        auto capture = std::make_unique<zel_plugins::ScreenCapture>(&textures);
+        // Asked for at most 150 x 150: scaled down, the aspect kept.
+        QVERIFY(capture->open(source, QSize(150, 150), 15));
+        const int64_t texture = capture->textureId();
+        QVERIFY(textures.contains(texture));
+        const QImage first = textures.frame(texture);
+        QCOMPARE(first.size(), QSize(150, 100));
+        QCOMPARE(first.pixelColor(75, 50), QColor(200, 30, 40));
+        // Frames keep coming at the asked rate.
+        QTRY_VERIFY_WITH_TIMEOUT(capture->framesGrabbed() >= 3, 5000);
+
+        // A window that closes leaves its last picture.
+        window.reset();
+        QTest::qWait(200);
+        QCOMPARE(textures.frame(texture).size(), QSize(150, 100));
+        capture.reset();
+        QVERIFY(!textures.contains(texture));
+    }
+
+    void captureSources_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("first screen") << "screen:0" << true;
+        QTest::newRow("screen that is not there") << "screen:9" << false;
+        QTest::newRow("window zero") << "window:0" << false;
+        QTest::newRow("window not a number") << "window:abc" << false;
+        QTest::newRow("unknown kind") << "camera:0" << false;
+        QTest::newRow("no kind") << "12" << false;
+    }
+    void captureSources()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, opens);
+        engine::TextureRegistrar textures;
+        zel_plugins::ScreenCapture capture(&textures);
+        QCOMPARE(capture.open(source, QSize(1920, 1080), 15), opens);
+        QCOMPARE(capture.textureId() != 0, opens);
+        if (opens) {
+            // The 1280 x 800 screen fits the share's size as it is.
+            QCOMPARE(textures.frame(capture.textureId()).size(), QSize(1280, 800));
+        }
     }
 };
 

@@ -120,8 +120,10 @@ void SyntheticMediaStack::handle(const engine::MethodCall &call,
                                  std::unique_ptr<engine::MethodResult> result)
 {
     const bool open = call.method == QLatin1String("microphone.start") ||
-                      call.method == QLatin1String("camera.start");
-    m_calls << (open ? call.method + QLatin1Char(' ') + stringOf(call.arguments, "deviceId")
+                      call.method == QLatin1String("camera.start") ||
+                      call.method == QLatin1String("screen.start");
+    const char *which = call.method == QLatin1String("screen.start") ? "sourceId" : "deviceId";
+    m_calls << (open ? call.method + QLatin1Char(' ') + stringOf(call.arguments, which)
                      : call.method);
     if (open && m_holdOpens) {
         m_held.emplace_back(call, std::move(result));
@@ -194,7 +196,27 @@ void SyntheticMediaStack::answer(const engine::MethodCall &call, engine::MethodR
         }
         it->deviceId = d->id;
         result.success(mapOf({{"deviceId", engine::Value(d->id)}}));
-    } else if (m == QLatin1String("camera.stop")) {
+    } else if (m == QLatin1String("screen.start")) {
+        // One screen, drawn like a camera under the source's name.
+        const QString source = stringOf(args, "sourceId");
+        if (source != QLatin1String("screen:0")) {
+            result.error(QStringLiteral("noSource"),
+                         QStringLiteral("The screen or window to share is no longer there"));
+            return;
+        }
+        const qint64 id = m_nextId++;
+        Camera cam{source};
+        auto *self = this;
+        cam.textureId = m_textures.registerTexture([self, id] {
+            auto it = self->m_cameras.find(id);
+            return it == self->m_cameras.end() ? QImage() : pictureFor(it->deviceId, it->frame++);
+        });
+        m_cameras.insert(id, cam);
+        m_textures.markFrameAvailable(cam.textureId);
+        result.success(mapOf({{"captureId", engine::Value(int64_t(id))},
+                              {"textureId", engine::Value(int64_t(cam.textureId))},
+                              {"sourceId", engine::Value(source)}}));
+    } else if (m == QLatin1String("camera.stop") || m == QLatin1String("screen.stop")) {
         auto it = m_cameras.find(idOf(args));
         if (it != m_cameras.end()) {
             m_textures.unregisterTexture(it->textureId);

@@ -50,7 +50,8 @@ public:
     void releaseHeldOpens();
 
     engine::TextureRegistrar *textures() { return &m_textures; }
-    // Methods called so far, "method deviceId" for opens.
+    // Methods called so far, "method deviceId" for opens ("method sourceId" for
+    // screens). Besides its devices it has one screen, "screen:0".
     QStringList calls() const { return m_calls; }
     int runningCaptures() const { return int(m_mics.size() + m_cameras.size()); }
     // The level the next stats call reports; the byte count grows each call.

@@ -95,9 +95,11 @@ private:
 class ChannelVideoTrack : public LocalVideoTrack
 {
 public:
-    ChannelVideoTrack(qint64 captureId, qint64 textureId, QString deviceId,
+    // prefix: the plug-in's method family, "camera" or "screen".
+    ChannelVideoTrack(QString prefix, qint64 captureId, qint64 textureId, QString deviceId,
                       RoomOptions::VideoCapture options)
-        : m_captureId(captureId)
+        : m_prefix(std::move(prefix))
+        , m_captureId(captureId)
         , m_textureId(textureId)
         , m_deviceId(std::move(deviceId))
         , m_options(options)
@@ -109,6 +111,10 @@ public:
 
     QCoro::Task<> switchCamera(QString deviceId) override
     {
+        if (m_prefix != QLatin1String("camera"))
+            throw RoomError(RoomErrorKind::Other,
+                            QStringLiteral("A shared screen has no camera to switch"),
+                            QStringLiteral("captureFailed"));
         engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))},
                                     {"deviceId", engine::Value(deviceId)}});
         const engine::Value r = co_await call(QStringLiteral("camera.switch"), std::move(args));
@@ -121,10 +127,11 @@ public:
         if (std::exchange(m_stopped, true))
             co_return;
         engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
-        co_await call(QStringLiteral("camera.stop"), std::move(args));
+        co_await call(m_prefix + QStringLiteral(".stop"), std::move(args));
     }
 
 private:
+    QString m_prefix;
     qint64 m_captureId;
     qint64 m_textureId;
     QString m_deviceId;
@@ -174,8 +181,21 @@ MediaStackChannel::openCamera(QString deviceId, RoomOptions::VideoCapture option
                                 {"frontCamera", engine::Value(options.frontCamera)}});
     const engine::Value r = co_await call(QStringLiteral("camera.start"), std::move(args));
     const engine::Value *id = r.find("deviceId");
-    co_return std::make_shared<ChannelVideoTrack>(intOf(r, "captureId"), intOf(r, "textureId"),
+    co_return std::make_shared<ChannelVideoTrack>(QStringLiteral("camera"), intOf(r, "captureId"),
+                                                  intOf(r, "textureId"),
                                                   id ? id->toQString() : deviceId, options);
+}
+
+QCoro::Task<std::shared_ptr<LocalVideoTrack>>
+MediaStackChannel::openScreen(QString sourceId, RoomOptions::VideoCapture options)
+{
+    engine::Value args = mapOf({{"sourceId", engine::Value(sourceId)},
+                                {"width", engine::Value(options.width)},
+                                {"height", engine::Value(options.height)},
+                                {"fps", engine::Value(options.fps)}});
+    const engine::Value r = co_await call(QStringLiteral("screen.start"), std::move(args));
+    co_return std::make_shared<ChannelVideoTrack>(QStringLiteral("screen"), intOf(r, "captureId"),
+                                                  intOf(r, "textureId"), sourceId, options);
 }
 
 } // namespace zel

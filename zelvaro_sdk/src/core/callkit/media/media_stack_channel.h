@@ -8,9 +8,10 @@
 namespace zel {
 
 // The local devices of the media stack plug-in, reached through its channel:
-// the device list, and microphone and camera captures that a room publishes.
+// the device list, and microphone, camera and desktop captures that a room
+// publishes.
 // A capture the plug-in cannot open fails with RoomError (kind other) whose
-// code is the plug-in's ("noDevice", "captureFailed") and whose message is
+// code is the plug-in's ("noDevice", "noSource", "captureFailed") and whose message is
 // its readable reason.
 class MediaStackChannel : public LocalMediaSource
 {
@@ -25,6 +26,8 @@ public:
     openMicrophone(QString deviceId, RoomOptions::AudioCapture options) override;
     QCoro::Task<std::shared_ptr<LocalVideoTrack>>
     openCamera(QString deviceId, RoomOptions::VideoCapture options) override;
+    QCoro::Task<std::shared_ptr<LocalVideoTrack>>
+    openScreen(QString sourceId, RoomOptions::VideoCapture options) override;
 };
 
 } // namespace zel

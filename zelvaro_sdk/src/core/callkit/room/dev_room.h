@@ -31,13 +31,14 @@ public:
 
     // How long opening the socket and the join's answer may take.
     void setSignalTimeoutMs(qint64 ms) { m_signalTimeoutMs = ms; }
-    // Where the microphone and camera publications capture from; without a
-    // source they are published as records only.
+    // Where the microphone, camera and screen-share publications capture
+    // from; without a source they are published as records only.
     void setMediaSource(std::shared_ptr<LocalMediaSource> source);
     // How long opening a device may take before its publication fails.
     void setCaptureTimeoutMs(qint64 ms) { m_captureTimeoutMs = ms; }
     std::shared_ptr<LocalAudioTrack> microphoneTrack() const { return m_microphone; }
     std::shared_ptr<LocalVideoTrack> cameraTrack() const { return m_camera; }
+    std::shared_ptr<LocalVideoTrack> screenTrack() const { return m_screen; }
 
     QCoro::Task<> connect(QString url, QString token, RoomConnectOptions options) override;
     QCoro::Task<> disconnect() override;
@@ -114,6 +115,9 @@ private:
     std::shared_ptr<LocalMediaSource> m_media;
     std::shared_ptr<LocalAudioTrack> m_microphone;
     std::shared_ptr<LocalVideoTrack> m_camera;
+    std::shared_ptr<LocalVideoTrack> m_screen;
+    // The desktop source the next screen-share publication captures.
+    QString m_screenSource;
     qint64 m_nextId = 1;
     bool m_leaving = false;
     QHash<qint64, SharedResult<Json>> m_pending;

@@ -95,6 +95,20 @@ QCoro::Task<> DevRoom::openCapture(TrackSource source)
             m_camera = track;
         else
             detached(stopTrack(track), QStringLiteral("room capture release"));
+    } else if (source == TrackSource::ScreenShare &&
+               (!m_screen || m_screen->deviceId() != m_screenSource)) {
+        const QString desktop = m_screenSource;
+        const RoomOptions::VideoCapture capture = options().screenShare;
+        auto open = [media, desktop, capture] { return media->openScreen(desktop, capture); };
+        auto opening = openBounded<LocalVideoTrack>(open, QStringLiteral("screen share"));
+        auto track = co_await std::move(opening);
+        if (!self) {
+            detached(stopTrack(track), QStringLiteral("room capture release"));
+            co_return;
+        }
+        // Another source replaces the running one once it runs.
+        if (auto old = std::exchange(m_screen, track))
+            detached(stopTrack(old), QStringLiteral("room capture release"));
     }
 }
 
@@ -106,12 +120,16 @@ void DevRoom::releaseCapture(TrackSource source)
     if (source == TrackSource::Camera && m_camera)
         detached(stopTrack(std::exchange(m_camera, nullptr)),
                  QStringLiteral("room capture release"));
+    if (source == TrackSource::ScreenShare && m_screen)
+        detached(stopTrack(std::exchange(m_screen, nullptr)),
+                 QStringLiteral("room capture release"));
 }
 
 void DevRoom::releaseCaptures()
 {
     releaseCapture(TrackSource::Microphone);
     releaseCapture(TrackSource::Camera);
+    releaseCapture(TrackSource::ScreenShare);
 }
 
 QCoro::Task<> DevRoom::setAudioInput(QString deviceId)
@@ -212,7 +230,14 @@ QCoro::Task<> DevRoom::publishScreenShare(QString sourceId)
 {
     if (sourceId.isEmpty())
         throw RoomError(RoomErrorKind::Other, QStringLiteral("no desktop source given"));
-    co_await publishOrUnmute(TrackSource::ScreenShare, true);
+    QPointer<DevRoom> self(this);
+    m_screenSource = sourceId;
+    // A share already published moves to the new source; the publication stays.
+    LocalParticipant *local = localParticipant();
+    if (local && local->publicationBySource(TrackSource::ScreenShare))
+        co_await openCapture(TrackSource::ScreenShare);
+    if (self)
+        co_await publishOrUnmute(TrackSource::ScreenShare, true);
 }
 
 QCoro::Task<> DevRoom::disableScreenShare()
@@ -220,11 +245,15 @@ QCoro::Task<> DevRoom::disableScreenShare()
     QPointer<DevRoom> self(this);
     LocalParticipant *local = localParticipant();
     const auto pub = local ? local->publicationBySource(TrackSource::ScreenShare) : nullptr;
-    if (!pub)
+    if (!pub) {
+        releaseCapture(TrackSource::ScreenShare);
         co_return;
+    }
     co_await request(QStringLiteral("unpublish"), [&] {
         return Json{{"sid", pub->sid().toStdString()}};
     }());
+    if (self)
+        releaseCapture(TrackSource::ScreenShare);
     if (self && localParticipant() && localParticipant()->removePublication(pub->sid())) {
         RoomEvent e =
             eventOf(RoomEvent::Type::LocalTrackUnpublished, localParticipant()->identity());

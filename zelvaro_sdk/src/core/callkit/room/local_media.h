@@ -30,7 +30,8 @@ public:
     virtual QCoro::Task<> stop() = 0;
 };
 
-// A capture of one camera, its frames published as a texture of the engine.
+// A capture of one camera or desktop source, its frames published as a
+// texture of the engine.
 class LocalVideoTrack
 {
 public:
@@ -55,6 +56,11 @@ public:
     openMicrophone(QString deviceId, RoomOptions::AudioCapture options) = 0;
     virtual QCoro::Task<std::shared_ptr<LocalVideoTrack>>
     openCamera(QString deviceId, RoomOptions::VideoCapture options) = 0;
+    // A desktop source of the capture listing ("screen:<n>", "window:<id>");
+    // its track's device identifier is the source's. Fails with code
+    // "noSource" when the source is gone; the track cannot switch cameras.
+    virtual QCoro::Task<std::shared_ptr<LocalVideoTrack>>
+    openScreen(QString sourceId, RoomOptions::VideoCapture options) = 0;
 };
 
 } // namespace zel

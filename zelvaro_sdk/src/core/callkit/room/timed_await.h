@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 
-
 namespace zel {
 
 // The limit of a time-bound await passed before the task ended.
