@@ -204,3 +204,18 @@ std::shared_ptr<TableProps> readTableProps(const Json &map)
 }
 
 } // namespace pxu
+
+namespace pxu {
+
+std::optional<PxuHint> hintLine(const std::optional<QString> &checkError, const InputMessages &m)
+{
+    if (checkError)
+        return PxuHint{*checkError, true};
+    if (m.error && !m.errorMsg.isEmpty())
+        return PxuHint{m.errorMsg, true};
+    if (!m.error && !m.helpMsg.isEmpty())
+        return PxuHint{m.helpMsg, false};
+    return std::nullopt;
+}
+
+} // namespace pxu

@@ -115,3 +115,19 @@ std::shared_ptr<SliderProps> readSliderProps(const Json &map);
 std::shared_ptr<TableProps> readTableProps(const Json &map);
 
 } // namespace pxu
+
+namespace pxu {
+
+// The line under an input: the check's message when the last submit's check
+// failed; else the error message when the error flag is set and the message
+// is not empty; else, without the error flag, the help message; else none.
+// The bool is true for the error style.
+struct PxuHint
+{
+    QString text;
+    bool error = false;
+    bool operator==(const PxuHint &) const = default;
+};
+std::optional<PxuHint> hintLine(const std::optional<QString> &checkError, const InputMessages &m);
+
+} // namespace pxu
