@@ -137,6 +137,7 @@ private Q_SLOTS:
     void table();
     void tableBodyFailure();
     void keptAcrossRebuild();
+    void outsideAForm();
     void screenshot();
 };
 
@@ -584,6 +585,26 @@ void TstPxuInputsView::keptAcrossRebuild()
     QCOMPARE(page.find<PxuEditView>()->text(), QStringLiteral("started"));
     QCOMPARE(page.find<PxuPhoneView>()->numberField()->text(), QStringLiteral("151"));
     QVERIFY(page.find<PxuCheckView>()->flag());
+}
+
+void TstPxuInputsView::outsideAForm()
+{
+    // Without a form the inputs save nothing and say so; a slider's submit stops.
+    ZelPxuState state;
+    const ZelPxuParent parent{nullptr, nullptr, QString()};
+    QTest::ignoreMessage(QtDebugMsg, "[PXU][edit] id=e is outside a form: it saves nothing");
+    PxuEditView edit(state, parent, readEditProps(j(R"({"id": "e", "type": "date"})")));
+    QTest::ignoreMessage(QtDebugMsg, "[PXU][slider] id=s is outside a form: it saves nothing");
+    PxuSliderView slider(state, parent,
+                         readSliderProps(j(R"({"id": "s", "submitOnChange": true})")));
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("runActionSubmit\\] start buttonId=s"));
+    QTest::ignoreMessage(QtDebugMsg, "[PXU][runActionSubmit] aborted: parent.form is null");
+    slider.slider()->setFocus();
+    QTest::keyClick(slider.slider(), Qt::Key_Right);
+    QTest::qWait(20);
+    QVERIFY(slider.moved());
 }
 
 void TstPxuInputsView::screenshot()
