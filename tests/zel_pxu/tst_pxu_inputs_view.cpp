@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -398,6 +399,13 @@ void TstPxuInputsView::emptyPickerAndBack()
     QTest::keyClick(selects[1]->picker()->searchField(), Qt::Key_Escape);
     QTRY_VERIFY(!selects[1]->picker());
     QCOMPARE(dump(page.send()), QStringLiteral(R"({"m":[],"s":null})"));
+    // A rebuild of the view takes an open picker away with its component.
+    QTest::mouseClick(page.view->findChildren<PxuSelectView *>()[1]->box(), Qt::LeftButton);
+    const QPointer<PxuPickerPage> open = page.view->findChildren<PxuSelectView *>()[1]->picker();
+    QVERIFY(open);
+    page.endBusy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTRY_VERIFY(!open);
 }
 
 void TstPxuInputsView::radioCheckToggle()

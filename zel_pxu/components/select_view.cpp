@@ -107,6 +107,12 @@ PxuSelectView::PxuSelectView(ZelPxuState &state, const ZelPxuParent &parent,
     refreshMessages();
 }
 
+PxuSelectView::~PxuSelectView()
+{
+    if (m_picker)
+        m_picker->back();
+}
+
 QString PxuSelectView::boxText() const
 {
     if (m_multi)

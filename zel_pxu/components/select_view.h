@@ -20,6 +20,8 @@ class PxuSelectView : public PxuInputView
 public:
     PxuSelectView(ZelPxuState &state, const ZelPxuParent &parent, std::shared_ptr<PropsBase> props,
                   bool multi, QWidget *widgetParent = nullptr);
+    // An open picker goes with its component, handing back nothing.
+    ~PxuSelectView() override;
 
     // select: none or one value; multiselect: the values in picking order.
     const QStringList &selection() const { return m_selection; }
