@@ -723,6 +723,11 @@ private Q_SLOTS:
                  QStringLiteral(R"({"action":"button","value":{"row":7,"col":"edit"}})"));
         QCOMPARE(QString::fromStdString(sends.last().params["buttonId"].dump()),
                  QStringLiteral("\"orders\""));
+        // The answer ends the busy state; the page shows again as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(page->view() && page->view()->findChild<pxu::PxuTableView *>() &&
+                                     page->view()->findChild<pxu::PxuTableView *>()->isVisible(),
+                                 kFlowMs);
+        QCoreApplication::processEvents();
         shot(screen.get(), QStringLiteral("pages_all_sent"));
     }
 };

@@ -56,6 +56,8 @@ PxuTableView::PxuTableView(ZelPxuState &state, const ZelPxuParent &parent,
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The table sits on the page's own background.
+    viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("pxu_table_grid"));
     m_grid = new QGridLayout(content);
@@ -96,6 +98,7 @@ PxuTableView::PxuTableView(ZelPxuState &state, const ZelPxuParent &parent,
     }
     m_grid->setColumnStretch(m_grid->columnCount(), 1);
     setWidget(content);
+    content->setAutoFillBackground(false);
 }
 
 QWidget *PxuTableView::makeCell(const PxuTableRow &row, const PxuTableCell &cell)
