@@ -1,10 +1,13 @@
 // The form package's readers of server data: the input as JSON (anything
 // else is skipped), read as a page schema through every kind's property
-// reader and the row grouping, merged as a change list into a fixed schema,
-// and the raw bytes read as a style sheet.
+// reader, the table and slider models and the row grouping, merged as a change list into a fixed
+// schema, and the raw bytes read as a style sheet.
 #include "core/css_helper.h"
+#include "core/pxu_input_props.h"
 #include "core/pxu_kinds.h"
 #include "core/pxu_rows.h"
+#include "core/pxu_slider_model.h"
+#include "core/pxu_table_model.h"
 #include "core/smart_page_response.h"
 #include "core/view_updater.h"
 #include "fuzz_support.h"
@@ -23,6 +26,14 @@ void readAll(const Json &value)
             (void)pxu::readProps(kind, value);
         } catch (const pxu::PxuTypeError &) {
         }
+    }
+    // The table's rows and cells, and the slider's numbers made safe.
+    try {
+        const auto table = pxu::readTableProps(value);
+        (void)pxu::PxuTableModel::read(table->head, table->body).rows.size();
+        const pxu::PxuSliderModel slider(*pxu::readSliderProps(value));
+        (void)slider.label(slider.snap(slider.startValue()));
+    } catch (const pxu::PxuTypeError &) {
     }
     (void)pxu::groupRows(value);
     for (const char *key : {"forms", "sections", "content", "header"}) {

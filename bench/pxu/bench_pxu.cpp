@@ -1,7 +1,8 @@
 // The dynamic forms package, against its targets:
 // (a) read every component's properties and group the rows of a page of 500
-//     components: at most 5 ms;
-// (b) build the widgets of that page offscreen: at most 150 ms;
+//     components: at most 5 ms (layout components alone, and mixed with
+//     inputs and tables of every kind);
+// (b) build the widgets of that page offscreen: at most 150 ms (both pages);
 // (c) merge 200 changes into a schema of 5,000 nodes: at most 5 ms.
 #include "core/pxu_kinds.h"
 #include "core/pxu_rows.h"
@@ -19,11 +20,64 @@ using pxu::Json;
 
 namespace {
 
-// One component of the demo page: mostly labels and buttons in rows, some
-// images, dividers and copy fields, as a survey page holds them.
-Json component(int i)
+Json options(int n)
+{
+    Json list = Json::array();
+    for (int k = 0; k < n; ++k)
+        list.push_back(
+            Json{{"title", "Option " + std::to_string(k)}, {"value", std::to_string(k)}});
+    return list;
+}
+
+// One input component (or table) of a mixed page, one of each kind in turn.
+Json input(int i)
 {
     const std::string id = "c" + std::to_string(i);
+    switch ((i / 2) % 10) {
+    case 0:
+        return Json{{"class", "edit"}, {"id", id}, {"title", "Name"}, {"required", true}};
+    case 1:
+        return Json{{"class", "edit"}, {"id", id}, {"type", "float"}, {"value", "1.5"}};
+    case 2:
+        return Json{{"class", "phone"},
+                    {"id", id},
+                    {"regexp", "^\\+\\d{7,15}$"},
+                    {"options", Json::array({{{"title", "DE"}, {"value", "+49"}}})}};
+    case 3:
+        return Json{{"class", "select"}, {"id", id}, {"title", "Pick"}, {"options", options(8)}};
+    case 4:
+        return Json{{"class", "multiselect"}, {"id", id}, {"value", "1"}, {"options", options(8)}};
+    case 5:
+        return Json{{"class", "radio"}, {"id", id}, {"title", "Size"}, {"options", options(3)}};
+    case 6:
+        return Json{{"class", "check"}, {"id", id}, {"title", "Agree"}};
+    case 7:
+        return Json{{"class", "toogle"}, {"id", id}, {"title", "Notify"}, {"value", true}};
+    case 8:
+        return Json{{"class", "slider"}, {"id", id}, {"extra", {{"step", 5}, {"dots", true}}}};
+    default:
+        return Json{
+            {"class", "table"},
+            {"id", id},
+            {"head", Json::array({{{"value", "a"}, {"title", "A"}, {"visibility", "visible"}},
+                                  {{"value", "b"}, {"title", "B"}, {"visibility", "visible"}}})},
+            {"body",
+             Json::array(
+                 {{{"value", 1},
+                   {"clickable", true},
+                   {"options", Json::array({{{"value", "a"}, {"title", "x"}},
+                                            {{"value", "b"}, {"button", {{"title", "Go"}}}}})}}})}};
+    }
+}
+
+// One component of the demo page: mostly labels and buttons in rows, some
+// images, dividers and copy fields, as a survey page holds them; a mixed
+// page puts an input component of every kind in every other place.
+Json component(int i, bool mixed = false)
+{
+    const std::string id = "c" + std::to_string(i);
+    if (mixed && i % 2 == 1)
+        return input(i);
     switch (i % 5) {
     case 0:
         return Json{{"class", "label"},
@@ -45,13 +99,13 @@ Json component(int i)
 }
 
 // A page of `count` components in forms of 50, one section each.
-Json page(int count)
+Json page(int count, bool mixed = false)
 {
     Json forms = Json::array();
     for (int f = 0; f * 50 < count; ++f) {
         Json content = Json::array();
         for (int i = f * 50; i < std::min(count, (f + 1) * 50); ++i)
-            content.push_back(component(i));
+            content.push_back(component(i, mixed));
         forms.push_back(Json{{"id", "f" + std::to_string(f)},
                              {"sections", Json::array({Json{{"id", "s" + std::to_string(f)},
                                                             {"content", std::move(content)}}})}});
@@ -70,7 +124,7 @@ int nodeCount(const Json &j)
 
 void BM_ReadAndGroupPage(benchmark::State &state)
 {
-    const Json schema = page(500);
+    const Json schema = page(500, state.range(0) == 1);
     for (auto _ : state) {
         int read = 0;
         for (const Json &form : schema["forms"])
@@ -83,14 +137,15 @@ void BM_ReadAndGroupPage(benchmark::State &state)
     }
     state.counters["components"] = 500;
 }
-BENCHMARK(BM_ReadAndGroupPage)->Unit(benchmark::kMillisecond);
+// Argument 0: layout components only; 1: half of them inputs and tables of every kind.
+BENCHMARK(BM_ReadAndGroupPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildPageWidgets(benchmark::State &state)
 {
     for (auto _ : state) {
         pxu::ZelPxuConfig config;
         config.pageName = QStringLiteral("index");
-        config.schema = std::make_shared<Json>(page(500));
+        config.schema = std::make_shared<Json>(page(500, state.range(0) == 1));
         config.onAction = [](const pxu::ZelPxuActionSubmit &) {};
         QElapsedTimer timer;
         timer.start();
@@ -103,7 +158,12 @@ void BM_BuildPageWidgets(benchmark::State &state)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
-BENCHMARK(BM_BuildPageWidgets)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildPageWidgets)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_MergeChanges(benchmark::State &state)
 {

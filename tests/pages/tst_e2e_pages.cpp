@@ -31,11 +31,30 @@
 #include "widgets/smart_form/smart_form_panel.h"
 #include "widgets/zel_modal_sheet.h"
 
+#include "components/choice_views.h"
+#include "components/edit_view.h"
+#include "components/phone_view.h"
+#include "components/pxu_picker_page.h"
+#include "components/select_view.h"
+#include "components/slider_view.h"
+#include "components/table_view.h"
+#include "widgets/hint_text.h"
+
+#include <QCalendarWidget>
 #include <QCoro/QCoroTask>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QSlider>
 
 using namespace zel;
 using zeldev::DevServerFixture;
@@ -63,12 +82,13 @@ SmartFormContext eventContext()
     return SmartFormContext{kSurvey, kEvent, kEvent};
 }
 
-QPushButton *buttonTitled(QWidget *root, const QString &title)
+QPushButton *buttonTitled(QWidget *root, const QString &title,
+                          const QString &kind = QStringLiteral("pxu_button"))
 {
     if (!root)
         return nullptr;
-    for (QPushButton *b : root->findChildren<QPushButton *>(QStringLiteral("pxu_button")))
-        if (b->text() == title && b->isVisible())
+    for (QPushButton *b : root->findChildren<QPushButton *>(kind))
+        if (b->text() == title && b->isVisible() && b->isEnabled())
             return b;
     return nullptr;
 }
@@ -136,11 +156,16 @@ class TstE2ePages : public QObject
     }
 
     // Presses the button of the given title and waits until the answer is applied.
-    bool press(PagesWidget *page, const QString &title)
+    bool press(PagesWidget *page, const QString &title,
+               const QString &kind = QStringLiteral("pxu_button"))
     {
         QPushButton *button = nullptr;
-        if (!QTest::qWaitFor([&] { return (button = buttonTitled(page->view(), title)); }, kFlowMs))
+        if (!QTest::qWaitFor([&] { return (button = buttonTitled(page->view(), title, kind)); },
+                             kFlowMs))
             return false;
+        for (QWidget *w = button->parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w))
+                area->ensureWidgetVisible(button);
         QSignalSpy settled(page, &PagesWidget::settled);
         QTest::mouseClick(button, Qt::LeftButton);
         return settled.wait(kFlowMs);
@@ -584,6 +609,126 @@ private Q_SLOTS:
             labelTexts(&panel).contains(QStringLiteral("Needs a server update")),
             qPrintable(labelTexts(&panel).join(u'|')), kFlowMs);
         shot(&panel, QStringLiteral("panel_unsupported"));
+    }
+
+    // The survey's page "all" on the screen of "/pages": every component
+    // filled in with key presses and clicks and sent; the server receives
+    // exactly what was entered (the checked-in file, key order included).
+    void allComponentsPage()
+    {
+        auto screen = std::make_unique<PagesScreen>(kSurvey, kAcme, kEvent);
+        screen->resize(600, 900);
+        screen->show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screen->panel()->pagesWidget() && screen->panel()->pagesWidget()->view(), kFlowMs);
+        PagesWidget *page = screen->panel()->pagesWidget();
+        QVERIFY(press(page, QStringLiteral("All components")));
+        QCOMPARE(page->pageName(), QStringLiteral("all"));
+        pxu::ZelPxu *view = page->view();
+        QTRY_VERIFY_WITH_TIMEOUT(view->findChild<pxu::PxuSliderView *>(), kFlowMs);
+        const auto edits = view->findChildren<pxu::PxuEditView *>();
+        QCOMPARE(edits.size(), 9);
+        const auto field = [&](const char *id) -> pxu::PxuEditView * {
+            for (auto *e : edits)
+                if (e->baseProps().id == QLatin1String(id))
+                    return e;
+            return nullptr;
+        };
+
+        // The mood slider submits when let go; with required fields empty it
+        // only writes its value and brings the first of them into view.
+        const qsizetype sendsBefore = calls(QStringLiteral("page/send")).size();
+        auto *mood = view->findChildren<pxu::PxuSliderView *>()[0];
+        mood->slider()->setFocus();
+        QTest::keyClick(mood->slider(), Qt::Key_PageUp);
+        QCOMPARE(mood->value(), 60.0);
+        QTest::qWait(50);
+        QCOMPARE(calls(QStringLiteral("page/send")).size(), sendsBefore);
+        QTRY_COMPARE(field("name")->findChild<pxu::HintText *>()->text(),
+                     QStringLiteral("Field should be filled"));
+
+        QTest::keyClicks(field("name")->lineEdit(), "Ann Lee");
+        QTest::keyClicks(field("age")->lineEdit(), "4x2");
+        QTest::keyClicks(field("height")->lineEdit(), "1.7.5");
+        QTest::keyClicks(field("email")->lineEdit(), "ann@example.org");
+        QTest::keyClicks(field("password")->lineEdit(), "s3cret!");
+        QTest::keyClicks(field("desk")->lineEdit(), "+49 (30) 1234x");
+        QTest::keyClicks(field("notes")->textEdit(), "Line one");
+        QTest::keyClick(field("notes")->textEdit(), Qt::Key_Return);
+        QTest::keyClicks(field("notes")->textEdit(), "Line two");
+        QTest::mouseClick(field("start")->lineEdit(), Qt::LeftButton);
+        QTRY_VERIFY(field("start")->datePicker());
+        QDialog *picker = field("start")->datePicker();
+        picker->findChild<QCalendarWidget *>()->setSelectedDate(QDate(2024, 2, 29));
+        QTest::mouseClick(picker->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+
+        auto *phone = view->findChild<pxu::PxuPhoneView *>();
+        QTest::keyClicks(phone->numberField(), "15112345678");
+
+        const auto selects = view->findChildren<pxu::PxuSelectView *>();
+        const auto pick = [](pxu::PxuPickerPage *p, const QString &title) {
+            QListWidget *list = p->list();
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text() == title)
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      list->visualItemRect(list->item(i)).center());
+        };
+        QTest::mouseClick(selects[0]->box(), Qt::LeftButton);
+        QVERIFY(selects[0]->picker());
+        pick(selects[0]->picker(), QStringLiteral("Sales"));
+        QTRY_VERIFY(!selects[0]->picker());
+        QTest::mouseClick(selects[1]->box(), Qt::LeftButton);
+        QTest::keyClicks(selects[1]->picker()->searchField(), "g");
+        pick(selects[1]->picker(), QStringLiteral("Budget"));
+        QTest::keyClick(selects[1]->picker()->searchField(), Qt::Key_Backspace);
+        pick(selects[1]->picker(), QStringLiteral("Hiring"));
+        QTest::mouseClick(selects[1]->picker()->doneButton(), Qt::LeftButton);
+        QTRY_VERIFY(!selects[1]->picker());
+
+        auto *size = view->findChild<pxu::PxuRadioView *>();
+        QTest::mouseClick(size->buttons()[1], Qt::LeftButton);
+        const auto flags = view->findChildren<pxu::PxuCheckView *>();
+        QTest::mouseClick(flags[0]->titleLabel(), Qt::LeftButton);
+        QTest::mouseClick(flags[1]->control(), Qt::LeftButton);
+        shot(screen.get(), QStringLiteral("pages_all_filled"));
+
+        QVERIFY(press(page, QStringLiteral("Send all")));
+        QCOMPARE(m_toasts, QStringList{"All answers received"});
+        const auto requests = m_control->control(QStringLiteral("/_test/requests"));
+        QCOMPARE(requests.status, 200);
+        Json sent;
+        for (const Json &r : requests.json["list"])
+            if (r["method"] == Json("page/send"))
+                sent = r["params"];
+        QCOMPARE(QString::fromStdString(sent["buttonId"].dump()), QStringLiteral("\"allSend\""));
+        QFile expected(QFINDTESTDATA("data/all_components_sent.json"));
+        if (qEnvironmentVariableIsSet("ZEL_UPDATE_SNAPSHOTS")) {
+            // Regenerated on purpose only; the diff is reviewed like code.
+            QVERIFY(expected.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            expected.write(QByteArray::fromStdString(sent["data"].dump(2)) + '\n');
+            expected.close();
+        }
+        QVERIFY(expected.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromStdString(sent["data"].dump(2)),
+                 QString::fromUtf8(expected.readAll()).trimmed());
+
+        // A table button names its row and column.
+        view = page->view();
+        auto *table = view->findChild<pxu::PxuTableView *>();
+        QVERIFY(table);
+        QVERIFY(press(page, QStringLiteral("Edit"), QStringLiteral("pxu_table_button")));
+        const auto sends = calls(QStringLiteral("page/send"));
+        QCOMPARE(QString::fromStdString(sends.last().params["buttonData"].dump()),
+                 QStringLiteral(R"({"action":"button","value":{"row":7,"col":"edit"}})"));
+        QCOMPARE(QString::fromStdString(sends.last().params["buttonId"].dump()),
+                 QStringLiteral("\"orders\""));
+        // The answer ends the busy state; the page shows again as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(page->view() && page->view()->findChild<pxu::PxuTableView *>() &&
+                                     page->view()->findChild<pxu::PxuTableView *>()->isVisible(),
+                                 kFlowMs);
+        QCoreApplication::processEvents();
+        shot(screen.get(), QStringLiteral("pages_all_sent"));
     }
 };
 

@@ -106,7 +106,7 @@ private Q_SLOTS:
     void svgLocalFileDrawsNothing();
     void icons();
     void copyToClipboardAndToast();
-    void placeholdersKeepCommonKeys();
+    void everyKindIsBuilt();
     void screenshot();
 };
 
@@ -559,17 +559,24 @@ void TstPxuView::copyToClipboardAndToast()
     QCOMPARE(toasts.last()->text(), QStringLiteral("Done"));
 }
 
-void TstPxuView::placeholdersKeepCommonKeys()
+void TstPxuView::everyKindIsBuilt()
 {
+    // Every input kind of the registry builds its own view; a hidden one none.
     ZelPxu view(ZelPxuConfig{
         QStringLiteral("index"),
         pageWith(j(
             R"([{"class": "edit", "id": "e1"}, {"class": "select", "id": "s", "visibility": "hidden"},
-                       {"class": "table", "id": "t", "styleClass": "x"}])"))});
-    const auto boxes = view.findChildren<QWidget *>(QStringLiteral("pxu_placeholder"));
-    QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[0]->property("pxuKind").toString(), QStringLiteral("edit"));
-    // A wrong type of a common key still fails the placeholder.
+                {"class": "table", "id": "t", "styleClass": "x"}, {"class": "phone", "id": "p"},
+                {"class": "radio", "id": "r"}, {"class": "check", "id": "c"},
+                {"class": "toogle", "id": "g"}, {"class": "multiselect", "id": "m"},
+                {"class": "slider", "id": "sl"}])"))});
+    QStringList kinds;
+    for (auto *b : view.findChildren<BaseComponent *>())
+        if (!QStringList{"page", "form", "section"}.contains(b->props().kind))
+            kinds << b->child()->objectName();
+    QCOMPARE(kinds, (QStringList{"pxu_edit", "pxu_table", "pxu_phone", "pxu_radio", "pxu_check",
+                                 "pxu_toogle", "pxu_multiselect", "pxu_slider"}));
+    // A wrong type of a common key fails the component.
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Unknown exception"));
     ZelPxu bad(
         ZelPxuConfig{QStringLiteral("index"), pageWith(j(R"([{"class": "slider", "label": 3}])"))});

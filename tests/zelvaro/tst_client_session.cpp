@@ -151,7 +151,7 @@ private Q_SLOTS:
     }
 
     // The smart page route of the running client: the survey's page shows,
-    // and going back closes it.
+    // leads on to its page of every component, and going back closes it.
     void smartPageOpensAndCloses()
     {
         ZelRouter &router = ZelRouter::instance();
@@ -161,6 +161,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(router.currentPage() && router.currentPage()->findChild<QWidget *>(
                                                              QStringLiteral("pxu_button")),
                                  kFlowMs);
+        // The script's page of every component kind, one button away.
+        QPushButton *all = nullptr;
+        for (auto *b :
+             router.currentPage()->findChildren<QPushButton *>(QStringLiteral("pxu_button")))
+            if (b->text() == QLatin1String("All components"))
+                all = b;
+        QVERIFY(all);
+        QTest::mouseClick(all, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            router.currentPage()->findChild<QWidget *>(QStringLiteral("pxu_multiselect")) &&
+                router.currentPage()->findChild<QWidget *>(QStringLiteral("pxu_table")),
+            kFlowMs);
         router.pop();
         QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), before, kFlowMs);
     }

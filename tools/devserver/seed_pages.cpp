@@ -47,13 +47,135 @@ Json surveyIndex()
          button("done", "Finish", "tertiary"), button("change", "Update intro", "text")});
     Json second = Json::array(
         {label("other", "Quick actions"), button("save", "Save", "", {{"row", "a"}}),
-         button("empty", "Nothing", "secondary", {{"row", "a"}}), button("fail", "Break", "text")});
+         button("empty", "Nothing", "secondary", {{"row", "a"}}), button("fail", "Break", "text"),
+         button("allPage", "All components", "quaternary")});
     return Json{
         {"title", "How was the week?"},
         {"forms",
          Json::array(
              {{{"id", "f1"}, {"sections", Json::array({{{"id", "s1"}, {"content", first}}})}},
               {{"id", "f2"}, {"sections", Json::array({{{"id", "s2"}, {"content", second}}})}}})}};
+}
+
+Json option(const char *title, const char *value, const char *visibility = nullptr)
+{
+    Json o{{"title", title}, {"value", value}};
+    if (visibility)
+        o["visibility"] = visibility;
+    return o;
+}
+
+// The page "all": every component kind of a form, with required and disabled
+// fields, a table with button, copy and text cells and clickable rows, a
+// phone with options and a pattern, and a slider that submits on change.
+Json surveyAll()
+{
+    Json items = Json::array(
+        {label("allIntro", "[b]Every component[/b]\nFields marked required must be filled."),
+         Json{{"class", "edit"},
+              {"id", "name"},
+              {"title", "Name"},
+              {"required", true},
+              {"helpMsg", "As on your badge"}},
+         Json{{"class", "edit"}, {"id", "age"}, {"type", "int"}, {"title", "Age"}, {"row", 1}},
+         Json{{"class", "edit"},
+              {"id", "height"},
+              {"type", "float"},
+              {"title", "Height"},
+              {"row", 1}},
+         Json{{"class", "edit"}, {"id", "email"}, {"type", "email"}, {"title", "E-mail"}},
+         Json{{"class", "edit"},
+              {"id", "password"},
+              {"type", "password"},
+              {"title", "Password"},
+              {"required", true}},
+         Json{{"class", "edit"}, {"id", "desk"}, {"type", "phone"}, {"title", "Desk phone"}},
+         Json{{"class", "edit"},
+              {"id", "notes"},
+              {"type", "multiline"},
+              {"title", "Notes"},
+              {"maxLines", 4}},
+         Json{{"class", "edit"}, {"id", "start"}, {"type", "date"}, {"title", "Start date"}},
+         Json{{"class", "edit"},
+              {"id", "locked"},
+              {"title", "Optional while locked"},
+              {"required", true},
+              {"disabled", true}},
+         Json{{"class", "phone"},
+              {"id", "mobile"},
+              {"title", "Mobile"},
+              {"required", true},
+              {"value", {{"countryCode", "+49"}, {"number", ""}}},
+              {"regexp", "^\\+\\d{7,15}$"},
+              {"errorMsg", "Enter the full number"},
+              {"options",
+               Json::array({option("DE", "+49"), option("US", "+1"), option("FR", "+33")})}},
+         Json{{"class", "select"},
+              {"id", "team"},
+              {"title", "Team"},
+              {"required", true},
+              {"options", Json::array({option("Design", "design"), option("Sales", "sales"),
+                                       option("Support", "support", "disabled"),
+                                       option("Board", "board", "hidden")})}},
+         Json{{"class", "multiselect"},
+              {"id", "topics"},
+              {"title", "Topics"},
+              {"value", Json::array({"ux"})},
+              {"options", Json::array({option("UX research", "ux"), option("Hiring", "hiring"),
+                                       option("Budget", "budget"), option("Travel", "travel")})}},
+         Json{{"class", "radio"},
+              {"id", "size"},
+              {"title", "T-shirt size"},
+              {"options",
+               Json::array({option("Small", "s"), option("Medium", "m"), option("Large", "l")})}},
+         Json{{"class", "check"},
+              {"id", "agree"},
+              {"title", "I agree to the terms"},
+              {"required", true}},
+         Json{{"class", "toogle"}, {"id", "notify"}, {"title", "Notify me"}, {"value", true}},
+         Json{{"class", "slider"},
+              {"id", "mood"},
+              {"title", "Mood"},
+              {"value", 50},
+              {"submitOnChange", true},
+              {"extra", {{"min", 0}, {"max", 100}, {"measure", "%"}}}},
+         Json{{"class", "slider"},
+              {"id", "volume"},
+              {"title", "Volume"},
+              {"value", 3},
+              {"extra", {{"min", 0}, {"max", 10}, {"step", 1}, {"dots", true}}}},
+         Json{{"class", "table"},
+              {"id", "orders"},
+              {"head",
+               Json::array({{{"value", "item"}, {"title", "Item"}, {"visibility", "visible"}},
+                            {{"value", "code"}, {"title", "Code"}, {"visibility", "visible"}},
+                            {{"value", "edit"}, {"title", "Edit"}, {"visibility", "visible"}},
+                            {{"value", "cost"}, {"title", "Cost"}}})},
+              {"body",
+               Json::array(
+                   {{{"value", 7},
+                     {"clickable", true},
+                     {"options",
+                      Json::array(
+                          {{{"value", "item"}, {"title", "[b]Chairs[/b]"}},
+                           {{"value", "code"},
+                            {"copy",
+                             {{"title", "Copy"}, {"value", "CH-7"}, {"visibility", "visible"}}}},
+                           {{"value", "edit"}, {"button", {{"title", "Edit"}}}},
+                           {{"value", "cost"}, {"title", "120"}}})}},
+                    {{"value", 8},
+                     {"options",
+                      Json::array(
+                          {{{"value", "item"}, {"title", "Desks"}},
+                           {{"value", "code"}, {"copy", {{"title", "Copy"}, {"value", "DE-8"}}}},
+                           {{"value", "edit"},
+                            {"button", {{"title", "Edit"}, {"visibility", "disabled"}}}}})}}})}},
+         button("allSend", "Send all")});
+    return Json{
+        {"title", "Every component"},
+        {"forms",
+         Json::array({{{"id", "fAll"},
+                       {"sections", Json::array({{{"id", "sAll"}, {"content", items}}})}}})}};
 }
 
 Json simplePage(const char *id, const char *text)
@@ -81,7 +203,13 @@ Json surveyAnswers()
         {"save",
          {{"code", 0},
           {"data", {{"notifications", Json::array({{{"type", "success"}, {"text", "Saved"}}})}}}}},
-        {"empty", {{"code", 0}, {"data", Json::object()}}}};
+        {"empty", {{"code", 0}, {"data", Json::object()}}},
+        {"allPage", {{"code", 0}, {"data", {{"nextPage", "all"}}}}},
+        {"allSend",
+         {{"code", 0},
+          {"data",
+           {{"notifications",
+             Json::array({{{"type", "success"}, {"text", "All answers received"}}})}}}}}};
 }
 } // namespace
 
@@ -96,6 +224,7 @@ void seedSmartPages(DevStore &store, qint64 now)
         d["data"]["pages"]["index"] = surveyIndex();
         d["data"]["pages"]["done"] = Json{{"notifications", Json::array({"All done"})},
                                           {"forms", simplePage("f4", "Thank you!")["forms"]}};
+        d["data"]["pages"]["all"] = surveyAll();
         d["data"]["answers"] = surveyAnswers();
         store.exec(QStringLiteral("UPDATE actors SET doc = ? WHERE id = ?"),
                    {DevStore::dump(d), QStringLiteral("acme-script-survey")});

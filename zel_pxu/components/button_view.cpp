@@ -78,29 +78,6 @@ public:
     }
 };
 
-class PlaceholderBuilder : public PxuWidgetBuilder
-{
-public:
-    explicit PlaceholderBuilder(QString kind)
-        : m_kind(std::move(kind))
-    {}
-    std::shared_ptr<PropsBase> props(const Json &map) const override
-    {
-        return readBaseProps(m_kind, map);
-    }
-    QWidget *build(ZelPxuState &, const ZelPxuParent &,
-                   const std::shared_ptr<PropsBase> &) const override
-    {
-        auto *box = new QWidget;
-        box->setObjectName(QStringLiteral("pxu_placeholder"));
-        box->setProperty("pxuKind", m_kind);
-        box->setFixedHeight(0);
-        return box;
-    }
-
-private:
-    QString m_kind;
-};
 } // namespace
 
 std::unique_ptr<PxuWidgetBuilder> makeButtonBuilder()
@@ -110,10 +87,6 @@ std::unique_ptr<PxuWidgetBuilder> makeButtonBuilder()
 std::unique_ptr<PxuWidgetBuilder> makeDividerBuilder()
 {
     return std::make_unique<DividerBuilder>();
-}
-std::unique_ptr<PxuWidgetBuilder> makePlaceholderBuilder(const QString &kind)
-{
-    return std::make_unique<PlaceholderBuilder>(kind);
 }
 
 } // namespace pxu

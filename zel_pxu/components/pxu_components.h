@@ -15,8 +15,14 @@ std::unique_ptr<PxuWidgetBuilder> makeButtonBuilder();
 std::unique_ptr<PxuWidgetBuilder> makeImageBuilder();
 std::unique_ptr<PxuWidgetBuilder> makeDividerBuilder();
 std::unique_ptr<PxuWidgetBuilder> makeCopyViewBuilder();
-// The kinds whose own builders come later (table and the input kinds): the
-// final builder interface over the common keys, showing an empty box.
-std::unique_ptr<PxuWidgetBuilder> makePlaceholderBuilder(const QString &kind);
+std::unique_ptr<PxuWidgetBuilder> makeTableBuilder();
+std::unique_ptr<PxuWidgetBuilder> makeEditBuilder();
+std::unique_ptr<PxuWidgetBuilder> makePhoneViewBuilder();
+std::unique_ptr<PxuWidgetBuilder> makeRadioViewBuilder();
+std::unique_ptr<PxuWidgetBuilder> makeCheckBuilder();
+std::unique_ptr<PxuWidgetBuilder> makeToogleBuilder();
+std::unique_ptr<PxuWidgetBuilder> makeSelectBuilder();
+std::unique_ptr<PxuWidgetBuilder> makeMultiSelectBuilder();
+std::unique_ptr<PxuWidgetBuilder> makeSliderBuilder();
 
 } // namespace pxu

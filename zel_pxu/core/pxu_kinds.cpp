@@ -1,5 +1,7 @@
 #include "core/pxu_kinds.h"
 
+#include "core/pxu_input_props.h"
+
 namespace pxu {
 
 const QStringList &pxuKinds()
@@ -32,8 +34,22 @@ std::shared_ptr<PropsBase> readProps(const QString &kind, const Json &map)
         return readDividerProps(map);
     if (kind == QLatin1String("copy"))
         return readCopyProps(map);
-    if (pxuKinds().contains(kind))
-        return readBaseProps(kind, map);
+    if (kind == QLatin1String("table"))
+        return readTableProps(map);
+    if (kind == QLatin1String("edit"))
+        return readEditProps(map);
+    if (kind == QLatin1String("phone"))
+        return readPhoneProps(map);
+    if (kind == QLatin1String("radio"))
+        return readRadioProps(map);
+    if (kind == QLatin1String("check") || kind == QLatin1String("toogle"))
+        return readCheckProps(kind, map);
+    if (kind == QLatin1String("select"))
+        return readSelectProps(map);
+    if (kind == QLatin1String("multiselect"))
+        return readMultiSelectProps(map);
+    if (kind == QLatin1String("slider"))
+        return readSliderProps(map);
     return nullptr;
 }
 

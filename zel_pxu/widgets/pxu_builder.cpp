@@ -56,8 +56,24 @@ const std::vector<std::pair<QString, std::unique_ptr<PxuWidgetBuilder>>> &PxuBui
                 b = makeDividerBuilder();
             else if (kind == QLatin1String("copy"))
                 b = makeCopyViewBuilder();
-            else
-                b = makePlaceholderBuilder(kind);
+            else if (kind == QLatin1String("table"))
+                b = makeTableBuilder();
+            else if (kind == QLatin1String("edit"))
+                b = makeEditBuilder();
+            else if (kind == QLatin1String("phone"))
+                b = makePhoneViewBuilder();
+            else if (kind == QLatin1String("radio"))
+                b = makeRadioViewBuilder();
+            else if (kind == QLatin1String("check"))
+                b = makeCheckBuilder();
+            else if (kind == QLatin1String("toogle"))
+                b = makeToogleBuilder();
+            else if (kind == QLatin1String("select"))
+                b = makeSelectBuilder();
+            else if (kind == QLatin1String("multiselect"))
+                b = makeMultiSelectBuilder();
+            else if (kind == QLatin1String("slider"))
+                b = makeSliderBuilder();
             t.emplace_back(kind, std::move(b));
         }
         return t;

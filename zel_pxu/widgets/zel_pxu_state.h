@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace pxu {
@@ -37,6 +38,10 @@ struct ZelPxuState
     std::shared_ptr<ZelPxuForm> formFor(const QString &key, const QString &formId);
     // The position of the next form in the page being built.
     int nextFormIndex = 0;
+    // What each input holds (text, choice, flag, slider position), by its
+    // key, so that a rebuild of the view keeps what the user entered while
+    // the component's id stays the same.
+    std::map<QString, Json> keptInputs;
 
 private:
     QMap<QString, std::shared_ptr<ZelPxuForm>> m_forms;
