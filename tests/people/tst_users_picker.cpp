@@ -288,6 +288,7 @@ private Q_SLOTS:
         QCOMPARE(chip(11)->y(), chip(10)->y());
         QVERIFY(chip(11)->x() > chip(10)->geometry().right());
         QCOMPARE(m->chipsArea()->height(), chip(10)->height());
+        QVERIFY(m->list()->geometry().top() >= m->chipsArea()->geometry().bottom());
         for (int i = 2; i < 14; ++i)
             click(m->list()->rowFor(10 + i));
         click(m->list()->rowFor(40));
@@ -310,6 +311,8 @@ private Q_SLOTS:
         QVERIFY(nick->text().endsWith(QChar(0x2026)));
         QCOMPARE(nick->toolTip(), users.last().nick);
         QCOMPARE(m->chipsArea()->height(), int(UsersMultiWidget::kChipsMaxHeight));
+        // The list starts below the chips, not under them.
+        QVERIFY(m->list()->geometry().top() >= m->chipsArea()->geometry().bottom());
         QVERIFY(window.root->grab().save(QDir::temp().filePath("users_chips.png")));
         // Removing a chip closes the gap: the next one moves up into its place.
         const QPoint place = chip(10)->pos();

@@ -145,6 +145,9 @@ void PageInfoAppBar::setCollapse(int collapse)
         return;
     m_collapse = collapse;
     setFixedHeight(kExpandedHeight - m_collapse);
+    // The content below takes the room at once, so no frame shows the two overlapping.
+    if (QWidget *page = parentWidget(); page && page->layout())
+        page->layout()->activate();
     placeParts();
     update();
 }

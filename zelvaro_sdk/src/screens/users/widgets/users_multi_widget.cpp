@@ -172,6 +172,10 @@ void UsersMultiWidget::fitChipsArea()
         return;
     const int needed = m_chipsBody->layout()->heightForWidth(width());
     m_chipsArea->setFixedHeight(std::min(needed, int(kChipsMaxHeight)));
+    // Place the list under the new height now: a layout request posted while
+    // the area was hidden can leave the list where the empty area was.
+    layout()->invalidate();
+    layout()->activate();
 }
 
 void UsersMultiWidget::resizeEvent(QResizeEvent *event)
