@@ -4,10 +4,14 @@
 #include "Zelvaro/kit_bindings.h"
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
+#include "core/services/load_data_service.h"
+#include "core/storage/app_database.h"
+#include "core/storage/storage.h"
 #include "kit_badge.h"
 #include "providers/zel.h"
 #include "screens/info/widgets/actor_users.h"
 #include "screens/users/widgets/users_multi_widget.h"
+#include "screens/users/widgets/users_widget.h"
 #include "user_card.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
@@ -17,7 +21,9 @@
 #include "zel_floating_button.h"
 #include "zel_modal_sheet.h"
 
+#include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QtTest>
@@ -42,6 +48,14 @@ ZelUser person(qint64 id, const QString &nick)
 std::shared_ptr<ZelActor> localActor(Json json)
 {
     return ZelActor::fromJson(json, Json(kWorkspace.toStdString()));
+}
+
+QStringList nicksOf(const QList<ZelUser> &users)
+{
+    QStringList out;
+    for (const ZelUser &u : users)
+        out << u.nick;
+    return out;
 }
 
 void click(QWidget *w)
@@ -282,6 +296,73 @@ private Q_SLOTS:
         QTRY_COMPARE(view->rowCount(), 0);
         QCOMPARE(m_server.countOf(QStringLiteral("access_rule/actor/request/confirm")), 1);
         QVERIFY2(m_uncaught.isEmpty(), qPrintable(m_uncaught.join(QStringLiteral("; "))));
+    }
+
+    // The picker with the client's own loader: "group/list" answers its first
+    // page and then fails; the groups of that page stay and loading ends.
+    void groupsOfTheFirstPageStayWhenTheNextFails()
+    {
+        LoadDataService::instance().resetForTest();
+        QVERIFY(m_server.fault({{"match", "group/list"},
+                                {"mode", "status"},
+                                {"status", 503},
+                                {"skip", 1},
+                                {"times", 1}}));
+        ThemedWindow window;
+        auto *picker = window.add(new UsersWidget(
+            kWorkspace, {}, {}, [](const ZelUser &) {}, {}, true));
+        window.show();
+        QTRY_VERIFY(!picker->isLoading());
+        click(picker->groupsChip());
+        QTRY_COMPARE(m_server.countOf(QStringLiteral("group/list")), 2);
+        QTRY_VERIFY(!picker->isLoading());
+        QCOMPARE(nicksOf(picker->shownUsers()), (QStringList{"Design", "Engineering"}));
+        QVERIFY(!picker->emptyView() || !picker->emptyView()->isVisible());
+        QList<Json> pages;
+        for (const auto &r : m_server.recorded())
+            if (r.method == QLatin1String("group/list"))
+                pages << r.params;
+        QCOMPARE(pages.at(0)["offset"], Json(0));
+        QCOMPARE(pages.at(1)["offset"], Json(2));
+        // The guard took the failure: nothing escaped to the uncaught handler.
+        QVERIFY2(m_uncaught.isEmpty(), qPrintable(m_uncaught.join(QStringLiteral("; "))));
+        // Back to users and to groups again: a fresh load, now answered in full.
+        click(picker->usersChip());
+        QTRY_VERIFY(!picker->isLoading());
+        click(picker->groupsChip());
+        QTRY_COMPARE(m_server.countOf(QStringLiteral("group/list")), 4);
+        QTRY_VERIFY(!picker->isLoading());
+        QCOMPARE(nicksOf(picker->shownUsers()), (QStringList{"Design", "Engineering"}));
+    }
+
+    // The directory stored on this device shows at once; the server's list,
+    // held back by the server, then replaces it, and a search typed in
+    // between still applies to the fresh list.
+    void storedDirectoryGivesWayToTheServers()
+    {
+        LoadDataService::instance().resetForTest();
+        const Json stored = Json::array({person(2, "Bruno Oldname").toJson()});
+        QCoro::waitFor(
+            Storage::db().upsertWorkspaceUsers(kWorkspace, QString::fromStdString(stored.dump())));
+        QVERIFY(m_server.fault(
+            {{"match", "user/list"}, {"mode", "delay"}, {"delayMs", 1500}, {"times", 1}}));
+        ThemedWindow window;
+        auto *picker = window.add(new UsersWidget(
+            kWorkspace, {}, {}, [](const ZelUser &) {}, {}, true));
+        window.show();
+        QTRY_COMPARE(nicksOf(picker->shownUsers()), QStringList{"Bruno Oldname"});
+        QTest::keyClicks(picker->searchEditor(), QStringLiteral("bruno"));
+        QTRY_COMPARE_WITH_TIMEOUT(nicksOf(picker->shownUsers()).value(0), u"Bruno Keller"_qs,
+                                  10000);
+        QVERIFY(!nicksOf(picker->shownUsers()).contains(u"Bruno Oldname"_qs));
+        QCOMPARE(picker->searchEditor()->text(), u"bruno"_qs);
+        // Cleared, the whole fresh directory shows, the signed-in user left out.
+        picker->searchEditor()->clear();
+        QTRY_VERIFY(picker->shownUsers().size() > 5);
+        QVERIFY(!nicksOf(picker->shownUsers()).contains(u"Alice Martin"_qs));
+        // The fresh list is what the device stores now.
+        const auto kept = QCoro::waitFor(Storage::db().getWorkspaceUsers(kWorkspace));
+        QVERIFY(kept && kept->users.contains(u"Bruno Keller"_qs));
     }
 
     void requestRowsCutLongNamesAndNameTheRole()

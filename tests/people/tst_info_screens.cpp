@@ -16,8 +16,11 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace zel;
@@ -187,6 +190,89 @@ private Q_SLOTS:
         QCOMPARE(screen->pages()->currentWidget(), screen->people());
         QTest::mouseClick(screen->tabs(), Qt::LeftButton, {}, screen->tabs()->tabRect(0).center());
         QVERIFY(qobject_cast<ActorInfo *>(screen->pages()->currentWidget()));
+    }
+
+    // One wheel notch over a widget, as the window system delivers it.
+    static void wheel(QWidget *target, int notches)
+    {
+        const QPointF at = QRectF(target->rect()).center();
+        QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+
+    void headerFoldsWithTheWheel()
+    {
+        ZelUser u = person(5, QStringLiteral("Eve Adams"));
+        u.logins = {{QStringLiteral("eve@example.org"), ZelUserLoginType::email}};
+        ThemedWindow window(ZelBrightness::light, QSize(420, 560));
+        auto *screen = window.add(new UserInfoScreen(u, NavUserInfoQ()));
+        window.show();
+        PageInfoAppBar *header = screen->header();
+        auto *scroll = screen->findChild<QScrollArea *>();
+        QCOMPARE(header->height(), PageInfoAppBar::kExpandedHeight);
+        // Down over the content: the header folds, the short content stays.
+        wheel(scroll->viewport(), -1);
+        QCOMPARE(header->height(),
+                 PageInfoAppBar::kExpandedHeight - 3 * scroll->verticalScrollBar()->singleStep());
+        QVERIFY(header->actions().first()->isVisible());
+        for (int i = 0; i < 10; ++i)
+            wheel(scroll->viewport(), -1);
+        QCOMPARE(header->height(), PageInfoAppBar::kToolbarHeight);
+        QCOMPARE(header->collapse(), PageInfoAppBar::kCollapseRange);
+        QVERIFY(header->titleLabel()->isVisible());
+        QVERIFY(!header->actions().first()->isVisible());
+        // The content below moves up into the room the header left.
+        QTRY_COMPARE(scroll->geometry().top(), PageInfoAppBar::kToolbarHeight);
+        // Up at the content's top: the header unfolds; over the header itself too.
+        wheel(scroll->viewport(), 2);
+        QCOMPARE(header->collapse(),
+                 PageInfoAppBar::kCollapseRange - 6 * scroll->verticalScrollBar()->singleStep());
+        for (int i = 0; i < 10; ++i)
+            wheel(header, 1);
+        QCOMPARE(header->height(), PageInfoAppBar::kExpandedHeight);
+        QVERIFY(header->actions().first()->isVisible());
+    }
+
+    void headerTakesTheWayDownBeforeTheList()
+    {
+        // Thirty members: the people tab is longer than its page.
+        auto actor = eventOwnedBy(person(9, "Olga"), QStringLiteral("abc-def"));
+        ZelActor::Changes changes;
+        QList<AccessUser> access;
+        for (int i = 0; i < 30; ++i)
+            access.append({100 + i, 100 + i, QStringLiteral("Member %1").arg(i), u"user"_qs,
+                           AccessUserPrivs::V()});
+        changes.access = access;
+        actor->update(changes);
+        ThemedWindow window(ZelBrightness::light, QSize(420, 640));
+        auto *screen = window.add(new EventInfoScreen(actor, NavEventInfoQ()));
+        window.show();
+        PageInfoAppBar *header = screen->header();
+        auto *list = screen->people()->findChild<QScrollArea *>();
+        QScrollBar *bar = list->verticalScrollBar();
+        QVERIFY(bar->maximum() > PageInfoAppBar::kCollapseRange);
+        // A page down with the keyboard folds the header first; the list stays at its top.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_PageDown);
+        QCOMPARE(header->collapse(), std::min(bar->pageStep(), PageInfoAppBar::kCollapseRange));
+        QTest::keyClick(list, Qt::Key_PageDown);
+        QCOMPARE(header->collapse(), PageInfoAppBar::kCollapseRange);
+        QVERIFY(bar->value() > 0);
+        // Pinned: the tabs sit right under the toolbar and keep working.
+        QTRY_COMPARE(screen->tabs()->geometry().top(), PageInfoAppBar::kToolbarHeight);
+        const int scrolled = bar->value();
+        QTest::keyClick(list, Qt::Key_PageDown);
+        QVERIFY(bar->value() > scrolled);
+        QCOMPARE(header->collapse(), PageInfoAppBar::kCollapseRange);
+        // Up: the list comes back first, then the header unfolds at its top.
+        wheel(list->viewport(), 1);
+        QVERIFY(bar->value() < bar->maximum());
+        QCOMPARE(header->collapse(), PageInfoAppBar::kCollapseRange);
+        bar->setValue(0);
+        wheel(list->viewport(), 1);
+        QVERIFY(header->collapse() < PageInfoAppBar::kCollapseRange);
+        QVERIFY(window.root->grab().save(QDir::temp().filePath("event_info_folding.png")));
     }
 
     void screenshots_data()

@@ -14,9 +14,11 @@
 #include "zel_modal_sheet.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QtTest>
 
@@ -261,6 +263,61 @@ private Q_SLOTS:
         QCOMPARE(done.size(), 1);
         QCOMPARE(nicks(done.first()), QStringList{"Ann"});
         fake.calls[0].gate->release();
+    }
+
+    void chipsWrapInLines()
+    {
+        FakeLoader fake;
+        ThemedWindow window(ZelBrightness::light, QSize(420, 640));
+        auto *m = window.add(new UsersMultiWidget(
+            QStringLiteral("ws"), {}, [](QList<ZelUser>) {}, {}, fake.loader()));
+        window.show();
+        QList<ZelUser> users;
+        for (int i = 0; i < 14; ++i)
+            users << person(10 + i, QStringLiteral("Person %1").arg(i));
+        users << person(40, QString(300, QLatin1Char('w')));
+        fake.calls[0].deliver(users);
+        auto chip = [m](qint64 id) {
+            return m->chipsArea()->widget()->findChild<QWidget *>(
+                QStringLiteral("usersChip-%1").arg(id));
+        };
+        click(m->list()->rowFor(10));
+        click(m->list()->rowFor(11));
+        // Two short chips share one line, in picking order, and the area is one line high.
+        QTRY_VERIFY(chip(11) && chip(11)->isVisible());
+        QCOMPARE(chip(11)->y(), chip(10)->y());
+        QVERIFY(chip(11)->x() > chip(10)->geometry().right());
+        QCOMPARE(m->chipsArea()->height(), chip(10)->height());
+        QVERIFY(m->list()->geometry().top() >= m->chipsArea()->geometry().bottom());
+        for (int i = 2; i < 14; ++i)
+            click(m->list()->rowFor(10 + i));
+        click(m->list()->rowFor(40));
+        // Many chips wrap onto several lines; each line reads in picking order.
+        QTRY_VERIFY(chip(40) && chip(40)->isVisible());
+        QList<int> lineTops;
+        for (int i = 0; i < 14; ++i) {
+            QWidget *c = chip(10 + i);
+            QVERIFY(c->geometry().right() < m->chipsArea()->viewport()->width());
+            if (lineTops.isEmpty() || c->y() > lineTops.last())
+                lineTops << c->y();
+            else
+                QVERIFY(c->x() > chip(10 + i - 1)->geometry().right());
+        }
+        QVERIFY2(lineTops.size() >= 3, qPrintable(QString::number(lineTops.size())));
+        QVERIFY(lineTops.size() < 14);
+        // The long nick is cut inside its own line; the area stops at its cap and scrolls.
+        QVERIFY(chip(40)->y() > lineTops.last());
+        auto *nick = chip(40)->findChild<QLabel *>(QStringLiteral("usersChipNick"));
+        QVERIFY(nick->text().endsWith(QChar(0x2026)));
+        QCOMPARE(nick->toolTip(), users.last().nick);
+        QCOMPARE(m->chipsArea()->height(), int(UsersMultiWidget::kChipsMaxHeight));
+        // The list starts below the chips, not under them.
+        QVERIFY(m->list()->geometry().top() >= m->chipsArea()->geometry().bottom());
+        QVERIFY(window.root->grab().save(QDir::temp().filePath("users_chips.png")));
+        // Removing a chip closes the gap: the next one moves up into its place.
+        const QPoint place = chip(10)->pos();
+        click(m->removeButtonFor(10));
+        QTRY_COMPARE(chip(11)->pos(), place);
     }
 
     void accessDialog_data()

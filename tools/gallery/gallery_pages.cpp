@@ -5,9 +5,10 @@
 #include "gallery_home.h"
 #include "gallery_menus.h"
 #include "gallery_page_scaffold.h"
+#include "gallery_people.h"
 #include "gallery_rich_text.h"
-#include "gallery_settings.h"
 #include "gallery_search.h"
+#include "gallery_settings.h"
 #include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -373,7 +374,10 @@ QStringList pageNames()
             QStringLiteral("whats_new_3"),
             QStringLiteral("whats_new_4"),
             QStringLiteral("whats_new_5"),
-            QStringLiteral("search")};
+            QStringLiteral("search"),
+            QStringLiteral("people_tab"),
+            QStringLiteral("user_info"),
+            QStringLiteral("event_info")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -426,6 +430,12 @@ QWidget *buildPage(const QString &name)
         return whatsNewPage(name.mid(10).toInt() - 1);
     if (name == QLatin1String("search"))
         return searchPage();
+    if (name == QLatin1String("people_tab"))
+        return peopleTabPage();
+    if (name == QLatin1String("user_info"))
+        return userInfoPage();
+    if (name == QLatin1String("event_info"))
+        return eventInfoPage();
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "zel_avatar_actor.h"
 #include "zel_localization_scope.h"
 
+#include <QAbstractScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -60,6 +61,9 @@ EventInfoScreen::EventInfoScreen(std::shared_ptr<ZelActor> actor, NavEventInfoQ 
     m_pages->addWidget(m_people);
     m_pages->addWidget(new AttachmentsWidget(m_actor));
     column->addWidget(m_pages, 1);
+    // Every tab's list folds the header as it scrolls; the tabs stay under the toolbar.
+    for (int i = 0; i < m_pages->count(); ++i)
+        m_header->collapseWith(m_pages->widget(i)->findChild<QAbstractScrollArea *>());
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     m_tabs->setCurrentIndex(kInitialTab);
     m_pages->setCurrentIndex(kInitialTab);

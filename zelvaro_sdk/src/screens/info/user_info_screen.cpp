@@ -83,6 +83,7 @@ UserInfoScreen::UserInfoScreen(std::optional<ZelUser> user, NavUserInfoQ query, 
     scroll->setWidget(body);
     body->setAutoFillBackground(false); // the page shows through
     column->addWidget(scroll, 1);
+    m_header->collapseWith(scroll);
 }
 
 QLabel *UserInfoScreen::contactValue(const QString &scheme, const QString &value)

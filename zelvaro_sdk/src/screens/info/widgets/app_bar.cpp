@@ -7,12 +7,19 @@
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <memory>
 
 namespace zel {
 
@@ -75,10 +82,12 @@ PageInfoAppBar::PageInfoAppBar(QString title, QColor tint, QWidget *avatar,
 {
     setObjectName(QStringLiteral("PageInfoAppBar"));
     setFixedHeight(kExpandedHeight);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(8, 0, 8, 12);
-    column->setSpacing(8);
-    auto *toolbar = new QHBoxLayout;
+    // The parts are placed by hand: the toolbar stays at the top while the
+    // part below it slides up under the toolbar and is cut as the header folds.
+    m_toolbar = new QWidget(this);
+    m_toolbar->setObjectName(QStringLiteral("infoToolbar"));
+    auto *toolbar = new QHBoxLayout(m_toolbar);
+    toolbar->setContentsMargins(8, 0, 8, 0);
     m_back = new QToolButton;
     m_back->setObjectName(QStringLiteral("infoBack"));
     m_back->setAutoRaise(true);
@@ -95,10 +104,13 @@ PageInfoAppBar::PageInfoAppBar(QString title, QColor tint, QWidget *avatar,
     toolbar->addWidget(m_back);
     toolbar->addWidget(m_title, 1);
     toolbar->addSpacing(m_back->sizeHint().width());
-    auto *toolbarBox = new QWidget;
-    toolbarBox->setFixedHeight(kToolbarHeight);
-    toolbarBox->setLayout(toolbar);
-    column->addWidget(toolbarBox);
+
+    m_clip = new QWidget(this);
+    m_expanded = new QWidget(m_clip);
+    m_expanded->setObjectName(QStringLiteral("infoHeaderBody"));
+    auto *column = new QVBoxLayout(m_expanded);
+    column->setContentsMargins(8, 0, 8, 12);
+    column->setSpacing(8);
     column->addStretch();
     if (avatar)
         column->addWidget(avatar, 0, Qt::AlignHCenter);
@@ -122,7 +134,114 @@ PageInfoAppBar::PageInfoAppBar(QString title, QColor tint, QWidget *avatar,
     }
     tiles->addStretch();
     column->addLayout(tiles);
+    placeParts();
     retranslate();
+}
+
+void PageInfoAppBar::setCollapse(int collapse)
+{
+    collapse = std::clamp(collapse, 0, kCollapseRange);
+    if (collapse == m_collapse)
+        return;
+    m_collapse = collapse;
+    setFixedHeight(kExpandedHeight - m_collapse);
+    // The content below takes the room at once, so no frame shows the two overlapping.
+    if (QWidget *page = parentWidget(); page && page->layout())
+        page->layout()->activate();
+    placeParts();
+    update();
+}
+
+void PageInfoAppBar::placeParts()
+{
+    m_toolbar->setGeometry(0, 0, width(), kToolbarHeight);
+    m_clip->setGeometry(0, kToolbarHeight, width(), kCollapseRange - m_collapse);
+    m_expanded->setGeometry(0, -m_collapse, width(), kCollapseRange);
+    // A folded header keeps nothing under the toolbar that a key or a click could reach.
+    m_clip->setVisible(m_collapse < kCollapseRange);
+}
+
+void PageInfoAppBar::resizeEvent(QResizeEvent *event)
+{
+    ZelWidget::resizeEvent(event);
+    placeParts();
+}
+
+void PageInfoAppBar::collapseWith(QAbstractScrollArea *area)
+{
+    if (!area)
+        return;
+    m_areas.append(area);
+    area->viewport()->installEventFilter(this);
+    // Keys, the scroll bar and programmatic scrolls: the header takes the way
+    // down first and hands the content back what it used.
+    QScrollBar *bar = area->verticalScrollBar();
+    auto last = std::make_shared<int>(bar->value());
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar, last](int value) {
+        const int delta = value - *last;
+        *last = value;
+        if (m_movingContent || delta <= 0 || m_collapse >= kCollapseRange)
+            return;
+        const int used = std::min(delta, kCollapseRange - m_collapse);
+        setCollapse(m_collapse + used);
+        m_movingContent = true;
+        bar->setValue(value - used);
+        m_movingContent = false;
+    });
+}
+
+QAbstractScrollArea *PageInfoAppBar::shownArea() const
+{
+    for (const QPointer<QAbstractScrollArea> &area : m_areas) {
+        if (area && area->isVisible())
+            return area;
+    }
+    return nullptr;
+}
+
+bool PageInfoAppBar::foldByWheel(QAbstractScrollArea *area, QWheelEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+        return false; // zoom and sideways scrolling are not the header's
+    int dy = event->pixelDelta().y();
+    if (dy == 0) {
+        // One notch moves the page as far as a scroll area would.
+        const int step = area ? area->verticalScrollBar()->singleStep() : 20;
+        dy = event->angleDelta().y() * QApplication::wheelScrollLines() * step / 120;
+    }
+    if (dy < 0 && m_collapse < kCollapseRange) {
+        setCollapse(m_collapse - dy);
+        return true;
+    }
+    const bool atTop =
+        !area || area->verticalScrollBar()->value() <= area->verticalScrollBar()->minimum();
+    if (dy > 0 && m_collapse > 0 && atTop) {
+        setCollapse(m_collapse - dy);
+        return true;
+    }
+    return false;
+}
+
+void PageInfoAppBar::wheelEvent(QWheelEvent *event)
+{
+    if (foldByWheel(shownArea(), event))
+        event->accept();
+    else
+        ZelWidget::wheelEvent(event);
+}
+
+bool PageInfoAppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        for (const QPointer<QAbstractScrollArea> &area : m_areas) {
+            if (area && area->viewport() == watched &&
+                foldByWheel(area, static_cast<QWheelEvent *>(event))) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return ZelWidget::eventFilter(watched, event);
 }
 
 void PageInfoAppBar::retranslate()
@@ -142,10 +261,21 @@ void PageInfoAppBar::applyTheme()
 void PageInfoAppBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    QLinearGradient gradient(0, 0, 0, height());
+    // The tint moves up with the folding part; the toolbar takes on the tint
+    // as the header folds, so a folded header keeps its colour.
+    QLinearGradient gradient(0, -m_collapse, 0, kExpandedHeight - m_collapse);
     gradient.setColorAt(0, m_tint);
     gradient.setColorAt(1, zel().surface.q());
     p.fillRect(rect(), gradient);
+    if (m_collapse > 0) {
+        QColor bar = m_tint;
+        bar.setAlphaF(double(m_collapse) / kCollapseRange);
+        p.fillRect(QRect(0, 0, width(), kToolbarHeight), bar);
+    }
+    if (m_collapse >= kCollapseRange) {
+        p.setPen(zel().divider.q());
+        p.drawLine(0, height() - 1, width(), height() - 1);
+    }
 }
 
 } // namespace zel

@@ -3,12 +3,14 @@
 #include "app_localizations.h"
 #include "screens/users/widgets/people_icon.h"
 #include "zel_avatar.h"
+#include "zel_flow_layout.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -19,6 +21,23 @@
 #include <QVBoxLayout>
 
 namespace zel {
+
+namespace {
+// A picked record: avatar, nick and remove button on a rounded fill.
+class PickedChip : public ZelWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(zel().fieldFill.q());
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    }
+};
+} // namespace
 
 UsersMultiWidget::UsersMultiWidget(QString workspaceId, QSet<qint64> excludedIds,
                                    std::function<void(QList<ZelUser>)> onDone, QString doneLabel,
@@ -107,21 +126,24 @@ void UsersMultiWidget::rebuildChips()
 {
     const AppLocalizations &t = ZelL10nContext::l10n(this);
     m_chipsBody = new QWidget;
-    auto *flow = new QVBoxLayout(m_chipsBody);
+    auto *flow = new ZelFlowLayout(m_chipsBody, 6, 6);
     flow->setContentsMargins(16, 0, 16, 0);
-    flow->setSpacing(4);
     QSet<qint64> ids;
     for (const ZelUser &user : std::as_const(m_picked)) {
         ids.insert(user.id);
-        auto *chip = new QWidget;
+        auto *chip = new PickedChip;
         chip->setObjectName(QStringLiteral("usersChip-%1").arg(user.id));
         auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(4, 2, 4, 2);
+        row->setContentsMargins(4, 4, 2, 4);
         row->setSpacing(6);
         row->addWidget(new ZelAvatar(user.saId, 24));
-        QLabel *nick = zelMakeLabel(user.nick);
+        QLabel *nick = zelMakeLabel(QString());
+        nick->setObjectName(QStringLiteral("usersChipNick"));
         nick->setTextFormat(Qt::PlainText);
-        row->addWidget(nick, 1);
+        nick->setText(nick->fontMetrics().elidedText(user.nick, Qt::ElideRight, kChipNickWidth));
+        if (nick->text() != user.nick)
+            nick->setToolTip(user.nick);
+        row->addWidget(nick);
         auto *remove = new QToolButton;
         remove->setObjectName(QStringLiteral("usersRemove-%1").arg(user.id));
         remove->setIcon(
@@ -134,13 +156,32 @@ void UsersMultiWidget::rebuildChips()
         row->addWidget(remove);
         flow->addWidget(chip);
     }
-    flow->addStretch();
     m_chipsArea->setWidget(m_chipsBody);
     m_chipsBody->setAutoFillBackground(false);
     m_chipsArea->setVisible(!m_picked.isEmpty());
+    fitChipsArea();
     m_done->setEnabled(!m_picked.isEmpty());
     if (m_list)
         m_list->setPickedIds(ids);
+}
+
+void UsersMultiWidget::fitChipsArea()
+{
+    // As high as the wrapped lines need, up to the cap; beyond it the area scrolls.
+    if (!m_chipsBody || !m_chipsBody->layout())
+        return;
+    const int needed = m_chipsBody->layout()->heightForWidth(width());
+    m_chipsArea->setFixedHeight(std::min(needed, int(kChipsMaxHeight)));
+    // Place the list under the new height now: a layout request posted while
+    // the area was hidden can leave the list where the empty area was.
+    layout()->invalidate();
+    layout()->activate();
+}
+
+void UsersMultiWidget::resizeEvent(QResizeEvent *event)
+{
+    ZelWidget::resizeEvent(event);
+    fitChipsArea();
 }
 
 void UsersMultiWidget::scrollChipsToEnd()

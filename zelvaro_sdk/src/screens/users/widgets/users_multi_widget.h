@@ -17,13 +17,15 @@ class QScrollArea;
 namespace zel {
 
 // Picks several users or groups: every tap adds the record to the picked
-// set, shown as removable chips over the list; the done button hands the set
+// set, shown as removable chips wrapping in lines over the list; the done button hands the set
 // over in picking order.
 class UsersMultiWidget : public ZelWidget
 {
     Q_OBJECT
 public:
     static constexpr int kChipsMaxHeight = 200;
+    // A longer nick is cut with an ellipsis in its chip.
+    static constexpr int kChipNickWidth = 180;
 
     UsersMultiWidget(QString workspaceId, QSet<qint64> excludedIds,
                      std::function<void(QList<ZelUser>)> onDone, QString doneLabel = {},
@@ -41,9 +43,11 @@ public:
 
 protected:
     void retranslate() override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void rebuildChips();
+    void fitChipsArea();
     void scrollChipsToEnd();
 
     QString m_doneLabel;

@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace zel::gallery {
+
+// An event's people tab beside the multi pick with its wrapping chips.
+QWidget *peopleTabPage();
+// A user's information screen, unfolded and folded to its toolbar.
+QWidget *userInfoPage();
+// An event's information screen on its people tab, and folded on its facts.
+QWidget *eventInfoPage();
+
+} // namespace zel::gallery
