@@ -86,9 +86,14 @@ QCoro::Task<> EventLinkedActors::load()
     std::optional<ApiFailure> failure;
     if (error)
         failure = reportGuardedFailure(error, kLinkedActorsLoad);
-    // An older load that ends late changes nothing: the newest one decides.
-    if (!self || generation != m_generation)
+    if (!self)
         co_return;
+    ++m_loadsEnded;
+    // An older load that ends late changes nothing: the newest one decides.
+    if (generation != m_generation) {
+        Q_EMIT stateChanged();
+        co_return;
+    }
     State done = m_state;
     done.loading = false;
     if (failure) {

@@ -40,11 +40,17 @@ public:
     const State &state() const { return m_state; }
     // The shown section; none while the section is absent.
     LinkedActorsBlock *block() const { return m_block; }
-    // Loads started so far (the first one starts with the view).
+    // Loads started so far (the first one starts with the view), and ended.
     int loadsStarted() const { return m_generation; }
+    int loadsEnded() const { return m_loadsEnded; }
 
     // Starts a load without waiting for it.
     void reload();
+    // Links the event to the reference, then loads again; a failure toasts.
+    QCoro::Task<> add(ZelActorRef ref);
+    // Unlinks the loaded link to the reference, then loads again; nothing
+    // happens when no loaded link has it.
+    QCoro::Task<> remove(ZelActorRef ref);
 
 Q_SIGNALS:
     // The state changed (and the section was built anew).
@@ -55,8 +61,6 @@ protected:
 
 private:
     QCoro::Task<> load();
-    QCoro::Task<> add(ZelActorRef ref);
-    QCoro::Task<> remove(ZelActorRef ref);
     void openPicker();
     bool canModify() const;
     void setState(State state);
@@ -65,6 +69,7 @@ private:
     std::shared_ptr<ZelActor> m_event;
     State m_state;
     int m_generation = 0;
+    int m_loadsEnded = 0;
     EventSubscription m_subscription;
     QVBoxLayout *m_column;
     LinkedActorsBlock *m_block = nullptr;
