@@ -159,6 +159,35 @@ private Q_SLOTS:
         QVERIFY(!tile->isCompact());
     }
 
+    // Renders in both themes; the image goes to ZEL_SHOTS_DIR when set, for a look.
+    void rendersInLightAndDark_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void rendersInLightAndDark()
+    {
+        QFETCH(bool, dark);
+        LinkedActorsBlock::Fields f;
+        f.actors = {ref("a1", "Berlin office", "Contacts"), ref("x-77", "", "Projects")};
+        f.onAdd = [] {};
+        f.onRemove = [](const ZelActorRef &) {};
+        f.loading = true;
+        f.notice = QStringLiteral("Use the web version for now.");
+        ThemedWindow window(dark ? ZelBrightness::dark : ZelBrightness::light, QSize(420, 420));
+        WarningGuard warnings;
+        auto *block = window.add(new LinkedActorsBlock(f));
+        window.show();
+        const QImage shot = block->grab().toImage();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.pixel(shot.width() / 2, 4) != shot.pixel(shot.width() / 2, shot.height() / 2));
+        if (const QByteArray dir = qgetenv("ZEL_SHOTS_DIR"); !dir.isEmpty())
+            QVERIFY(shot.save(QString::fromLocal8Bit(dir) +
+                              (dark ? "/linked_block_dark.png" : "/linked_block_light.png")));
+        QCOMPARE(warnings.messages(), QStringList());
+    }
+
     void longTitlesTakeTwoLinesAtMost()
     {
         ThemedWindow window(ZelBrightness::light, QSize(260, 300));

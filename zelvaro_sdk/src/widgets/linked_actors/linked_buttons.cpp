@@ -37,6 +37,7 @@ LinkedButton::LinkedButton(Kind kind, QString iconPath, double iconSize, QString
     row->setSpacing(8);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     row->addWidget(m_label, 0, Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(text);
     setTapAction([this] { click(); });
 }
