@@ -48,6 +48,11 @@ Json edgeTypeGet(CallContext &ctx, const Json &p)
     const QString name = paramTextOr(p, "name", QStringLiteral("hierarchy"));
     if (name != QLatin1String("hierarchy"))
         refuse(QStringLiteral("notFound"), QStringLiteral("Edge type not found: ") + name);
+    // A workspace made without the type answers without one.
+    const auto doc = ctx.store.scalar(QStringLiteral("SELECT doc FROM workspaces WHERE id = ?"),
+                                      {paramId(p, "accId")});
+    if (doc && DevStore::parse(*doc).value("hierarchy", Json(true)) == Json(false))
+        return Json::object();
     return Json{{"id", kHierarchyEdgeType}, {"name", "hierarchy"}, {"isTree", true}};
 }
 

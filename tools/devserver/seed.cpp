@@ -100,25 +100,23 @@ struct Seeder
             store.exec(QStringLiteral("INSERT INTO group_members VALUES (?, ?)"), {id, m});
     }
 
-    void form(qint64 id, const QString &acc, bool system, const char *title, const char *ref)
+    void form(qint64 id, const QString &acc, bool system, const char *title, const char *ref,
+              Json content = Json())
     {
-        const Json doc{
-            {"id", id},
-            {"ref", ref},
-            {"title", title},
-            {"type", system ? "system" : "regular"},
-            {"picture", ""},
-            {"collapsed", false},
-            {"isDefault", QLatin1String(title) == QLatin1String("Events")},
-            {"color", "#4A90D9"},
-            {"sections",
-             Json::array(
-                 {{{"title", "Main"},
-                   {"content",
-                    Json::array(
-                        {{{"id", "title"}, {"title", "Title"}, {"class", "edit"}},
-                         {{"id", "place"}, {"title", "Place"}, {"class", "edit"}},
-                         {{"id", "priority"}, {"title", "Priority"}, {"class", "select"}}})}}})}};
+        if (content.is_null())
+            content =
+                Json::array({{{"id", "title"}, {"title", "Title"}, {"class", "edit"}},
+                             {{"id", "place"}, {"title", "Place"}, {"class", "edit"}},
+                             {{"id", "priority"}, {"title", "Priority"}, {"class", "select"}}});
+        const Json doc{{"id", id},
+                       {"ref", ref},
+                       {"title", title},
+                       {"type", system ? "system" : "regular"},
+                       {"picture", ""},
+                       {"collapsed", false},
+                       {"isDefault", QLatin1String(title) == QLatin1String("Events")},
+                       {"color", "#4A90D9"},
+                       {"sections", Json::array({{{"title", "Main"}, {"content", content}}})}};
         store.exec(QStringLiteral("INSERT INTO forms VALUES (?, ?, ?, ?, ?)"),
                    {id, acc, system ? 1 : 0, QString::fromUtf8(title), DevStore::dump(doc)});
     }
@@ -390,6 +388,98 @@ struct Seeder
     }
     // ---- end of the markup demo texts ---------------------------------------
 
+    // ---- Links between actors ------------------------------------------------
+    // "ws-links" (Daniel, with Bruno as the second user): a form of contacts
+    // found by their phone number, a form without searchable fields, more than
+    // 100 forms, streams of every "type" variant and more than 100 streams.
+    // "ws-bare" (Daniel): no hierarchy edge type and only system forms, none
+    // titled "Streams".
+    void linkWorkspaces()
+    {
+        const QString acc = QStringLiteral("ws-links");
+        workspace(acc, "Link Works", {4, 2});
+        form(4001, acc, true, "Events", "events");
+        form(4002, acc, true, "Streams", "streams");
+        form(4003, acc, true, "Scripts", "scripts");
+        form(4010, acc, false, "Contacts", "contacts",
+             Json::array({{{"id", "phone"}, {"title", "Phone"}, {"class", "edit"}},
+                          {{"id", "email"}, {"title", "E-mail"}, {"class", "edit"}},
+                          {{"id", "kind"}, {"title", "Kind"}, {"class", "select"}}}));
+        form(4011, acc, false, "Projects", "projects",
+             Json::array({{{"id", "stage"}, {"title", "Stage"}, {"class", "select"}}}));
+        for (int i = 0; i < 110; ++i) {
+            const std::string title = "Catalogue " + std::to_string(1000 + i).substr(1);
+            const std::string ref = "catalogue-" + std::to_string(i);
+            form(4100 + i, acc, false, title.c_str(), ref.c_str());
+        }
+        const qint64 base = now - 86400 * 30;
+        auto shared = [&](const QString &id) { grant(id, 2, false, false, false, false); };
+        for (int i = 1; i <= 40; ++i) {
+            const QString id = QStringLiteral("links-contact-%1").arg(i, 2, 10, QLatin1Char('0'));
+            actor(
+                id, acc, 4010, 4, {}, QStringLiteral("Contact %1").arg(i, 2, 10, QLatin1Char('0')),
+                Json{{"phone",
+                      QStringLiteral("+1 555 02%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()},
+                     {"email", "contact" + std::to_string(i) + "@links.zelvaro.test"}},
+                base + i * 60);
+            shared(id);
+        }
+        actor(QStringLiteral("links-contact-berlin"), acc, 4010, 4, {},
+              QStringLiteral("Berlin office"),
+              Json{{"phone", "+49 30 1234567"}, {"email", "berlin@links.zelvaro.test"}},
+              base + 3000);
+        shared(QStringLiteral("links-contact-berlin"));
+        actor(QStringLiteral("links-project-alpha"), acc, 4011, 4, {},
+              QStringLiteral("Project Alpha"), Json{{"stage", "draft"}}, base + 3100);
+        shared(QStringLiteral("links-project-alpha"));
+        actor(QStringLiteral("links-event-onboarding"), acc, 4001, 4, {},
+              QStringLiteral("Partner onboarding"),
+              Json{{"startDate", now + 86400}, {"endDate", now + 90000}}, base + 4000,
+              Json{{"description", "Onboarding of the new partner."}});
+        grant(QStringLiteral("links-event-onboarding"), 2, true, false, false, false);
+        actor(QStringLiteral("links-event-readonly"), acc, 4001, 2, {},
+              QStringLiteral("Bruno's review"), Json{{"startDate", now + 86400}}, base + 4100);
+        grant(QStringLiteral("links-event-readonly"), 4, false, false, false, false);
+        actor(QStringLiteral("links-group-partners"), acc, 4001, 4, {},
+              QStringLiteral("Partner chat"), Json{{"chatType", "group"}}, base + 4200);
+        shared(QStringLiteral("links-group-partners"));
+        // One stream per "type" variant, then many typed "events".
+        const std::pair<const char *, Json> variants[] = {
+            {"Events stream", Json{{"type", "events"}}},
+            {"Chats stream", Json{{"type", "chats"}}},
+            {"Events choice stream", Json{{"type", Json::array({{{"value", "events"}}})}}},
+            {"Chats choice stream", Json{{"type", Json::array({{{"value", "chats"}}})}}},
+            {"Untyped stream", Json::object()},
+        };
+        int n = 0;
+        for (const auto &[title, data] : variants) {
+            const QString id = QStringLiteral("links-stream-v%1").arg(++n);
+            actor(id, acc, 4002, 4, {}, QString::fromUtf8(title), data, base + 5000 + n);
+            shared(id);
+        }
+        for (int i = 1; i <= 110; ++i) {
+            const QString id = QStringLiteral("links-stream-%1").arg(i, 3, 10, QLatin1Char('0'));
+            actor(id, acc, 4002, 4, {}, QStringLiteral("Stream %1").arg(i, 3, 10, QLatin1Char('0')),
+                  Json{{"type", "events"}}, base + i);
+            shared(id);
+        }
+
+        const QString bare = QStringLiteral("ws-bare");
+        workspace(bare, "Bare Studio", {4});
+        store.exec(QStringLiteral("UPDATE workspaces SET doc = ? WHERE id = ?"),
+                   {DevStore::dump(Json{{"id", "ws-bare"},
+                                        {"name", "Bare Studio"},
+                                        {"status", "active"},
+                                        {"zel_url", ""},
+                                        {"hierarchy", false}}),
+                    bare});
+        form(5001, bare, true, "Events", "events");
+        form(5003, bare, true, "Scripts", "scripts");
+        actor(QStringLiteral("bare-event-1"), bare, 5001, 4, {}, QStringLiteral("Bare kickoff"),
+              Json{{"startDate", now + 86400}}, base);
+    }
+    // ---- end of the links between actors ---------------------------------------
+
     // The members a form grants access to in advance.
     void presets(qint64 formId, const Json &list)
     {
@@ -514,6 +604,7 @@ void seedDemo(DevStore &store, const QString &filesDir)
     s.populate(QStringLiteral("ws-north"), 2000, {1, 2, 3, 5}, 70, 15);
     s.markupTexts();
     s.peopleDirectory();
+    s.linkWorkspaces();
     // The acme "Requests" form grants access in advance; its "Events" form does not.
     s.presets(1010, Json::array({{{"userId", 2},
                                   {"privs",

@@ -11,12 +11,16 @@
 #include "screens/info/user_info_screen.h"
 #include "screens/init/init_screen.h"
 #include "screens/pages/pages_screen.h"
+#include "screens/search/unified_search_screen.h"
 #include "screens/settings/settings_account_screen.h"
 #include "screens/settings/settings_language_screen.h"
 #include "screens/settings/settings_screen.h"
-#include "screens/search/unified_search_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
+#include "widgets/linked_actors/event_linked_actors.h"
+#include "widgets/linked_actors/stream_picker_widget.h"
 #include "widgets/rich_text/event_description_page.h"
+
+#include <QVBoxLayout>
 
 namespace zel {
 
@@ -65,7 +69,18 @@ RouteDef eventRoute(Redirect redirect)
     def.build = [](const RoutePage &page) -> QWidget * {
         (void)NavEventQ::fromMap(page.query);
         const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&page.extra);
-        return buildEventDescriptionPage(describe(page.query), actor ? *actor : nullptr);
+        QWidget *built = buildEventDescriptionPage(describe(page.query), actor ? *actor : nullptr);
+        // Until the details tab exists, its links and streams sit under the description.
+        const auto &workspace = zelNotifier().state().workspace;
+        auto *layout = qobject_cast<QVBoxLayout *>(built->layout());
+        if (actor && *actor && workspace && layout) {
+            auto *links = new EventLinkedActors(*actor);
+            links->setMaximumWidth(720);
+            layout->insertWidget(layout->count() - 1, links);
+            auto *streams = new AddToStreamButton(*actor, *workspace);
+            layout->insertWidget(layout->count() - 1, streams);
+        }
+        return built;
     };
     return def;
 }
