@@ -157,10 +157,10 @@ private Q_SLOTS:
                                                               {"description", "Are you there?"},
                                                               {"with", {"user"}}});
         QCOMPARE(sent.status, 200);
-        QTRY_VERIFY_WITH_TIMEOUT(notificationCenter().state().unreadByAcc.value("ws-acme") > 0,
-                                 kFlowMs);
-        const int unread = notificationCenter().state().unreadByAcc.value("ws-acme");
-        QCOMPARE(unread, 5); // four seeded unread entries and this one
+        // The counts fetched when a bell shows may come first (four seeded unread
+        // entries); the frame then brings this one.
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().unreadByAcc.value("ws-acme"), 5,
+                                  kFlowMs);
         QVERIFY(acme->unreadCount());
         QCOMPARE(acme->unreadCount()->text(), QStringLiteral("5"));
         QVERIFY(!itemOf(*sidebar, "ws-north")->unreadCount());

@@ -4,10 +4,11 @@
 #include "gallery_actor_row.h"
 #include "gallery_home.h"
 #include "gallery_menus.h"
+#include "gallery_notifications.h"
 #include "gallery_page_scaffold.h"
 #include "gallery_rich_text.h"
-#include "gallery_settings.h"
 #include "gallery_search.h"
+#include "gallery_settings.h"
 #include "gallery_sheets.h"
 #include "gallery_smart_list.h"
 #include "gallery_swatches.h"
@@ -373,7 +374,8 @@ QStringList pageNames()
             QStringLiteral("whats_new_3"),
             QStringLiteral("whats_new_4"),
             QStringLiteral("whats_new_5"),
-            QStringLiteral("search")};
+            QStringLiteral("search"),
+            QStringLiteral("notifications")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -426,6 +428,8 @@ QWidget *buildPage(const QString &name)
         return whatsNewPage(name.mid(10).toInt() - 1);
     if (name == QLatin1String("search"))
         return searchPage();
+    if (name == QLatin1String("notifications"))
+        return notificationsPage();
     return nullptr;
 }
 

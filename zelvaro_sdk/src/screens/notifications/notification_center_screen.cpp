@@ -274,6 +274,10 @@ void NotificationCenterScreen::applyTheme()
         " padding: 6px 14px; font-weight: %4; }");
     for (QPushButton *b : {m_scopeThis, m_scopeAll}) {
         const bool on = b->isChecked();
+        // Room for the bold label of the selected pill.
+        QFont bold = b->font();
+        bold.setBold(true);
+        b->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(b->text()) + 36);
         b->setStyleSheet(pill.arg(on ? c.primary.onFill.q().name() : c.textPrimary.q().name(),
                                   on ? c.primary.fill.q().name() : c.surface.q().name(),
                                   on ? c.primary.fill.q().name() : c.border.q().name(),
@@ -353,6 +357,11 @@ void NotificationCenterScreen::rebuild()
         }
     }
     column->addStretch(1);
+    // A row's own tap can lead here: the old rows go once the event is over.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_scroll->setWidget(content);
     m_scroll->verticalScrollBar()->setValue(scrollY);
 }

@@ -20,6 +20,7 @@
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "widgets/actor_row/zel_date_skeletons.h"
+#include "zel_icon.h"
 #include "zel_localization_scope.h"
 #include "zel_page.h"
 
@@ -217,7 +218,12 @@ NotificationKindRow::NotificationKindRow(NotificationKind kind,
     m_switch->setEnabled(enabled);
     m_menuButton->setObjectName(QStringLiteral("notif-mute-") + name);
     m_menuButton->setToolTip(l10n.notificationsMuteFor(title));
-    m_menuButton->setIcon(QIcon(kIcons + QStringLiteral("custom_icons__timer.svg")));
+    auto *timer = new ZelIcon(kIcons + QStringLiteral("custom_icons__timer.svg"), 20);
+    timer->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *timerBox = new QHBoxLayout(m_menuButton);
+    timerBox->setContentsMargins(0, 0, 0, 0);
+    timerBox->addWidget(timer, 0, Qt::AlignCenter);
+    m_menuButton->setMinimumSize(36, 36);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
     m_menuButton->setMenu(m_menu);
@@ -502,8 +508,12 @@ void NotificationSettingsScreen::retranslate()
 void NotificationSettingsScreen::rebuild()
 {
     const AppLocalizations &l10n = ZelL10nContext::l10n(this);
-    if (m_content)
+    // A switch of the old content may be the one whose event leads here.
+    if (m_content) {
+        m_content->hide();
+        m_body->removeWidget(m_content);
         m_content->deleteLater();
+    }
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 32);
