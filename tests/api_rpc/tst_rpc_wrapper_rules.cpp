@@ -442,7 +442,7 @@ private Q_SLOTS:
     {
         RpcNotificationCenterApi centre;
         QVERIFY(awaitValue(centre.list(A, 5, 0)));
-        QVERIFY(awaitValue(centre.readAll(A)));
+        QVERIFY(awaitValue(centre.markWorkspaceRead(A)));
         QCOMPARE(dump(recorded()[0].params),
                  QStringLiteral(R"({"accId":"ws-acme","offset":0,"limit":30})"));
         QCOMPARE(dump(recorded()[1].params), QStringLiteral(R"({"accId":"ws-acme","all":true})"));

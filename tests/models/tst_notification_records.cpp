@@ -109,8 +109,16 @@ private Q_SLOTS:
             {"accId": "a", "unread": 2}, {"unread": 4}, {"accId": "", "unread": 5}, 3,
             {"accId": 9, "unread": "6"}, {"accId": "a", "unread": 1.5}]})"));
         QCOMPARE(u.byAcc.size(), 2);
-        QCOMPARE(u.byAcc.value(QStringLiteral("a")), 1);
-        QCOMPARE(u.byAcc.value(QStringLiteral("9")), 6);
+        QCOMPARE(u.value(QStringLiteral("a")), 1);
+        QCOMPARE(u.value(QStringLiteral("9")), 6);
+        // The reply's order stays (it orders the other workspaces of the centre).
+        const auto ordered = ZelNotificationUnread::fromJson(parse(R"({"byAcc": [
+            {"accId": "z", "unread": 1}, {"accId": "b", "unread": 2}, {"accId": "m", "unread": 3},
+            {"accId": "b", "unread": 4}]})"));
+        QCOMPARE(ordered.byAcc.size(), 3);
+        QCOMPARE(ordered.byAcc[0].first, QStringLiteral("z"));
+        QCOMPARE(ordered.byAcc[1], std::make_pair(QStringLiteral("b"), qint64(4)));
+        QCOMPARE(ordered.byAcc[2].first, QStringLiteral("m"));
         QVERIFY(ZelNotificationUnread::fromJson(parse(R"({"byAcc": null})")).byAcc.isEmpty());
         QCOMPARE(ZelNotificationCounts::fromJson(parse(R"({"unread": "4", "entries": 2})")).unread,
                  4);

@@ -44,7 +44,7 @@ class TstRootViewTheme : public QObject
         ZelState state;
         state.user = ZelUser{};
         zelNotifier().setStateForTest(state);
-        ZelRouter::instance().go(QStringLiteral("/settings/notifications"));
+        ZelRouter::instance().go(QStringLiteral("/attachments"));
         root->resize(480, 360);
         root->show();
         if (!QTest::qWaitForWindowExposed(root.get()))

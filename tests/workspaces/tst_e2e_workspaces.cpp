@@ -15,8 +15,8 @@
 #include "core/storage/storage.h"
 #include "core/zelvaro_sdk.h"
 #include "providers/zel.h"
+#include "screens/notifications/notification_center.h"
 #include "screens/workspaces/home_workspace_sidebar.h"
-#include "screens/workspaces/unread_counts.h"
 #include "screens/workspaces/workspace_sidebar.h"
 #include "screens/workspaces/workspace_sidebar_parts.h"
 #include "screens/workspaces/workspace_tile.h"
@@ -30,9 +30,9 @@
 #include <QStackedWidget>
 
 using namespace zel;
+using wstest::renameTable;
 using zeldev::DevServerFixture;
 using zeldev::TestClient;
-using wstest::renameTable;
 
 namespace {
 constexpr int kFlowMs = 30000;
@@ -157,9 +157,10 @@ private Q_SLOTS:
                                                               {"description", "Are you there?"},
                                                               {"with", {"user"}}});
         QCOMPARE(sent.status, 200);
-        QTRY_VERIFY_WITH_TIMEOUT(unreadCounts().state().countFor("ws-acme") > 0, kFlowMs);
-        const int unread = unreadCounts().state().countFor("ws-acme");
-        QCOMPARE(unread, 5); // four seeded unread entries and this one
+        // The counts fetched when a bell shows may come first (four seeded unread
+        // entries); the frame then brings this one.
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().unreadByAcc.value("ws-acme"), 5,
+                                  kFlowMs);
         QVERIFY(acme->unreadCount());
         QCOMPARE(acme->unreadCount()->text(), QStringLiteral("5"));
         QVERIFY(!itemOf(*sidebar, "ws-north")->unreadCount());
@@ -169,7 +170,7 @@ private Q_SLOTS:
                                        Json{{"accId", "ws-acme"}, {"all", true}});
         QCOMPARE(read.status, 200);
         QTRY_VERIFY_WITH_TIMEOUT(!acme->unreadCount(), kFlowMs);
-        QCOMPARE(unreadCounts().state().countFor("ws-acme"), 0);
+        QCOMPARE(notificationCenter().state().unreadByAcc.value("ws-acme"), 0);
     }
 };
 

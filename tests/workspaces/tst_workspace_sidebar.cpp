@@ -12,8 +12,8 @@
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "providers/zel.h"
+#include "screens/notifications/notification_center.h"
 #include "screens/workspaces/home_workspace_sidebar.h"
-#include "screens/workspaces/unread_counts.h"
 #include "screens/workspaces/workspace_monogram.h"
 #include "screens/workspaces/workspace_sidebar.h"
 #include "screens/workspaces/workspace_sidebar_parts.h"
@@ -35,6 +35,15 @@ using namespace zel;
 using wstest::signedIn;
 
 namespace {
+// A workspace's count as a realtime frame sets it.
+void setUnread(const QString &accId, int count)
+{
+    EventMsg event;
+    event.type = EventMsgType::notificationRead;
+    event.payload = Json{{"accId", accId.toStdString()}, {"unread", count}};
+    notificationCenter().applyFrame(event);
+}
+
 QStringList names(const HomeWorkspaceSidebar &sidebar)
 {
     QStringList out;
@@ -143,7 +152,7 @@ private Q_SLOTS:
         m_switched.clear();
         m_tabs.clear();
         Storage::settings().remove(QLatin1String(HomeWorkspaceSidebar::kCollapsedKey));
-        unreadCounts().resetForTest();
+        notificationCenter().rebuild();
         zelNotifier().setStateForTest(signedIn("ws-b"));
     }
     void cleanup()
@@ -352,21 +361,21 @@ private Q_SLOTS:
         QCOMPARE(alpha->unreadCount()->text(), QStringLiteral("99+"));
         QVERIFY(!alpha->shortcutLabel());
         QCOMPARE(alpha->semanticLabel(), QStringLiteral("Switch to Alpha, 150 unread"));
-        unreadCounts().setUnread("ws-a", 7);
+        setUnread("ws-a", 7);
         QCOMPARE(alpha->unreadCount()->text(), QStringLiteral("7"));
         eventsController().add(EventMsg::fromWsJson(Json::parse(
             R"({"type":"notificationRead","payload":{"accId":"ws-a","all":true,"unread":0}})")));
         QTRY_VERIFY(!alpha->unreadCount());
         QCOMPARE(alpha->shortcutLabel()->text(), QStringLiteral("Ctrl+1"));
 
-        unreadCounts().setUnread("ws-a", 150);
+        setUnread("ws-a", 150);
         QTest::mouseClick(m_sidebar->view()->toggleButton(), Qt::LeftButton);
         alpha = m_sidebar->view()->items().at(0);
         WorkspaceItem *beta = m_sidebar->view()->items().at(1);
         QVERIFY(alpha->framedMonogram()->showsDot());
         QVERIFY(!beta->framedMonogram()->showsDot());
         QVERIFY(alpha->framedMonogram()->dot()->isVisible());
-        unreadCounts().setUnread("ws-a", 0);
+        setUnread("ws-a", 0);
         QVERIFY(!alpha->framedMonogram()->showsDot());
     }
 
@@ -481,8 +490,8 @@ private Q_SLOTS:
     void screenshots()
     {
         store({{"ws-b", "beta"}, {"ws-a", "Alpha"}, {"ws-n", "North Sales"}});
-        unreadCounts().setUnread("ws-a", 3);
-        unreadCounts().setUnread("ws-n", 150);
+        setUnread("ws-a", 3);
+        setUnread("ws-n", 150);
         QVERIFY(open(300));
         const QImage expanded = m_window->grab().toImage();
         QVERIFY(expanded.save(QDir::temp().filePath("workspace_sidebar_expanded.png")));

@@ -99,9 +99,16 @@ Json markRead(CallContext &ctx, const Json &p, bool clear)
                  {"ids", idList},
                  {"actorId", all ? Json(nullptr) : Json(actorId.toStdString())},
                  {"all", all}};
+    payload["unread"] = left;
     if (!clear) {
         payload["readAt"] = now;
-        payload["unread"] = left;
+    } else {
+        // What is left of the workspace's notifications: a workspace cleared
+        // completely drops out of the other workspaces a client shows.
+        QSqlQuery rest = ctx.store.exec(
+            QStringLiteral("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND acc_id = ?"),
+            {ctx.userId, accId});
+        payload["entries"] = rest.next() ? rest.value(0).toLongLong() : 0;
     }
     ctx.server.pushToUsers(
         {ctx.userId},

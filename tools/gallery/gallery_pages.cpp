@@ -4,6 +4,7 @@
 #include "gallery_actor_row.h"
 #include "gallery_home.h"
 #include "gallery_menus.h"
+#include "gallery_notifications.h"
 #include "gallery_page_scaffold.h"
 #include "gallery_people.h"
 #include "gallery_rich_text.h"
@@ -377,7 +378,8 @@ QStringList pageNames()
             QStringLiteral("search"),
             QStringLiteral("people_tab"),
             QStringLiteral("user_info"),
-            QStringLiteral("event_info")};
+            QStringLiteral("event_info"),
+            QStringLiteral("notifications")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -436,6 +438,8 @@ QWidget *buildPage(const QString &name)
         return userInfoPage();
     if (name == QLatin1String("event_info"))
         return eventInfoPage();
+    if (name == QLatin1String("notifications"))
+        return notificationsPage();
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "models/zel_notification_entry.h"
 
+#include <algorithm>
+
 namespace zel {
 
 namespace {
@@ -62,6 +64,15 @@ ZelNotificationPage ZelNotificationPage::fromJson(const Json &json, const QStrin
     return page;
 }
 
+qint64 ZelNotificationUnread::value(const QString &accId, qint64 fallback) const
+{
+    for (const auto &[acc, unread] : byAcc) {
+        if (acc == accId)
+            return unread;
+    }
+    return fallback;
+}
+
 ZelNotificationUnread ZelNotificationUnread::fromJson(const Json &json)
 {
     ZelNotificationUnread u;
@@ -72,7 +83,13 @@ ZelNotificationUnread ZelNotificationUnread::fromJson(const Json &json)
             const QString acc = jr::centreText(item, "accId");
             if (acc.isEmpty())
                 continue;
-            u.byAcc.insert(acc, jr::centreInt(item, "unread"));
+            const qint64 unread = jr::centreInt(item, "unread");
+            auto known = std::find_if(u.byAcc.begin(), u.byAcc.end(),
+                                      [&](const auto &pair) { return pair.first == acc; });
+            if (known == u.byAcc.end())
+                u.byAcc.append({acc, unread});
+            else
+                known->second = unread;
         }
     }
     // "total" is sent as well; the client sums nothing from it.

@@ -43,10 +43,13 @@ struct ZelNotificationPage
     static ZelNotificationPage fromJson(const Json &json, const QString &accId);
 };
 
-// The reply of "notification/unread": unread counts per workspace.
+// The reply of "notification/unread": unread counts per workspace, in the
+// reply's order (a repeated workspace keeps its first place, the last count).
 struct ZelNotificationUnread
 {
-    QMap<QString, qint64> byAcc;
+    QList<std::pair<QString, qint64>> byAcc;
+
+    qint64 value(const QString &accId, qint64 fallback = 0) const;
 
     static ZelNotificationUnread fromJson(const Json &json);
 };

@@ -144,12 +144,12 @@ QCoro::Task<ZelNotificationCounts> RpcNotificationCenterApi::readActor(QString a
     return zelApi().notification.read(std::move(accId), std::move(actorId));
 }
 
-QCoro::Task<ZelNotificationCounts> RpcNotificationCenterApi::readAll(QString accId)
+QCoro::Task<ZelNotificationCounts> RpcNotificationCenterApi::markWorkspaceRead(QString accId)
 {
     return zelApi().notification.read(std::move(accId), std::nullopt, true);
 }
 
-QCoro::Task<ZelNotificationCounts> RpcNotificationCenterApi::clearAll(QString accId)
+QCoro::Task<ZelNotificationCounts> RpcNotificationCenterApi::clearWorkspace(QString accId)
 {
     return zelApi().notification.clear(std::move(accId));
 }

@@ -57,8 +57,8 @@ public:
     virtual QCoro::Task<ZelNotificationPage> list(QString accId, qint64 limit, qint64 offset) = 0;
     virtual QCoro::Task<std::optional<ZelNotificationUnread>> unread() = 0;
     virtual QCoro::Task<ZelNotificationCounts> readActor(QString accId, QString actorId) = 0;
-    virtual QCoro::Task<ZelNotificationCounts> readAll(QString accId) = 0;
-    virtual QCoro::Task<ZelNotificationCounts> clearAll(QString accId) = 0;
+    virtual QCoro::Task<ZelNotificationCounts> markWorkspaceRead(QString accId) = 0;
+    virtual QCoro::Task<ZelNotificationCounts> clearWorkspace(QString accId) = 0;
 };
 
 // The notification settings screen's view of the server.
@@ -82,8 +82,8 @@ public:
     QCoro::Task<ZelNotificationPage> list(QString accId, qint64 limit, qint64 offset) override;
     QCoro::Task<std::optional<ZelNotificationUnread>> unread() override;
     QCoro::Task<ZelNotificationCounts> readActor(QString accId, QString actorId) override;
-    QCoro::Task<ZelNotificationCounts> readAll(QString accId) override;
-    QCoro::Task<ZelNotificationCounts> clearAll(QString accId) override;
+    QCoro::Task<ZelNotificationCounts> markWorkspaceRead(QString accId) override;
+    QCoro::Task<ZelNotificationCounts> clearWorkspace(QString accId) override;
 };
 
 class RpcNotificationSettingsApi : public NotificationSettingsApi

@@ -10,6 +10,8 @@
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
 #include "screens/init/init_screen.h"
+#include "screens/notifications/notification_center_screen.h"
+#include "screens/notifications/notification_settings_screen.h"
 #include "screens/pages/pages_screen.h"
 #include "screens/search/unified_search_screen.h"
 #include "screens/settings/settings_account_screen.h"
@@ -144,8 +146,10 @@ QList<RouteDef> appRoutes()
         {Routes::settingsAccountDeleteResult.path(),
          {},
          [](const RoutePage &) { return new SettingsAccountDeleteResultScreen; }},
-        placeholder(Routes::notifications, "NotificationCenterScreen", signedIn),
-        placeholder(Routes::settingsNotifications, "NotificationSettingsScreen", signedIn),
+        {Routes::notifications.path(), signedIn,
+         [](const RoutePage &) -> QWidget * { return new NotificationCenterScreen; }},
+        {Routes::settingsNotifications.path(), signedIn,
+         [](const RoutePage &) -> QWidget * { return new NotificationSettingsScreen; }},
         {Routes::search.path(),
          {},
          [](const RoutePage &p) -> QWidget * {

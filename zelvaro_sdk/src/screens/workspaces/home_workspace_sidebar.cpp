@@ -8,8 +8,8 @@
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "providers/zel.h"
+#include "screens/notifications/notification_center.h"
 #include "screens/workspaces/home_nav_destination.h"
-#include "screens/workspaces/unread_counts.h"
 #include "screens/workspaces/workspace_sidebar.h"
 #include "screens/workspaces/workspace_switch.h"
 #include "utils/detached.h"
@@ -20,7 +20,6 @@
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
 
 namespace zel {
 
@@ -41,7 +40,8 @@ HomeWorkspaceSidebar::HomeWorkspaceSidebar(int currentTab, std::function<void(in
     qApp->installEventFilter(this);
     loadCollapsed();
     connect(&zelNotifier(), &Zel::changed, this, &HomeWorkspaceSidebar::refresh);
-    connect(&unreadCounts(), &UnreadCounts::changed, this, &HomeWorkspaceSidebar::refresh);
+    connect(&notificationCenter(), &NotificationCenter::changed, this,
+            &HomeWorkspaceSidebar::refresh);
     refresh();
 }
 
@@ -144,7 +144,8 @@ void HomeWorkspaceSidebar::refresh()
     };
     values.collapsed = m_collapsed;
     values.onToggle = [this] { toggleCollapsed(); };
-    values.unreadCounts = unreadCounts().state().unreadByAcc;
+    for (const auto &[accId, count] : notificationCenter().state().unreadByAcc.items())
+        values.unreadCounts.insert(accId, count);
     m_view->setValues(std::move(values));
 }
 

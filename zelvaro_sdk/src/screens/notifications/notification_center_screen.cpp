@@ -1,0 +1,452 @@
+#include "screens/notifications/notification_center_screen.h"
+
+#include "app_localizations.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
+#include "core/routing/zel_router.h"
+#include "kit_empty_state.h"
+#include "kit_large_title.h"
+#include "kit_skeleton_rows.h"
+#include "providers/zel.h"
+#include "screens/notifications/notification_center.h"
+#include "screens/notifications/notification_route.h"
+#include "screens/notifications/notification_row.h"
+#include "screens/notifications/notification_texts.h"
+#include "screens/workspaces/workspace_switch.h"
+#include "utils/app_toast.h"
+#include "utils/clock.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+#include "utils/shared_result.h"
+#include "zel_icon.h"
+#include "zel_localization_scope.h"
+#include "zel_page.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+
+const QString kIcons = QStringLiteral("packages/zelvaro_sdk/assets/icons/");
+
+QLabel *plainLabel(const QString &text, const QString &key)
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(key);
+    return label;
+}
+
+QPushButton *textButton(const QString &text, const QString &key)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(key);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+QCoro::Task<QMap<QString, QString>> notificationWorkspaceNames()
+{
+    static std::optional<SharedResult<QMap<QString, QString>>> names;
+    if (!names) {
+        names.emplace();
+        SharedResult<QMap<QString, QString>> result = *names;
+        QMap<QString, QString> map;
+        try {
+            auto task = readStoredWorkspaces();
+            const QList<ZelWorkspace> list = co_await std::move(task);
+            for (const ZelWorkspace &w : list)
+                map.insert(w.id, w.name);
+        } catch (...) {
+            slog().info(QStringLiteral("[notifications] workspace names: ") +
+                        errorText(std::current_exception()));
+        }
+        result.setValue(map);
+        co_return map;
+    }
+    const SharedResult<QMap<QString, QString>> pending = *names;
+    co_return co_await pending;
+}
+
+NotificationCenterScreen::NotificationCenterScreen(QWidget *parent)
+    : NotificationCenterScreen(notificationCenter(), nullptr, parent)
+{}
+
+NotificationCenterScreen::NotificationCenterScreen(NotificationCenter &center, Clock *clock,
+                                                   QWidget *parent)
+    : ZelWidget(parent)
+    , m_center(center)
+    , m_clock(clock ? clock : &Clock::system())
+    , m_settings(new QToolButton)
+    , m_scope(new QWidget)
+    , m_scopeThis(textButton(QString(), QStringLiteral("notif-scope-this")))
+    , m_scopeAll(textButton(QString(), QStringLiteral("notif-scope-all")))
+    , m_markAll(textButton(QString(), QStringLiteral("notif-mark-all-read")))
+    , m_clearAll(textButton(QString(), QStringLiteral("notif-clear-all")))
+    , m_scroll(new QScrollArea)
+{
+    setObjectName(QStringLiteral("NotificationCenterScreen"));
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+
+    m_settings->setObjectName(QStringLiteral("notif-settings"));
+    m_settings->setIcon(QIcon());
+    m_settings->setMinimumSize(44, 44);
+    m_settings->setAutoRaise(true);
+    m_settings->setCursor(Qt::PointingHandCursor);
+    auto *gear = new ZelIcon(kIcons + QStringLiteral("general__settings.svg"), 24);
+    auto *gearBox = new QHBoxLayout(m_settings);
+    gearBox->setContentsMargins(0, 0, 0, 0);
+    gearBox->addWidget(gear, 0, Qt::AlignCenter);
+    gear->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(m_settings, &QToolButton::clicked, this,
+            [] { ZelRouter::instance().push(QStringLiteral("/settings/notifications")); });
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new KitLargeTitle(l10n.notificationsTitle(), m_settings));
+
+    auto *scopeRow = new QHBoxLayout(m_scope);
+    scopeRow->setContentsMargins(0, 0, 0, 0);
+    scopeRow->setSpacing(8);
+    for (QPushButton *pill : {m_scopeThis, m_scopeAll}) {
+        pill->setCheckable(true);
+        scopeRow->addWidget(pill);
+    }
+    connect(m_scopeThis, &QPushButton::clicked, this,
+            [this] { m_center.setScopeAll(false, current()); });
+    connect(m_scopeAll, &QPushButton::clicked, this,
+            [this] { m_center.setScopeAll(true, current()); });
+
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(16, 4, 8, 8);
+    bar->addWidget(m_scope);
+    bar->addStretch(1);
+    bar->addWidget(m_markAll);
+    bar->addWidget(m_clearAll);
+    column->addLayout(bar);
+    connect(m_markAll, &QPushButton::clicked, this,
+            [this] { detached(markAllRead(), QStringLiteral("notif_mark_all_read")); });
+    connect(m_clearAll, &QPushButton::clicked, this,
+            [this] { detached(clearAll(), QStringLiteral("notif_clear_all")); });
+
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setObjectName(QStringLiteral("notif-list"));
+    column->addWidget(m_scroll, 1);
+
+    ZelPage::Options options;
+    options.withAppBar = false;
+    options.maxWidth = 640;
+    auto *page = new ZelPage(body, options);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+
+    // Pulling the list down has no desktop gesture: F5 and Ctrl+R refresh.
+    for (const QKeySequence &key :
+         {QKeySequence(Qt::Key_F5), QKeySequence(QStringLiteral("Ctrl+R"))}) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &NotificationCenterScreen::refresh);
+    }
+
+    connect(&m_center, &NotificationCenter::changed, this, &NotificationCenterScreen::rebuild);
+    retranslate();
+    armTimer();
+    QTimer::singleShot(0, this, [this] {
+        detached(startUp(), QStringLiteral("notif_center_start"));
+        detached(loadNames(), QStringLiteral("notif_center_names"));
+    });
+}
+
+NotificationCenterScreen::~NotificationCenterScreen()
+{
+    if (m_timer)
+        m_clock->cancelTimer(m_timer);
+}
+
+QString NotificationCenterScreen::current() const
+{
+    const auto &ws = zelNotifier().state().workspace;
+    return ws ? ws->id : QString();
+}
+
+void NotificationCenterScreen::armTimer()
+{
+    m_timer = m_clock->startTimer(kRebuildMs, [this] {
+        m_timer = 0;
+        rebuild();
+        armTimer();
+    });
+}
+
+QCoro::Task<> NotificationCenterScreen::startUp()
+{
+    QPointer<NotificationCenterScreen> self(this);
+    auto counts = m_center.refreshCounts();
+    co_await std::move(counts);
+    if (!self)
+        co_return;
+    ZelAnalytics::instance().track(ZelEvents::notifCenterOpened(self->m_center.state().total()));
+    auto loads = self->m_center.loadVisible(self->current(), true);
+    co_await std::move(loads);
+}
+
+QCoro::Task<> NotificationCenterScreen::loadNames()
+{
+    QPointer<NotificationCenterScreen> self(this);
+    auto task = notificationWorkspaceNames();
+    const QMap<QString, QString> names = co_await std::move(task);
+    if (!self)
+        co_return;
+    self->m_names = names;
+    self->rebuild();
+}
+
+void NotificationCenterScreen::refresh()
+{
+    detached(m_center.refresh(current()), QStringLiteral("notif_center_refresh"));
+}
+
+QCoro::Task<> NotificationCenterScreen::markAllRead()
+{
+    QPointer<NotificationCenterScreen> self(this);
+    ZelAnalytics::instance().track(ZelEvents::notifMarkAllRead);
+    try {
+        auto task = m_center.markAllRead(current());
+        co_await std::move(task);
+    } catch (...) {
+        if (self)
+            AppToast::toast(self, ZelL10nContext::l10n(self).notificationsMarkAllReadFailed());
+    }
+}
+
+QCoro::Task<> NotificationCenterScreen::clearAll()
+{
+    QPointer<NotificationCenterScreen> self(this);
+    ZelAnalytics::instance().track(ZelEvents::notifClearAll);
+    try {
+        auto task = m_center.clearAll(current());
+        co_await std::move(task);
+    } catch (...) {
+        if (self)
+            AppToast::toast(self, ZelL10nContext::l10n(self).notificationsClearFailed());
+    }
+}
+
+void NotificationCenterScreen::retranslate()
+{
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    m_settings->setToolTip(l10n.notificationsSettingsTitle());
+    m_settings->setAccessibleName(l10n.notificationsSettingsTitle());
+    m_scopeThis->setText(l10n.notificationsScopeThis());
+    m_scopeAll->setText(l10n.notificationsScopeAll());
+    m_markAll->setText(l10n.notificationsMarkAllRead());
+    m_clearAll->setText(l10n.notificationsClearAll());
+    rebuild();
+}
+
+void NotificationCenterScreen::applyTheme()
+{
+    const ZelColors &c = zel();
+    const QString link = QStringLiteral(
+        "QPushButton { color: %1; background: transparent; border: none; padding: 6px 8px; }"
+        "QPushButton:disabled { color: %2; }");
+    for (QPushButton *b : {m_markAll, m_clearAll})
+        b->setStyleSheet(link.arg(c.primary.text.q().name(), c.textDisabled.q().name()));
+    const QString pill = QStringLiteral(
+        "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 16px;"
+        " padding: 6px 14px; font-weight: %4; }");
+    for (QPushButton *b : {m_scopeThis, m_scopeAll}) {
+        const bool on = b->isChecked();
+        // Room for the bold label of the selected pill.
+        QFont bold = b->font();
+        bold.setBold(true);
+        b->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(b->text()) + 36);
+        b->setStyleSheet(pill.arg(on ? c.primary.onFill.q().name() : c.textPrimary.q().name(),
+                                  on ? c.primary.fill.q().name() : c.surface.q().name(),
+                                  on ? c.primary.fill.q().name() : c.border.q().name(),
+                                  on ? QStringLiteral("700") : QStringLiteral("400")));
+    }
+}
+
+QList<NotificationRow *> NotificationCenterScreen::rows() const
+{
+    QList<NotificationRow *> out;
+    for (const auto &row : m_rows) {
+        if (row)
+            out.append(row);
+    }
+    return out;
+}
+
+QStringList NotificationCenterScreen::headings() const
+{
+    return m_headings;
+}
+
+QStringList NotificationCenterScreen::dayLabels() const
+{
+    return m_days;
+}
+
+void NotificationCenterScreen::rebuild()
+{
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    const NotificationCenterState &state = m_center.state();
+    const QString cur = current();
+    m_now = m_clock->now().toLocalTime();
+    const QStringList visible = state.visibleAccIds(cur);
+
+    m_scope->setVisible(state.scopeAll || state.hasOtherWorkspaces(cur));
+    m_scopeThis->setChecked(!state.scopeAll);
+    m_scopeAll->setChecked(state.scopeAll);
+    m_scopeThis->setAccessibleName(l10n.notificationsScopeThis());
+    m_scopeAll->setAccessibleName(l10n.notificationsScopeAll());
+    bool anyUnread = false;
+    bool anyEntry = false;
+    bool allEmpty = true;
+    for (const QString &accId : visible) {
+        const NotificationFeed *feed = state.feed(accId);
+        anyUnread =
+            anyUnread || state.unreadByAcc.value(accId) > 0 || (feed && feed->hasUnreadEntry());
+        anyEntry = anyEntry || (feed && !feed->entries.isEmpty());
+        if (!feed || feed->loading || feed->error || !feed->entries.isEmpty())
+            allEmpty = false;
+    }
+    m_markAll->setEnabled(anyUnread);
+    m_clearAll->setEnabled(anyEntry);
+    applyTheme();
+
+    const int scrollY = m_scroll->verticalScrollBar()->value();
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 32);
+    column->setSpacing(0);
+    m_rows.clear();
+    m_headings.clear();
+    m_days.clear();
+    if (cur.isEmpty() || allEmpty) {
+        auto *empty =
+            new KitEmptyState(kIcons + QStringLiteral("general__notification.svg"),
+                              l10n.notificationsEmptyTitle(), l10n.notificationsEmptyMessage());
+        empty->setObjectName(QStringLiteral("notif-empty"));
+        column->addSpacing(48);
+        column->addWidget(empty, 0, Qt::AlignHCenter);
+    } else {
+        const bool headed = state.scopeAll && visible.size() > 1;
+        for (const QString &accId : visible) {
+            const QString heading =
+                headed ? m_names.value(accId, l10n.settingsWorkspace()) : QString();
+            buildGroup(accId, state.feed(accId), accId == cur, heading, column);
+        }
+    }
+    column->addStretch(1);
+    // A row's own tap can lead here: the old rows go once the event is over.
+    if (QWidget *old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrollY);
+}
+
+QWidget *NotificationCenterScreen::buildGroup(const QString &accId, const NotificationFeed *feed,
+                                              bool isCurrent, const QString &heading,
+                                              QVBoxLayout *column)
+{
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    const NotificationFeed shown = feed ? *feed : NotificationFeed::loadingPlaceholder();
+    const bool empty = shown.entries.isEmpty();
+    if (empty && !shown.loading && !shown.error)
+        return nullptr;
+    const ZelColors &c = zel();
+    if (!heading.isEmpty()) {
+        auto *label = plainLabel(heading, QStringLiteral("notif-heading-") + accId);
+        label->setAccessibleDescription(QStringLiteral("heading"));
+        label->setContentsMargins(16, 16, 16, 4);
+        QFont f = zelText().titleSmall.font();
+        f.setWeight(QFont::DemiBold);
+        label->setFont(f);
+        column->addWidget(label);
+        m_headings.append(heading);
+    }
+    if (empty && shown.error) {
+        auto *retry = new QPushButton(l10n.commonRetry());
+        retry->setObjectName(QStringLiteral("notif-retry-") + accId);
+        connect(retry, &QPushButton::clicked, this, [this, accId] {
+            ZelAnalytics::instance().track(
+                ZelEvents::uiErrorState(QStringLiteral("notifications"), QStringLiteral("retry")));
+            detached(m_center.load(accId), QStringLiteral("notif_retry"));
+        });
+        auto *panel =
+            new KitEmptyState(kIcons + QStringLiteral("interface__attention_circle.svg"),
+                              l10n.notificationsLoadFailed(), l10n.notificationsCheckConnection(),
+                              retry, true, !isCurrent);
+        panel->setObjectName(QStringLiteral("notif-error-") + accId);
+        column->addWidget(panel, 0, Qt::AlignHCenter);
+        return panel;
+    }
+    if (empty) {
+        auto *skeleton = new KitSkeletonRows(5, 40, false);
+        skeleton->setObjectName(QStringLiteral("notif-loading-") + accId);
+        column->addWidget(skeleton);
+        return skeleton;
+    }
+    QString lastDay;
+    for (const ZelNotificationEntry &entry : shown.entries) {
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(entry.createdAt).toLocalTime();
+        const QString day = notificationDayLabel(created, m_now, l10n);
+        if (day != lastDay) {
+            auto *label = plainLabel(day, QStringLiteral("notif-day"));
+            label->setAccessibleDescription(QStringLiteral("heading"));
+            label->setContentsMargins(16, 12, 16, 4);
+            QFont f = zelText().labelSmall.font();
+            f.setBold(true);
+            label->setFont(f);
+            QPalette pal = label->palette();
+            pal.setColor(QPalette::WindowText, c.textSecondary.q());
+            label->setPalette(pal);
+            column->addWidget(label);
+            m_days.append(day);
+            lastDay = day;
+        }
+        auto *row = new NotificationRow(entry, m_now, [this, entry] {
+            ZelAnalytics::instance().track(
+                ZelEvents::notifItemOpened(notificationTypeBucket(entry)));
+            detached(m_center.open(entry), QStringLiteral("notif_open"));
+        });
+        column->addWidget(row);
+        m_rows.append(row);
+    }
+    if (shown.hasMore) {
+        auto *more = textButton(shown.loadingMore ? l10n.notificationsLoadingMore()
+                                                  : l10n.notificationsShowMore(),
+                                QStringLiteral("notif-show-more-") + accId);
+        more->setEnabled(!shown.loadingMore);
+        more->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }")
+                                .arg(c.primary.text.q().name()));
+        connect(more, &QPushButton::clicked, this, [this, accId] {
+            detached(m_center.load(accId, true), QStringLiteral("notif_more"));
+        });
+        column->addWidget(more, 0, Qt::AlignHCenter);
+    }
+    return nullptr;
+}
+
+} // namespace zel

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "zel_widget.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QMap>
+#include <QPointer>
+
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace zel {
+
+class Clock;
+class NotificationCenter;
+class NotificationRow;
+struct NotificationFeed;
+
+// The workspace names of the device's stored workspaces, read once per
+// process; empty when the read fails.
+QCoro::Task<QMap<QString, QString>> notificationWorkspaceNames();
+
+// The route screen "/notifications": the notifications of the current
+// workspace, or of every workspace with unread ones, grouped by workspace and
+// by day; mark all read, clear all, and the way to the notification settings.
+// It rebuilds from the centre's state and every 60 s.
+class NotificationCenterScreen : public ZelWidget
+{
+    Q_OBJECT
+public:
+    static constexpr qint64 kRebuildMs = 60'000;
+
+    // The process's centre and the system clock.
+    explicit NotificationCenterScreen(QWidget *parent = nullptr);
+    NotificationCenterScreen(NotificationCenter &center, Clock *clock, QWidget *parent = nullptr);
+    ~NotificationCenterScreen() override;
+
+    QToolButton *settingsButton() const { return m_settings; }
+    QWidget *scopeToggle() const { return m_scope; }
+    QPushButton *scopeThisButton() const { return m_scopeThis; }
+    QPushButton *scopeAllButton() const { return m_scopeAll; }
+    QPushButton *markAllReadButton() const { return m_markAll; }
+    QPushButton *clearAllButton() const { return m_clearAll; }
+    QScrollArea *list() const { return m_scroll; }
+    QList<NotificationRow *> rows() const;
+    // Group headings and day headings in screen order.
+    QStringList headings() const;
+    QStringList dayLabels() const;
+
+    // Pull to refresh: the counts, then every visible feed.
+    void refresh();
+
+protected:
+    void retranslate() override;
+    void applyTheme() override;
+
+private:
+    QString current() const;
+    void rebuild();
+    void armTimer();
+    QWidget *buildGroup(const QString &accId, const NotificationFeed *feed, bool isCurrent,
+                        const QString &heading, QVBoxLayout *column);
+    QCoro::Task<> startUp();
+    QCoro::Task<> loadNames();
+    QCoro::Task<> markAllRead();
+    QCoro::Task<> clearAll();
+
+    NotificationCenter &m_center;
+    Clock *m_clock;
+    quint64 m_timer = 0;
+    QDateTime m_now;
+    QMap<QString, QString> m_names;
+    QToolButton *m_settings;
+    QWidget *m_scope;
+    QPushButton *m_scopeThis;
+    QPushButton *m_scopeAll;
+    QPushButton *m_markAll;
+    QPushButton *m_clearAll;
+    QScrollArea *m_scroll;
+    QList<QPointer<NotificationRow>> m_rows;
+    QStringList m_headings;
+    QStringList m_days;
+};
+
+} // namespace zel

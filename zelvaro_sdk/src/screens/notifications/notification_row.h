@@ -1,0 +1,66 @@
+#pragma once
+
+#include "models/zel_notification_entry.h"
+#include "zel_widget.h"
+
+#include <QDateTime>
+#include <QTextLayout>
+
+#include <functional>
+
+namespace zel {
+
+class NotificationAvatar;
+
+// One notification: the owner's avatar; "name action title" in up to three
+// lines (name and title bold while unread); the excerpt in up to two; the time;
+// a dot while unread. The whole row is one button.
+class NotificationRow : public ZelWidget
+{
+    Q_OBJECT
+public:
+    NotificationRow(ZelNotificationEntry entry, QDateTime now, std::function<void()> onTap,
+                    QWidget *parent = nullptr);
+
+    const ZelNotificationEntry &entry() const { return m_entry; }
+    QString headline() const { return m_headline; }
+    QString excerpt() const { return m_excerpt; }
+    QString timeText() const { return m_time; }
+    NotificationAvatar *avatar() const { return m_avatar; }
+    QWidget *unreadDot() const { return m_dot; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {120, 64}; }
+
+protected:
+    void applyTheme() override;
+    void retranslate() override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Block
+    {
+        QString text;
+        QList<QTextLayout::FormatRange> formats;
+        QFont font;
+        QColor color;
+        int maxLines = 1;
+    };
+    QList<Block> blocks() const;
+    int textWidth(int width) const;
+
+    ZelNotificationEntry m_entry;
+    QDateTime m_now;
+    NotificationAvatar *m_avatar;
+    QWidget *m_dot;
+    QString m_name;
+    QString m_headline;
+    QString m_excerpt;
+    QString m_time;
+    QList<QTextLayout::FormatRange> m_headlineFormats;
+};
+
+} // namespace zel
