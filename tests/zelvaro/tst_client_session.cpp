@@ -34,6 +34,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -385,6 +386,65 @@ private Q_SLOTS:
         QCOMPARE(recorded(*m_server, QStringLiteral("actor/create")).size(), creates + 1);
         router.pop();
         router.pop();
+        for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
+            sheet->dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(ZelModalSheet::openSheets(window).isEmpty(), kFlowMs);
+    }
+
+    // While the owner has the kickoff's people open, Chiara (who may change
+    // its access) adds Farid from her own session and confirms the owner's
+    // rights in the same call. The server's "updateAccess" frame on the
+    // owner's socket carries the new access list; the open tab shows Farid
+    // without the client asking the server for anything.
+    void anotherUsersChangeReachesTheOpenPeopleTab()
+    {
+        homeScreen()->onTabSelected(0);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(QStringLiteral("acme-event-kickoff")), kFlowMs);
+        ActorCardEvent *row = rowOf(QStringLiteral("acme-event-kickoff"));
+        const std::shared_ptr<ZelActor> actor = row->actor();
+        QWidget *window = row->window();
+        showActorMenu(actor, row);
+        QTRY_VERIFY_WITH_TIMEOUT(!ZelModalSheet::openSheets(window).isEmpty(), kFlowMs);
+        auto *menu =
+            qobject_cast<BottomActionSheet *>(ZelModalSheet::openSheets(window).last()->content());
+        QVERIFY(menu);
+        QPointer<MenuItemView> share;
+        for (MenuItemView *v : menu->currentPanel()->entries())
+            if (v->item().title == QLatin1String("Share actor"))
+                share = v;
+        QVERIFY(share);
+        share->click();
+        QPointer<ActorUsers> people;
+        QTRY_VERIFY_WITH_TIMEOUT((people = window->findChild<ActorUsers *>()), kFlowMs);
+        QVERIFY(!people->rowFor(6));
+        const QStringList before = people->names();
+        const int lookups = recorded(*m_server, QStringLiteral("actor/get")).size();
+
+        zeldev::TestClient chiara(*m_server);
+        QVERIFY(!chiara.signIn(3).isEmpty());
+        const Json all{
+            {"view", true}, {"modify", true}, {"remove", true}, {"sign", true}, {"execute", true}};
+        const auto answer = chiara.rpc(
+            QStringLiteral("access_rule/actor/share"),
+            Json{{"accId", kWorkspace.toStdString()},
+                 {"actorId", "acme-event-kickoff"},
+                 {"actions",
+                  Json::array({{{"action", "create"}, {"userId", 6}, {"privs", {{"view", true}}}},
+                               {{"action", "create"}, {"userId", 1}, {"privs", all}}})}});
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.json.contains("result"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(people && people->rowFor(6), kFlowMs);
+        QCOMPARE(people->names(), before + QStringList{"Farid Haddad"});
+        QCOMPARE(people->rowFor(6)->findChild<QLabel *>(QStringLiteral("accessRole"))->text(),
+                 QStringLiteral("Viewer"));
+        QCOMPARE(people->summaryLabel()->text(),
+                 QStringLiteral("Shared with %1 people").arg(before.size() + 1));
+        // The home row holds the same live actor, so it has the new list too.
+        QCOMPARE(rowOf(QStringLiteral("acme-event-kickoff"))->actor().get(), actor.get());
+        QCOMPARE(actor->access.size(), before.size() + 1);
+        QCOMPARE(recorded(*m_server, QStringLiteral("actor/get")).size(), lookups);
+
         for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
             sheet->dismiss();
         QTRY_VERIFY_WITH_TIMEOUT(ZelModalSheet::openSheets(window).isEmpty(), kFlowMs);
