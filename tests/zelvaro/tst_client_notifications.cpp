@@ -2,6 +2,7 @@
 // writes, the bell and the sidebar count rise, the centre lists the
 // notification, opening it lands on the chat and marks it read on the
 // server, and "Mark all as read" survives a failing server call.
+#include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -23,7 +24,7 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
-using zeltest::useProfile;
+using zeltest::recordedCount;
 
 namespace {
 
@@ -60,14 +61,6 @@ WorkspaceItem *sidebarItem(const QString &id)
     return nullptr;
 }
 
-int recordedCount(zeldev::DevServerFixture &server, const QString &method)
-{
-    int n = 0;
-    for (const auto &r : server.server().faults().recorded())
-        n += r.method == method ? 1 : 0;
-    return n;
-}
-
 } // namespace
 
 class TestClientNotifications : public QObject
@@ -91,20 +84,9 @@ class TestClientNotifications : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<zeldev::DevServerFixture>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
-        m_alice = std::make_unique<zeldev::TestClient>(*m_server);
-        const QString sid = m_alice->signIn(1);
-        QVERIFY(!sid.isEmpty());
-        useProfile(m_home.path(), *m_server);
-        QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
-        const QString seeded =
-            zeltest::seedSession(QStringLiteral(SEEDER_PATH), m_server->site(), kWorkspace, sid);
-        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
-        engine::EngineProject project = engine::EngineProject::fromDataFolder();
-        project.programDir = QStringLiteral(PROGRAM_DIR);
-        m_window = std::make_unique<EngineWindow>(project);
-        QVERIFY(m_window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+        const QString started =
+            zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
         QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
     }

@@ -2,6 +2,7 @@
 // screen of the restored session, a query against the dev server, hits of
 // all three kinds, opening them on top of the search, and the query among
 // the recent searches at the next opening.
+#include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -24,7 +25,7 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
-using zeltest::useProfile;
+using zeltest::recordedCount;
 
 namespace {
 
@@ -53,14 +54,6 @@ SearchResultRow *firstRow(const QString &prefix)
         if (row->objectName().startsWith(prefix))
             return row;
     return nullptr;
-}
-
-int recordedCount(zeldev::DevServerFixture &server, const QString &method)
-{
-    int n = 0;
-    for (const auto &r : server.server().faults().recorded())
-        n += r.method == method ? 1 : 0;
-    return n;
 }
 
 } // namespace
@@ -113,20 +106,9 @@ class TestClientSearch : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<zeldev::DevServerFixture>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
-        m_alice = std::make_unique<zeldev::TestClient>(*m_server);
-        const QString sid = m_alice->signIn(1);
-        QVERIFY(!sid.isEmpty());
-        useProfile(m_home.path(), *m_server);
-        QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
-        const QString seeded =
-            zeltest::seedSession(QStringLiteral(SEEDER_PATH), m_server->site(), kWorkspace, sid);
-        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
-        engine::EngineProject project = engine::EngineProject::fromDataFolder();
-        project.programDir = QStringLiteral(PROGRAM_DIR);
-        m_window = std::make_unique<EngineWindow>(project);
-        QVERIFY(m_window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+        const QString started =
+            zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
         QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
         m_window->activateWindow();

@@ -5,6 +5,7 @@
 // against the local dev server. Everything is then checked through what the
 // signed-in user sees (rows, their labels, avatars) or what the server
 // recorded, never through a piece set up by the test.
+#include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -44,7 +45,6 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
-using zeltest::useProfile;
 
 namespace {
 
@@ -118,26 +118,9 @@ class TestClientSession : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<zeldev::DevServerFixture>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
-        m_alice = std::make_unique<zeldev::TestClient>(*m_server);
-        const QString sid = m_alice->signIn(1);
-        QVERIFY(!sid.isEmpty());
-        useProfile(m_home.path(), *m_server);
-        // The program is called "zelvaro": its private data folder (the token key) follows the
-        // name.
-        QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
-
-        // The seeder stores the session in the profile as the browser sign-in does.
-        const QString seeded =
-            zeltest::seedSession(QStringLiteral(SEEDER_PATH), m_server->site(), kWorkspace, sid);
-        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
-
-        // The program's own start: the main window with its engine and plug-ins.
-        engine::EngineProject project = engine::EngineProject::fromDataFolder();
-        project.programDir = QStringLiteral(PROGRAM_DIR);
-        m_window = std::make_unique<EngineWindow>(project);
-        QVERIFY(m_window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+        const QString started =
+            zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         // The restored session lands on the home list of the stored workspace.
         QTRY_VERIFY_WITH_TIMEOUT(
             homeScreen() && !homeScreen()->findChildren<ActorCardEvent *>().isEmpty(), kStartMs);

@@ -3,6 +3,7 @@
 // switches, a call-problem report, sign-out, and account deletion through its
 // two confirmation screens. The client is started by its own entry inside the
 // runner's window; the test only clicks and reads what the user would.
+#include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -42,7 +43,6 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
-using zeltest::useProfile;
 
 namespace {
 
@@ -130,21 +130,9 @@ class TestClientSettings : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_server = std::make_unique<zeldev::DevServerFixture>();
-        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
-        m_user = std::make_unique<zeldev::TestClient>(*m_server);
-        const QString sid = m_user->signIn(1);
-        QVERIFY(!sid.isEmpty());
-        useProfile(m_home.path(), *m_server);
-        QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
-        const QString seeded =
-            zeltest::seedSession(QStringLiteral(SEEDER_PATH), m_server->site(), kWorkspace, sid);
-        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
-
-        engine::EngineProject project = engine::EngineProject::fromDataFolder();
-        project.programDir = QStringLiteral(PROGRAM_DIR);
-        m_window = std::make_unique<EngineWindow>(project);
-        QVERIFY(m_window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)));
+        const QString started =
+            zeltest::startClient(m_server, m_user, m_home, m_window, 1, kWorkspace);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen(), kStartMs);
     }
 

@@ -1,0 +1,57 @@
+// The start that the tests of the real client share: the dev server, one user
+// signed in there, this process's profile holding that session as the browser
+// sign-in leaves it, and the program's main window opened on it. The including
+// test defines SEEDER_PATH and PROGRAM_DIR.
+#pragma once
+
+#include "dev_server_fixture.h"
+#include "engine_window.h"
+#include "in_process_client.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace zeltest {
+
+// Empty once the window is open; otherwise what went wrong. The restored
+// session then lands on the home screen of the workspace.
+inline QString startClient(std::unique_ptr<zeldev::DevServerFixture> &server,
+                           std::unique_ptr<zeldev::TestClient> &user, const QTemporaryDir &home,
+                           std::unique_ptr<EngineWindow> &window, int userId,
+                           const QString &workspace)
+{
+    server = std::make_unique<zeldev::DevServerFixture>();
+    if (!server->ok())
+        return server->error();
+    user = std::make_unique<zeldev::TestClient>(*server);
+    const QString sid = user->signIn(userId);
+    if (sid.isEmpty())
+        return QStringLiteral("user %1 could not sign in").arg(userId);
+    useProfile(home.path(), *server);
+    // The program is called "zelvaro": its private data folder (the token
+    // key) follows the name.
+    QCoreApplication::setApplicationName(QStringLiteral("zelvaro"));
+    const QString seeded = seedSession(QStringLiteral(SEEDER_PATH), server->site(), workspace, sid);
+    if (!seeded.isEmpty())
+        return seeded;
+    // The program's own start: the main window with its engine and plug-ins.
+    engine::EngineProject project = engine::EngineProject::fromDataFolder();
+    project.programDir = QStringLiteral(PROGRAM_DIR);
+    window = std::make_unique<EngineWindow>(project);
+    if (!window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)))
+        return QStringLiteral("the main window did not open");
+    return {};
+}
+
+// How many calls of the method the dev server has recorded.
+inline int recordedCount(zeldev::DevServerFixture &server, const QString &method)
+{
+    int n = 0;
+    for (const auto &r : server.server().faults().recorded())
+        n += r.method == method ? 1 : 0;
+    return n;
+}
+
+} // namespace zeltest
