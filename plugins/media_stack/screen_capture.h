@@ -32,7 +32,6 @@ public:
 
     QString sourceId() const { return m_sourceId; }
     int64_t textureId() const { return m_textureId; }
-    QImage latest() const { return m_latest; }
     int framesGrabbed() const { return m_frames; }
 
 private:

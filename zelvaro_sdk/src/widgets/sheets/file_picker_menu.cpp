@@ -42,46 +42,41 @@ QCoro::Task<> pickOneInto(QPointer<QWidget> context, bool gallery,
     if (callback)
         callback(std::move(result));
 }
+// The two entries, Gallery and File; the chosen one runs its pick.
+void showGalleryOrFileMenu(QWidget *contextWidget,
+                           std::function<QCoro::Task<>(QPointer<QWidget>, bool gallery)> pick)
+{
+    QPointer<QWidget> context(contextWidget);
+    const AppLocalizations &t =
+        contextWidget ? ZelL10nContext::l10n(contextWidget) : ZelL10n::current();
+    MenuItem gallery;
+    gallery.title = t.filePickerGallery();
+    gallery.svgIcon = zelIconPath("files__file_image.svg");
+    gallery.action = [context, pick] {
+        detached(pick(context, true), QStringLiteral("file_picker_gallery"));
+    };
+    MenuItem file;
+    file.title = t.filePickerFile();
+    file.svgIcon = zelIconPath("files__file.svg");
+    file.action = [context, pick] {
+        detached(pick(context, false), QStringLiteral("file_picker_file"));
+    };
+    detached(showBottomMenu(contextWidget, {gallery, file}), QStringLiteral("file_picker_menu"));
+}
 } // namespace
 
 void showFilePickerMenu(QWidget *contextWidget, std::function<void(FilePickerResult)> callback)
 {
-    QPointer<QWidget> context(contextWidget);
-    const AppLocalizations &t =
-        contextWidget ? ZelL10nContext::l10n(contextWidget) : ZelL10n::current();
-    MenuItem gallery;
-    gallery.title = t.filePickerGallery();
-    gallery.svgIcon = zelIconPath("files__file_image.svg");
-    gallery.action = [context, callback] {
-        detached(pickOneInto(context, true, callback), QStringLiteral("file_picker_gallery"));
-    };
-    MenuItem file;
-    file.title = t.filePickerFile();
-    file.svgIcon = zelIconPath("files__file.svg");
-    file.action = [context, callback] {
-        detached(pickOneInto(context, false, callback), QStringLiteral("file_picker_file"));
-    };
-    detached(showBottomMenu(contextWidget, {gallery, file}), QStringLiteral("file_picker_menu"));
+    showGalleryOrFileMenu(contextWidget, [callback](QPointer<QWidget> context, bool gallery) {
+        return pickOneInto(context, gallery, callback);
+    });
 }
 
 void showFilePickerMenuMulti(QWidget *contextWidget, Callback callback)
 {
-    QPointer<QWidget> context(contextWidget);
-    const AppLocalizations &t =
-        contextWidget ? ZelL10nContext::l10n(contextWidget) : ZelL10n::current();
-    MenuItem gallery;
-    gallery.title = t.filePickerGallery();
-    gallery.svgIcon = zelIconPath("files__file_image.svg");
-    gallery.action = [context, callback] {
-        detached(pickInto(context, true, callback), QStringLiteral("file_picker_gallery"));
-    };
-    MenuItem file;
-    file.title = t.filePickerFile();
-    file.svgIcon = zelIconPath("files__file.svg");
-    file.action = [context, callback] {
-        detached(pickInto(context, false, callback), QStringLiteral("file_picker_file"));
-    };
-    detached(showBottomMenu(contextWidget, {gallery, file}), QStringLiteral("file_picker_menu"));
+    showGalleryOrFileMenu(contextWidget, [callback](QPointer<QWidget> context, bool gallery) {
+        return pickInto(context, gallery, callback);
+    });
 }
 
 } // namespace zel
