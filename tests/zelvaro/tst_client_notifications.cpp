@@ -123,7 +123,9 @@ private Q_SLOTS:
         QCOMPARE(bell()->label(), QStringLiteral("Notifications, %1 unread").arg(before + 1));
         QTRY_VERIFY_WITH_TIMEOUT(sidebarItem(kWorkspace) && sidebarItem(kWorkspace)->unreadCount(),
                                  kFlowMs);
-        QCOMPARE(sidebarItem(kWorkspace)->unreadCount()->text(), QString::number(seeded + 1));
+        // The sidebar hears the frame on its own, possibly after the bell.
+        QTRY_COMPARE_WITH_TIMEOUT(sidebarItem(kWorkspace)->unreadCount()->text(),
+                                  QString::number(seeded + 1), kFlowMs);
 
         // The bell leads to the centre, which lists the new notification first.
         QTest::mouseClick(bell(), Qt::LeftButton);
@@ -144,8 +146,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(recordedCount(*m_server, QStringLiteral("notification/read")) > 0,
                                  kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(notificationCenter().state().total() < before + 1, kFlowMs);
-        QCOMPARE(qint64(notificationCenter().state().unreadByAcc.value(kWorkspace)),
-                 serverUnread(kWorkspace));
+        const qint64 onServer = serverUnread(kWorkspace);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            qint64(notificationCenter().state().unreadByAcc.value(kWorkspace)), onServer, kFlowMs);
     }
 };
 
