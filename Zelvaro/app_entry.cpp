@@ -5,6 +5,7 @@
 #include "core/actor_open/zel_open_actor.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
+#include "core/callkit/engine/call_kit_binding.h"
 #include "core/routing/zel_root_view.h"
 #include "core/services/actors_service.h"
 #include "core/zelvaro_app.h"
@@ -38,6 +39,8 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
             // Every shared actor the lists and screens show comes from the server.
             zel::ActorsService::instance().setSource(std::make_shared<zel::RpcActorSource>());
             zel::bindActorOpening(zel::zelNotifier());
+            // Before the start-up touches the call engine.
+            zel::bindCallKit(zel::zelNotifier());
             // Started, not awaited: the root view runs while start-up goes on.
             zel::detached(zel::ZelvaroSdk::instance().initialize(zel_app::getAppSettings(),
                                                                  zel_app::backgroundPushHandler),

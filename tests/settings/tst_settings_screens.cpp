@@ -3,7 +3,7 @@
 // they report, and what they change.
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/callkit/call_kit.h"
+#include "core/callkit/engine/call_kit.h"
 #include "core/global_provider.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/app_database.h"

@@ -1,6 +1,6 @@
 // The update gate: the version value, the policy that never prompts, and the
 // controller's lifecycle (started once, resumed, the call flag).
-#include "core/callkit/call_kit.h"
+#include "core/callkit/engine/call_kit.h"
 #include "engine/engine.h"
 #include "screens/settings/app_version.h"
 #include "screens/settings/update_gate.h"

@@ -26,7 +26,9 @@ QString RoomTokenMinter::mint(Json claims, qint64 nowSeconds, qint64 ttlSeconds)
 {
     claims["exp"] = nowSeconds + ttlSeconds;
     const QByteArray payload = QByteArray::fromStdString(claims.dump()).toBase64(kB64);
-    return QString::fromLatin1(payload + '.' + sign(payload).toBase64(kB64));
+    const QString token = QString::fromLatin1(payload + '.' + sign(payload).toBase64(kB64));
+    m_minted.append(token);
+    return token;
 }
 
 RoomTokenMinter::Check RoomTokenMinter::verify(const QString &token, const QString &room,

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace zeldev {
 
@@ -22,10 +23,14 @@ public:
     // Checks the signature, the expiry and, when room is not empty, the room.
     Check verify(const QString &token, const QString &room, qint64 nowSeconds, Json *claims) const;
     static const char *checkWord(Check check);
+    // Every token minted since the start, oldest first: suites check that
+    // none of them reached a log, a stored preference or an analytics event.
+    const QStringList &minted() const { return m_minted; }
 
 private:
     QByteArray sign(const QByteArray &payload) const;
     QByteArray m_key;
+    mutable QStringList m_minted;
 };
 
 } // namespace zeldev

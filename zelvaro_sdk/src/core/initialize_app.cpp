@@ -2,7 +2,7 @@
 
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_perf.h"
-#include "core/callkit/call_kit.h"
+#include "core/callkit/call_kit_seam.h"
 #include "core/startup_hooks.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
@@ -14,7 +14,7 @@ QCoro::Task<> initializeApp(bool setupFromBackground)
     const bool foreground = !setupFromBackground;
     initLogger();
     EventsNotifierHook::instance().createEventsNotifier();
-    CallKit::instance();
+    CallKitSeam::instance();
     if (foreground) {
         ZelPerf::instance().markAppStart();
         // Catches its own failures: analytics off never stops the start-up.

@@ -8,7 +8,7 @@
 #include "core/actor_open/rpc_actor_commands_api.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/callkit/call_kit.h"
+#include "core/callkit/engine/call_kit.h"
 #include "core/config.h"
 #include "core/global_provider.h"
 #include "core/routing/app_route.h"

@@ -1,6 +1,6 @@
 #include "core/push/push.h"
 
-#include "core/callkit/call_kit.h"
+#include "core/callkit/call_kit_seam.h"
 #include "core/events/event_stream.h"
 #include "core/text/bb_code.h"
 #include "utils/bounded_json.h"
@@ -82,7 +82,7 @@ std::pair<std::optional<QString>, std::optional<QString>> Push::getPushToken() c
 void Push::showRemoteMessage(const RemoteMessage &message)
 {
     if (message.data.value(QStringLiteral("type")).toString() == QLatin1String("sipCall"))
-        CallKit::instance();
+        CallKitSeam::instance();
 }
 
 } // namespace zel

@@ -4,7 +4,7 @@
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/callkit/call_kit.h"
+#include "core/callkit/engine/call_kit.h"
 #include "core/global_provider.h"
 #include "core/routing/placeholder_page.h"
 #include "core/routing/zel_router.h"

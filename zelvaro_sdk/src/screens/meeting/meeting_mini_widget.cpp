@@ -1,6 +1,6 @@
 #include "screens/meeting/meeting_mini_widget.h"
 
-#include "core/callkit/call_kit.h"
+#include "core/callkit/call_kit_seam.h"
 
 namespace zel {
 
@@ -9,13 +9,15 @@ MeetingMiniWidget::MeetingMiniWidget(QWidget *parent)
 {
     setObjectName(QStringLiteral("MeetingMiniWidget"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&CallKit::instance(), &CallKit::changed, this, &MeetingMiniWidget::rebuild);
+    connect(&CallKitSeam::instance(), &CallKitSeam::changed, this, &MeetingMiniWidget::rebuild);
     rebuild();
 }
 
 void MeetingMiniWidget::rebuild()
 {
-    setVisible(CallKit::instance().IsActiveCall());
+    // Only while a call is connected and the meeting screen does not show it.
+    const CallKitSeam &engine = CallKitSeam::instance();
+    setVisible(engine.IsActiveCall() && !engine.IsFullScreen());
 }
 
 } // namespace zel

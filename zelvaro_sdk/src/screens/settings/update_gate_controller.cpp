@@ -3,7 +3,7 @@
 #include "api/api_failure.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
-#include "core/callkit/call_kit.h"
+#include "core/callkit/engine/call_kit.h"
 #include "core/config.h"
 #include "core/storage/storage.h"
 #include "engine/engine.h"

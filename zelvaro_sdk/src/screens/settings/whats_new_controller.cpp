@@ -2,7 +2,7 @@
 
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/callkit/call_kit.h"
+#include "core/callkit/engine/call_kit.h"
 #include "core/storage/storage.h"
 #include "screens/settings/app_version.h"
 #include "screens/settings/update_gate_controller.h"

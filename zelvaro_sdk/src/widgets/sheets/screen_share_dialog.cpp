@@ -1,6 +1,6 @@
 #include "screen_share_dialog.h"
 
-#include "core/callkit/call_kit.h"
+#include "core/callkit/engine/call_kit.h"
 #include "core/ui/one_shot.h"
 #include "utils/detached.h"
 #include "utils/logger.h"

@@ -1,0 +1,154 @@
+// An engine of its own for each test: scripted rooms, a manual clock, a
+// session with one workspace, a fixed room token and a log recorder.
+#pragma once
+
+#include "core/analytics/call/call_diagnostics.h"
+#include "core/callkit/engine/call_kit.h"
+#include "core/callkit/support/agenda_tracker.h"
+#include "core/callkit/support/livekit_signal_decode_guard.h"
+#include "api/rpc/api_config.h"
+#include "fake_room.h"
+#include "utils/logger.h"
+
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace zeltest {
+
+inline const QString kRoomToken = QStringLiteral("rt.9f2c41d7e6b84a55.secret-room-token");
+inline const QString kRoomUrl = QStringLiteral("wss://rooms.example.test/rtc");
+
+struct Outcome
+{
+    bool done = false;
+    std::exception_ptr error;
+    QString errorText() const
+    {
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return {};
+    }
+};
+
+// Starts a task and records how it ended, without blocking.
+inline QCoro::Task<> track(QCoro::Task<> task, Outcome *out)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        out->error = std::current_exception();
+    }
+    out->done = true;
+}
+
+// Every record the logger sees while it lives.
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        m_id = zel::Logger::addListener([this](const zel::LogRecord &r) { records << r; });
+    }
+    ~LogRecorder() { zel::Logger::removeListener(m_id); }
+    int count(const QString &prefix) const
+    {
+        int n = 0;
+        for (const auto &r : records)
+            n += r.message.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+    bool mentions(const QString &text) const
+    {
+        for (const auto &r : records)
+            if (r.message.contains(text) || r.error.contains(text) || r.stackTrace.contains(text))
+                return true;
+        return false;
+    }
+    QList<zel::LogRecord> records;
+
+private:
+    int m_id = 0;
+};
+
+struct CallKitRig
+{
+    zel::ManualClock clock;
+    zel::CallDiagnostics diagnostics{clock, [](const QString &, const QString &) {}};
+    zel::LiveKitSignalDecodeGuard guard{diagnostics};
+    zel::AgendaTracker agenda{
+        zel::eventsController(),
+        [](QString, QString) -> QCoro::Task<std::shared_ptr<zel::ZelActor>> {
+            co_return std::shared_ptr<zel::ZelActor>();
+        }};
+    QList<QPointer<zel::FakeRoom>> rooms;
+    QString territory = QStringLiteral("DE");
+    QString version = QStringLiteral("3.4.5");
+    bool tokenFails = false;
+    bool workspaceSelected = true;
+    int auths = 0;
+    std::unique_ptr<zel::CallKit> kit;
+
+    CallKitRig()
+    {
+        zel::CallKitDeps deps;
+        deps.roomFactory = [this](const zel::RoomOptions &options) {
+            auto room = std::make_unique<zel::FakeRoom>(options);
+            rooms << room.get();
+            return room;
+        };
+        deps.roomToken = [this](QString, QString) -> QCoro::Task<QString> {
+            if (tokenFails)
+                throw std::runtime_error("token refused");
+            co_return kRoomToken;
+        };
+        deps.territory = [this] { return territory; };
+        deps.appVersion = [this]() -> QCoro::Task<QString> { co_return version; };
+        deps.clock = &clock;
+        deps.decodeGuard = &guard;
+        deps.agenda = &agenda;
+        deps.diagnostics = &diagnostics;
+        kit = std::make_unique<zel::CallKit>(std::move(deps));
+        kit->setSession(zel::CallSession{
+            [this](QString) -> QCoro::Task<> {
+                ++auths;
+                co_return;
+            },
+            [this]() -> std::optional<zel::ZelSelectedWorkspace> {
+                if (!workspaceSelected)
+                    return std::nullopt;
+                auto config = std::make_shared<zel::ApiConfig>();
+                config->livekitUrl = kRoomUrl;
+                return zel::ZelSelectedWorkspace::fromWorkspace(QStringLiteral("ws1"),
+                                                                QStringLiteral("Workspace"),
+                                                                config, {});
+            },
+            [] { return qint64(7); },
+        });
+    }
+
+    zel::FakeRoom *room() const { return static_cast<zel::FakeRoom *>(kit->room()); }
+
+    static zel::CallOptions chatMeeting()
+    {
+        zel::CallOptions options;
+        options.actorId = QStringLiteral("actor-1");
+        options.workspaceId = QStringLiteral("ws1");
+        options.title = QStringLiteral("Planning");
+        return options;
+    }
+
+    // Starts a chat meeting and lets it join; true when the room connected.
+    bool startMeeting(zel::CallOptions options = chatMeeting())
+    {
+        Outcome started;
+        auto t = track(kit->startCall(std::move(options)), &started);
+        return started.done && !started.error && kit->IsActiveCall();
+    }
+};
+
+} // namespace zeltest

@@ -1,0 +1,338 @@
+// A meeting call in the client as the program composes it: the engine that
+// the entry installed joins the chat's room on the dev server; a second
+// participant (another user's room of our own) sees the client attributes, a
+// raised hand and a reaction; a scripted participant's screen share takes the
+// spotlight; the settings screen's report reads the connected state; and no
+// room token reaches a log line, the stored diagnostics or an analytics event.
+#include "client_start.h"
+#include "dev_server_fixture.h"
+#include "engine_window.h"
+#include "in_process_client.h"
+
+#include "api/http/request_factory.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/callkit/call_kit_seam.h"
+#include "core/callkit/engine/call_kit.h"
+#include "core/callkit/engine/call_kit_active_call.h"
+#include "core/callkit/room/dev_room.h"
+#include "core/routing/zel_router.h"
+#include "core/storage/storage.h"
+#include "fake_analytics_client.h"
+#include "kit_list_row.h"
+#include "models/participant_metadata.h"
+#include "providers/zel.h"
+#include "screens/settings/settings_body.h"
+#include "screens/settings/settings_screen.h"
+#include "stderr_capture.h"
+#include "utils/logger.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+using zeldev::Json;
+
+namespace {
+
+constexpr int kStartMs = 90000; // a sanitized build starts slowly
+constexpr int kFlowMs = 30000;
+
+const QString kWorkspace = QStringLiteral("ws-acme");
+const QString kGroupChat = QStringLiteral("acme-group-design");
+
+struct Done
+{
+    bool done = false;
+    QString error;
+};
+
+QCoro::Task<> run(QCoro::Task<> task, Done *out)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &e) {
+        out->error = QString::fromUtf8(e.what());
+    }
+    out->done = true;
+}
+
+template <class T> T *onTop()
+{
+    QWidget *page = ZelRouter::instance().currentPage();
+    if (!page)
+        return nullptr;
+    if (auto *own = qobject_cast<T *>(page))
+        return own;
+    return page->findChild<T *>();
+}
+
+ParticipantMetadata metadataOf(const Participant *p)
+{
+    return CallKit::participantMetadataParse(p ? p->metadata() : QString());
+}
+
+} // namespace
+
+class TestClientCall : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StderrCapture> m_stderr;
+    std::unique_ptr<zeldev::DevServerFixture> m_server;
+    std::unique_ptr<zeldev::TestClient> m_alice;
+    std::unique_ptr<zeldev::TestClient> m_bruno;
+    QTemporaryDir m_home;
+    std::unique_ptr<EngineWindow> m_window;
+    std::unique_ptr<DevRoom> m_brunoRoom;
+    QStringList m_analytics;
+    QList<LogRecord> m_logs;
+    int m_logListener = 0;
+
+    QString aliceIdentity() const
+    {
+        LocalParticipant *local = CallKit::instance().room()->localParticipant();
+        return local ? local->identity() : QString();
+    }
+    RemoteParticipant *aliceSeenByBruno() const
+    {
+        return m_brunoRoom ? m_brunoRoom->remoteParticipant(aliceIdentity()) : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_stderr = std::make_unique<StderrCapture>();
+        const QString started =
+            zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        QTRY_VERIFY_WITH_TIMEOUT(zeltest::homeScreen(), kStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace, kStartMs);
+        // Analytics without a key sends nothing; a recording client shows what is reported.
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_analytics));
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+        m_logListener = Logger::addListener([this](const LogRecord &r) { m_logs << r; });
+        m_bruno = std::make_unique<zeldev::TestClient>(*m_server);
+        QVERIFY(!m_bruno->signIn(2).isEmpty());
+    }
+
+    void cleanupTestCase()
+    {
+        Logger::removeListener(m_logListener);
+        if (m_brunoRoom)
+            QCoro::waitFor(m_brunoRoom->dispose());
+        m_brunoRoom.reset();
+        m_window.reset();
+        m_bruno.reset();
+        m_alice.reset();
+        m_server.reset();
+    }
+
+    // The program installed the engine where the core reads the call state;
+    // nothing is active before a call.
+    void engineIsInstalledAndIdle()
+    {
+        CallKit &kit = CallKit::instance();
+        QCOMPARE(&CallKitSeam::instance(), static_cast<CallKitSeam *>(&kit));
+        QVERIFY(!kit.IsActiveCall());
+        QCOMPARE(CallKitActiveCall().activeActorId(), std::nullopt);
+        auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
+        QVERIFY(mini);
+        QVERIFY(!mini->isVisible());
+    }
+
+    // A meeting from a chat joins the chat's room, and every reader of the
+    // call state sees it.
+    void chatMeetingJoinsTheRoom()
+    {
+        CallKit &kit = CallKit::instance();
+        // What the chat header hands the meeting screen: both choices off.
+        CallOptions options;
+        options.actorId = kGroupChat;
+        options.workspaceId = kWorkspace;
+        options.title = QStringLiteral("Design");
+        int ended = 0;
+        options.onCallEnded = [&ended] { ++ended; };
+        Done started;
+        auto t = run(kit.startCall(options), &started);
+        QTRY_VERIFY_WITH_TIMEOUT(started.done, kFlowMs);
+        QVERIFY2(started.error.isEmpty(), qPrintable(started.error));
+        QTRY_VERIFY_WITH_TIMEOUT(kit.IsActiveCall(), kFlowMs);
+        QCOMPARE(ended, 0);
+        QCOMPARE(kit.telemetry()->kind(), QStringLiteral("meeting"));
+        QCOMPARE(kit.options().callId.size(), 36);
+        QVERIFY(aliceIdentity().startsWith(QStringLiteral("1#")));
+        // The server's record of the room has the client in it.
+        const Json state = m_alice
+                               ->control(QStringLiteral("/_test/room/state"),
+                                         Json{{"room", kGroupChat.toStdString()}})
+                               .json;
+        QVERIFY2(state.dump().find(aliceIdentity().toStdString()) != std::string::npos,
+                 state.dump().c_str());
+        // The core's seam, the session notifier, the mini window and the
+        // event screen's facade all read the running engine.
+        QVERIFY(CallKitSeam::instance().IsActiveCall());
+        QVERIFY(!zelNotifier().onSessionExpired());
+        auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
+        QTRY_VERIFY(mini->isVisible());
+        kit.setIsFullScreen(true);
+        QVERIFY(!mini->isVisible());
+        kit.setIsFullScreen(false);
+        QVERIFY(mini->isVisible());
+        QCOMPARE(CallKitActiveCall().activeActorId(), std::optional<QString>(kGroupChat));
+        // The microphone was asked off after the join.
+        QTRY_VERIFY(!kit.room()->localParticipant()->isMicrophoneEnabled());
+    }
+
+    // Bruno joins the same room with a room of his own and sees the client's
+    // attributes, its raised hand and its reaction; his own hand reaches the
+    // engine.
+    void secondParticipantSeesAttributesHandAndReaction()
+    {
+        CallKit &kit = CallKit::instance();
+        QVERIFY(kit.IsActiveCall());
+        const Json reply = m_bruno->rpc(QStringLiteral("meet/token/create"),
+                                        Json{{"accId", kWorkspace.toStdString()},
+                                             {"actorId", kGroupChat.toStdString()}})
+                               .json;
+        const QString token = QString::fromStdString(reply["result"]["token"].get<std::string>());
+        QVERIFY(!token.isEmpty());
+        m_brunoRoom = std::make_unique<DevRoom>(RoomOptions{}, m_server->tls());
+        const QString url = zelNotifier().state().workspace->config->livekitUrl;
+        Done joined;
+        auto t = run(m_brunoRoom->connect(url, token, {}), &joined);
+        QTRY_VERIFY_WITH_TIMEOUT(joined.done, kFlowMs);
+        QVERIFY2(joined.error.isEmpty(), qPrintable(joined.error));
+        QTRY_VERIFY_WITH_TIMEOUT(aliceSeenByBruno(), kFlowMs);
+        // The engine heard him join.
+        QTRY_COMPARE(kit.room()->remoteParticipants().size(), 1);
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            aliceSeenByBruno()->attributes().contains(QStringLiteral("zel.client")), kFlowMs);
+        const RoomAttributes attributes = aliceSeenByBruno()->attributes();
+        QCOMPARE(attributes.value(QStringLiteral("zel.client")), QStringLiteral("linux"));
+        QCOMPARE(attributes.value(QStringLiteral("zel.form")), QStringLiteral("desktop"));
+        QVERIFY(!attributes.value(QStringLiteral("zel.app")).isEmpty());
+        if (attributes.contains(QStringLiteral("zel.region")))
+            QVERIFY(QRegularExpression(QStringLiteral("^[A-Z]{2}$"))
+                        .match(attributes.value(QStringLiteral("zel.region")))
+                        .hasMatch());
+        // The server binds the user; the client cannot overwrite it.
+        QCOMPARE(attributes.value(QStringLiteral("userId")), QStringLiteral("1"));
+
+        Done hand;
+        auto t2 = run(kit.localParticipantRaisedHand(true), &hand);
+        QTRY_VERIFY_WITH_TIMEOUT(metadataOf(aliceSeenByBruno()).reactions.raisedHand, kFlowMs);
+
+        Done reaction;
+        auto t3 = run(kit.localParticipantAddGlobalReaction(QStringLiteral("👏")), &reaction);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !metadataOf(aliceSeenByBruno()).reactions.globalReactions.isEmpty(), kFlowMs);
+        const auto item = metadataOf(aliceSeenByBruno()).reactions.globalReactions.first();
+        QCOMPARE(item.emoji, QStringLiteral("👏"));
+        QVERIFY(item.id.startsWith(QStringLiteral("👏-")));
+        QVERIFY(metadataOf(aliceSeenByBruno()).reactions.raisedHand);
+
+        // Bruno raises his hand: the engine counts it.
+        const QString brunoIdentity = m_brunoRoom->localParticipant()->identity();
+        ParticipantMetadata his;
+        his.reactions.raisedHand = true;
+        Done brunoHand;
+        auto t4 = run(m_brunoRoom->localParticipant()->setMetadata(
+                          QString::fromStdString(his.toJson().dump())),
+                      &brunoHand);
+        QTRY_VERIFY_WITH_TIMEOUT(kit.raisedHands().contains(brunoIdentity), kFlowMs);
+    }
+
+    // A scripted participant that shares its screen takes the spotlight; its
+    // leaving gives it back.
+    void scriptedScreenShareTakesTheSpotlight()
+    {
+        CallKit &kit = CallKit::instance();
+        m_alice->control(QStringLiteral("/_test/room/participant"),
+                         Json{{"room", kGroupChat.toStdString()},
+                              {"identity", "presenter-1"},
+                              {"name", "Presenter"},
+                              {"tracks", Json::array({Json{{"source", "screenShare"}}})}});
+        QTRY_VERIFY_WITH_TIMEOUT(kit.selectedParticipant().identity == QLatin1String("presenter-1"),
+                                 kFlowMs);
+        QVERIFY(kit.selectedParticipant().screenShare);
+        QVERIFY(kit.selectedParticipant().participant);
+        QCOMPARE(kit.screenSharers(), QStringList{QStringLiteral("presenter-1")});
+        m_alice->control(QStringLiteral("/_test/room/participant/remove"),
+                         Json{{"room", kGroupChat.toStdString()}, {"identity", "presenter-1"}});
+        QTRY_VERIFY_WITH_TIMEOUT(kit.selectedParticipant().isNone(), kFlowMs);
+        QVERIFY(kit.screenSharers().isEmpty());
+    }
+
+    // The settings screen's call-problem report reads the running call.
+    void settingsReportReadsTheConnectedCall()
+    {
+        const int before = int(m_logs.size());
+        ZelRouter::instance().push(QStringLiteral("/settings"));
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<SettingsScreen>(), kFlowMs);
+        KitListRow *report = onTop<SettingsScreen>()->body()->row(
+            QStringLiteral("report_call_problem"));
+        QVERIFY(report);
+        QTest::mouseClick(report, Qt::LeftButton, {}, QPoint(20, report->height() / 2));
+        const auto reportLine = [this, before]() -> QString {
+            for (int i = before; i < m_logs.size(); ++i)
+                if (m_logs[i].message.startsWith(QLatin1String("call diagnostic report")))
+                    return m_logs[i].message;
+            return {};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!reportLine().isEmpty(), kFlowMs);
+        const QString line = reportLine();
+        QVERIFY2(line.contains(QLatin1String("lk_connection_state=connected")), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("lk_local_participant=true")), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("mic_permission=granted")), qPrintable(line));
+        ZelRouter::instance().pop();
+    }
+
+    // Ending the call: every reader sees it gone.
+    void endingTheCall()
+    {
+        CallKit &kit = CallKit::instance();
+        Done end;
+        auto t = run(kit.endCall(), &end);
+        QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);
+        QVERIFY(!kit.IsActiveCall());
+        QCOMPARE(CallKitActiveCall().activeActorId(), std::nullopt);
+        auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
+        QTRY_VERIFY(!mini->isVisible());
+        // Bruno sees the client leave.
+        QTRY_VERIFY_WITH_TIMEOUT(m_brunoRoom->remoteParticipants().isEmpty(), kFlowMs);
+    }
+
+    // No token minted during the run is in a log line, the stored call
+    // diagnostics or an analytics event.
+    void noTokenAnywhere()
+    {
+        const QStringList tokens = m_server->server().rooms().minter().minted();
+        QVERIFY(tokens.size() >= 2);
+        // The diagnostics are written on the next turn of the event loop.
+        QTRY_VERIFY(Storage::settings().contains(QStringLiteral("call_diagnostics_v1")));
+        const QString diagnostics =
+            Storage::settings().value(QStringLiteral("call_diagnostics_v1")).toString();
+        QVERIFY(diagnostics.contains(QLatin1String("call_start")) ||
+                diagnostics.contains(QLatin1String("connected")));
+        QVERIFY(!m_analytics.isEmpty());
+        const QByteArray stderrText = m_stderr->text();
+        QVERIFY(!stderrText.isEmpty());
+        for (const QString &token : tokens) {
+            const QByteArray signature = token.section(QLatin1Char('.'), 1).toLatin1();
+            QVERIFY(!stderrText.contains(token.toLatin1()));
+            QVERIFY(!stderrText.contains(signature));
+            QVERIFY(!diagnostics.contains(QString::fromLatin1(signature)));
+            for (const QString &event : m_analytics)
+                QVERIFY2(!event.contains(QString::fromLatin1(signature)), qPrintable(event));
+            for (const LogRecord &r : m_logs) {
+                QVERIFY(!r.message.contains(QString::fromLatin1(signature)));
+                QVERIFY(!r.error.contains(QString::fromLatin1(signature)));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestClientCall)
+#include "tst_client_call.moc"

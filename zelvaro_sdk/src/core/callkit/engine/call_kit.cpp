@@ -1,0 +1,493 @@
+#include "core/callkit/engine/call_kit.h"
+
+#include "api/api_failure.h"
+#include "api/http/request_factory.h"
+#include "api/rpc/api_config.h"
+#include "api/rpc/rpc_meet.h"
+#include "core/analytics/call/call_telemetry_session.h"
+#include "core/analytics/call/thermal_video_governor.h"
+#include "core/callkit/engine/call_workspace_unavailable.h"
+#include "core/callkit/engine/client_attributes.h"
+#include "core/callkit/engine/overlay_toast.h"
+#include "core/callkit/room/dev_room.h"
+#include "core/callkit/room/timed_await.h"
+#include "core/callkit/support/agenda_tracker.h"
+#include "core/callkit/support/livekit_signal_decode_guard.h"
+#include "core/config.h"
+#include "core/routing/zel_router.h"
+#include "core/storage/uuid_v1.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+#include "utils/redact.h"
+#include "zel_localization_scope.h"
+
+#include "app_localizations.h"
+
+#include <stdexcept>
+
+namespace zel {
+
+namespace {
+
+constexpr qint64 kSupersededDisconnectMs = 3000;
+constexpr qint64 kDisconnectMs = 5000;
+constexpr qint64 kDisposeMs = 3000;
+
+std::unique_ptr<Room> defaultRoom(const RoomOptions &options)
+{
+    return std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
+}
+
+QCoro::Task<QString> defaultRoomToken(QString workspaceId, QString actorId)
+{
+    RpcMeet meet;
+    auto request = meet.tokenCreate(workspaceId, actorId);
+    const RpcMeetTokenCreate reply = co_await std::move(request);
+    co_return reply.token;
+}
+
+QString callKindOf(const CallOptions &options)
+{
+    if (!options.callId.isEmpty())
+        return QStringLiteral("incoming");
+    return options.peerUserId ? QStringLiteral("outgoing") : QStringLiteral("meeting");
+}
+
+} // namespace
+
+CallKit &CallKit::instance()
+{
+    static auto *kit = new CallKit;
+    return *kit;
+}
+
+CallKit::CallKit(CallKitDeps deps, QObject *parent)
+    : m_deps(std::move(deps))
+    , m_clock(m_deps.clock ? *m_deps.clock : Clock::system())
+    , m_translate([this] { return room(); })
+    , m_voiceAi([this] { return room(); })
+    , m_speaking([this] { return room(); })
+{
+    setParent(parent);
+    if (!m_deps.roomFactory)
+        m_deps.roomFactory = defaultRoom;
+    if (!m_deps.roomToken)
+        m_deps.roomToken = defaultRoomToken;
+    if (!m_deps.territory)
+        m_deps.territory = &ClientAttributes::systemTerritory;
+    if (!m_deps.appVersion)
+        m_deps.appVersion = &Config::getAppVersion;
+    if (!m_deps.diagnostics)
+        m_deps.diagnostics = &CallDiagnostics::instance();
+    if (!m_deps.decodeGuard)
+        m_deps.decodeGuard = &LiveKitSignalDecodeGuard::instance();
+    if (m_deps.agenda) {
+        m_agenda = m_deps.agenda;
+    } else {
+        m_ownAgenda = std::make_unique<AgendaTracker>();
+        m_agenda = m_ownAgenda.get();
+    }
+    connect(m_agenda, &AgendaTracker::changed, this, &CallKitSeam::changed);
+    // A room that is never connected, so every field has a value from the start.
+    m_room = createNewRoom();
+    m_thermalVideo = ThermalVideoGovernor::forRoom([this] { return room(); },
+                                                   [this](ThermalCallLevel, int) {
+                                                       if (IsActiveCall())
+                                                           Q_EMIT changed();
+                                                   });
+    m_thermalVideo->start();
+}
+
+CallKit::~CallKit()
+{
+    if (m_reactionTimer)
+        m_clock.cancelTimer(m_reactionTimer);
+}
+
+std::unique_ptr<Room> CallKit::createNewRoom()
+{
+    std::unique_ptr<Room> room = m_deps.roomFactory(RoomOptions{});
+    // The room's asynchronous failures go through the signal-decode guard.
+    m_deps.decodeGuard->install(*room);
+    return room;
+}
+
+bool CallKit::IsActiveCall() const
+{
+    if (m_activeProbe)
+        return m_activeProbe();
+    return !m_ended && m_room && m_room->connectionState() == RoomConnectionState::Connected;
+}
+
+void CallKit::setActiveCallForTest(std::function<bool()> probe)
+{
+    m_activeProbe = std::move(probe);
+    Q_EMIT changed();
+}
+
+void CallKit::setIsFullScreen(bool fullScreen)
+{
+    m_fullScreen = fullScreen;
+    Q_EMIT changed();
+}
+
+const AgendaOrder &CallKit::agendaOrder() const
+{
+    return m_agenda->order();
+}
+
+std::optional<int> CallKit::agendaNumber(const Participant *participant) const
+{
+    if (!participant)
+        return std::nullopt;
+    const RoomAttributes attributes = participant->attributes();
+    const auto userId = attributes.contains(QStringLiteral("userId"))
+                            ? std::optional<QString>(attributes.value(QStringLiteral("userId")))
+                            : std::nullopt;
+    return m_agenda->numberFor(participant->identity(), userId);
+}
+
+nlohmann::ordered_json CallKit::callTelemetrySnapshot() const
+{
+    const LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr;
+    TrackPublicationPtr mic =
+        local ? local->publicationBySource(TrackSource::Microphone) : TrackPublicationPtr{};
+    if (mic && mic->kind() != TrackKind::Audio)
+        mic.reset();
+    const auto track = mic ? mic->track() : nullptr;
+    nlohmann::ordered_json snapshot;
+    snapshot["mic_permission"] = m_micPermission.toStdString();
+    snapshot["audio_route"] = m_audioRoute.toStdString();
+    snapshot["audio_session_active"] = m_audioSessionActive;
+    snapshot["lk_connection_state"] =
+        (m_room ? m_room->connectionStateName() : QStringLiteral("disconnected")).toStdString();
+    snapshot["lk_local_participant"] = local != nullptr;
+    snapshot["lk_mic_publication"] = mic != nullptr;
+    snapshot["lk_mic_muted"] = mic ? mic->isMuted() : true;
+    snapshot["lk_mic_track_active"] = track ? track->isActive() : false;
+    snapshot["mic_enabled"] = local ? local->isMicrophoneEnabled() : false;
+    return snapshot;
+}
+
+QVariantMap CallKit::diagnosticSnapshot() const
+{
+    QVariantMap copy;
+    const nlohmann::ordered_json snapshot = callTelemetrySnapshot();
+    for (const auto &[key, value] : snapshot.items()) {
+        const QString name = QString::fromStdString(key);
+        if (value.is_boolean())
+            copy.insert(name, value.get<bool>());
+        else
+            copy.insert(name, QString::fromStdString(value.get<std::string>()));
+    }
+    return copy;
+}
+
+QCoro::Task<> CallKit::startCall(CallOptions options)
+{
+    slog().info(QStringLiteral("[CallKit] startCall"));
+    {
+        auto reset = newCall(options);
+        co_await std::move(reset);
+    }
+    if (options.workspaceId.isEmpty())
+        throw std::runtime_error("empty_workspaceId_in_call");
+    // The room layer configures no audio session of its own: nothing to switch off.
+    if (!options.callId.isEmpty()) {
+        auto joining = connectCall(options);
+        co_await std::move(joining);
+    } else {
+        m_options = m_options.copyWith(UuidV1::generate());
+        if (m_telemetry)
+            m_telemetry->updateAppCallId(m_options.callId);
+        const CallOptions current = m_options;
+        auto joining =
+            m_provider.startOutgoingCall([this, current] { return connectCall(current); });
+        co_await std::move(joining);
+    }
+    if (!m_options.microphoneOn) {
+        auto off = setMicrophoneEnabledFixIOS(false, MicrophoneRequestOrigin::initial);
+        co_await std::move(off);
+    }
+}
+
+QCoro::Task<> CallKit::newCall(CallOptions options)
+{
+    m_microphoneBlocked = false;
+    slog().info(QStringLiteral("[CallKit] _newCall"));
+    const bool sameCall =
+        m_telemetry && !options.callId.isEmpty() && options.callId == m_options.callId;
+
+    // A native call that a new one supersedes before it ended.
+    if (!m_options.callId.isEmpty() && m_options.callId != options.callId && !m_ended) {
+        if (m_telemetry)
+            m_telemetry->platformEvent(QStringLiteral("call_superseded_unended"));
+        slog().info(QStringLiteral("[CallKit] ending superseded native call ") + m_options.callId);
+        std::exception_ptr failure;
+        try {
+            auto ending = m_provider.endNativeCall(m_options.callId);
+            co_await std::move(ending);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure)
+            slog().warning(QStringLiteral("Failed to end superseded native call"),
+                           errorText(failure));
+    }
+
+    if (!sameCall) {
+        if (auto previous = m_telemetry) {
+            auto ending = previous->end(QStringLiteral("superseded"));
+            co_await std::move(ending);
+        }
+        m_telemetry = std::make_shared<CallTelemetrySession>(
+            options.callId, callKindOf(options), [this] { return callTelemetrySnapshot(); },
+            *m_deps.diagnostics, m_clock);
+        m_telemetry->start();
+        m_deps.decodeGuard->startCall();
+    }
+
+    m_options = options;
+    // The call transcript, the call chat and the caption settings come with
+    // their own features; a call has none of them yet.
+    m_transcript.reset();
+    m_chatFeed.reset();
+
+    {
+        auto clearing = m_roomEvents.clear();
+        co_await std::move(clearing);
+    }
+    {
+        auto retiring = retireRoom(std::move(m_room));
+        co_await std::move(retiring);
+    }
+    m_room = createNewRoom();
+    m_roomEvents.attach(m_room->createListener(),
+                        [](std::shared_ptr<RoomEventsListener> listener) {
+                            return listener->dispose();
+                        });
+
+    if (m_reactionTimer) {
+        m_clock.cancelTimer(m_reactionTimer);
+        m_reactionTimer = 0;
+    }
+    m_selected = {};
+    m_ended = false;
+    ++m_callGeneration;
+
+    m_audioRoute = QStringLiteral("unknown");
+    m_speakerphone.reset();
+    m_raisedHands.clear();
+    m_screenSharers.clear();
+    m_translate.reset();
+    m_voiceAi.reset();
+    m_speaking.reset();
+
+    m_agenda->start(options.workspaceId, options.actorId);
+    // The desktop grants the microphone without asking.
+    m_micPermission = QStringLiteral("granted");
+}
+
+QCoro::Task<> CallKit::retireRoom(std::unique_ptr<Room> owned)
+{
+    if (!owned)
+        co_return;
+    // Kept alive by the engine until its own work has ended.
+    Room *room = owned.release();
+    room->setParent(this);
+    const bool connected = room->connectionState() != RoomConnectionState::Disconnected;
+    bool settled = true;
+    if (connected) {
+        std::exception_ptr failure;
+        try {
+            auto leaving = awaitAtMost(m_clock, detail::asMonostate(room->disconnect()),
+                                       kSupersededDisconnectMs);
+            co_await std::move(leaving);
+        } catch (...) {
+            failure = std::current_exception();
+            settled = false;
+        }
+        if (failure)
+            slog().warning(QStringLiteral("[CallKit] superseded room disconnect failed: ") +
+                           errorText(failure));
+        if (m_telemetry)
+            m_telemetry->platformEvent(QStringLiteral("superseded_room_connected"));
+    }
+    std::exception_ptr failure;
+    try {
+        auto disposing = awaitAtMost(m_clock, detail::asMonostate(room->dispose()), kDisposeMs);
+        co_await std::move(disposing);
+    } catch (...) {
+        failure = std::current_exception();
+        settled = false;
+    }
+    if (failure)
+        slog().warning(QStringLiteral("[CallKit] superseded room dispose failed: ") +
+                       errorText(failure));
+    // A room whose leave or disposal still runs stays with the engine.
+    if (settled)
+        room->deleteLater();
+}
+
+QCoro::Task<> CallKit::connectCall(CallOptions options)
+{
+    const int generation = m_callGeneration;
+    std::exception_ptr failure;
+    try {
+        if (m_session.auth) {
+            auto signingIn = m_session.auth(options.workspaceId);
+            co_await std::move(signingIn);
+        }
+        const auto workspace =
+            m_session.selectedWorkspace ? m_session.selectedWorkspace() : std::nullopt;
+        if (!workspace)
+            throw CallWorkspaceUnavailable(options.workspaceId);
+        const QString url = workspace->config ? workspace->config->livekitUrl : QString();
+        auto asking = m_deps.roomToken(options.workspaceId, options.actorId);
+        const QString token = co_await std::move(asking);
+        // The token is a credential: should it ever reach a text, the logger
+        // reduces it.
+        rememberSecret(token);
+
+        auto listener = m_roomEvents.value();
+        if (listener)
+            connect(listener.get(), &RoomEventsListener::event, this, &CallKit::onRoomEvent,
+                    Qt::UniqueConnection);
+        QPointer<Room> room = m_room.get();
+        // The microphone joins on when the call asks for it (the desktop
+        // grants the permission).
+        RoomConnectOptions joinWith{options.microphoneOn, options.cameraOn, false};
+        auto joining = room->connect(url, token, joinWith);
+        co_await std::move(joining);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        auto handling = handleJoinFailure(failure, generation);
+        co_await std::move(handling);
+    }
+}
+
+QCoro::Task<> CallKit::handleJoinFailure(std::exception_ptr error, int generation)
+{
+    const QString reason = CallTelemetrySession::errorCode(error);
+    if (m_ended || generation != m_callGeneration) {
+        slog().info(QStringLiteral("[CallKit] join of an ended call failed: ") + reason +
+                    QLatin1Char(' ') + errorText(error));
+        co_return;
+    }
+    if (m_telemetry)
+        m_telemetry->disconnected(QStringLiteral("join_failed"));
+    slog().warning(QStringLiteral("Failed to join room (") + reason + QLatin1Char(')'),
+                   errorText(error));
+    Q_EMIT changed();
+    showJoinFailed();
+    detached(endCall(QStringLiteral("join_failed_") + reason),
+             QStringLiteral("join_failed_end_call"));
+}
+
+void CallKit::runOnCallEnded()
+{
+    if (!m_options.onCallEnded)
+        return;
+    // Cleared before it runs: it runs at most once, even if it starts another call.
+    auto onEnded = std::move(m_options.onCallEnded);
+    m_options.onCallEnded = nullptr;
+    onEnded();
+}
+
+QCoro::Task<> CallKit::endCall(QString reason)
+{
+    if (m_ended)
+        co_return;
+    m_ended = true;
+    m_microphoneBlocked = true;
+    slog().info(QStringLiteral("[endCall] ") + reason);
+    if (m_reactionTimer) {
+        m_clock.cancelTimer(m_reactionTimer);
+        m_reactionTimer = 0;
+    }
+    m_agenda->stop();
+    {
+        auto clearing = m_roomEvents.clear();
+        co_await std::move(clearing);
+    }
+    Q_EMIT changed();
+    runOnCallEnded();
+    if (auto telemetry = m_telemetry) {
+        auto ending = telemetry->end(reason);
+        co_await std::move(ending);
+    }
+    m_chatFeed.reset();
+    if (m_room) {
+        auto teardown = teardownRoom(m_room.get());
+        co_await std::move(teardown);
+    }
+}
+
+QCoro::Task<> CallKit::teardownRoom(Room *room)
+{
+    QPointer<Room> guard = room;
+    std::exception_ptr failure;
+    QString stage = QStringLiteral("disconnect");
+    try {
+        if (room->connectionState() != RoomConnectionState::Disconnected) {
+            auto leaving =
+                awaitAtMost(m_clock, detail::asMonostate(room->disconnect()), kDisconnectMs);
+            co_await std::move(leaving);
+        }
+        stage = QStringLiteral("dispose");
+        if (guard) {
+            auto disposing =
+                awaitAtMost(m_clock, detail::asMonostate(guard->dispose()), kDisposeMs);
+            co_await std::move(disposing);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        slog().warning(QStringLiteral("[endCall] LiveKit teardown ") + stage +
+                       QStringLiteral(": ") + errorText(failure));
+}
+
+QCoro::Task<> CallKit::setMicrophoneEnabledFixIOS(bool enabled, MicrophoneRequestOrigin origin)
+{
+    slog().info(QStringLiteral("setMicrophoneEnabledFixIOS: ") +
+                (enabled ? QStringLiteral("true") : QStringLiteral("false")));
+    auto applying = setMicrophoneEnabled(enabled, origin);
+    co_await std::move(applying);
+}
+
+QCoro::Task<> CallKit::setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin)
+{
+    if (m_microphoneBlocked) {
+        slog().warning(QStringLiteral("Microphone request after call end ignored: enabled=") +
+                       (enabled ? QStringLiteral("true") : QStringLiteral("false")) +
+                       QStringLiteral(" origin=") + microphoneRequestOriginName(origin) +
+                       QStringLiteral(" call_id=") + m_options.callId);
+        co_return;
+    }
+    // The microphone pipeline's request queue comes later; for now the local
+    // participant is asked directly.
+    if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
+        auto applying = local->setMicrophoneEnabled(enabled);
+        co_await std::move(applying);
+    }
+    Q_EMIT changed();
+}
+
+void CallKit::showJoinFailed()
+{
+    try {
+        QStackedWidget *host = ZelRouter::instance().host();
+        QWidget *root = host ? host->window() : nullptr;
+        if (!root || !root->isVisible())
+            return;
+        showOverlayToast(root, ZelL10nContext::l10n(root).callJoinFailed());
+    } catch (const std::exception &e) {
+        slog().warning(QStringLiteral("Failed to show the join failure toast"),
+                       QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace zel

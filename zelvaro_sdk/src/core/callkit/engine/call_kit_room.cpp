@@ -1,0 +1,265 @@
+// The engine's side of the room: its events, the client attributes, the
+// metadata reactions and raised hands, and the screen-share spotlight.
+#include "core/analytics/call/call_telemetry_session.h"
+#include "core/analytics/call/thermal_video_governor.h"
+#include "core/callkit/engine/call_kit.h"
+#include "core/callkit/engine/client_attributes.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+
+#include <QTimer>
+
+namespace zel {
+
+namespace {
+constexpr qint64 kReactionLifetimeMs = 10'000;
+} // namespace
+
+void CallKit::onRoomEvent(const RoomEvent &event)
+{
+    using Type = RoomEvent::Type;
+    switch (event.type) {
+    case Type::Connected:
+        detached(onConnected(m_telemetry), QStringLiteral("call_connected"));
+        Q_EMIT changed();
+        return;
+    case Type::Reconnecting:
+        if (m_telemetry)
+            m_telemetry->reconnecting();
+        Q_EMIT changed();
+        return;
+    case Type::Reconnected:
+        if (m_telemetry)
+            m_telemetry->reconnected();
+        Q_EMIT changed();
+        return;
+    case Type::RecordingStatusChanged:
+        Q_EMIT changed();
+        return;
+    case Type::Disconnected:
+        onDisconnected(event.reason);
+        return;
+    case Type::ParticipantConnected:
+        m_thermalVideo->apply();
+        m_translate.alignSubscriptions();
+        Q_EMIT changed();
+        return;
+    case Type::ParticipantDisconnected:
+        stopShareRemoteScreen(event.identity);
+        m_translate.alignSubscriptions();
+        Q_EMIT changed();
+        return;
+    case Type::TrackPublished:
+        if (event.kind == TrackKind::Video && event.source == TrackSource::ScreenShare) {
+            // A new screen share always takes the spotlight.
+            m_selected = {m_room ? m_room->participant(event.identity) : nullptr, true};
+            if (!m_screenSharers.contains(event.identity))
+                m_screenSharers.append(event.identity);
+        }
+        m_translate.alignSubscriptions();
+        Q_EMIT changed();
+        return;
+    case Type::TrackUnpublished:
+        if (event.kind == TrackKind::Video && event.source == TrackSource::ScreenShare)
+            stopShareRemoteScreen(event.identity);
+        m_translate.alignSubscriptions();
+        Q_EMIT changed();
+        return;
+    case Type::TrackSubscribed:
+        m_thermalVideo->apply();
+        m_translate.alignSubscriptions();
+        m_speaking.onTrackSubscribed(event);
+        return;
+    case Type::TrackUnsubscribed:
+        m_translate.alignSubscriptions();
+        m_speaking.onTrackUnsubscribed(event);
+        return;
+    case Type::LocalTrackPublished:
+    case Type::LocalTrackUnpublished:
+        Q_EMIT changed();
+        return;
+    case Type::ParticipantMetadataUpdated:
+        onMetadataUpdated(event.identity, event.metadata);
+        return;
+    case Type::TrackMuted:
+    case Type::TrackUnmuted:
+    case Type::ParticipantAttributesChanged:
+    case Type::ConnectionQualityChanged:
+    case Type::ActiveSpeakersChanged:
+        // Read by the tiles from the participants themselves.
+        return;
+    }
+}
+
+QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemetry)
+{
+    detached(publishClientAttributes(), QStringLiteral("client_attributes"));
+    QPointer<Room> room = m_room.get();
+    if (room) {
+        auto asking = room->serverId();
+        const QString sid = co_await std::move(asking);
+        if (telemetry)
+            telemetry->connected(sid);
+    }
+}
+
+void CallKit::onDisconnected(const QString &reason)
+{
+    if (auto telemetry = m_telemetry) {
+        telemetry->disconnected(reason);
+        // Not waited for: the end's report goes on in the background.
+        detached(telemetry->end(reason), QStringLiteral("call_disconnected"));
+    }
+    Q_EMIT changed();
+    runOnCallEnded();
+}
+
+void CallKit::onMetadataUpdated(const QString &identity, const QString &metadata)
+{
+    const ParticipantMetadata parsed = participantMetadataParse(metadata);
+    if (!parsed.reactions.raisedHand) {
+        m_raisedHands.remove(identity);
+        return;
+    }
+    if (m_raisedHands.contains(identity))
+        return;
+    m_raisedHands.insert(identity);
+    // The sound service's raised-hand hook has nothing to play on the desktop.
+}
+
+void CallKit::stopShareRemoteScreen(const QString &identity)
+{
+    m_screenSharers.removeAll(identity);
+    if (!m_selected.screenShare || m_selected.identity != identity)
+        return;
+    if (m_screenSharers.isEmpty()) {
+        m_selected = {};
+        return;
+    }
+    const QString latest = m_screenSharers.last();
+    if (RemoteParticipant *sharer = m_room ? m_room->remoteParticipant(latest) : nullptr)
+        m_selected = {sharer, true};
+}
+
+QCoro::Task<> CallKit::publishClientAttributes()
+{
+    QPointer<Room> room = m_room.get();
+    if (!room || !room->localParticipant())
+        co_return;
+    std::exception_ptr failure;
+    try {
+        auto reading = m_deps.appVersion();
+        const QString version = co_await std::move(reading);
+        if (!room || !room->localParticipant())
+            co_return;
+        auto writing = room->localParticipant()->setAttributes(
+            ClientAttributes::build(version, m_deps.territory()));
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The call goes on without them.
+    if (failure)
+        slog().fine(QStringLiteral("[CallKit] client attributes not written"));
+}
+
+ParticipantMetadata CallKit::participantMetadataParse(const QString &metadata)
+{
+    if (metadata.isEmpty())
+        return ParticipantMetadata::fromJson(Json::object());
+    try {
+        const Json json = Json::parse(metadata.toStdString());
+        if (!json.is_object())
+            throw std::runtime_error("metadata is not a JSON object");
+        return ParticipantMetadata::fromJson(json);
+    } catch (const std::exception &e) {
+        slog().info(QStringLiteral("json.decode error: ") + QString::fromUtf8(e.what()));
+    }
+    return ParticipantMetadata::fromJson(Json::object());
+}
+
+ParticipantMetadata CallKit::localParticipantMetadataGet() const
+{
+    const LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr;
+    return participantMetadataParse(local ? local->metadata() : QString());
+}
+
+QCoro::Task<> CallKit::publishMetadata(ParticipantMetadata metadata)
+{
+    LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr;
+    if (!local)
+        co_return;
+    auto writing = local->setMetadata(QString::fromStdString(metadata.toJson().dump()));
+    co_await std::move(writing);
+}
+
+QCoro::Task<> CallKit::localParticipantAddGlobalReaction(QString reaction)
+{
+    ParticipantMetadata metadata = localParticipantMetadataGet();
+    const ParticipantMetadataReactionItem item =
+        metadata.reactions.addGlobalReaction(reaction, m_clock.now().toMSecsSinceEpoch());
+    // A newer reaction replaces the stored timer without cancelling the
+    // earlier one: each reaction goes 10 s after it came.
+    const QString itemId = item.id;
+    m_reactionTimer = m_clock.startTimer(kReactionLifetimeMs, [this, itemId] {
+        detached(removeGlobalReaction(itemId), QStringLiteral("reaction_removal"));
+    });
+    auto publishing = publishMetadata(metadata);
+    co_await std::move(publishing);
+}
+
+QCoro::Task<> CallKit::removeGlobalReaction(QString itemId)
+{
+    ParticipantMetadata metadata = localParticipantMetadataGet();
+    metadata.reactions.delGlobalReaction(itemId);
+    auto publishing = publishMetadata(metadata);
+    co_await std::move(publishing);
+}
+
+QCoro::Task<> CallKit::localParticipantRaisedHand(bool raised)
+{
+    ParticipantMetadata metadata = localParticipantMetadataGet();
+    metadata.reactions.raisedHand = raised;
+    auto publishing = publishMetadata(metadata);
+    co_await std::move(publishing);
+}
+
+QCoro::Task<> CallKit::setCameraEnabled(bool enabled)
+{
+    if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
+        auto applying = local->setCameraEnabled(enabled);
+        co_await std::move(applying);
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CallKit::setScreenShareEnabled()
+{
+    if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
+        auto stopping = local->setScreenShareEnabled(false);
+        co_await std::move(stopping);
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<> CallKit::setScreenShareSource(QString sourceId)
+{
+    // The room opens the capture of the source as it publishes it, with its
+    // screen-share settings (1920 x 1080, 15 fps, 2.5 Mbit/s). Without a
+    // local participant there is nowhere to publish, so no capture is opened:
+    // nothing is left running.
+    if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
+        auto publishing = local->publishScreenShare(sourceId);
+        co_await std::move(publishing);
+    }
+    Q_EMIT changed();
+}
+
+void CallKit::selectParticipant(Participant *participant, bool screenShare)
+{
+    m_selected = participant ? SelectedParticipant{participant, screenShare}
+                             : SelectedParticipant{};
+    Q_EMIT changed();
+}
+
+} // namespace zel
