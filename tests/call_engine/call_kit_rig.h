@@ -2,11 +2,11 @@
 // session with one workspace, a fixed room token and a log recorder.
 #pragma once
 
+#include "api/rpc/api_config.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/support/agenda_tracker.h"
 #include "core/callkit/support/livekit_signal_decode_guard.h"
-#include "api/rpc/api_config.h"
 #include "fake_room.h"
 #include "utils/logger.h"
 
@@ -80,11 +80,10 @@ struct CallKitRig
     zel::ManualClock clock;
     zel::CallDiagnostics diagnostics{clock, [](const QString &, const QString &) {}};
     zel::LiveKitSignalDecodeGuard guard{diagnostics};
-    zel::AgendaTracker agenda{
-        zel::eventsController(),
-        [](QString, QString) -> QCoro::Task<std::shared_ptr<zel::ZelActor>> {
-            co_return std::shared_ptr<zel::ZelActor>();
-        }};
+    zel::AgendaTracker agenda{zel::eventsController(),
+                              [](QString, QString) -> QCoro::Task<std::shared_ptr<zel::ZelActor>> {
+                                  co_return std::shared_ptr<zel::ZelActor>();
+                              }};
     QList<QPointer<zel::FakeRoom>> rooms;
     QString territory = QStringLiteral("DE");
     QString version = QStringLiteral("3.4.5");
@@ -123,9 +122,8 @@ struct CallKitRig
                     return std::nullopt;
                 auto config = std::make_shared<zel::ApiConfig>();
                 config->livekitUrl = kRoomUrl;
-                return zel::ZelSelectedWorkspace::fromWorkspace(QStringLiteral("ws1"),
-                                                                QStringLiteral("Workspace"),
-                                                                config, {});
+                return zel::ZelSelectedWorkspace::fromWorkspace(
+                    QStringLiteral("ws1"), QStringLiteral("Workspace"), config, {});
             },
             [] { return qint64(7); },
         });

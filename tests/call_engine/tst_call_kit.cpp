@@ -45,17 +45,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("microphoneOn");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("roomCalls");
-        QTest::newRow("empty workspace") << QString() << QString() << qint64(0) << false
-                                         << QString("meeting") << QStringList();
-        QTest::newRow("chat meeting") << QString("ws1") << QString() << qint64(0) << false
-                                      << QString("meeting")
-                                      << QStringList{"connect", "setAttributes", "microphone"};
-        QTest::newRow("peer call") << QString("ws1") << QString() << qint64(42) << true
-                                   << QString("outgoing")
-                                   << QStringList{"connect", "setAttributes", "microphone"};
-        QTest::newRow("given call id") << QString("ws1") << QString("call-77") << qint64(0)
-                                       << false << QString("incoming")
-                                       << QStringList{"connect", "setAttributes", "microphone"};
+        QTest::newRow("empty workspace")
+            << QString() << QString() << qint64(0) << false << QString("meeting") << QStringList();
+        QTest::newRow("chat meeting")
+            << QString("ws1") << QString() << qint64(0) << false << QString("meeting")
+            << QStringList{"connect", "setAttributes", "microphone"};
+        QTest::newRow("peer call")
+            << QString("ws1") << QString() << qint64(42) << true << QString("outgoing")
+            << QStringList{"connect", "setAttributes", "microphone"};
+        QTest::newRow("given call id")
+            << QString("ws1") << QString("call-77") << qint64(0) << false << QString("incoming")
+            << QStringList{"connect", "setAttributes", "microphone"};
     }
     void startCall()
     {
@@ -314,9 +314,8 @@ private Q_SLOTS:
     {
         CallKitRig rig;
         int uncaught = 0;
-        setUncaughtHandler([&uncaught](const std::exception_ptr &, const QString &) {
-            ++uncaught;
-        });
+        setUncaughtHandler(
+            [&uncaught](const std::exception_ptr &, const QString &) { ++uncaught; });
         Outcome started;
         // Scripted as soon as the call's room exists (the workspace sign-in).
         rig.kit->setSession(CallSession{
@@ -584,10 +583,10 @@ private Q_SLOTS:
         QStringList keys;
         for (const auto &[key, value] : snapshot.items())
             keys << QString::fromStdString(key);
-        QCOMPARE(keys, QStringList({"mic_permission", "audio_route", "audio_session_active",
-                                    "lk_connection_state", "lk_local_participant",
-                                    "lk_mic_publication", "lk_mic_muted", "lk_mic_track_active",
-                                    "mic_enabled"}));
+        QCOMPARE(keys,
+                 QStringList({"mic_permission", "audio_route", "audio_session_active",
+                              "lk_connection_state", "lk_local_participant", "lk_mic_publication",
+                              "lk_mic_muted", "lk_mic_track_active", "mic_enabled"}));
         const QVariantMap live = rig.kit->diagnosticSnapshot();
         QCOMPARE(live.value("mic_permission").toString(), QStringLiteral("granted"));
         QCOMPARE(live.value("audio_route").toString(), QStringLiteral("unknown"));
@@ -662,7 +661,8 @@ private Q_SLOTS:
     void workspaceUnavailableText()
     {
         const CallWorkspaceUnavailable failure(QStringLiteral("ws-9"));
-        QCOMPARE(QString::fromUtf8(failure.what()), QStringLiteral("CallWorkspaceUnavailable: ws-9"));
+        QCOMPARE(QString::fromUtf8(failure.what()),
+                 QStringLiteral("CallWorkspaceUnavailable: ws-9"));
         QCOMPARE(CallTelemetrySession::errorCode(std::make_exception_ptr(failure)),
                  QStringLiteral("CallWorkspaceUnavailable"));
     }

@@ -191,9 +191,10 @@ private Q_SLOTS:
     {
         CallKit &kit = CallKit::instance();
         QVERIFY(kit.IsActiveCall());
-        const Json reply = m_bruno->rpc(QStringLiteral("meet/token/create"),
-                                        Json{{"accId", kWorkspace.toStdString()},
-                                             {"actorId", kGroupChat.toStdString()}})
+        const Json reply = m_bruno
+                               ->rpc(QStringLiteral("meet/token/create"),
+                                     Json{{"accId", kWorkspace.toStdString()},
+                                          {"actorId", kGroupChat.toStdString()}})
                                .json;
         const QString token = QString::fromStdString(reply["result"]["token"].get<std::string>());
         QVERIFY(!token.isEmpty());
@@ -271,8 +272,8 @@ private Q_SLOTS:
         const int before = int(m_logs.size());
         ZelRouter::instance().push(QStringLiteral("/settings"));
         QTRY_VERIFY_WITH_TIMEOUT(onTop<SettingsScreen>(), kFlowMs);
-        KitListRow *report = onTop<SettingsScreen>()->body()->row(
-            QStringLiteral("report_call_problem"));
+        KitListRow *report =
+            onTop<SettingsScreen>()->body()->row(QStringLiteral("report_call_problem"));
         QVERIFY(report);
         QTest::mouseClick(report, Qt::LeftButton, {}, QPoint(20, report->height() / 2));
         const auto reportLine = [this, before]() -> QString {

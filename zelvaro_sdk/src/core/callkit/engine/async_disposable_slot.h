@@ -11,8 +11,7 @@ namespace zel {
 // Holds at most one value together with the operation that disposes it. A
 // second value is refused until the first has been cleared, so two listeners
 // of a room can never be attached at once.
-template <class T>
-class AsyncDisposableSlot
+template <class T> class AsyncDisposableSlot
 {
 public:
     using Disposer = std::function<QCoro::Task<>(std::shared_ptr<T>)>;

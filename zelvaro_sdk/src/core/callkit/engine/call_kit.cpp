@@ -262,10 +262,9 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
         co_await std::move(retiring);
     }
     m_room = createNewRoom();
-    m_roomEvents.attach(m_room->createListener(),
-                        [](std::shared_ptr<RoomEventsListener> listener) {
-                            return listener->dispose();
-                        });
+    m_roomEvents.attach(m_room->createListener(), [](std::shared_ptr<RoomEventsListener> listener) {
+        return listener->dispose();
+    });
 
     if (m_reactionTimer) {
         m_clock.cancelTimer(m_reactionTimer);

@@ -113,9 +113,9 @@ public:
     // Ends the current call once; completes after the teardown.
     QCoro::Task<> endCall(QString reason = QStringLiteral("local_end"));
 
-    QCoro::Task<> setMicrophoneEnabledFixIOS(bool enabled,
-                                             MicrophoneRequestOrigin origin =
-                                                 MicrophoneRequestOrigin::ui);
+    QCoro::Task<>
+    setMicrophoneEnabledFixIOS(bool enabled,
+                               MicrophoneRequestOrigin origin = MicrophoneRequestOrigin::ui);
     QCoro::Task<> setCameraEnabled(bool enabled);
     // Only ever turns sharing off.
     QCoro::Task<> setScreenShareEnabled();

@@ -257,8 +257,8 @@ QCoro::Task<> CallKit::setScreenShareSource(QString sourceId)
 
 void CallKit::selectParticipant(Participant *participant, bool screenShare)
 {
-    m_selected = participant ? SelectedParticipant{participant, screenShare}
-                             : SelectedParticipant{};
+    m_selected =
+        participant ? SelectedParticipant{participant, screenShare} : SelectedParticipant{};
     Q_EMIT changed();
 }
 
