@@ -10,7 +10,10 @@
 #include "core/callkit/engine/client_attributes.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/uuid_v1.h"
+#include "utils/app_toast.h"
 #include "utils/detached.h"
+
+#include <QStackedWidget>
 
 #include <QtTest>
 
@@ -174,6 +177,49 @@ private Q_SLOTS:
         auto t2 = track(rig.kit->endCall(), &again);
         QVERIFY(again.done);
         QCOMPARE(ended, 1);
+    }
+
+    void joinFailureShowsTheToastOverTheWindow()
+    {
+        CallKitRig rig;
+        rig.tokenFails = true;
+        QStackedWidget host;
+        host.resize(400, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        ZelRouter::instance().setHost(&host);
+        QStringList toasts;
+        AppToast::setPresenter(
+            [&toasts](QWidget *, const QString &message) { toasts << message; });
+        Outcome started;
+        auto t = track(rig.kit->startCall(CallKitRig::chatMeeting()), &started);
+        QVERIFY(started.done);
+        AppToast::setPresenter({});
+        ZelRouter::instance().resetForTest();
+        QCOMPARE(toasts, QStringList{QStringLiteral(
+                             "Couldn't connect to the call. Check your connection and try again.")});
+    }
+
+    void roomFailuresGoThroughTheDecodeGuard()
+    {
+        CallKitRig rig;
+        QStringList uncaught;
+        setUncaughtHandler([&uncaught](const std::exception_ptr &, const QString &source) {
+            uncaught << source;
+        });
+        QVERIFY(rig.startMeeting());
+        rig.room()->failAsync(RoomError(RoomErrorKind::SignalDecode, QStringLiteral("truncated")));
+        rig.room()->failAsync(RoomError(RoomErrorKind::SignalDecode, QStringLiteral("truncated")));
+        QCOMPARE(rig.guard.count(), 2);
+        QVERIFY(uncaught.isEmpty());
+        rig.room()->failAsync(RoomError(RoomErrorKind::Negotiation, QStringLiteral("offer lost")));
+        QCOMPARE(uncaught.size(), 1);
+        // A new call counts from the start again.
+        QVERIFY(rig.startMeeting());
+        QCOMPARE(rig.guard.count(), 0);
+        rig.room()->failAsync(RoomError(RoomErrorKind::SignalDecode, QStringLiteral("truncated")));
+        QCOMPARE(rig.guard.count(), 1);
+        setUncaughtHandler({});
     }
 
     void roomEvents_data()

@@ -10,6 +10,8 @@
 #include "in_process_client.h"
 
 #include "api/http/request_factory.h"
+#include "api/rpc/api_config.h"
+#include "core/analytics/call/call_telemetry_session.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/callkit/call_kit_seam.h"
 #include "core/callkit/engine/call_kit.h"
@@ -21,6 +23,7 @@
 #include "kit_list_row.h"
 #include "models/participant_metadata.h"
 #include "providers/zel.h"
+#include "room_hub.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
 #include "stderr_capture.h"
@@ -81,10 +84,10 @@ class TestClientCall : public QObject
     std::unique_ptr<StderrCapture> m_stderr;
     std::unique_ptr<zeldev::DevServerFixture> m_server;
     std::unique_ptr<zeldev::TestClient> m_alice;
-    std::unique_ptr<zeldev::TestClient> m_bruno;
+    std::unique_ptr<zeldev::TestClient> m_peer;
     QTemporaryDir m_home;
     std::unique_ptr<EngineWindow> m_window;
-    std::unique_ptr<DevRoom> m_brunoRoom;
+    std::unique_ptr<DevRoom> m_peerRoom;
     QStringList m_analytics;
     QList<LogRecord> m_logs;
     int m_logListener = 0;
@@ -94,9 +97,9 @@ class TestClientCall : public QObject
         LocalParticipant *local = CallKit::instance().room()->localParticipant();
         return local ? local->identity() : QString();
     }
-    RemoteParticipant *aliceSeenByBruno() const
+    RemoteParticipant *aliceSeenByPeer() const
     {
-        return m_brunoRoom ? m_brunoRoom->remoteParticipant(aliceIdentity()) : nullptr;
+        return m_peerRoom ? m_peerRoom->remoteParticipant(aliceIdentity()) : nullptr;
     }
 
 private Q_SLOTS:
@@ -112,18 +115,18 @@ private Q_SLOTS:
         ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_analytics));
         QCoro::waitFor(ZelAnalytics::instance().initPosthog());
         m_logListener = Logger::addListener([this](const LogRecord &r) { m_logs << r; });
-        m_bruno = std::make_unique<zeldev::TestClient>(*m_server);
-        QVERIFY(!m_bruno->signIn(2).isEmpty());
+        m_peer = std::make_unique<zeldev::TestClient>(*m_server);
+        QVERIFY(!m_peer->signIn(3).isEmpty());
     }
 
     void cleanupTestCase()
     {
         Logger::removeListener(m_logListener);
-        if (m_brunoRoom)
-            QCoro::waitFor(m_brunoRoom->dispose());
-        m_brunoRoom.reset();
+        if (m_peerRoom)
+            QCoro::waitFor(m_peerRoom->dispose());
+        m_peerRoom.reset();
         m_window.reset();
-        m_bruno.reset();
+        m_peer.reset();
         m_alice.reset();
         m_server.reset();
     }
@@ -184,33 +187,34 @@ private Q_SLOTS:
         QTRY_VERIFY(!kit.room()->localParticipant()->isMicrophoneEnabled());
     }
 
-    // Bruno joins the same room with a room of his own and sees the client's
-    // attributes, its raised hand and its reaction; his own hand reaches the
-    // engine.
+    // Chiara (a member of the chat) joins the same room with a room of her own and sees the
+    // client's attributes, its raised hand and its reaction; her own hand reaches the engine.
     void secondParticipantSeesAttributesHandAndReaction()
     {
         CallKit &kit = CallKit::instance();
         QVERIFY(kit.IsActiveCall());
-        const Json reply = m_bruno
+        const Json reply = m_peer
                                ->rpc(QStringLiteral("meet/token/create"),
                                      Json{{"accId", kWorkspace.toStdString()},
                                           {"actorId", kGroupChat.toStdString()}})
                                .json;
+        QVERIFY2(reply.contains("result") && reply["result"].contains("token"),
+                 reply.dump().c_str());
         const QString token = QString::fromStdString(reply["result"]["token"].get<std::string>());
         QVERIFY(!token.isEmpty());
-        m_brunoRoom = std::make_unique<DevRoom>(RoomOptions{}, m_server->tls());
+        m_peerRoom = std::make_unique<DevRoom>(RoomOptions{}, m_server->tls());
         const QString url = zelNotifier().state().workspace->config->livekitUrl;
         Done joined;
-        auto t = run(m_brunoRoom->connect(url, token, {}), &joined);
+        auto t = run(m_peerRoom->connect(url, token, {}), &joined);
         QTRY_VERIFY_WITH_TIMEOUT(joined.done, kFlowMs);
         QVERIFY2(joined.error.isEmpty(), qPrintable(joined.error));
-        QTRY_VERIFY_WITH_TIMEOUT(aliceSeenByBruno(), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(aliceSeenByPeer(), kFlowMs);
         // The engine heard him join.
         QTRY_COMPARE(kit.room()->remoteParticipants().size(), 1);
 
         QTRY_VERIFY_WITH_TIMEOUT(
-            aliceSeenByBruno()->attributes().contains(QStringLiteral("zel.client")), kFlowMs);
-        const RoomAttributes attributes = aliceSeenByBruno()->attributes();
+            aliceSeenByPeer()->attributes().contains(QStringLiteral("zel.client")), kFlowMs);
+        const RoomAttributes attributes = aliceSeenByPeer()->attributes();
         QCOMPARE(attributes.value(QStringLiteral("zel.client")), QStringLiteral("linux"));
         QCOMPARE(attributes.value(QStringLiteral("zel.form")), QStringLiteral("desktop"));
         QVERIFY(!attributes.value(QStringLiteral("zel.app")).isEmpty());
@@ -223,26 +227,26 @@ private Q_SLOTS:
 
         Done hand;
         auto t2 = run(kit.localParticipantRaisedHand(true), &hand);
-        QTRY_VERIFY_WITH_TIMEOUT(metadataOf(aliceSeenByBruno()).reactions.raisedHand, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(metadataOf(aliceSeenByPeer()).reactions.raisedHand, kFlowMs);
 
         Done reaction;
         auto t3 = run(kit.localParticipantAddGlobalReaction(QStringLiteral("👏")), &reaction);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !metadataOf(aliceSeenByBruno()).reactions.globalReactions.isEmpty(), kFlowMs);
-        const auto item = metadataOf(aliceSeenByBruno()).reactions.globalReactions.first();
+        QTRY_VERIFY_WITH_TIMEOUT(!metadataOf(aliceSeenByPeer()).reactions.globalReactions.isEmpty(),
+                                 kFlowMs);
+        const auto item = metadataOf(aliceSeenByPeer()).reactions.globalReactions.first();
         QCOMPARE(item.emoji, QStringLiteral("👏"));
         QVERIFY(item.id.startsWith(QStringLiteral("👏-")));
-        QVERIFY(metadataOf(aliceSeenByBruno()).reactions.raisedHand);
+        QVERIFY(metadataOf(aliceSeenByPeer()).reactions.raisedHand);
 
-        // Bruno raises his hand: the engine counts it.
-        const QString brunoIdentity = m_brunoRoom->localParticipant()->identity();
-        ParticipantMetadata his;
-        his.reactions.raisedHand = true;
-        Done brunoHand;
-        auto t4 = run(m_brunoRoom->localParticipant()->setMetadata(
-                          QString::fromStdString(his.toJson().dump())),
-                      &brunoHand);
-        QTRY_VERIFY_WITH_TIMEOUT(kit.raisedHands().contains(brunoIdentity), kFlowMs);
+        // Chiara raises her hand: the engine counts it.
+        const QString peerIdentity = m_peerRoom->localParticipant()->identity();
+        ParticipantMetadata hers;
+        hers.reactions.raisedHand = true;
+        Done peerHand;
+        auto t4 = run(m_peerRoom->localParticipant()->setMetadata(
+                          QString::fromStdString(hers.toJson().dump())),
+                      &peerHand);
+        QTRY_VERIFY_WITH_TIMEOUT(kit.raisedHands().contains(peerIdentity), kFlowMs);
     }
 
     // A scripted participant that shares its screen takes the spotlight; its
@@ -301,8 +305,8 @@ private Q_SLOTS:
         QCOMPARE(CallKitActiveCall().activeActorId(), std::nullopt);
         auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
         QTRY_VERIFY(!mini->isVisible());
-        // Bruno sees the client leave.
-        QTRY_VERIFY_WITH_TIMEOUT(m_brunoRoom->remoteParticipants().isEmpty(), kFlowMs);
+        // Chiara sees the client leave.
+        QTRY_VERIFY_WITH_TIMEOUT(m_peerRoom->remoteParticipants().isEmpty(), kFlowMs);
     }
 
     // No token minted during the run is in a log line, the stored call

@@ -1,5 +1,6 @@
 // The engine's side of the room: its events, the client attributes, the
 // metadata reactions and raised hands, and the screen-share spotlight.
+#include "api/api_failure.h"
 #include "core/analytics/call/call_telemetry_session.h"
 #include "core/analytics/call/thermal_video_governor.h"
 #include "core/callkit/engine/call_kit.h"
@@ -95,12 +96,19 @@ QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemet
 {
     detached(publishClientAttributes(), QStringLiteral("client_attributes"));
     QPointer<Room> room = m_room.get();
-    if (room) {
+    if (!room)
+        co_return;
+    std::exception_ptr failure;
+    try {
         auto asking = room->serverId();
         const QString sid = co_await std::move(asking);
         if (telemetry)
             telemetry->connected(sid);
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure)
+        slog().warning(QStringLiteral("[CallKit] room sid unavailable"), errorText(failure));
 }
 
 void CallKit::onDisconnected(const QString &reason)
