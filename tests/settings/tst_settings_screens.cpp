@@ -298,8 +298,11 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith(QLatin1String("zel call diagnostic report ")),
                  qPrintable(lines[0]));
-        QVERIFY(lines[0].contains(QLatin1String("active_call=false")));
-        QVERIFY(lines[0].contains(QLatin1String("connection_state=disconnected")));
+        // The engine's snapshot of a room that never connected.
+        QVERIFY2(lines[0].contains(QLatin1String("lk_connection_state=disconnected")),
+                 qPrintable(lines[0]));
+        QVERIFY(lines[0].contains(QLatin1String("lk_local_participant=false")));
+        QVERIFY(lines[0].contains(QLatin1String("mic_enabled=false")));
         QVERIFY(!lines[0].contains(QLatin1String("token"), Qt::CaseInsensitive));
         QTRY_VERIFY(Storage::settings().contains(QStringLiteral("review_last_issue_ms")));
         QCOMPARE(Storage::settings().value(QStringLiteral("review_good_calls")).toInt(), 0);
