@@ -113,7 +113,7 @@ void CallTelemetrySession::report(const QString &entry, Json fields, bool withSt
                 all[it.key()] = it.value();
         }
     }
-    m_diagnostics.add(entry, all);
+    m_diagnostics.add(entry, std::move(all));
 }
 
 ZelEvent CallTelemetrySession::correlated(const ZelEvent &event, const QString &operationId) const
