@@ -49,8 +49,8 @@ size_t validSequence(const std::string &s, size_t i)
     return len;
 }
 
-// The text with every invalid sequence replaced by U+FFFD; valid text is left as it is.
-bool repairUtf8(std::string &s)
+// Where the first invalid sequence starts, or the size when there is none.
+size_t firstInvalid(const std::string &s)
 {
     size_t i = 0;
     while (i < s.size()) {
@@ -59,6 +59,14 @@ bool repairUtf8(std::string &s)
             break;
         i += n;
     }
+    return i;
+}
+
+// Replaces every invalid sequence by U+FFFD; valid text is left as it is.
+// True when something was replaced.
+bool repairUtf8(std::string &s)
+{
+    size_t i = firstInvalid(s);
     if (i == s.size())
         return false;
     std::string out = s.substr(0, i);
@@ -77,30 +85,35 @@ bool repairUtf8(std::string &s)
     return true;
 }
 
-// A copy of the value that the encoder accepts: every key and text repaired.
-Json encodable(const Json &value)
+// Makes the value acceptable to the encoder in place: every key and text repaired.
+void makeEncodable(Json &value)
 {
     if (value.is_string()) {
-        std::string s = value.get<std::string>();
-        repairUtf8(s);
-        return s;
-    }
-    if (value.is_object()) {
-        Json out = Json::object();
-        for (auto it = value.begin(); it != value.end(); ++it) {
-            std::string key = it.key();
-            repairUtf8(key);
-            out[key] = encodable(it.value());
-        }
-        return out;
+        repairUtf8(value.get_ref<std::string &>());
+        return;
     }
     if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto &v : value)
-            out.push_back(encodable(v));
-        return out;
+        for (Json &v : value)
+            makeEncodable(v);
+        return;
     }
-    return value;
+    if (!value.is_object())
+        return;
+    bool badKey = false;
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        badKey = badKey || firstInvalid(it.key()) != it.key().size();
+        makeEncodable(it.value());
+    }
+    if (!badKey)
+        return;
+    // Keys cannot be renamed in place: rebuild the object in its order.
+    Json rebuilt = Json::object();
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        std::string key = it.key();
+        repairUtf8(key);
+        rebuilt[key] = std::move(it.value());
+    }
+    value = std::move(rebuilt);
 }
 
 } // namespace
@@ -125,15 +138,21 @@ CallDiagnostics::CallDiagnostics(Clock &clock, StoreWriter writer, QObject *pare
 
 void CallDiagnostics::add(const QString &event, const nlohmann::ordered_json &fields)
 {
+    add(event, nlohmann::ordered_json(fields));
+}
+
+void CallDiagnostics::add(const QString &event, nlohmann::ordered_json &&fields)
+{
     Entry entry = Entry::object();
     entry["at"] = m_clock.now().toUTC().toString(Qt::ISODateWithMs).toStdString();
     entry["event"] = event.toStdString();
     if (fields.is_object()) {
         for (auto it = fields.begin(); it != fields.end(); ++it)
-            entry[it.key()] = it.value();
+            entry[it.key()] = std::move(it.value());
     }
     // Repaired now: an entry the encoder refuses would block every later write.
-    m_ring.push_back(encodable(entry));
+    makeEncodable(entry);
+    m_ring.push_back(std::move(entry));
     while (int(m_ring.size()) > kCapacity)
         m_ring.pop_front();
     if (m_flushPending)

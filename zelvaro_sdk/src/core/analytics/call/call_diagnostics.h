@@ -40,6 +40,7 @@ public:
     // and schedules one write for this turn of the event loop. Text that is not
     // valid UTF-8 is repaired here, so no entry can keep the ring from being written.
     void add(const QString &event, const nlohmann::ordered_json &fields = {});
+    void add(const QString &event, nlohmann::ordered_json &&fields);
 
     // Writes the whole ring now; completes when written or when the write failed.
     QCoro::Task<> flush();

@@ -98,21 +98,22 @@ ZelEventParameters CallTelemetrySession::correlationParameters() const
 
 void CallTelemetrySession::report(const QString &entry, Json fields, bool withState)
 {
-    try {
-        Json all = correlation();
-        for (auto it = fields.begin(); it != fields.end(); ++it)
-            all[it.key()] = std::move(it.value());
-        if (withState && m_snapshot) {
-            const Json state = m_snapshot();
-            if (state.is_object()) {
-                for (auto it = state.begin(); it != state.end(); ++it)
-                    all[it.key()] = it.value();
-            }
+    Json all = correlation();
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        all[it.key()] = std::move(it.value());
+    if (withState && m_snapshot) {
+        Json state;
+        try {
+            state = m_snapshot();
+        } catch (...) {
+            // A failing state provider costs the state keys, never the entry.
         }
-        m_diagnostics.add(entry, all);
-    } catch (...) {
-        // A failing state provider costs the entry, never the caller.
+        if (state.is_object()) {
+            for (auto it = state.begin(); it != state.end(); ++it)
+                all[it.key()] = it.value();
+        }
     }
+    m_diagnostics.add(entry, std::move(all));
 }
 
 ZelEvent CallTelemetrySession::correlated(const ZelEvent &event, const QString &operationId) const

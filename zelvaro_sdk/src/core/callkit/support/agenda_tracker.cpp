@@ -25,7 +25,7 @@ AgendaTracker::AgendaTracker(EventsController &stream, ActorLoader loader, QObje
 
 void AgendaTracker::start(const QString &workspaceId, const QString &actorId)
 {
-    apply(AgendaOrder());
+    reset();
     m_subscription.cancel();
     m_actorId = actorId;
     if (actorId.isEmpty())
@@ -38,7 +38,15 @@ void AgendaTracker::stop()
 {
     m_subscription.cancel();
     m_actorId.clear();
-    apply(AgendaOrder());
+    reset();
+}
+
+void AgendaTracker::reset()
+{
+    if (m_order.isEmpty())
+        return;
+    m_order = AgendaOrder();
+    Q_EMIT changed();
 }
 
 QCoro::Task<> AgendaTracker::load(QString workspaceId, QString actorId)

@@ -33,11 +33,11 @@ public:
     const QString &actorId() const { return m_actorId; }
     bool isListening() const { return m_subscription.isActive(); }
 
-    // For a new call: the empty order, the previous subscription cancelled;
-    // with an actor, a new subscription and a load that is not waited for.
-    // A load that answers after another start (or a stop) is dropped.
+    // For a new call: the empty order (emits changed() when it was not), the previous subscription
+    // cancelled; with an actor, a new subscription and a load that is not waited for. A load that
+    // answers after another start (or a stop) is dropped.
     void start(const QString &workspaceId, const QString &actorId);
-    // The call ended: no subscription, the empty order.
+    // The call ended: no subscription, the empty order (emits changed() when it was not).
     void stop();
 
     // The position of a participant (identity, its "userId" attribute).
@@ -56,6 +56,8 @@ Q_SIGNALS:
 private:
     QCoro::Task<> load(QString workspaceId, QString actorId);
     void onEvent(const EventMsg &event);
+    // Back to the empty order without a log line.
+    void reset();
 
     EventsController &m_stream;
     ActorLoader m_loader;
