@@ -189,24 +189,23 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         ZelRouter::instance().setHost(&host);
         QStringList toasts;
-        AppToast::setPresenter(
-            [&toasts](QWidget *, const QString &message) { toasts << message; });
+        AppToast::setPresenter([&toasts](QWidget *, const QString &message) { toasts << message; });
         Outcome started;
         auto t = track(rig.kit->startCall(CallKitRig::chatMeeting()), &started);
         QVERIFY(started.done);
         AppToast::setPresenter({});
         ZelRouter::instance().resetForTest();
-        QCOMPARE(toasts, QStringList{QStringLiteral(
-                             "Couldn't connect to the call. Check your connection and try again.")});
+        QCOMPARE(toasts,
+                 QStringList{QStringLiteral(
+                     "Couldn't connect to the call. Check your connection and try again.")});
     }
 
     void roomFailuresGoThroughTheDecodeGuard()
     {
         CallKitRig rig;
         QStringList uncaught;
-        setUncaughtHandler([&uncaught](const std::exception_ptr &, const QString &source) {
-            uncaught << source;
-        });
+        setUncaughtHandler(
+            [&uncaught](const std::exception_ptr &, const QString &source) { uncaught << source; });
         QVERIFY(rig.startMeeting());
         rig.room()->failAsync(RoomError(RoomErrorKind::SignalDecode, QStringLiteral("truncated")));
         rig.room()->failAsync(RoomError(RoomErrorKind::SignalDecode, QStringLiteral("truncated")));
@@ -587,6 +586,27 @@ private Q_SLOTS:
         QCOMPARE(rig.kit->callGeneration(), 2);
         // At most one room is ever connected; the retired one is freed.
         QTRY_VERIFY(!first);
+    }
+
+    void sameCallKeepsItsTelemetry()
+    {
+        CallKitRig rig;
+        CallOptions options = CallKitRig::chatMeeting();
+        options.callId = QStringLiteral("call-77");
+        QVERIFY(rig.startMeeting(options));
+        const auto first = rig.kit->telemetry();
+        // The same call joined again keeps its telemetry (a new room all the same).
+        QPointer<FakeRoom> firstRoom = rig.room();
+        QVERIFY(rig.startMeeting(options));
+        QCOMPARE(rig.kit->telemetry(), first);
+        QVERIFY(!first->ended());
+        QVERIFY(rig.room() != firstRoom);
+        // Another call ends it as superseded and starts its own.
+        options.callId = QStringLiteral("call-78");
+        QVERIFY(rig.startMeeting(options));
+        QVERIFY(rig.kit->telemetry() != first);
+        QVERIFY(first->ended());
+        QCOMPARE(rig.kit->telemetry()->callId(), QStringLiteral("call-78"));
     }
 
     void screenShareSource()
