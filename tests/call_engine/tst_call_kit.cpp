@@ -4,12 +4,14 @@
 #include "call_kit_rig.h"
 
 #include "core/analytics/call/call_telemetry_session.h"
+#include "core/analytics/zel_analytics.h"
 #include "core/callkit/engine/async_disposable_slot.h"
 #include "core/callkit/engine/call_kit_active_call.h"
 #include "core/callkit/engine/call_workspace_unavailable.h"
 #include "core/callkit/engine/client_attributes.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/uuid_v1.h"
+#include "fake_analytics_client.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 
@@ -156,8 +158,21 @@ private Q_SLOTS:
                 },
                 [] { return qint64(7); }});
         }
+        QStringList analytics;
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&analytics));
+        Outcome analyticsOn;
+        auto ta = track(ZelAnalytics::instance().initPosthog(), &analyticsOn);
         auto t = track(rig.kit->startCall(options), &started);
         QVERIFY(started.done);
+        ZelAnalytics::instance().resetForTest();
+        const QStringList afterEnd = analytics.filter(QStringLiteral("mic_request_after_end"));
+        QCOMPARE(afterEnd.size(), 1);
+        QVERIFY2(afterEnd[0].contains(QLatin1String("target=off")) &&
+                     afterEnd[0].contains(QLatin1String("origin=initial")) &&
+                     afterEnd[0].contains(QLatin1String("call_id=")),
+                 qPrintable(afterEnd[0]));
+        for (const QString &event : analytics)
+            QVERIFY(!event.contains(kRoomToken));
         // A failed join is handled inside: the start completes normally.
         QVERIFY2(!started.error, qPrintable(started.errorText()));
         QTRY_VERIFY(rig.kit->ended());

@@ -6,6 +6,8 @@
 #include "api/rpc/rpc_meet.h"
 #include "core/analytics/call/call_telemetry_session.h"
 #include "core/analytics/call/thermal_video_governor.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
 #include "core/callkit/engine/call_workspace_unavailable.h"
 #include "core/callkit/engine/client_attributes.h"
 #include "core/callkit/engine/overlay_toast.h"
@@ -464,6 +466,13 @@ QCoro::Task<> CallKit::setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigi
                        (enabled ? QStringLiteral("true") : QStringLiteral("false")) +
                        QStringLiteral(" origin=") + microphoneRequestOriginName(origin) +
                        QStringLiteral(" call_id=") + m_options.callId);
+        try {
+            ZelAnalytics::instance().track(ZelEvents::micRequestAfterEnd(
+                enabled, microphoneRequestOriginName(origin), m_options.callId));
+        } catch (const std::exception &e) {
+            slog().warning(QStringLiteral("mic_request_after_end report failed: ") +
+                           QString::fromUtf8(e.what()));
+        }
         co_return;
     }
     // The microphone pipeline's request queue comes later; for now the local
