@@ -127,6 +127,9 @@ AttachmentsWidget::AttachmentsWidget(std::shared_ptr<ZelActor> actor, QWidget *p
 QCoro::Task<QList<Attachment>> AttachmentsWidget::loadPage(std::shared_ptr<ZelActor> actor,
                                                            int offset, int limit)
 {
+    // An actor not stored on a server (a draft, a sample) has no files to ask for.
+    if (actor->id.isEmpty() || actor->accId.isEmpty())
+        co_return {};
     auto call = zelApi().attachment.list(actor->accId, actor->id, limit, offset);
     const RpcAttachmentList page = co_await std::move(call);
     co_return page.attachments;

@@ -43,6 +43,8 @@ public:
     // The extension drawn under the glyph, or empty.
     QString extensionLabel() const;
     bool showsPicture() const { return !m_picture.isNull(); }
+    // The decoded picture's bytes this tile holds (0 without one).
+    qint64 pictureBytes() const { return m_picture.sizeInBytes(); }
     // True once the picture's load ended (either way); always true for other kinds.
     bool settled() const { return m_settled; }
 
