@@ -322,10 +322,12 @@ void AttachmentsWidget::placeAddButton()
 {
     if (!m_add)
         return;
-    m_add->adjustSize();
-    const QSize size = m_add->sizeHint();
-    const int x = layoutDirection() == Qt::RightToLeft ? 16 : width() - 16 - size.width();
-    m_add->setGeometry(x, height() - 16 - size.height(), size.width(), size.height());
+    // The drawn button (not its shadow room) sits 16 from the bottom and the end.
+    m_add->resize(m_add->sizeHint());
+    const QRect drawn = m_add->buttonRect();
+    const int x =
+        layoutDirection() == Qt::RightToLeft ? 16 - drawn.left() : width() - 16 - drawn.right() - 1;
+    m_add->move(x, height() - 16 - drawn.bottom() - 1);
     m_add->raise();
 }
 
