@@ -114,6 +114,10 @@ QWidget *mediaViewerPage()
 
     auto *right = new QWidget;
     new ZelThemeScope(right, ZelTheme::dark());
+    // The reader sits on the gallery's black.
+    right->setObjectName(QStringLiteral("galleryReaderBackdrop"));
+    right->setAttribute(Qt::WA_StyledBackground);
+    right->setStyleSheet(QStringLiteral("#galleryReaderBackdrop { background: black; }"));
     auto *rightColumn = new QVBoxLayout(right);
     rightColumn->setContentsMargins(0, 0, 0, 0);
     auto *text = new TxtPreviewScreen(QString(), QStringLiteral("meeting-notes.txt"));

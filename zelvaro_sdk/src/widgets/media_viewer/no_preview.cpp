@@ -26,8 +26,7 @@ NoPreview::NoPreview(QString title, QWidget *parent)
         m_title->setObjectName(QStringLiteral("noPreviewTitle"));
         m_title->setAlignment(Qt::AlignHCenter);
         m_title->setWordWrap(true);
-        m_title->setMaximumWidth(420);
-        column->addWidget(m_title, 0, Qt::AlignHCenter);
+        column->addWidget(m_title);
     }
     m_heading = zelMakeLabel({}, this);
     m_heading->setObjectName(QStringLiteral("noPreviewHeading"));
@@ -37,21 +36,23 @@ NoPreview::NoPreview(QString title, QWidget *parent)
     m_hint->setObjectName(QStringLiteral("noPreviewHint"));
     m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setWordWrap(true);
-    m_hint->setMaximumWidth(420);
-    column->addWidget(m_hint, 0, Qt::AlignHCenter);
+    column->addWidget(m_hint);
     column->addStretch(1);
     retranslate();
 }
 
 void NoPreview::applyTheme()
 {
+    // The viewer's pages are always on black.
+    const ZelColor white(0xFFFFFFFFu);
+    const ZelColor muted(0xB3FFFFFFu);
     if (m_title) {
-        zelStyleLabel(m_title, zelText().titleMedium, zel().textPrimary);
+        zelStyleLabel(m_title, zelText().titleMedium, white);
         // At most two lines.
         m_title->setMaximumHeight(int(2 * zelText().titleMedium.lineHeight()) + 2);
     }
-    zelStyleLabel(m_heading, zelText().titleSmall, zel().textPrimary);
-    zelStyleLabel(m_hint, zelText().bodyMedium, zel().textSecondary);
+    zelStyleLabel(m_heading, zelText().titleSmall, white);
+    zelStyleLabel(m_hint, zelText().bodyMedium, muted);
 }
 
 void NoPreview::retranslate()

@@ -134,10 +134,11 @@ void TxtPreviewScreen::applyTheme()
 {
     if (!m_view)
         return;
-    QPalette pal = m_view->palette();
-    pal.setColor(QPalette::Base, zel().surface.q());
-    pal.setColor(QPalette::Text, zel().textPrimary.q());
-    m_view->setPalette(pal);
+    // Light text straight on the viewer's black.
+    m_view->setStyleSheet(QStringLiteral(
+        "QListView { background: transparent; color: white; border: none; }"
+        "QListView::item:selected { background: rgba(255,255,255,60); color: white; }"));
+    m_view->viewport()->setAutoFillBackground(false);
     m_view->setFont(zelText().bodyMedium.font());
 }
 
