@@ -6,7 +6,6 @@
 #include "bottom_action_sheet.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/channel_call.h"
 #include "file_picker_menu.h"
 #include "kit_empty_state.h"
 #include "screens/attachments/attachment_row.h"
@@ -16,6 +15,7 @@
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "widgets/dialogs/show_media_viewer.h"
+#include "widgets/media_viewer/platform_share.h"
 #include "zel_floating_button.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -60,17 +60,6 @@ QString glyphAsset(FileGlyph glyph)
     return zelIconPath("files__file.svg");
 }
 
-QCoro::Task<> shareOnPlatform(QString text)
-{
-    engine::ValueMap args;
-    args.emplace_back(engine::Value("text"), engine::Value(text));
-    try {
-        co_await invokeChannelMethod(QStringLiteral("zelvaro/sharing"), QStringLiteral("share"),
-                                     engine::Value(std::move(args)));
-    } catch (const std::exception &e) {
-        attachmentsLog().warning(QStringLiteral("Sharing failed"), QString::fromUtf8(e.what()));
-    }
-}
 } // namespace
 
 AttachmentsWidget::AttachmentsWidget(std::shared_ptr<ZelActor> actor, QWidget *parent)
@@ -206,7 +195,7 @@ void AttachmentsWidget::showMenu(const Attachment &attachment)
 void AttachmentsWidget::share(const Attachment &attachment)
 {
     track("share");
-    detached(shareOnPlatform(shareTextFor(attachment)), QStringLiteral("attachments_share"));
+    detached(sharePlainText(shareTextFor(attachment)), QStringLiteral("attachments_share"));
 }
 
 void AttachmentsWidget::copyLink(const Attachment &attachment)

@@ -4,12 +4,11 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/app_settings.h"
-#include "core/channel_call.h"
 #include "core/zelvaro_sdk.h"
 #include "theme/zel_theme.h"
 #include "utils/detached.h"
-#include "utils/logger.h"
 #include "widgets/media_viewer/file_viewer.h"
+#include "widgets/media_viewer/platform_share.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 #include "zel_media_query.h"
@@ -43,19 +42,6 @@ QToolButton *roundButton(const char *icon, const QString &name, QWidget *parent)
                                     "border-radius: 22px; } QToolButton:hover { background: "
                                     "rgba(255,255,255,40); }"));
     return b;
-}
-
-QCoro::Task<> shareOnSheet(QString text)
-{
-    engine::ValueMap args;
-    args.emplace_back(engine::Value("text"), engine::Value(text));
-    try {
-        co_await invokeChannelMethod(QStringLiteral("zelvaro/sharing"), QStringLiteral("share"),
-                                     engine::Value(std::move(args)));
-    } catch (const std::exception &e) {
-        Logger::named(QStringLiteral("MediaViewer"))
-            .warning(QStringLiteral("Sharing failed: ") + QString::fromUtf8(e.what()));
-    }
 }
 
 // The dark theme of the application's settings (the design's dark theme
@@ -212,7 +198,7 @@ void GalleryViewer::share()
 {
     ZelAnalytics::instance().track(
         ZelEvents::uiControl(QStringLiteral("file_viewer"), QStringLiteral("share")));
-    detached(shareOnSheet(shareText()), QStringLiteral("file_viewer_share"));
+    detached(sharePlainText(shareText()), QStringLiteral("file_viewer_share"));
 }
 
 void GalleryViewer::close()
