@@ -1,5 +1,6 @@
 #include "printing_plugin.h"
 
+#include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPrintDialog>
@@ -8,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <optional>
 
 namespace zel_plugins {
 
@@ -78,9 +80,8 @@ void PrintingPlugin::handle(const engine::MethodCall &call,
         return;
     }
     auto file = std::make_shared<QTemporaryFile>();
-    if (!file->open()
-        || file->write(reinterpret_cast<const char *>(bytes->data()), qint64(bytes->size()))
-               != qint64(bytes->size())) {
+    if (!file->open() || file->write(reinterpret_cast<const char *>(bytes->data()),
+                                     qint64(bytes->size())) != qint64(bytes->size())) {
         result->error(QStringLiteral("io_error"), QStringLiteral("The document cannot be staged"));
         return;
     }
@@ -90,6 +91,27 @@ void PrintingPlugin::handle(const engine::MethodCall &call,
     const QString name = stringArg(call.arguments, "name");
     if (!name.isEmpty())
         printer->setDocName(name);
+
+    // The page formats on offer: the printer starts on the first one it knows.
+    if (const engine::Value *formats = call.arguments.find("pageFormats")) {
+        const auto *list = formats->get<engine::ValueList>();
+        std::optional<QPageSize> chosen;
+        for (const engine::Value &f : list ? *list : engine::ValueList()) {
+            const QString name = f.toQString();
+            if (name == QLatin1String("A4"))
+                chosen = QPageSize(QPageSize::A4);
+            else if (name == QLatin1String("Letter"))
+                chosen = QPageSize(QPageSize::Letter);
+            if (chosen)
+                break;
+        }
+        if (!chosen) {
+            result->error(QStringLiteral("argument_error"),
+                          QStringLiteral("No known page format among pageFormats"));
+            return;
+        }
+        printer->setPageSize(*chosen);
+    }
 
     const QString output = stringArg(call.arguments, "outputFile");
     if (!output.isEmpty()) {

@@ -10,10 +10,12 @@ namespace zel_plugins {
 
 // Printing on "zelvaro/printing":
 //   "printingInfo" → {canPrint: bool, printers: [names], defaultPrinter: name-or-null}
-//   "printPdf" {bytes, name, outputFile?} → true when printed, false when the
+//   "printPdf" {bytes, name, pageFormats?, outputFile?} → true when printed, false when the
 //   user cancelled the print dialog; error "invalid_pdf" for a document that
 //   cannot be read. With outputFile the document is printed into that PDF file
-//   without a dialog (the "save as PDF" destination).
+//   without a dialog (the "save as PDF" destination). pageFormats names the
+//   formats on offer ("A4", "Letter"); the printer starts on the first known
+//   one, and a list with none known is an "argument_error".
 class PrintingPlugin : public ChannelPlugin
 {
 public:

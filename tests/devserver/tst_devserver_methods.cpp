@@ -75,6 +75,9 @@ private Q_SLOTS:
     void uploadAttachDownload();
     void downloadNamesAreChecked_data();
     void downloadNamesAreChecked();
+    void demoFilesDownload_data();
+    void demoFilesDownload();
+    void demoFilesPaging();
     void linksAndRest();
     void accessAndInvites();
     void notifications();
@@ -464,6 +467,99 @@ void TstDevServerMethods::downloadNamesAreChecked()
     QFETCH(QString, path);
     QFETCH(int, status);
     QCOMPARE(m_alice->send("GET", path).status, status);
+}
+
+void TstDevServerMethods::demoFilesDownload_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("head");
+    QTest::newRow("pdf") << QStringLiteral("seed-files-guide.pdf") << 200
+                         << QByteArray("application/pdf") << QByteArray("%PDF");
+    QTest::newRow("jpeg") << QStringLiteral("seed-files-cover.jpg") << 200
+                          << QByteArray("image/jpeg") << QByteArray("\xff\xd8\xff");
+    QTest::newRow("crlf text") << QStringLiteral("seed-files-notes.txt") << 200
+                               << QByteArray("text/plain") << QByteArray("Agenda\r\n");
+    QTest::newRow("latin-1 text") << QStringLiteral("seed-files-legacy.txt") << 200
+                                  << QByteArray("text/plain") << QByteArray("Caf\xe9");
+    QTest::newRow("csv") << QStringLiteral("seed-files-budget.csv") << 200 << QByteArray("text/csv")
+                         << QByteArray("item,amount\n");
+    QTest::newRow("html") << QStringLiteral("seed-files-landing.html") << 200
+                          << QByteArray("text/html") << QByteArray("<html>");
+    QTest::newRow("wav") << QStringLiteral("seed-files-chime.wav") << 200 << QByteArray("audio/wav")
+                         << QByteArray("RIFF");
+    QTest::newRow("video") << QStringLiteral("seed-files-teaser.mp4") << 200
+                           << QByteArray("video/mp4") << QByteArray();
+    QTest::newRow("unregistered") << QStringLiteral("seed-files-scene.zmodel") << 200
+                                  << QByteArray("application/x-zelvaro-model")
+                                  << QByteArray("ZMODEL1");
+    QTest::newRow("stored file missing")
+        << QStringLiteral("seed-files-lost.pdf") << 404 << QByteArray() << QByteArray();
+    QTest::newRow("unknown file") << QStringLiteral("seed-files-nothing.pdf") << 404 << QByteArray()
+                                  << QByteArray();
+}
+
+void TstDevServerMethods::demoFilesDownload()
+{
+    QFETCH(QString, name);
+    QFETCH(int, status);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, head);
+    const HttpResult got = m_alice->send("GET", QStringLiteral("/api/1.0/download/") + name);
+    QCOMPARE(got.status, status);
+    if (status != 200)
+        return;
+    QCOMPARE(got.contentType, type);
+    QVERIFY2(got.body.startsWith(head), got.body.left(16).toHex().constData());
+    // Without a session nobody reads it.
+    TestClient anonymous(m_fixture);
+    QCOMPARE(anonymous.send("GET", QStringLiteral("/api/1.0/download/") + name).status, 401);
+}
+
+void TstDevServerMethods::demoFilesPaging()
+{
+    auto page = [this](const char *actor, int limit, int offset) {
+        return ok(QStringLiteral("attachment/by-actor/list"), Json{{"accId", "ws-acme"},
+                                                                   {"actorId", actor},
+                                                                   {"limit", limit},
+                                                                   {"offset", offset}})["list"];
+    };
+    // The kickoff files, newest first: the guide before the cover picture.
+    const Json kickoff = page("acme-event-kickoff", 30, 0);
+    QVERIFY(kickoff.size() >= 11);
+    QVERIFY(kickoff[0]["title"] == "brand-guide.pdf");
+    QVERIFY(kickoff[1]["title"] == "cover.jpg");
+    // The oversized log is announced with its real size.
+    bool logSeen = false;
+    for (const Json &a : kickoff)
+        if (a["title"] == "server.log") {
+            logSeen = true;
+            QVERIFY(a["size"].get<qint64>() > 16LL * 1024 * 1024);
+        }
+    QVERIFY(logSeen);
+    const HttpResult log =
+        m_alice->send("GET", QStringLiteral("/api/1.0/download/seed-files-server.log"));
+    QCOMPARE(log.status, 200);
+    QVERIFY(log.body.size() > 16 * 1024 * 1024);
+    QVERIFY(log.body.startsWith("server log\n"));
+
+    // The archive holds more than a hundred files, paged by limit and offset.
+    int total = 0;
+    for (int offset = 0;; offset += 50) {
+        const Json list = page("acme-event-archive", 50, offset);
+        total += int(list.size());
+        if (list.size() < 50)
+            break;
+    }
+    QCOMPARE(total, 120);
+    QVERIFY(page("acme-event-archive", 30, 0)[0]["title"] == "scan-120.txt");
+    // Alice reads the archive but may not change it.
+    QCOMPARE(reason(QStringLiteral("attachment/update"),
+                    Json{{"accId", "ws-acme"},
+                         {"attachmentId", page("acme-event-archive", 1, 0)[0]["id"]},
+                         {"title", "mine.txt"}}),
+             QStringLiteral("accessDenied"));
 }
 
 void TstDevServerMethods::linksAndRest()

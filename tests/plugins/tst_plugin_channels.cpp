@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,36 +87,46 @@ void TestPluginChannels::simpleCalls_data()
     QTest::addColumn<MethodReply::Kind>("kind");
     QTest::addColumn<Value>("value"); // success value, or the error code as a string
     using K = MethodReply::Kind;
-    QTest::newRow("permission granted") << "zelvaro/permissions" << "checkPermissionStatus"
-                                        << map({{"permission", Value("microphone")}}) << K::Success
-                                        << Value("granted");
-    QTest::newRow("permission without name") << "zelvaro/permissions" << "checkPermissionStatus"
-                                             << Value() << K::Error << Value("argument_error");
+    QTest::newRow("permission granted")
+        << "zelvaro/permissions"
+        << "checkPermissionStatus" << map({{"permission", Value("microphone")}}) << K::Success
+        << Value("granted");
+    QTest::newRow("permission without name")
+        << "zelvaro/permissions"
+        << "checkPermissionStatus" << Value() << K::Error << Value("argument_error");
     QTest::newRow("request permissions")
-        << "zelvaro/permissions" << "requestPermissions"
+        << "zelvaro/permissions"
+        << "requestPermissions"
         << map({{"permissions", Value(ValueList{Value("camera"), Value("notification")})}})
-        << K::Success
-        << map({{"camera", Value("granted")}, {"notification", Value("granted")}});
-    QTest::newRow("speech recognition initialise") << "zelvaro/speech_to_text" << "initialize"
-                                                   << Value() << K::Success << Value(false);
-    QTest::newRow("speech recognition listen") << "zelvaro/speech_to_text" << "listen" << Value()
-                                               << K::Error << Value("unavailable");
+        << K::Success << map({{"camera", Value("granted")}, {"notification", Value("granted")}});
+    QTest::newRow("speech recognition initialise")
+        << "zelvaro/speech_to_text"
+        << "initialize" << Value() << K::Success << Value(false);
+    QTest::newRow("speech recognition listen")
+        << "zelvaro/speech_to_text"
+        << "listen" << Value() << K::Error << Value("unavailable");
     QTest::newRow("remote configuration answers nothing")
-        << "zelvaro/remote_config" << "getAll" << Value() << K::NotImplemented << Value();
+        << "zelvaro/remote_config"
+        << "getAll" << Value() << K::NotImplemented << Value();
     QTest::newRow("remote configuration core answers nothing")
-        << "zelvaro/remote_config_core" << "initializeCore" << Value() << K::NotImplemented << Value();
-    QTest::newRow("media stack placeholder") << "zelvaro/media_stack" << "enumerateDevices"
-                                             << Value() << K::NotImplemented << Value();
-    QTest::newRow("meeting rooms placeholder") << "zelvaro/meeting_rooms" << "connect" << Value()
-                                               << K::NotImplemented << Value();
-    QTest::newRow("window to front without a view") << "zelvaro/window_to_front" << "activate"
-                                                    << Value() << K::Error << Value("no_window");
-    QTest::newRow("print without document") << "zelvaro/printing" << "printPdf" << Value()
-                                            << K::Error << Value("argument_error");
-    QTest::newRow("unknown method") << "zelvaro/sharing" << "frobnicate" << Value()
-                                    << K::NotImplemented << Value();
-    QTest::newRow("share nothing") << "zelvaro/sharing" << "share" << Value() << K::Error
-                                   << Value("argument_error");
+        << "zelvaro/remote_config_core"
+        << "initializeCore" << Value() << K::NotImplemented << Value();
+    QTest::newRow("media stack placeholder")
+        << "zelvaro/media_stack"
+        << "enumerateDevices" << Value() << K::NotImplemented << Value();
+    QTest::newRow("meeting rooms placeholder")
+        << "zelvaro/meeting_rooms"
+        << "connect" << Value() << K::NotImplemented << Value();
+    QTest::newRow("window to front without a view")
+        << "zelvaro/window_to_front"
+        << "activate" << Value() << K::Error << Value("no_window");
+    QTest::newRow("print without document")
+        << "zelvaro/printing"
+        << "printPdf" << Value() << K::Error << Value("argument_error");
+    QTest::newRow("unknown method") << "zelvaro/sharing"
+                                    << "frobnicate" << Value() << K::NotImplemented << Value();
+    QTest::newRow("share nothing") << "zelvaro/sharing"
+                                   << "share" << Value() << K::Error << Value("argument_error");
 }
 
 void TestPluginChannels::simpleCalls()
@@ -137,7 +148,8 @@ void TestPluginChannels::connectivityAnswersAKnownState()
 {
     const MethodReply reply = call("zelvaro/connectivity", "check");
     QVERIFY(reply.isSuccess());
-    const QStringList known = {"wifi", "ethernet", "mobile", "bluetooth", "other", "none", "unknown"};
+    const QStringList known = {"wifi",  "ethernet", "mobile", "bluetooth",
+                               "other", "none",     "unknown"};
     QVERIFY2(known.contains(reply.value.toQString()), reply.value.debugString().c_str());
 }
 
@@ -165,8 +177,8 @@ void TestPluginChannels::sharingCopies()
                  map({{"paths", Value(ValueList{Value("/tmp/a.pdf"), Value("/tmp/b c.png")})}}));
     QCOMPARE(reply.value, Value("copied"));
     const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
-    QCOMPARE(mime->urls(), (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.pdf"),
-                                        QUrl::fromLocalFile("/tmp/b c.png")}));
+    QCOMPARE(mime->urls(),
+             (QList<QUrl>{QUrl::fromLocalFile("/tmp/a.pdf"), QUrl::fromLocalFile("/tmp/b c.png")}));
 }
 
 void TestPluginChannels::urlLauncher_data()
@@ -265,10 +277,11 @@ void TestPluginChannels::fileSelector()
     const QString chosen = method == "getSavePath" ? dir.filePath("new.txt") : file;
 
     std::optional<MethodReply> reply;
-    const Value args = map({{"initialDirectory", Value(dir.path())},
-                            {"acceptedTypeGroups",
-                             Value(ValueList{map({{"label", Value("Text")},
-                                                  {"extensions", Value(ValueList{Value("txt")})}})})}});
+    const Value args =
+        map({{"initialDirectory", Value(dir.path())},
+             {"acceptedTypeGroups",
+              Value(ValueList{map(
+                  {{"label", Value("Text")}, {"extensions", Value(ValueList{Value("txt")})}})})}});
     MethodChannel(m_engine->clientMessenger(), "zelvaro/file_selector")
         .invokeMethod(method, args, [&](const MethodReply &r) { reply = r; });
 
@@ -314,13 +327,31 @@ void TestPluginChannels::printPdfToFile()
     QTemporaryDir dir;
     const QString out = dir.filePath("printed.pdf");
     const std::vector<uint8_t> bytes(pdf.begin(), pdf.end());
-    MethodReply reply = call("zelvaro/printing", "printPdf",
-                             map({{"bytes", Value(bytes)}, {"name", Value("doc")},
-                                  {"outputFile", Value(out)}}));
+    MethodReply reply =
+        call("zelvaro/printing", "printPdf",
+             map({{"bytes", Value(bytes)}, {"name", Value("doc")}, {"outputFile", Value(out)}}));
     QVERIFY2(reply.isSuccess(), qPrintable(reply.message));
     QFile printed(out);
     QVERIFY(printed.open(QIODevice::ReadOnly));
     QVERIFY(printed.read(5) == "%PDF-");
+
+    // The first page format on offer is the one printed on.
+    const QString letter = dir.filePath("letter.pdf");
+    reply = call("zelvaro/printing", "printPdf",
+                 map({{"bytes", Value(bytes)},
+                      {"name", Value("doc")},
+                      {"pageFormats", Value(ValueList{Value("Letter"), Value("A4")})},
+                      {"outputFile", Value(letter)}}));
+    QVERIFY2(reply.isSuccess(), qPrintable(reply.message));
+    QPdfDocument printedDoc;
+    QCOMPARE(printedDoc.load(letter), QPdfDocument::Error::None);
+    QCOMPARE(printedDoc.pagePointSize(0).toSize(), QSize(612, 792));
+    reply = call("zelvaro/printing", "printPdf",
+                 map({{"bytes", Value(bytes)},
+                      {"pageFormats", Value(ValueList{Value("Tabloid")})},
+                      {"outputFile", Value(dir.filePath("none.pdf"))}}));
+    QCOMPARE(reply.code, QStringLiteral("argument_error"));
+    QVERIFY(!QFile::exists(dir.filePath("none.pdf")));
 
     reply = call("zelvaro/printing", "printPdf",
                  map({{"bytes", Value(std::vector<uint8_t>{'n', 'o', 'p', 'e'})},
@@ -342,7 +373,8 @@ void TestPluginChannels::deepLinks()
     zel_plugins::DeepLinksPlugin::deliverLink("https://example.test/actors_graph/w/view/a");
     QTRY_COMPARE(links, QStringList{"https://example.test/actors_graph/w/view/a"});
 
-    QCOMPARE(zel_plugins::DeepLinksPlugin::initialLinkFrom({"--x", "C:\\a\\b", "plain"}), QString());
+    QCOMPARE(zel_plugins::DeepLinksPlugin::initialLinkFrom({"--x", "C:\\a\\b", "plain"}),
+             QString());
 }
 
 QTEST_MAIN(TestPluginChannels)

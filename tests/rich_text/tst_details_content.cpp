@@ -9,11 +9,15 @@
 #include "api/http/request_factory.h"
 #include "core/config.h"
 #include "widgets/images/zel_image_cache.h"
+#include "widgets/media_viewer/file_viewer.h"
+#include "widgets/media_viewer/gallery_viewer.h"
+#include "widgets/media_viewer/image_preview_screen.h"
 #include "widgets/rich_text/details_content.h"
 #include "widgets/rich_text/rich_text_document.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -383,6 +387,25 @@ private Q_SLOTS:
         view->viewport()->repaint();
         QTRY_VERIFY(countColor(view->grab().toImage(), QColor(0x30, 0xA0, 0xE0)) >= 64 * 40 / 2);
         view->grab().save(QDir::temp().filePath(QStringLiteral("details_content_image.png")));
+
+        // A click on the picture opens the media viewer on it alone.
+        const QImage shot = view->viewport()->grab().toImage();
+        QPoint at(-1, -1);
+        for (int y = 0; y < shot.height() && at.x() < 0; ++y)
+            for (int x = 0; x < shot.width() && at.x() < 0; ++x)
+                if (shot.pixelColor(x, y) == QColor(0x30, 0xA0, 0xE0))
+                    at = QPoint(x + 10, y + 10);
+        QVERIFY(at.x() >= 0);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        auto *page = window.root->findChild<GalleryViewerPage *>();
+        QVERIFY(page);
+        QCOMPARE(page->viewer()->attachments().size(), 1);
+        QCOMPARE(page->viewer()->attachments().first().title, QStringLiteral("Image"));
+        QCOMPARE(page->viewer()->attachments().first().url(), address);
+        QCOMPARE(page->viewer()->positionLabel()->text(), QStringLiteral("1 of 1"));
+        auto *image = qobject_cast<ImagePreviewScreen *>(page->viewer()->currentPage()->viewer());
+        QVERIFY(image);
+        QTRY_VERIFY(image->hasImage());
     }
 };
 

@@ -44,7 +44,7 @@ class TstRootViewTheme : public QObject
         ZelState state;
         state.user = ZelUser{};
         zelNotifier().setStateForTest(state);
-        ZelRouter::instance().go(QStringLiteral("/attachments"));
+        ZelRouter::instance().go(QStringLiteral("/event/create"));
         root->resize(480, 360);
         root->show();
         if (!QTest::qWaitForWindowExposed(root.get()))

@@ -3,6 +3,7 @@
 #include "demo_texts.h"
 #include "dev_store.h"
 #include "rpc_context.h"
+#include "seed_attachments.h"
 #include "seed_chats.h"
 
 #include <QBuffer>
@@ -623,6 +624,9 @@ void seedDemo(DevStore &store, const QString &filesDir)
     // --- Demo chats of the message views (their own file) ---
     seedDemoChats(store, filesDir);
     // --- end of the demo chats ---
+    // --- Demo files of the attachment list and viewers (their own file) ---
+    seedDemoAttachments(store, filesDir);
+    // --- end of the demo files ---
     store.commit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "floating_draggable_widget.h"
 #include "gallery_actor_row.h"
+#include "gallery_attachments.h"
 #include "gallery_home.h"
 #include "gallery_menus.h"
 #include "gallery_notifications.h"
@@ -379,7 +380,9 @@ QStringList pageNames()
             QStringLiteral("people_tab"),
             QStringLiteral("user_info"),
             QStringLiteral("event_info"),
-            QStringLiteral("notifications")};
+            QStringLiteral("notifications"),
+            QStringLiteral("attachments"),
+            QStringLiteral("media_viewer")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -440,6 +443,10 @@ QWidget *buildPage(const QString &name)
         return eventInfoPage();
     if (name == QLatin1String("notifications"))
         return notificationsPage();
+    if (name == QLatin1String("attachments"))
+        return attachmentsPage();
+    if (name == QLatin1String("media_viewer"))
+        return mediaViewerPage();
     return nullptr;
 }
 

@@ -55,6 +55,8 @@ constexpr std::pair<const char *, const char *> kZelIconFiles[] = {
     {"files__file_document.svg", "file-text.svg"},
     {"files__file_image.svg", "file-image.svg"},
     {"files__file_video.svg", "file-video-camera.svg"},
+    {"files__printer.svg", "zel-printer.svg"},
+    {"files__upload.svg", "zel-upload.svg"},
     {"general__apps.svg", "layout-grid.svg"},
     {"general__briefcase.svg", "briefcase.svg"},
     {"general__calendar_1.svg", "calendar.svg"},
@@ -132,7 +134,8 @@ QImage ZelIconAssets::render(const QString &assetPath, double size, const QColor
     // frame: parse and raster each size and colour once.
     static QMutex mutex;
     static QCache<QString, QImage> rendered(4 * 1024 * 1024);
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(resource).arg(px).arg(color.rgba()).arg(dpr);
+    const QString key =
+        QStringLiteral("%1|%2|%3|%4").arg(resource).arg(px).arg(color.rgba()).arg(dpr);
     {
         QMutexLocker lock(&mutex);
         if (const QImage *hit = rendered.object(key))

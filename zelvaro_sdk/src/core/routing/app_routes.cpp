@@ -5,6 +5,7 @@
 #include "core/routing/placeholder_page.h"
 #include "core/routing/route_not_found_screen.h"
 #include "providers/zel.h"
+#include "screens/attachments/attachments_screen.h"
 #include "screens/auth/auth_server_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/info/event_info_screen.h"
@@ -119,7 +120,11 @@ QList<RouteDef> appRoutes()
         eventRoute(signedIn),
         placeholder(Routes::chat, "ChatScreen", signedIn),
         placeholder(Routes::eventCreate, "EventCreateEditScreen", signedIn),
-        placeholder(Routes::attachments, "AttachmentsScreen", signedIn),
+        {Routes::attachments.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&p.extra);
+             return new AttachmentsScreen(actor ? *actor : nullptr);
+         }},
         {Routes::eventInfo.path(), signedIn,
          [](const RoutePage &p) -> QWidget * {
              const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&p.extra);

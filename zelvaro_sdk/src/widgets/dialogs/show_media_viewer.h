@@ -8,9 +8,13 @@ class QWidget;
 
 namespace zel {
 
-// Shows attachments full-screen over the window of the context, starting at
-// one of them. Until the media viewer exists this is a plain page listing the
-// attachment titles; Escape or its close button removes it.
-void showMediaViewer(QWidget *context, QList<Attachment> attachments, int initialIndex = 0);
+class GalleryViewerPage;
+
+// Shows attachments full-window over the context's window, one page each,
+// starting at initialIndex (kept within the list): the media viewer. Returns
+// the page (none for an empty list or no context); it removes itself when
+// closed.
+GalleryViewerPage *showMediaViewer(QWidget *context, QList<Attachment> attachments,
+                                   int initialIndex = 0);
 
 } // namespace zel
