@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -212,6 +213,65 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("capture notif_item_opened type=comment")});
         QTRY_COMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened[0].id, QStringLiteral("n0"));
+    }
+
+    // A change keeps the row widgets of the entries still shown: a read frame
+    // restyles its row, a new entry adds one row, a cleared one goes, and the
+    // periodic rebuild only moves the time texts, without laying the texts out again.
+    void rowsAreKeptAcrossChanges()
+    {
+        QVERIFY(show(QStringLiteral("ws-a")));
+        QTRY_COMPARE(m_api->callsOf(QStringLiteral("unread")), 1);
+        m_api->unreads[0].setValue(std::nullopt);
+        answerList(0, QStringLiteral("ws-a"), 3, 3);
+        const QList<NotificationRow *> first = m_screen->rows();
+        QCOMPARE(first.size(), 3);
+        QVERIFY(first[1]->unreadDot()->isVisible());
+        QList<int> layouts;
+        for (NotificationRow *row : first)
+            layouts.append(row->heightLayouts());
+
+        m_center->applyFrame(
+            frame("notificationRead", R"({"accId":"ws-a","ids":["n1"],"readAt":1,"unread":2})"));
+        QCOMPARE(m_screen->rows(), first);
+        QVERIFY(!first[1]->unreadDot()->isVisible());
+        QVERIFY(first[0]->unreadDot()->isVisible());
+
+        const QByteArray created =
+            QStringLiteral(R"({"entry":{"id":"fresh","accId":"ws-a","type":"comment",)"
+                           R"("createdAt":%1},"unread":3})")
+                .arg(m_clock->now().toSecsSinceEpoch())
+                .toUtf8();
+        m_center->applyFrame(frame("notificationCreated", created.constData()));
+        QCOMPARE(m_screen->rows().size(), 4);
+        QCOMPARE(m_screen->rows()[0]->entry().id, QStringLiteral("fresh"));
+        QCOMPARE(m_screen->rows().mid(1), first);
+        QTRY_VERIFY(m_screen->rows()[0]->isVisible());
+
+        QPointer<NotificationRow> gone = first[2];
+        m_center->applyFrame(
+            frame("notificationCleared", R"({"accId":"ws-a","ids":["n2"],"unread":2})"));
+        QCOMPARE(m_screen->rows().size(), 3);
+        QVERIFY(!m_screen->rows().contains(first[2]));
+        QTRY_VERIFY(!gone);
+
+        // A minute later: "Just now" becomes "1m ago" on the same widget.
+        NotificationRow *newest = m_screen->rows()[1];
+        QCOMPARE(newest->timeText(), QStringLiteral("Just now"));
+        // The read row's texts changed weight: it measured itself again.
+        QTRY_VERIFY(first[1]->heightLayouts() > layouts[1]);
+        QTest::qWait(20);
+        layouts.clear();
+        for (NotificationRow *row : m_screen->rows())
+            layouts.append(row->heightLayouts());
+        m_clock->advance(NotificationCenterScreen::kRebuildMs);
+        QCOMPARE(m_screen->rows()[1], newest);
+        QCOMPARE(newest->timeText(), QStringLiteral("1m ago"));
+        QTest::qWait(20);
+        QList<int> after;
+        for (NotificationRow *row : m_screen->rows())
+            after.append(row->heightLayouts());
+        QCOMPARE(after, layouts);
     }
 
     void allFeedsEmptyShowsThePanel()
