@@ -3,6 +3,7 @@
 #include "floating_draggable_widget.h"
 #include "gallery_actor_row.h"
 #include "gallery_home.h"
+#include "gallery_linked_actors.h"
 #include "gallery_menus.h"
 #include "gallery_notifications.h"
 #include "gallery_page_scaffold.h"
@@ -379,7 +380,9 @@ QStringList pageNames()
             QStringLiteral("people_tab"),
             QStringLiteral("user_info"),
             QStringLiteral("event_info"),
-            QStringLiteral("notifications")};
+            QStringLiteral("notifications"),
+            QStringLiteral("linked_actors"),
+            QStringLiteral("actor_pickers")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -440,6 +443,10 @@ QWidget *buildPage(const QString &name)
         return eventInfoPage();
     if (name == QLatin1String("notifications"))
         return notificationsPage();
+    if (name == QLatin1String("linked_actors"))
+        return linkedActorsPage();
+    if (name == QLatin1String("actor_pickers"))
+        return actorPickersPage();
     return nullptr;
 }
 
