@@ -22,10 +22,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace zel;
 using zeldev::Json;
@@ -215,12 +215,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(centre->scopeToggle()->isVisible(), kFlowMs);
         QTest::mouseClick(centre->scopeAllButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(centre->headings().size(), 2, kFlowMs);
-        bool invited = false;
-        for (NotificationRow *row : centre->rows())
-            invited = invited || (row->entry().actorId ==
-                                      QString::fromStdString(made["id"].get<std::string>()) &&
+        // Bruno's invitation is listed under the other workspace.
+        const QString madeId = QString::fromStdString(made["id"].get<std::string>());
+        QStringList seen;
+        const auto invited = [&] {
+            seen.clear();
+            bool found = false;
+            for (NotificationRow *row : centre->rows()) {
+                seen << row->entry().accId + QLatin1Char('/') + row->entry().type;
+                found = found || (row->entry().actorId == madeId &&
                                   row->entry().type == QLatin1String("newEvent"));
-        QVERIFY(invited);
+            }
+            return found;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(invited(), qPrintable(seen.join(QLatin1Char(' '))), kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(centre->markAllReadButton()->isEnabled(), kFlowMs);
 
         QStringList toasts;
@@ -249,7 +257,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             qint64(notificationCenter().state().unreadByAcc.value(QStringLiteral("ws-north"))),
             north, kFlowMs);
-        QTRY_COMPARE_WITH_TIMEOUT(bell()->total(), int(acme + north), kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().total(), int(acme + north),
+                                  kFlowMs);
     }
 
     // From the centre's gear to the settings; chats muted for an hour are
