@@ -274,6 +274,41 @@ private Q_SLOTS:
         QCOMPARE(after, layouts);
     }
 
+    // On a narrow screen a long headline wraps: every row is as high as its
+    // texts need at its width, before and after a change of the list.
+    void rowsAreAsHighAsTheirTexts()
+    {
+        QVERIFY(show(QStringLiteral("ws-a")));
+        m_screen->resize(360, 720);
+        QTRY_COMPARE(m_api->callsOf(QStringLiteral("unread")), 1);
+        m_api->unreads[0].setValue(std::nullopt);
+        ZelNotificationPage p = page(QStringLiteral("ws-a"), 0, 4, 4);
+        for (int i = 0; i < p.entries.size(); ++i) {
+            p.entries[i].type = QStringLiteral("newEvent");
+            p.entries[i].ownerName = QStringLiteral("Chiara Rossi");
+            p.entries[i].title =
+                QStringLiteral("Quarterly planning of the northern region %1").arg(i);
+            p.entries[i].description = QStringLiteral("Agenda and notes");
+            p.entries[i].createdAt = m_clock->now().toSecsSinceEpoch() - i * 600;
+        }
+        m_api->lists[0].setValue(p);
+        const auto fits = [this] {
+            for (NotificationRow *row : m_screen->rows())
+                if (row->width() < 100 || row->height() != row->heightForWidth(row->width()))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY(fits());
+        QVERIFY(m_screen->rows()[0]->height() > 90); // three lines of text at least
+        m_center->applyFrame(
+            frame("notificationRead", R"({"accId":"ws-a","ids":["n1"],"readAt":1,"unread":3})"));
+        QTRY_VERIFY(fits());
+        m_screen->resize(300, 720);
+        QTRY_VERIFY(fits());
+        const QImage shot = m_screen->grab().toImage();
+        QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("notification_center_narrow.png"))));
+    }
+
     void allFeedsEmptyShowsThePanel()
     {
         QVERIFY(show(QStringLiteral("ws-a")));

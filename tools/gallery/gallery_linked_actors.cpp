@@ -104,7 +104,7 @@ QWidget *linkedActorsPage()
     filled.actors.append(ref("p-42", "", "Projects")); // no title: its id shows
     filled.onAdd = [] {};
     filled.onRemove = [](const ZelActorRef &) {};
-    row->addWidget(captioned("Linked, editable", new LinkedActorsBlock(filled), 420));
+    row->addWidget(captioned("Linked, editable", new LinkedActorsBlock(filled), 375));
 
     auto *states = new QWidget;
     auto *column = new QVBoxLayout(states);
@@ -127,7 +127,7 @@ QWidget *linkedActorsPage()
     LinkedActorsBlock::Fields unsupported;
     unsupported.notice = QStringLiteral("This server does not support linked actors.");
     column->addWidget(new LinkedActorsBlock(unsupported));
-    row->addWidget(captioned("Loading, reloading, failed, empty, unsupported", states, 420));
+    row->addWidget(captioned("Loading, reloading, failed, empty, unsupported", states, 375));
     return page;
 }
 
@@ -144,7 +144,7 @@ QWidget *actorPickersPage()
     picker->queryEditor()->setText(QStringLiteral("+49 30"));
     clock.advance(1000); // past the typing pause
     picker->setFixedHeight(560);
-    row->addWidget(captioned("Actor picker", picker, 440));
+    row->addWidget(captioned("Actor picker", picker, 380));
 
     const StreamList streams = {stream("s-1", "Product launches"), stream("s-2", "Hiring"),
                                 stream("s-3", "Customer visits")};
@@ -153,7 +153,7 @@ QWidget *actorPickersPage()
         []() -> QCoro::Task<QSet<QString>> { co_return joinedStreams(); },
         [](std::shared_ptr<ZelActor>) -> QCoro::Task<bool> { co_return true; });
     streamPicker->setFixedHeight(560);
-    row->addWidget(captioned("Stream picker", streamPicker, 400));
+    row->addWidget(captioned("Stream picker", streamPicker, 370));
     return page;
 }
 

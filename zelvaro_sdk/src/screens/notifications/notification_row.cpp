@@ -96,7 +96,11 @@ NotificationRow::NotificationRow(ZelNotificationEntry entry, QDateTime now, TapH
     retranslate();
     m_avatar = new NotificationAvatar(m_name, m_entry.ownerAvatar, kAvatar, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The height follows the width: a fixed vertical policy would cap it at
+    // the size hint, which is measured at another width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void NotificationRow::setEntry(const ZelNotificationEntry &entry, const QDateTime &now)
