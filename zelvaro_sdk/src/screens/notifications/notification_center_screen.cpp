@@ -151,13 +151,14 @@ NotificationCenterScreen::NotificationCenterScreen(NotificationCenter &center, C
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setObjectName(QStringLiteral("notif-list"));
-    // The page's background shows through the list in either theme.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     m_column->setContentsMargins(0, 0, 0, 32);
     m_column->setSpacing(0);
     m_column->addStretch(1);
     m_scroll->setWidget(m_content);
+    // The page's background shows through the list in either theme
+    // (setWidget turns the content's own fill on).
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     ZelPage::Options options;
