@@ -46,6 +46,14 @@ QLabel *plainLabel(const QString &text, const QString &key)
     return label;
 }
 
+// Every rebuild restyles the bar: a sheet is set only when it changed, since
+// setting one polishes the widget again.
+void restyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 QPushButton *textButton(const QString &text, const QString &key)
 {
     auto *button = new QPushButton(text);
@@ -282,7 +290,7 @@ void NotificationCenterScreen::applyTheme()
         "QPushButton { color: %1; background: transparent; border: none; padding: 6px 8px; }"
         "QPushButton:disabled { color: %2; }");
     for (QPushButton *b : {m_markAll, m_clearAll})
-        b->setStyleSheet(link.arg(c.primary.text.q().name(), c.textDisabled.q().name()));
+        restyle(b, link.arg(c.primary.text.q().name(), c.textDisabled.q().name()));
     const QString pill = QStringLiteral(
         "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 16px;"
         " padding: 6px 14px; font-weight: %4; }");
@@ -292,10 +300,10 @@ void NotificationCenterScreen::applyTheme()
         QFont bold = b->font();
         bold.setBold(true);
         b->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(b->text()) + 36);
-        b->setStyleSheet(pill.arg(on ? c.primary.onFill.q().name() : c.textPrimary.q().name(),
-                                  on ? c.primary.fill.q().name() : c.surface.q().name(),
-                                  on ? c.primary.fill.q().name() : c.border.q().name(),
-                                  on ? QStringLiteral("700") : QStringLiteral("400")));
+        restyle(b, pill.arg(on ? c.primary.onFill.q().name() : c.textPrimary.q().name(),
+                            on ? c.primary.fill.q().name() : c.surface.q().name(),
+                            on ? c.primary.fill.q().name() : c.border.q().name(),
+                            on ? QStringLiteral("700") : QStringLiteral("400")));
     }
 }
 
