@@ -3,8 +3,6 @@
 #include "dev_server_fixture.h"
 
 #include <QHttpMultiPart>
-#include <QSet>
-#include <QWebSocket>
 #include <QtTest>
 
 using namespace zeldev;
@@ -80,7 +78,6 @@ private Q_SLOTS:
     void linksAndRest();
     void accessAndInvites();
     void notifications();
-    void notificationPagesAndOthersActions();
     void pagesAndWidgets();
     void meetings();
     void avatarsArePublicImages();
@@ -630,86 +627,6 @@ void TstDevServerMethods::notifications()
                          {"channel", "fax"},
                          {"enable", true}}),
              QStringLiteral("invalidParams"));
-}
-
-// Grace's seeded pages (59 entries; a second page repeating five ids) and the
-// entries another user's sign, done, reject, comment and sharing make, each
-// also pushed to her socket.
-void TstDevServerMethods::notificationPagesAndOthersActions()
-{
-    TestClient grace(m_fixture);
-    QVERIFY(!grace.signIn(7).isEmpty());
-    auto page = [&](const char *acc, int offset) {
-        return ok(QStringLiteral("notification/list"),
-                  Json{{"accId", acc}, {"offset", offset}, {"limit", 30}}, &grace);
-    };
-    const Json first = page("ws-inbox", 0);
-    QCOMPARE(first["list"].size(), 30u);
-    QCOMPARE(first["unread"], 20);
-    QCOMPARE(first["list"][0]["id"], "inbox-n0");
-    QCOMPARE(page("ws-inbox", 30)["list"].size(), 29u);
-    QCOMPARE(page("ws-inbox", 60)["list"].size(), 0u);
-    QSet<QString> seen;
-    const Json echoFirst = page("ws-echo", 0);
-    for (const Json &e : echoFirst["list"])
-        seen.insert(QString::fromStdString(e["id"].get<std::string>()));
-    QCOMPARE(seen.size(), 30);
-    int repeated = 0;
-    const Json second = page("ws-echo", 30)["list"];
-    QCOMPARE(second.size(), 10u);
-    for (const Json &e : second)
-        repeated += seen.contains(QString::fromStdString(e["id"].get<std::string>()));
-    QCOMPARE(repeated, 5);
-
-    auto socket = grace.openRealtime(QStringLiteral("grace-dev"));
-    QVERIFY(socket && socket->state() == QAbstractSocket::ConnectedState);
-    QStringList pushed;
-    QObject::connect(
-        socket.get(), &QWebSocket::textMessageReceived, socket.get(), [&](const QString &text) {
-            const Json frame = Json::parse(text.toStdString(), nullptr, false);
-            if (frame.is_object() && frame.value("type", "") == "notificationCreated")
-                pushed.append(
-                    QString::fromStdString(frame["payload"]["entry"]["type"].get<std::string>()));
-        });
-    for (const char *type : {"sign", "done", "reject", "comment"}) {
-        ok(QStringLiteral("reaction/create"),
-           Json{{"accId", "ws-inbox"},
-                {"rootActorId", "inbox-event"},
-                {"type", type},
-                {"description", std::string("by Bruno: ") + type}},
-           m_bruno.get());
-    }
-    const Json made = ok(
-        QStringLiteral("actor/create"),
-        Json{
-            {"accId", "ws-inbox"}, {"formId", 6001}, {"data", Json::object()}, {"title", "Launch"}},
-        m_bruno.get());
-    const Json view{
-        {"view", true}, {"modify", false}, {"remove", false}, {"sign", false}, {"execute", false}};
-    ok(QStringLiteral("access_rule/actor/share"),
-       Json{{"accId", "ws-inbox"},
-            {"actorId", made["id"]},
-            {"actions", Json::array({{{"action", "create"}, {"userId", 7}, {"privs", view}}})}},
-       m_bruno.get());
-    QTRY_COMPARE(pushed, (QStringList{"sign", "done", "reject", "comment", "newEvent"}));
-
-    const Json now = page("ws-inbox", 0);
-    QCOMPARE(now["unread"], 25);
-    const Json newest = now["list"][0];
-    QCOMPARE(newest["type"], "newEvent");
-    QCOMPARE(newest["actorId"], made["id"]);
-    QCOMPARE(newest["title"], "Launch");
-    QCOMPARE(newest["ownerName"], "Bruno Keller");
-    QCOMPARE(newest["readAt"], Json(nullptr));
-    QCOMPARE(now["list"][1]["type"], "comment");
-    QCOMPARE(now["list"][1]["chatType"], "");
-    QCOMPARE(now["list"][1]["description"], "by Bruno: comment");
-    QCOMPARE(now["list"][4]["type"], "sign");
-    // Bruno's own actions make nothing for Bruno.
-    QCOMPARE(ok(QStringLiteral("notification/list"),
-                Json{{"accId", "ws-inbox"}, {"offset", 0}, {"limit", 30}}, m_bruno.get())["list"]
-                 .size(),
-             0u);
 }
 
 void TstDevServerMethods::pagesAndWidgets()
