@@ -94,9 +94,11 @@ QList<EventMsg> frames()
             break;
         default:
             // Takes out what case 0 added, so the feeds keep their size.
+            // The frame names the workspace that frame i - 3 added to.
             e.type = EventMsgType::notificationCleared;
-            e.payload =
-                Json{{"accId", acc}, {"ids", {"new-" + std::to_string(i - 3)}}, {"unread", 148}};
+            e.payload = Json{{"accId", ws((i - 3) % kWorkspaces).toStdString()},
+                             {"ids", {"new-" + std::to_string(i - 3)}},
+                             {"unread", 148}};
             break;
         }
         out.append(e);

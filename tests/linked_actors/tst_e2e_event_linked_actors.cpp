@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -92,6 +93,14 @@ class TstE2eEventLinkedActors : public QObject
             m_daniel->rpc(QStringLiteral("graph/get"), Json{{"accId", kWorkspace.toStdString()},
                                                             {"actorId", actorId.toStdString()}});
         return int(graph.json["result"]["edges"].size());
+    }
+    // The workspace's system forms, which the event's picker leaves out.
+    static QSet<qint64> systemForms()
+    {
+        QSet<qint64> ids;
+        for (const SystemForm &form : zelNotifier().state().workspace->systemForms)
+            ids.insert(form.id);
+        return ids;
     }
     static ActorPickerWidget *openPicker(EventLinkedActors *view)
     {
@@ -172,6 +181,74 @@ private Q_SLOTS:
         QTRY_VERIFY(view->block()->emptyLabel());
         QCOMPARE(edgesOf(kEvent), 0);
         QVERIFY(m_toasts.isEmpty());
+    }
+
+    // Picking in the popup: by the time the caller hears of the pick, the
+    // popup has been dismissed (closed, hidden, its signal sent); the caller
+    // hears once.
+    void pickingClosesThePopupBeforeTheCallback()
+    {
+        ThemedWindow window(ZelBrightness::light, QSize(480, 720));
+        auto *host = window.add(new QWidget);
+        window.show();
+        QPointer<ZelModalSheet> sheet;
+        int closedSignals = 0;
+        QList<bool> closedAtPick;
+        QStringList picked;
+        sheet = showActorPickerPopup(host, kWorkspace, systemForms(),
+                                     [&](const ZelActorRef &ref) {
+                                         picked << ref.id;
+                                         closedAtPick
+                                             << (sheet && sheet->isClosed() &&
+                                                 !sheet->isVisible() && closedSignals == 1);
+                                     },
+                                     {});
+        QVERIFY(sheet);
+        connect(sheet, &ZelModalSheet::closed, this, [&] { ++closedSignals; });
+        ActorPickerWidget *picker = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picker = sheet->findChild<ActorPickerWidget *>()) &&
+                                     picker->forms().has_value(),
+                                 10000);
+        QTest::mouseClick(picker->fieldsChip(), Qt::LeftButton);
+        QTest::keyClicks(picker->queryEditor(), QStringLiteral("+49 30 1234567"));
+        QTRY_COMPARE_WITH_TIMEOUT(picker->results().size(), 1, 10000);
+        QTest::mouseClick(picker->tileFor(QStringLiteral("links-contact-berlin")), Qt::LeftButton);
+        QCOMPARE(picked, QStringList{"links-contact-berlin"});
+        QCOMPARE(closedAtPick, QList<bool>{true});
+        QTRY_VERIFY(!sheet); // deleted once the event is over
+        QCOMPARE(picked.size(), 1);
+    }
+
+    // The forms fail to load once: the picker says so with a retry, which
+    // loads them and lets the search start.
+    void aFailedFormsLoadIsRetried()
+    {
+        QVERIFY(m_server.fault(nlohmann::ordered_json{{"match", "form/list"},
+                                                      {"mode", "rpcError"},
+                                                      {"reason", "internalError"},
+                                                      {"times", 1}}));
+        ThemedWindow window(ZelBrightness::light, QSize(480, 720));
+        auto *host = window.add(new QWidget);
+        window.show();
+        QPointer<ZelModalSheet> sheet =
+            showActorPickerPopup(host, kWorkspace, systemForms(), {}, {});
+        ActorPickerWidget *picker = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((picker = sheet->findChild<ActorPickerWidget *>()) &&
+                                     picker->body() == ActorPickerWidget::Body::error,
+                                 10000);
+        QCOMPARE(picker->messageText(), QStringLiteral("Could not load forms"));
+        QVERIFY(!picker->forms());
+        QVERIFY(picker->retryButton() && picker->retryButton()->isVisible());
+        QCOMPARE(m_server.countOf(QStringLiteral("form/list")), 1);
+        QTest::mouseClick(picker->retryButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->forms().has_value(), 10000);
+        // The forms come in pages until an empty one.
+        QVERIFY(m_server.countOf(QStringLiteral("form/list")) >= 2);
+        QVERIFY(!picker->error());
+        QCOMPARE(picker->selectedForm()->title, QStringLiteral("Contacts"));
+        QTest::keyClicks(picker->queryEditor(), QStringLiteral("Berlin"));
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->results().isEmpty(), 10000);
+        sheet->dismiss();
     }
 
     void aRefusedLinkToastsAndShowsTheServerState()

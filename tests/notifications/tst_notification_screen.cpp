@@ -16,6 +16,7 @@
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -212,6 +213,100 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("capture notif_item_opened type=comment")});
         QTRY_COMPARE(m_opened.size(), 1);
         QCOMPARE(m_opened[0].id, QStringLiteral("n0"));
+    }
+
+    // A change keeps the row widgets of the entries still shown: a read frame
+    // restyles its row, a new entry adds one row, a cleared one goes, and the
+    // periodic rebuild only moves the time texts, without laying the texts out again.
+    void rowsAreKeptAcrossChanges()
+    {
+        QVERIFY(show(QStringLiteral("ws-a")));
+        QTRY_COMPARE(m_api->callsOf(QStringLiteral("unread")), 1);
+        m_api->unreads[0].setValue(std::nullopt);
+        answerList(0, QStringLiteral("ws-a"), 3, 3);
+        const QList<NotificationRow *> first = m_screen->rows();
+        QCOMPARE(first.size(), 3);
+        QVERIFY(first[1]->unreadDot()->isVisible());
+        QList<int> layouts;
+        for (NotificationRow *row : first)
+            layouts.append(row->heightLayouts());
+
+        m_center->applyFrame(
+            frame("notificationRead", R"({"accId":"ws-a","ids":["n1"],"readAt":1,"unread":2})"));
+        QCOMPARE(m_screen->rows(), first);
+        QVERIFY(!first[1]->unreadDot()->isVisible());
+        QVERIFY(first[0]->unreadDot()->isVisible());
+
+        const QByteArray created =
+            QStringLiteral(R"({"entry":{"id":"fresh","accId":"ws-a","type":"comment",)"
+                           R"("createdAt":%1},"unread":3})")
+                .arg(m_clock->now().toSecsSinceEpoch())
+                .toUtf8();
+        m_center->applyFrame(frame("notificationCreated", created.constData()));
+        QCOMPARE(m_screen->rows().size(), 4);
+        QCOMPARE(m_screen->rows()[0]->entry().id, QStringLiteral("fresh"));
+        QCOMPARE(m_screen->rows().mid(1), first);
+        QTRY_VERIFY(m_screen->rows()[0]->isVisible());
+
+        QPointer<NotificationRow> gone = first[2];
+        m_center->applyFrame(
+            frame("notificationCleared", R"({"accId":"ws-a","ids":["n2"],"unread":2})"));
+        QCOMPARE(m_screen->rows().size(), 3);
+        QVERIFY(!m_screen->rows().contains(first[2]));
+        QTRY_VERIFY(!gone);
+
+        // A minute later: "Just now" becomes "1m ago" on the same widget.
+        NotificationRow *newest = m_screen->rows()[1];
+        QCOMPARE(newest->timeText(), QStringLiteral("Just now"));
+        // The read row's texts changed weight: it measured itself again.
+        QTRY_VERIFY(first[1]->heightLayouts() > layouts[1]);
+        QTest::qWait(20);
+        layouts.clear();
+        for (NotificationRow *row : m_screen->rows())
+            layouts.append(row->heightLayouts());
+        m_clock->advance(NotificationCenterScreen::kRebuildMs);
+        QCOMPARE(m_screen->rows()[1], newest);
+        QCOMPARE(newest->timeText(), QStringLiteral("1m ago"));
+        QTest::qWait(20);
+        QList<int> after;
+        for (NotificationRow *row : m_screen->rows())
+            after.append(row->heightLayouts());
+        QCOMPARE(after, layouts);
+    }
+
+    // On a narrow screen a long headline wraps: every row is as high as its
+    // texts need at its width, before and after a change of the list.
+    void rowsAreAsHighAsTheirTexts()
+    {
+        QVERIFY(show(QStringLiteral("ws-a")));
+        m_screen->resize(360, 720);
+        QTRY_COMPARE(m_api->callsOf(QStringLiteral("unread")), 1);
+        m_api->unreads[0].setValue(std::nullopt);
+        ZelNotificationPage p = page(QStringLiteral("ws-a"), 0, 4, 4);
+        for (int i = 0; i < p.entries.size(); ++i) {
+            p.entries[i].type = QStringLiteral("newEvent");
+            p.entries[i].ownerName = QStringLiteral("Chiara Rossi");
+            p.entries[i].title =
+                QStringLiteral("Quarterly planning of the northern region %1").arg(i);
+            p.entries[i].description = QStringLiteral("Agenda and notes");
+            p.entries[i].createdAt = m_clock->now().toSecsSinceEpoch() - i * 600;
+        }
+        m_api->lists[0].setValue(p);
+        const auto fits = [this] {
+            for (NotificationRow *row : m_screen->rows())
+                if (row->width() < 100 || row->height() != row->heightForWidth(row->width()))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY(fits());
+        QVERIFY(m_screen->rows()[0]->height() > 90); // three lines of text at least
+        m_center->applyFrame(
+            frame("notificationRead", R"({"accId":"ws-a","ids":["n1"],"readAt":1,"unread":3})"));
+        QTRY_VERIFY(fits());
+        m_screen->resize(300, 720);
+        QTRY_VERIFY(fits());
+        const QImage shot = m_screen->grab().toImage();
+        QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("notification_center_narrow.png"))));
     }
 
     void allFeedsEmptyShowsThePanel()

@@ -7,10 +7,13 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/routing/zel_router.h"
 #include "fake_analytics_client.h"
+#include "kit_icon_badge.h"
 #include "screens/home/home_filter_chips.h"
 #include "screens/search/search_result_row.h"
 #include "screens/search/unified_search_screen.h"
 #include "utils/clock.h"
+#include "zel_avatar.h"
+#include "zel_avatar_text.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -64,12 +67,12 @@ class TstSearchScreen : public QObject
     std::unique_ptr<QWidget> m_window;
     UnifiedSearchScreen *m_screen = nullptr;
 
-    void open(SearchScope scope)
+    void open(SearchScope scope, int width = 480)
     {
         m_window = std::make_unique<QWidget>();
         m_screen = new UnifiedSearchScreen(scope, m_source, m_store, &m_clock, m_window.get());
-        m_window->resize(480, 640);
-        m_screen->setGeometry(0, 0, 480, 640);
+        m_window->resize(width, 640);
+        m_screen->setGeometry(0, 0, width, 640);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         m_window->activateWindow();
@@ -363,6 +366,43 @@ private Q_SLOTS:
         QCOMPARE(formats.first().format.fontWeight(), 700);
         QImage shot = m_window->grab().toImage();
         QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("search_screen_rows.png"))));
+    }
+
+    // On a wide window the body keeps to 640 pixels in the middle; the event
+    // badge and the person's initials (under the picture) fill the 40-pixel
+    // slot at the row's start, centred on the row's height.
+    void wideWindowAndLeadingSlots()
+    {
+        open(SearchScope::all, 1200);
+        type(QStringLiteral("ab"));
+        m_source->answerChats(FakeSource::Actors{});
+        m_source->answerEvents(FakeSource::Actors{actor("e1", "Abc review")});
+        m_source->answerPeople(QList<ZelUser>{user(7, "Abby Stone")});
+        auto *event = byKey<SearchResultRow>(QStringLiteral("search-event-e1"));
+        auto *person = byKey<SearchResultRow>(QStringLiteral("search-person-7"));
+        QVERIFY(event && person);
+        QTRY_VERIFY(event->width() > 0 && person->width() > 0);
+
+        const QRect field(m_screen->queryField()->mapTo(m_screen, QPoint(0, 0)),
+                          m_screen->queryField()->size());
+        QVERIFY2(field.left() >= (1200 - 640) / 2, qPrintable(QString::number(field.left())));
+        QVERIFY2(field.right() <= 1200 - (1200 - 640) / 2,
+                 qPrintable(QString::number(field.right())));
+        QVERIFY(event->width() <= 640);
+
+        auto *badge = event->findChild<KitIconBadge *>();
+        QVERIFY(badge);
+        QCOMPARE(badge->geometry(), QRect(16, (event->height() - 40) / 2, 40, 40));
+
+        auto *initials =
+            person->findChild<ZelAvatarText *>(QStringLiteral("search-person-initials"));
+        QVERIFY(initials);
+        QCOMPARE(initials->geometry(), QRect(16, (person->height() - 40) / 2, 40, 40));
+        auto *picture = initials->findChild<ZelAvatar *>();
+        QVERIFY(picture);
+        QCOMPARE(picture->pos(), QPoint(0, 0));
+        QImage shot = m_window->grab().toImage();
+        QVERIFY(shot.save(QDir::temp().filePath(QStringLiteral("search_screen_wide.png"))));
     }
 };
 

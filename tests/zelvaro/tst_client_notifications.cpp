@@ -1,7 +1,8 @@
 // The notification centre in the client as the program starts it: a colleague
 // writes, the bell and the sidebar count rise, the centre lists the
 // notification, opening it lands on the chat and marks it read on the
-// server, and "Mark all as read" survives a failing server call.
+// server, "Mark all as read" over two workspaces survives a failing server
+// call, and the settings screen mutes chat notifications on the server.
 #include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
@@ -14,12 +15,17 @@
 #include "screens/notifications/notification_center.h"
 #include "screens/notifications/notification_center_screen.h"
 #include "screens/notifications/notification_row.h"
+#include "screens/notifications/notification_settings_screen.h"
 #include "screens/workspaces/workspace_sidebar_parts.h"
+#include "utils/app_toast.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 using namespace zel;
 using zeldev::Json;
@@ -42,6 +48,16 @@ NotificationCenterScreen *centreScreen()
     if (auto *screen = qobject_cast<NotificationCenterScreen *>(page))
         return screen;
     return page->findChild<NotificationCenterScreen *>();
+}
+
+template <class Screen> Screen *pageOf()
+{
+    QWidget *page = ZelRouter::instance().currentPage();
+    if (!page)
+        return nullptr;
+    if (auto *screen = qobject_cast<Screen *>(page))
+        return screen;
+    return page->findChild<Screen *>();
 }
 
 NotificationBellButton *bell()
@@ -138,17 +154,141 @@ private Q_SLOTS:
 
         // Opening it lands on the chat and marks the chat read on the server.
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(120, 20));
-        // The dev server's comment entries carry no chat type: the comment's route
-        // is the actor's chat tab.
-        QTRY_VERIFY_WITH_TIMEOUT(ZelRouter::instance().screenPath() == QLatin1String("/chat") ||
-                                     ZelRouter::instance().screenPath() == QLatin1String("/event"),
-                                 kFlowMs);
+        // A comment in a one-to-one chat carries its chat type: the chat route.
+        QCOMPARE(row->entry().chatType, QStringLiteral("p2p"));
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/chat"),
+                                  kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(recordedCount(*m_server, QStringLiteral("notification/read")) > 0,
                                  kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(notificationCenter().state().total() < before + 1, kFlowMs);
         const qint64 onServer = serverUnread(kWorkspace);
         QTRY_COMPARE_WITH_TIMEOUT(
             qint64(notificationCenter().state().unreadByAcc.value(kWorkspace)), onServer, kFlowMs);
+    }
+
+    // Both workspaces have unread notifications; the server lets the first
+    // "notification/read" through and fails the second. The screen tells so,
+    // and the centre ends with the server's counts: one workspace read, the
+    // other still unread.
+    void markAllReadOverTwoWorkspacesWithOneFailing()
+    {
+        zeldev::TestClient bruno(*m_server);
+        QVERIFY(!bruno.signIn(2).isEmpty());
+        QCOMPARE(bruno
+                     .rpc(QStringLiteral("reaction/create"), Json{{"accId", "ws-acme"},
+                                                                  {"rootActorId", "acme-p2p-1-2"},
+                                                                  {"type", "comment"},
+                                                                  {"description", "Lunch?"}})
+                     .status,
+                 200);
+        // Bruno plans an event in the other workspace and invites Alice.
+        const Json made = bruno
+                              .rpc(QStringLiteral("actor/create"), Json{{"accId", "ws-north"},
+                                                                        {"formId", 2001},
+                                                                        {"data", Json::object()},
+                                                                        {"title", "Field trip"}})
+                              .json["result"];
+        QVERIFY(made.contains("id"));
+        const Json view{{"view", true},
+                        {"modify", false},
+                        {"remove", false},
+                        {"sign", false},
+                        {"execute", false}};
+        QCOMPARE(
+            bruno
+                .rpc(QStringLiteral("access_rule/actor/share"),
+                     Json{{"accId", "ws-north"},
+                          {"actorId", made["id"]},
+                          {"actions",
+                           Json::array({{{"action", "create"}, {"userId", 1}, {"privs", view}}})}})
+                .status,
+            200);
+        QVERIFY(serverUnread(kWorkspace) > 0);
+        QVERIFY(serverUnread(QStringLiteral("ws-north")) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            notificationCenter().state().unreadByAcc.value(QStringLiteral("ws-north")) > 0,
+            kFlowMs);
+
+        ZelRouter::instance().push(QStringLiteral("/notifications"));
+        QTRY_VERIFY_WITH_TIMEOUT(centreScreen() && centreScreen()->isVisible(), kFlowMs);
+        NotificationCenterScreen *centre = centreScreen();
+        QTRY_VERIFY_WITH_TIMEOUT(centre->scopeToggle()->isVisible(), kFlowMs);
+        QTest::mouseClick(centre->scopeAllButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(centre->headings().size(), 2, kFlowMs);
+        // Bruno's invitation is listed under the other workspace.
+        const QString madeId = QString::fromStdString(made["id"].get<std::string>());
+        QStringList seen;
+        const auto invited = [&] {
+            seen.clear();
+            bool found = false;
+            for (NotificationRow *row : centre->rows()) {
+                seen << row->entry().accId + QLatin1Char('/') + row->entry().type;
+                found = found || (row->entry().actorId == madeId &&
+                                  row->entry().type == QLatin1String("newEvent"));
+            }
+            return found;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(invited(), qPrintable(seen.join(QLatin1Char(' '))), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(centre->markAllReadButton()->isEnabled(), kFlowMs);
+
+        QStringList toasts;
+        AppToast::setPresenter([&toasts](QWidget *, const QString &m) { toasts.append(m); });
+        const int before = recordedCount(*m_server, QStringLiteral("notification/read"));
+        QCOMPARE(m_alice
+                     ->control(QStringLiteral("/_test/faults"), Json{{"match", "notification/read"},
+                                                                     {"mode", "rpcError"},
+                                                                     {"reason", "internalError"},
+                                                                     {"skip", 1},
+                                                                     {"times", 1}})
+                     .status,
+                 200);
+        QTest::mouseClick(centre->markAllReadButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            toasts, QStringList{QStringLiteral("Couldn't mark notifications as read. Try again.")},
+            kFlowMs);
+        AppToast::setPresenter({});
+        QVERIFY(recordedCount(*m_server, QStringLiteral("notification/read")) >= before + 2);
+        const qint64 acme = serverUnread(kWorkspace);
+        const qint64 north = serverUnread(QStringLiteral("ws-north"));
+        QVERIFY2((acme == 0) != (north == 0),
+                 qPrintable(QStringLiteral("%1 %2").arg(acme).arg(north)));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            qint64(notificationCenter().state().unreadByAcc.value(kWorkspace)), acme, kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            qint64(notificationCenter().state().unreadByAcc.value(QStringLiteral("ws-north"))),
+            north, kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().total(), int(acme + north),
+                                  kFlowMs);
+    }
+
+    // From the centre's gear to the settings; chats muted for an hour are
+    // stored on the server and the row says so.
+    void chatsMutedForAnHourFromTheSettings()
+    {
+        ZelRouter::instance().push(QStringLiteral("/settings/notifications"));
+        QTRY_VERIFY_WITH_TIMEOUT(pageOf<NotificationSettingsScreen>() &&
+                                     pageOf<NotificationSettingsScreen>()->isVisible(),
+                                 kFlowMs);
+        NotificationSettingsScreen *settings = pageOf<NotificationSettingsScreen>();
+        QTRY_VERIFY_WITH_TIMEOUT(!settings->isLoading() && settings->settings(), kFlowMs);
+        NotificationKindRow *chats = settings->kindRow(NotificationKind::globalChats);
+        QVERIFY(chats);
+        QVERIFY(chats->isActive());
+        QVERIFY(chats->menuButton()->isEnabled());
+        QCOMPARE(chats->menu()->actions().size(), 4);
+        chats->menu()->actions()[0]->trigger(); // for 1 hour
+        QTRY_COMPARE_WITH_TIMEOUT(settings->pendingWrites(), 0, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(settings->kindRow(NotificationKind::globalChats) &&
+                                     !settings->kindRow(NotificationKind::globalChats)->isActive(),
+                                 kFlowMs);
+        const Json stored = m_alice
+                                ->rpc(QStringLiteral("notification/settings/get"),
+                                      Json{{"accId", kWorkspace.toStdString()}})
+                                .json["result"]["notificationSettings"];
+        QVERIFY2(stored.contains("globalChats"), stored.dump().c_str());
+        QCOMPARE(stored["globalChats"].size(), 1u);
+        QCOMPARE(stored["globalChats"][0]["snooze"].get<int>(), 60);
+        QVERIFY(!stored.contains("globalEvents"));
     }
 };
 

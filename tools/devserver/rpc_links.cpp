@@ -1,4 +1,5 @@
 #include "dev_server.h"
+#include "notification_entries.h"
 #include "records.h"
 #include "rpc_context.h"
 
@@ -177,6 +178,11 @@ Json share(CallContext &ctx, const Json &p)
                                "VALUES (?, ?, ?)"),
                 {actorId, user, DevStore::dump(privsFrom(a.value("privs", Json())))});
             pushAccess(ctx, actorId, user, existed ? "updateAccess" : "createAccess");
+            if (!existed)
+                notifyUsers(ctx, accId, actorId, {user}, accessEntryType(ctx, actorId));
+            else if (owner != ctx.userId)
+                notifyUsers(ctx, accId, actorId, {owner},
+                            QStringLiteral("accessChangedOnOwnedActor"));
         } else if (action == QLatin1String("delete")) {
             if (user == owner)
                 refuse(QStringLiteral("notAllowed"), QStringLiteral("The owner keeps access"));
@@ -246,6 +252,7 @@ Json requestResolve(CallContext &ctx, const Json &p, bool confirm)
                                       "VALUES (?, ?, ?)"),
                        {actorId, requester, DevStore::dump(privs)});
         pushAccess(ctx, actorId, requester, "createAccess");
+        notifyUsers(ctx, accId, actorId, {requester}, QStringLiteral("newAccess"));
     }
     ctx.store.exec(QStringLiteral("DELETE FROM invites WHERE id = ?"), {inviteId});
     return Json::object();

@@ -1,5 +1,6 @@
 #include "ai_answers.h"
 #include "dev_server.h"
+#include "notification_entries.h"
 #include "records.h"
 #include "rpc_context.h"
 
@@ -48,46 +49,6 @@ Json optionalObject(const Json &p, const char *key)
         refuse(QStringLiteral("invalidParams"),
                QString::fromLatin1(key) + QStringLiteral(" must be an object"));
     return p[key];
-}
-
-void notifyOthers(CallContext &ctx, const QString &accId, const QString &actorId,
-                  const Json &reaction)
-{
-    const Json author = reaction.value("user", Json::object());
-    const QString title =
-        ctx.store.scalar(QStringLiteral("SELECT title FROM actors WHERE id = ?"), {actorId})
-            .value_or(QString())
-            .toString();
-    for (qint64 user : actorUserIds(ctx.store, actorId)) {
-        if (user == ctx.userId)
-            continue;
-        const QString id = newId();
-        const Json entry{{"id", id.toStdString()},
-                         {"accId", accId.toStdString()},
-                         {"actorId", actorId.toStdString()},
-                         {"type", "createReaction"},
-                         {"chatType", ""},
-                         {"title", title.toStdString()},
-                         {"description", reaction.value("description", Json(""))},
-                         {"ownerId", ctx.userId},
-                         {"ownerName", author.value("nick", Json("User"))},
-                         {"ownerAvatar", ""},
-                         {"reactionId", reaction["id"]},
-                         {"createdAt", nowSeconds()},
-                         {"readAt", nullptr}};
-        ctx.store.exec(QStringLiteral("INSERT INTO notifications (id, acc_id, user_id, actor_id, "
-                                      "created_at, read_at, doc) VALUES (?, ?, ?, ?, ?, 0, ?)"),
-                       {id, accId, user, actorId, nowSeconds(), DevStore::dump(entry)});
-        const qint64 unread =
-            ctx.store
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM notifications WHERE user_id = ? AND "
-                                       "acc_id = ? AND read_at = 0"),
-                        {user, accId})
-                .value_or(0)
-                .toLongLong();
-        ctx.server.pushToUsers({user}, Json{{"type", "notificationCreated"},
-                                            {"payload", {{"entry", entry}, {"unread", unread}}}});
-    }
 }
 
 // Everyone on the thread gets the entry; the others also get the visible
@@ -199,8 +160,10 @@ Json reactionCreate(CallContext &ctx, const Json &p)
                        {now, rootId});
     const Json full = reactionRecord(ctx.store, id, kReactionWith);
     pushNewReaction(ctx, accId, rootId, full);
-    if (type == QLatin1String("comment"))
-        notifyOthers(ctx, accId, rootId, full);
+    if (type == QLatin1String("comment") || type == QLatin1String("sign") ||
+        type == QLatin1String("done") || type == QLatin1String("reject"))
+        notifyUsers(ctx, accId, rootId, actorUserIds(ctx.store, rootId), type, description,
+                    Json{{"reactionId", full["id"]}});
     const Json extra = doc.value("extra", Json::object());
     if (type == QLatin1String("comment") && extra.is_object() &&
         extra.value("mcp", Json(false)) == Json(true))

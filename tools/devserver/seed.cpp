@@ -344,7 +344,7 @@ struct Seeder
             const Json entry{{"id", "seed-n" + std::to_string(i)},
                              {"accId", "ws-acme"},
                              {"actorId", "acme-p2p-1-2"},
-                             {"type", "createReaction"},
+                             {"type", "comment"},
                              {"chatType", "p2p"},
                              {"title", "Bruno Keller"},
                              {"description", kLines[i]},
@@ -573,6 +573,63 @@ struct Seeder
         form(3003, acc, true, "Scripts", "scripts");
         form(3010, acc, false, "Requests", "requests");
     }
+
+    // ---- Notification pages (Grace) -----------------------------------------
+    // "ws-inbox": 59 entries of every kind another user's action makes, so a
+    // client pages 30 + 29; "ws-echo": 40 rows whose second page (from 30)
+    // repeats five ids of the first, as a server whose list shifted does.
+    void notificationPages()
+    {
+        const qint64 grace = 7;
+        const qint64 bruno = 2;
+        const char *const kinds[] = {"comment", "newEvent", "sign", "done", "reject", "newAccess"};
+        const QString inbox = QStringLiteral("ws-inbox");
+        workspace(inbox, "Inbox Works", {grace, bruno});
+        form(6001, inbox, true, "Events", "events");
+        form(6003, inbox, true, "Scripts", "scripts");
+        actor(QStringLiteral("inbox-event"), inbox, 6001, bruno, {}, QStringLiteral("Inbox review"),
+              Json{{"startDate", now}}, now - 86400 * 3);
+        grant(QStringLiteral("inbox-event"), grace, false, false, true, true);
+        for (int i = 0; i < 59; ++i) {
+            const std::string id = "inbox-n" + std::to_string(i);
+            notificationRow(inbox, id, id, kinds[i % 6], now - 1800 * (i + 1), i >= 20);
+        }
+        const QString echo = QStringLiteral("ws-echo");
+        workspace(echo, "Echo Works", {grace, bruno});
+        form(6101, echo, true, "Events", "events");
+        actor(QStringLiteral("echo-event"), echo, 6101, bruno, {}, QStringLiteral("Echo sync"),
+              Json{{"startDate", now}}, now - 86400 * 3);
+        grant(QStringLiteral("echo-event"), grace, false, false, false, false);
+        for (int i = 0; i < 40; ++i) {
+            // Rows 30 to 34 carry the ids of rows 25 to 29 (the end of page one).
+            const int shown = i >= 30 && i < 35 ? i - 5 : i;
+            notificationRow(echo, "echo-row" + std::to_string(i), "echo-n" + std::to_string(shown),
+                            "comment", now - 1800 * (i + 1), false);
+        }
+    }
+
+    // One stored entry of Grace's from Bruno about the workspace's event; rowId
+    // keys the table, entryId is what the client sees.
+    void notificationRow(const QString &acc, const std::string &rowId, const std::string &entryId,
+                         const char *type, qint64 created, bool read)
+    {
+        const QString actorId = acc == QLatin1String("ws-inbox") ? QStringLiteral("inbox-event")
+                                                                 : QStringLiteral("echo-event");
+        const Json entry{{"id", entryId},
+                         {"accId", acc.toStdString()},
+                         {"actorId", actorId.toStdString()},
+                         {"type", type},
+                         {"chatType", ""},
+                         {"title", acc == QLatin1String("ws-inbox") ? "Inbox review" : "Echo sync"},
+                         {"description", kLines[(created / 1800) % 10]},
+                         {"ownerId", 2},
+                         {"ownerName", "Bruno Keller"},
+                         {"ownerAvatar", ""},
+                         {"createdAt", created}};
+        store.exec(QStringLiteral("INSERT INTO notifications VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {QString::fromStdString(rowId), acc, 7, actorId, created,
+                    read ? created + 60 : 0, DevStore::dump(entry)});
+    }
 };
 } // namespace
 
@@ -606,6 +663,7 @@ void seedDemo(DevStore &store, const QString &filesDir)
     s.markupTexts();
     s.peopleDirectory();
     s.linkWorkspaces();
+    s.notificationPages();
     // The acme "Requests" form grants access in advance; its "Events" form does not.
     s.presets(1010, Json::array({{{"userId", 2},
                                   {"privs",

@@ -111,10 +111,10 @@ QWidget *notificationsPage()
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     auto *centre = new NotificationCenterScreen(center, &clock);
-    centre->setFixedSize(480, 820);
+    centre->setFixedSize(370, 820);
     row->addWidget(centre);
     auto *settings = new NotificationSettingsScreen(std::make_shared<SampleSettingsApi>(), &clock);
-    settings->setFixedSize(520, 820);
+    settings->setFixedSize(380, 820);
     row->addWidget(settings);
     return page;
 }

@@ -4,6 +4,7 @@
 #include "gallery_actor_row.h"
 #include "gallery_attachments.h"
 #include "gallery_home.h"
+#include "gallery_linked_actors.h"
 #include "gallery_menus.h"
 #include "gallery_notifications.h"
 #include "gallery_page_scaffold.h"
@@ -382,7 +383,9 @@ QStringList pageNames()
             QStringLiteral("event_info"),
             QStringLiteral("notifications"),
             QStringLiteral("attachments"),
-            QStringLiteral("media_viewer")};
+            QStringLiteral("media_viewer"),
+            QStringLiteral("linked_actors"),
+            QStringLiteral("actor_pickers")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -447,6 +450,10 @@ QWidget *buildPage(const QString &name)
         return attachmentsPage();
     if (name == QLatin1String("media_viewer"))
         return mediaViewerPage();
+    if (name == QLatin1String("linked_actors"))
+        return linkedActorsPage();
+    if (name == QLatin1String("actor_pickers"))
+        return actorPickersPage();
     return nullptr;
 }
 

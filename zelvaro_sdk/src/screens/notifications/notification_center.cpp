@@ -55,21 +55,26 @@ void applyRead(NotificationCenterState &state, const QString &accId,
     auto it = state.feeds.find(accId);
     if (it == state.feeds.end())
         return;
+    const auto matches = [&](const ZelNotificationEntry &entry) {
+        return !entry.readAt &&
+               (all || (ids && ids->contains(entry.id)) || (actorId && *actorId == entry.actorId));
+    };
+    // Look before writing: a frame that touches nothing leaves the list shared
+    // (a snapshot held elsewhere keeps its copy only when something changes).
+    const QList<ZelNotificationEntry> &view = std::as_const(it->entries);
+    qsizetype first = 0;
+    while (first < view.size() && !matches(view[first]))
+        ++first;
+    if (first == view.size())
+        return;
     int marked = 0;
-    QList<ZelNotificationEntry> entries = it->entries;
-    for (ZelNotificationEntry &entry : entries) {
-        if (entry.readAt)
+    QList<ZelNotificationEntry> &entries = it->entries;
+    for (qsizetype i = first; i < entries.size(); ++i) {
+        if (!matches(std::as_const(entries)[i]))
             continue;
-        const bool match =
-            all || (ids && ids->contains(entry.id)) || (actorId && *actorId == entry.actorId);
-        if (!match)
-            continue;
-        entry = entry.markRead(readAt);
+        entries[i] = std::as_const(entries)[i].markRead(readAt);
         ++marked;
     }
-    if (marked == 0)
-        return;
-    it->entries = std::move(entries);
     if (state.unreadByAcc.contains(accId))
         putUnread(state, accId, std::max(0, state.unreadByAcc.value(accId) - marked));
 }
@@ -255,17 +260,19 @@ void NotificationCenter::applyReadOrCleared(const EventMsg &event)
     }
     auto it = next.feeds.find(accId);
     if (it != next.feeds.end()) {
-        QList<ZelNotificationEntry> kept;
-        if (!filter->all) {
-            for (const ZelNotificationEntry &e : std::as_const(it->entries)) {
-                const bool gone = (filter->ids && filter->ids->contains(e.id)) ||
-                                  (filter->actorId && *filter->actorId == e.actorId);
-                if (!gone)
-                    kept.append(e);
-            }
+        if (filter->all) {
+            if (!it->entries.isEmpty())
+                it->entries.clear();
+        } else {
+            const auto gone = [&](const ZelNotificationEntry &e) {
+                return (filter->ids && filter->ids->contains(e.id)) ||
+                       (filter->actorId && *filter->actorId == e.actorId);
+            };
+            // Only a frame that takes something out detaches the list.
+            const QList<ZelNotificationEntry> &view = std::as_const(it->entries);
+            if (std::any_of(view.cbegin(), view.cend(), gone))
+                it->entries.removeIf(gone);
         }
-        if (kept.size() != it->entries.size())
-            it->entries = std::move(kept);
     }
     const Json *entries = jr::find(payload, "entries");
     const bool keep = entries && !entries->is_null() ? intOf(entries) > 0 : !filter->all;

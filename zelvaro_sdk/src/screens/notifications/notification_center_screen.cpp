@@ -46,6 +46,14 @@ QLabel *plainLabel(const QString &text, const QString &key)
     return label;
 }
 
+// Every rebuild restyles the bar: a sheet is set only when it changed, since
+// setting one polishes the widget again.
+void restyle(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 QPushButton *textButton(const QString &text, const QString &key)
 {
     auto *button = new QPushButton(text);
@@ -96,7 +104,11 @@ NotificationCenterScreen::NotificationCenterScreen(NotificationCenter &center, C
     , m_markAll(textButton(QString(), QStringLiteral("notif-mark-all-read")))
     , m_clearAll(textButton(QString(), QStringLiteral("notif-clear-all")))
     , m_scroll(new QScrollArea)
+    , m_content(new QWidget)
+    , m_column(new QVBoxLayout(m_content))
+    , m_dropped(new QWidget(this))
 {
+    m_dropped->hide();
     setObjectName(QStringLiteral("NotificationCenterScreen"));
     const AppLocalizations &l10n = ZelL10nContext::l10n(this);
 
@@ -147,6 +159,14 @@ NotificationCenterScreen::NotificationCenterScreen(NotificationCenter &center, C
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setObjectName(QStringLiteral("notif-list"));
+    m_column->setContentsMargins(0, 0, 0, 32);
+    m_column->setSpacing(0);
+    m_column->addStretch(1);
+    m_scroll->setWidget(m_content);
+    // The page's background shows through the list in either theme
+    // (setWidget turns the content's own fill on).
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     ZelPage::Options options;
@@ -258,6 +278,8 @@ void NotificationCenterScreen::retranslate()
     m_scopeAll->setText(l10n.notificationsScopeAll());
     m_markAll->setText(l10n.notificationsMarkAllRead());
     m_clearAll->setText(l10n.notificationsClearAll());
+    // Every pooled widget holds catalogue texts: the list is made anew.
+    dropPool(m_pool);
     rebuild();
 }
 
@@ -268,7 +290,7 @@ void NotificationCenterScreen::applyTheme()
         "QPushButton { color: %1; background: transparent; border: none; padding: 6px 8px; }"
         "QPushButton:disabled { color: %2; }");
     for (QPushButton *b : {m_markAll, m_clearAll})
-        b->setStyleSheet(link.arg(c.primary.text.q().name(), c.textDisabled.q().name()));
+        restyle(b, link.arg(c.primary.text.q().name(), c.textDisabled.q().name()));
     const QString pill = QStringLiteral(
         "QPushButton { color: %1; background: %2; border: 1px solid %3; border-radius: 16px;"
         " padding: 6px 14px; font-weight: %4; }");
@@ -278,10 +300,10 @@ void NotificationCenterScreen::applyTheme()
         QFont bold = b->font();
         bold.setBold(true);
         b->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(b->text()) + 36);
-        b->setStyleSheet(pill.arg(on ? c.primary.onFill.q().name() : c.textPrimary.q().name(),
-                                  on ? c.primary.fill.q().name() : c.surface.q().name(),
-                                  on ? c.primary.fill.q().name() : c.border.q().name(),
-                                  on ? QStringLiteral("700") : QStringLiteral("400")));
+        restyle(b, pill.arg(on ? c.primary.onFill.q().name() : c.textPrimary.q().name(),
+                            on ? c.primary.fill.q().name() : c.surface.q().name(),
+                            on ? c.primary.fill.q().name() : c.border.q().name(),
+                            on ? QStringLiteral("700") : QStringLiteral("400")));
     }
 }
 
@@ -303,6 +325,34 @@ QStringList NotificationCenterScreen::headings() const
 QStringList NotificationCenterScreen::dayLabels() const
 {
     return m_days;
+}
+
+void NotificationCenterScreen::dropPool(Pool &pool)
+{
+    // A row's own tap can lead here: dropped widgets leave the list at once
+    // and are deleted once the event is over.
+    auto drop = [this](QWidget *w) {
+        w->hide();
+        w->setParent(m_dropped);
+        w->deleteLater();
+    };
+    for (QWidget *w : std::as_const(pool.widgets))
+        drop(w);
+    for (NotificationRow *row : std::as_const(pool.rows))
+        drop(row);
+    pool = Pool{};
+}
+
+template <typename W, typename Make>
+W *NotificationCenterScreen::reuse(const QString &key, Pool &old, Pool &next, Make make)
+{
+    W *w = nullptr;
+    if (QWidget *kept = old.widgets.take(key))
+        w = static_cast<W *>(kept);
+    else
+        w = make();
+    next.widgets.insert(key, w);
+    return w;
 }
 
 void NotificationCenterScreen::rebuild()
@@ -333,120 +383,172 @@ void NotificationCenterScreen::rebuild()
     m_clearAll->setEnabled(anyEntry);
     applyTheme();
 
-    const int scrollY = m_scroll->verticalScrollBar()->value();
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 32);
-    column->setSpacing(0);
+    // Labels keep the colours they were made with: a new theme makes them anew.
+    const QColor colour = zel().textSecondary.q();
+    if (colour != m_poolColour) {
+        dropPool(m_pool);
+        m_poolColour = colour;
+    }
+    Pool old = std::move(m_pool);
+    Pool next;
+    QList<Item> items;
     m_rows.clear();
     m_headings.clear();
     m_days.clear();
     if (cur.isEmpty() || allEmpty) {
-        auto *empty =
-            new KitEmptyState(kIcons + QStringLiteral("general__notification.svg"),
-                              l10n.notificationsEmptyTitle(), l10n.notificationsEmptyMessage());
-        empty->setObjectName(QStringLiteral("notif-empty"));
-        column->addSpacing(48);
-        column->addWidget(empty, 0, Qt::AlignHCenter);
+        auto *empty = reuse<QWidget>(QStringLiteral("empty"), old, next, [&] {
+            auto *box = new QWidget;
+            auto *layout = new QVBoxLayout(box);
+            layout->setContentsMargins(0, 48, 0, 0);
+            auto *state =
+                new KitEmptyState(kIcons + QStringLiteral("general__notification.svg"),
+                                  l10n.notificationsEmptyTitle(), l10n.notificationsEmptyMessage());
+            state->setObjectName(QStringLiteral("notif-empty"));
+            layout->addWidget(state);
+            return box;
+        });
+        items.append(Item{empty, Qt::AlignHCenter});
     } else {
         const bool headed = state.scopeAll && visible.size() > 1;
         for (const QString &accId : visible) {
             const QString heading =
                 headed ? m_names.value(accId, l10n.settingsWorkspace()) : QString();
-            buildGroup(accId, state.feed(accId), accId == cur, heading, column);
+            buildGroup(accId, state.feed(accId), accId == cur, heading, old, next, items);
         }
     }
-    column->addStretch(1);
-    // A row's own tap can lead here: the old rows go once the event is over.
-    if (QWidget *old = m_scroll->takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    m_pool = std::move(next);
+    // Only a list whose order changed is laid out again.
+    if (items != m_items) {
+        while (QLayoutItem *item = m_column->takeAt(0))
+            delete item;
+        for (const Item &item : std::as_const(items)) {
+            m_column->addWidget(item.widget, 0, item.align);
+            // The layout would show a new child only on a later turn.
+            item.widget->show();
+        }
+        m_column->addStretch(1);
+        m_items = std::move(items);
     }
-    m_scroll->setWidget(content);
-    m_scroll->verticalScrollBar()->setValue(scrollY);
+    dropPool(old);
 }
 
-QWidget *NotificationCenterScreen::buildGroup(const QString &accId, const NotificationFeed *feed,
-                                              bool isCurrent, const QString &heading,
-                                              QVBoxLayout *column)
+void NotificationCenterScreen::buildGroup(const QString &accId, const NotificationFeed *feed,
+                                          bool isCurrent, const QString &heading, Pool &old,
+                                          Pool &next, QList<Item> &items)
 {
     const AppLocalizations &l10n = ZelL10nContext::l10n(this);
-    const NotificationFeed shown = feed ? *feed : NotificationFeed::loadingPlaceholder();
+    const NotificationFeed &shown = feed ? *feed : NotificationFeed::loadingPlaceholder();
     const bool empty = shown.entries.isEmpty();
     if (empty && !shown.loading && !shown.error)
-        return nullptr;
+        return;
     const ZelColors &c = zel();
+    const QString group = accId + QLatin1Char('\n');
     if (!heading.isEmpty()) {
-        auto *label = plainLabel(heading, QStringLiteral("notif-heading-") + accId);
-        label->setAccessibleDescription(QStringLiteral("heading"));
-        label->setContentsMargins(16, 16, 16, 4);
-        QFont f = zelText().titleSmall.font();
-        f.setWeight(QFont::DemiBold);
-        label->setFont(f);
-        column->addWidget(label);
+        auto *label = reuse<QLabel>(QStringLiteral("heading:") + group, old, next, [&] {
+            auto *made = plainLabel(heading, QStringLiteral("notif-heading-") + accId);
+            made->setAccessibleDescription(QStringLiteral("heading"));
+            made->setContentsMargins(16, 16, 16, 4);
+            QFont f = zelText().titleSmall.font();
+            f.setWeight(QFont::DemiBold);
+            made->setFont(f);
+            return made;
+        });
+        if (label->text() != heading)
+            label->setText(heading);
+        items.append(Item{label, {}});
         m_headings.append(heading);
     }
     if (empty && shown.error) {
-        auto *retry = new QPushButton(l10n.commonRetry());
-        retry->setObjectName(QStringLiteral("notif-retry-") + accId);
-        connect(retry, &QPushButton::clicked, this, [this, accId] {
-            ZelAnalytics::instance().track(
-                ZelEvents::uiErrorState(QStringLiteral("notifications"), QStringLiteral("retry")));
-            detached(m_center.load(accId), QStringLiteral("notif_retry"));
+        const QString panelKey =
+            (isCurrent ? QStringLiteral("error:") : QStringLiteral("error-other:")) + group;
+        auto *panel = reuse<QWidget>(panelKey, old, next, [&] {
+            auto *retry = new QPushButton(l10n.commonRetry());
+            retry->setObjectName(QStringLiteral("notif-retry-") + accId);
+            connect(retry, &QPushButton::clicked, this, [this, accId] {
+                ZelAnalytics::instance().track(ZelEvents::uiErrorState(
+                    QStringLiteral("notifications"), QStringLiteral("retry")));
+                detached(m_center.load(accId), QStringLiteral("notif_retry"));
+            });
+            auto *made =
+                new KitEmptyState(kIcons + QStringLiteral("interface__attention_circle.svg"),
+                                  l10n.notificationsLoadFailed(),
+                                  l10n.notificationsCheckConnection(), retry, true, !isCurrent);
+            made->setObjectName(QStringLiteral("notif-error-") + accId);
+            return made;
         });
-        auto *panel =
-            new KitEmptyState(kIcons + QStringLiteral("interface__attention_circle.svg"),
-                              l10n.notificationsLoadFailed(), l10n.notificationsCheckConnection(),
-                              retry, true, !isCurrent);
-        panel->setObjectName(QStringLiteral("notif-error-") + accId);
-        column->addWidget(panel, 0, Qt::AlignHCenter);
-        return panel;
+        items.append(Item{panel, Qt::AlignHCenter});
+        return;
     }
     if (empty) {
-        auto *skeleton = new KitSkeletonRows(5, 40, false);
-        skeleton->setObjectName(QStringLiteral("notif-loading-") + accId);
-        column->addWidget(skeleton);
-        return skeleton;
+        auto *skeleton = reuse<QWidget>(QStringLiteral("loading:") + group, old, next, [&] {
+            auto *made = new KitSkeletonRows(5, 40, false);
+            made->setObjectName(QStringLiteral("notif-loading-") + accId);
+            return made;
+        });
+        items.append(Item{skeleton, {}});
+        return;
     }
     QString lastDay;
+    QDate lastDate;
     for (const ZelNotificationEntry &entry : shown.entries) {
         const QDateTime created = QDateTime::fromSecsSinceEpoch(entry.createdAt).toLocalTime();
-        const QString day = notificationDayLabel(created, m_now, l10n);
+        // Entries come newest first: a date seen just before has its label already.
+        const QString day =
+            created.date() == lastDate ? lastDay : notificationDayLabel(created, m_now, l10n);
+        lastDate = created.date();
         if (day != lastDay) {
-            auto *label = plainLabel(day, QStringLiteral("notif-day"));
-            label->setAccessibleDescription(QStringLiteral("heading"));
-            label->setContentsMargins(16, 12, 16, 4);
-            QFont f = zelText().labelSmall.font();
-            f.setBold(true);
-            label->setFont(f);
-            QPalette pal = label->palette();
-            pal.setColor(QPalette::WindowText, c.textSecondary.q());
-            label->setPalette(pal);
-            column->addWidget(label);
+            auto *label = reuse<QLabel>(QStringLiteral("day:") + group + day, old, next, [&] {
+                auto *made = plainLabel(day, QStringLiteral("notif-day"));
+                made->setAccessibleDescription(QStringLiteral("heading"));
+                made->setContentsMargins(16, 12, 16, 4);
+                QFont f = zelText().labelSmall.font();
+                f.setBold(true);
+                made->setFont(f);
+                QPalette pal = made->palette();
+                pal.setColor(QPalette::WindowText, c.textSecondary.q());
+                made->setPalette(pal);
+                return made;
+            });
+            items.append(Item{label, {}});
             m_days.append(day);
             lastDay = day;
         }
-        auto *row = new NotificationRow(entry, m_now, [this, entry] {
-            ZelAnalytics::instance().track(
-                ZelEvents::notifItemOpened(notificationTypeBucket(entry)));
-            detached(m_center.open(entry), QStringLiteral("notif_open"));
-        });
-        column->addWidget(row);
+        QString key = group + entry.id;
+        // The same id twice in one list still gets a row of its own.
+        while (next.rows.contains(key))
+            key += QLatin1Char('+');
+        NotificationRow *row = old.rows.take(key);
+        if (row) {
+            row->setEntry(entry, m_now);
+        } else {
+            row = new NotificationRow(entry, m_now, [this](const ZelNotificationEntry &tapped) {
+                ZelAnalytics::instance().track(
+                    ZelEvents::notifItemOpened(notificationTypeBucket(tapped)));
+                detached(m_center.open(tapped), QStringLiteral("notif_open"));
+            });
+        }
+        next.rows.insert(key, row);
+        items.append(Item{row, {}});
         m_rows.append(row);
     }
     if (shown.hasMore) {
-        auto *more = textButton(shown.loadingMore ? l10n.notificationsLoadingMore()
-                                                  : l10n.notificationsShowMore(),
-                                QStringLiteral("notif-show-more-") + accId);
-        more->setEnabled(!shown.loadingMore);
-        more->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }")
-                                .arg(c.primary.text.q().name()));
-        connect(more, &QPushButton::clicked, this, [this, accId] {
-            detached(m_center.load(accId, true), QStringLiteral("notif_more"));
+        auto *more = reuse<QPushButton>(QStringLiteral("more:") + group, old, next, [&] {
+            auto *made = textButton(QString(), QStringLiteral("notif-show-more-") + accId);
+            made->setStyleSheet(
+                QStringLiteral("QPushButton { color: %1; border: none; padding: 8px; }")
+                    .arg(c.primary.text.q().name()));
+            connect(made, &QPushButton::clicked, this, [this, accId] {
+                detached(m_center.load(accId, true), QStringLiteral("notif_more"));
+            });
+            return made;
         });
-        column->addWidget(more, 0, Qt::AlignHCenter);
+        const QString text =
+            shown.loadingMore ? l10n.notificationsLoadingMore() : l10n.notificationsShowMore();
+        if (more->text() != text)
+            more->setText(text);
+        more->setEnabled(!shown.loadingMore);
+        items.append(Item{more, Qt::AlignHCenter});
     }
-    return nullptr;
 }
 
 } // namespace zel

@@ -2,8 +2,10 @@
 
 #include "zel_widget.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 
@@ -61,8 +63,25 @@ private:
     QString current() const;
     void rebuild();
     void armTimer();
-    QWidget *buildGroup(const QString &accId, const NotificationFeed *feed, bool isCurrent,
-                        const QString &heading, QVBoxLayout *column);
+    // One widget of the list in screen order, with its alignment in the column.
+    struct Item
+    {
+        QWidget *widget = nullptr;
+        Qt::Alignment align;
+        bool operator==(const Item &) const = default;
+    };
+    // The list's widgets of the last rebuild, by key: a rebuild takes back the
+    // ones it still shows and creates only the new ones.
+    struct Pool
+    {
+        QHash<QString, QWidget *> widgets;
+        QHash<QString, NotificationRow *> rows;
+    };
+    void buildGroup(const QString &accId, const NotificationFeed *feed, bool isCurrent,
+                    const QString &heading, Pool &old, Pool &next, QList<Item> &items);
+    template <typename W, typename Make>
+    W *reuse(const QString &key, Pool &old, Pool &next, Make make);
+    void dropPool(Pool &pool);
     QCoro::Task<> startUp();
     QCoro::Task<> loadNames();
     QCoro::Task<> markAllRead();
@@ -80,6 +99,12 @@ private:
     QPushButton *m_markAll;
     QPushButton *m_clearAll;
     QScrollArea *m_scroll;
+    QWidget *m_content;
+    QVBoxLayout *m_column;
+    QWidget *m_dropped; // hidden holder of widgets waiting for deletion
+    Pool m_pool;
+    QList<Item> m_items;
+    QColor m_poolColour; // the secondary text colour the pooled labels were made with
     QList<QPointer<NotificationRow>> m_rows;
     QStringList m_headings;
     QStringList m_days;

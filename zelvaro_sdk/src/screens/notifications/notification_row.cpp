@@ -73,12 +73,13 @@ int layOut(const QString &text, const QList<QTextLayout::FormatRange> &formats, 
 }
 } // namespace
 
-NotificationRow::NotificationRow(ZelNotificationEntry entry, QDateTime now,
-                                 std::function<void()> onTap, QWidget *parent)
+NotificationRow::NotificationRow(ZelNotificationEntry entry, QDateTime now, TapHandler onTap,
+                                 QWidget *parent)
     : ZelWidget(parent)
     , m_entry(std::move(entry))
     , m_now(std::move(now))
     , m_dot(new QWidget(this))
+    , m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("notif-") + m_entry.id);
     m_dot->setObjectName(QStringLiteral("notif-unread-dot"));
@@ -86,11 +87,65 @@ NotificationRow::NotificationRow(ZelNotificationEntry entry, QDateTime now,
     m_dot->setVisible(!m_entry.readAt);
     m_dot->setAttribute(Qt::WA_TransparentForMouseEvents);
     setCursor(Qt::PointingHandCursor);
-    setTapAction(std::move(onTap));
+    setTapAction([this] {
+        // The handler may hand this row a newer entry: it gets its own copy.
+        const ZelNotificationEntry tapped = m_entry;
+        if (m_onTap)
+            m_onTap(tapped);
+    });
     retranslate();
     m_avatar = new NotificationAvatar(m_name, m_entry.ownerAvatar, kAvatar, this);
     m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The height follows the width: a fixed vertical policy would cap it at
+    // the size hint, which is measured at another width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void NotificationRow::setEntry(const ZelNotificationEntry &entry, const QDateTime &now)
+{
+    if (entry == m_entry) {
+        if (now == m_now)
+            return;
+        m_now = now;
+        const QDateTime created = QDateTime::fromSecsSinceEpoch(m_entry.createdAt).toLocalTime();
+        const QString time = notificationTime(created, m_now, ZelL10nContext::l10n(this));
+        if (time == m_time)
+            return;
+        // The time is one line whatever its text: the height stays.
+        m_time = time;
+        updateAccessibleName();
+        update();
+        return;
+    }
+    const bool ownerChanged =
+        entry.ownerName != m_entry.ownerName || entry.ownerAvatar != m_entry.ownerAvatar;
+    m_entry = entry;
+    m_now = now;
+    m_dot->setVisible(!m_entry.readAt);
+    retranslate();
+    if (ownerChanged) {
+        delete m_avatar;
+        m_avatar = new NotificationAvatar(m_name, m_entry.ownerAvatar, kAvatar, this);
+        m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_avatar->show();
+        placeChildren();
+    }
+    applyTheme();
+}
+
+void NotificationRow::updateAccessibleName()
+{
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    QStringList label;
+    if (!m_entry.readAt)
+        label << l10n.notificationsUnread();
+    label << m_headline;
+    if (!m_excerpt.isEmpty())
+        label << m_excerpt;
+    label << m_time;
+    setAccessibleName(label.join(QStringLiteral(". ")));
 }
 
 void NotificationRow::retranslate()
@@ -105,15 +160,8 @@ void NotificationRow::retranslate()
     m_excerpt = notificationExcerpt(m_entry.description);
     const QDateTime created = QDateTime::fromSecsSinceEpoch(m_entry.createdAt).toLocalTime();
     m_time = notificationTime(created, m_now, l10n);
-
-    QStringList label;
-    if (!m_entry.readAt)
-        label << l10n.notificationsUnread();
-    label << m_headline;
-    if (!m_excerpt.isEmpty())
-        label << m_excerpt;
-    label << m_time;
-    setAccessibleName(label.join(QStringLiteral(". ")));
+    updateAccessibleName();
+    forgetHeight();
     updateGeometry();
     update();
 }
@@ -137,6 +185,7 @@ void NotificationRow::applyTheme()
     m_dot->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                              .arg(c.primary.solid.q().name(QColor::HexArgb))
                              .arg(kDot / 2));
+    forgetHeight();
     updateGeometry();
     update();
 }
@@ -159,12 +208,17 @@ int NotificationRow::textWidth(int width) const
 
 int NotificationRow::heightForWidth(int width) const
 {
+    if (width == m_hfwWidth)
+        return m_hfwHeight;
+    ++m_heightLayouts;
     const int w = textWidth(width);
     int h = 0;
     const QList<Block> list = blocks();
     for (const Block &b : list)
         h += layOut(b.text, b.formats, b.font, b.color, w, b.maxLines, nullptr, {}) + kLineGap;
-    return std::max(h - kLineGap, kAvatar) + 2 * kPadV;
+    m_hfwWidth = width;
+    m_hfwHeight = std::max(h - kLineGap, kAvatar) + 2 * kPadV;
+    return m_hfwHeight;
 }
 
 QSize NotificationRow::sizeHint() const
@@ -176,6 +230,11 @@ QSize NotificationRow::sizeHint() const
 void NotificationRow::resizeEvent(QResizeEvent *event)
 {
     ZelWidget::resizeEvent(event);
+    placeChildren();
+}
+
+void NotificationRow::placeChildren()
+{
     const QRect avatar(kPadH, kPadV, kAvatar, kAvatar);
     m_avatar->setGeometry(QStyle::visualRect(layoutDirection(), rect(), avatar));
     const QRect dot(width() - kPadH - kDot, kPadV + 6, kDot, kDot);

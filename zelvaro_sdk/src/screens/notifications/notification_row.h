@@ -14,13 +14,22 @@ class NotificationAvatar;
 
 // One notification: the owner's avatar; "name action title" in up to three
 // lines (name and title bold while unread); the excerpt in up to two; the time;
-// a dot while unread. The whole row is one button.
+// a dot while unread. The whole row is one button. A row can be handed a newer
+// version of its entry; its height is kept per width until a text changes.
 class NotificationRow : public ZelWidget
 {
     Q_OBJECT
 public:
-    NotificationRow(ZelNotificationEntry entry, QDateTime now, std::function<void()> onTap,
+    using TapHandler = std::function<void(const ZelNotificationEntry &)>;
+
+    NotificationRow(ZelNotificationEntry entry, QDateTime now, TapHandler onTap,
                     QWidget *parent = nullptr);
+
+    // Shows the entry as of the time; does nothing when neither the entry nor
+    // the shown time text changes.
+    void setEntry(const ZelNotificationEntry &entry, const QDateTime &now);
+    // How many times the row laid its texts out to find its height.
+    int heightLayouts() const { return m_heightLayouts; }
 
     const ZelNotificationEntry &entry() const { return m_entry; }
     QString headline() const { return m_headline; }
@@ -51,6 +60,9 @@ private:
     };
     QList<Block> blocks() const;
     int textWidth(int width) const;
+    void forgetHeight() { m_hfwWidth = -1; }
+    void updateAccessibleName();
+    void placeChildren();
 
     ZelNotificationEntry m_entry;
     QDateTime m_now;
@@ -61,6 +73,10 @@ private:
     QString m_excerpt;
     QString m_time;
     QList<QTextLayout::FormatRange> m_headlineFormats;
+    TapHandler m_onTap;
+    mutable int m_hfwWidth = -1;
+    mutable int m_hfwHeight = 0;
+    mutable int m_heightLayouts = 0;
 };
 
 } // namespace zel

@@ -314,6 +314,10 @@ NotificationSettingsScreen::NotificationSettingsScreen(std::shared_ptr<Notificat
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
+    // The page's background shows through in either theme (setWidget turns
+    // the body's own fill on).
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
     ZelPage::Options options;
     options.withAppBar = false;
     options.maxWidth = 640;

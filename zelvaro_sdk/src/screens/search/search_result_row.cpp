@@ -69,7 +69,10 @@ void SearchResultRow::resizeEvent(QResizeEvent *event)
 {
     ZelWidget::resizeEvent(event);
     if (m_leading) {
-        const QSize s = m_leading->sizeHint().boundedTo(QSize(kLeading, kLeading));
+        // A fixed-size leading widget (a badge) may hint only at its content.
+        const QSize s = m_leading->sizeHint()
+                            .expandedTo(m_leading->minimumSize())
+                            .boundedTo(QSize(kLeading, kLeading));
         QRect lead(kPadH + (kLeading - s.width()) / 2, (height() - s.height()) / 2, s.width(),
                    s.height());
         m_leading->setGeometry(QStyle::visualRect(layoutDirection(), rect(), lead));

@@ -20,6 +20,7 @@
 #include "utils/string_extensions.h"
 #include "zel_avatar.h"
 #include "zel_avatar_actor.h"
+#include "zel_avatar_text.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -442,9 +443,13 @@ QWidget *UnifiedSearchScreen::buildResults()
 QWidget *UnifiedSearchScreen::personRow(const ZelUser &user, int position)
 {
     m_hits.append(PersonHit{user});
-    auto *avatar = new ZelAvatar(user.saId, 40);
+    // The nick's initials stay under the picture until (and unless) it loads.
+    auto *initials = new ZelAvatarText(user.nick, 40);
+    initials->setObjectName(QStringLiteral("search-person-initials"));
+    auto *avatar = new ZelAvatar(user.saId, 40, initials);
+    avatar->setGeometry(0, 0, 40, 40);
     return new SearchResultRow(
-        avatar, user.nick, m_search->query(), user.getEmail(),
+        initials, user.nick, m_search->query(), user.getEmail(),
         [this, user, position] { openHit(PersonHit{user}, position); },
         QStringLiteral("search-person-") + QString::number(user.id));
 }
