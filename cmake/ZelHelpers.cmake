@@ -53,11 +53,14 @@ function(zel_target_defaults target)
     target_compile_options(${target} PRIVATE ${ZEL_WARNINGS})
     target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
     # A precompiled header pays only when several sources share it; for one or
-    # two sources (most tests) it costs more time and disk than it saves.
+    # two sources (most tests) it costs more time and disk than it saves. The
+    # sanitizer configuration has none: there each library's header image
+    # carries the instrumentation and outweighs what it saves, while the test
+    # executables already fill most of a build machine's disk.
     get_target_property(_sources ${target} SOURCES)
     list(FILTER _sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH _sources _count)
-    if(NOT D_NO_PCH AND _count GREATER 3)
+    if(NOT D_NO_PCH AND NOT ZEL_SANITIZE AND _count GREATER 3)
         target_precompile_headers(${target} PRIVATE ${ZEL_PCH_HEADERS})
     endif()
 endfunction()

@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QObject>
+#include <QPointF>
 #include <QTimer>
 
 #include <functional>
