@@ -6,6 +6,7 @@
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
+#include "search_probe.h"
 
 #include "core/routing/zel_router.h"
 #include "providers/zel.h"
@@ -26,6 +27,7 @@ using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
 using zeltest::recordedCount;
+using zeltest::searchScreen;
 
 namespace {
 
@@ -33,16 +35,6 @@ constexpr int kStartMs = 90000; // a sanitized build starts slowly
 constexpr int kFlowMs = 30000;
 
 const QString kWorkspace = QStringLiteral("ws-acme");
-
-UnifiedSearchScreen *searchScreen()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *screen = qobject_cast<UnifiedSearchScreen *>(page))
-        return screen;
-    return page->findChild<UnifiedSearchScreen *>();
-}
 
 // The first row whose element key starts with the prefix.
 SearchResultRow *firstRow(const QString &prefix)

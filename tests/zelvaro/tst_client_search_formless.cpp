@@ -6,6 +6,7 @@
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
+#include "search_probe.h"
 
 #include "core/routing/zel_router.h"
 #include "providers/zel.h"
@@ -21,6 +22,7 @@
 
 using namespace zel;
 using zeltest::recordedCount;
+using zeltest::searchScreen;
 
 namespace {
 
@@ -28,16 +30,6 @@ constexpr int kStartMs = 90000; // a sanitized build starts slowly
 constexpr int kFlowMs = 30000;
 
 const QString kWorkspace = QStringLiteral("ws-formless");
-
-UnifiedSearchScreen *searchScreen()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *screen = qobject_cast<UnifiedSearchScreen *>(page))
-        return screen;
-    return page->findChild<UnifiedSearchScreen *>();
-}
 
 QStringList rowKeys()
 {

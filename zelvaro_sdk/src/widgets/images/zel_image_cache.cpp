@@ -1,7 +1,6 @@
 #include "zel_image_cache.h"
 
-#include "api/http/request_factory.h"
-#include "core/config.h"
+#include "api/http/session_request.h"
 #include "image_address.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
@@ -17,7 +16,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
-#include <stdexcept>
 #include <utility>
 
 namespace zel {
@@ -28,25 +26,6 @@ const QList<QByteArray> &rasterFormats()
 {
     static const QList<QByteArray> formats{"png", "jpeg", "jpg", "gif", "webp", "bmp"};
     return formats;
-}
-
-// The site the session token belongs to; none before the client knows one.
-QString tokenSite()
-{
-    try {
-        return Config::apiCurrentUrl();
-    } catch (const std::logic_error &) {
-        return QString();
-    }
-}
-
-HttpHeaders imageHeaders()
-{
-    HttpHeaders headers;
-    const std::optional<QString> token = Config::sessionToken();
-    if (token && !token->isEmpty())
-        headers.append({"Authorization", "Bearer " + token->toUtf8()});
-    return headers;
 }
 
 } // namespace
@@ -136,8 +115,7 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
     }
     case ImageAddress::Kind::network: {
         const QUrl url = *ImageAddress::networkUrl(address);
-        QNetworkRequest request =
-            RequestFactory::instance().build(url, imageHeaders(), tokenSite());
+        QNetworkRequest request = sessionRequest(url);
         request.setTransferTimeout(kTransferTimeoutMs);
         const qint64 cap = m_maxDownload;
         QNetworkReply *reply = m_network->get(request);

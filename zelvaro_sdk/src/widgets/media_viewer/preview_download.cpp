@@ -1,7 +1,6 @@
 #include "widgets/media_viewer/preview_download.h"
 
-#include "api/http/request_factory.h"
-#include "core/config.h"
+#include "api/http/session_request.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -9,30 +8,11 @@
 #include <QPointer>
 
 #include <memory>
-#include <stdexcept>
 
 namespace zel {
 
 namespace {
 std::unique_ptr<QNetworkAccessManager> g_network;
-
-QString tokenSite()
-{
-    try {
-        return Config::apiCurrentUrl();
-    } catch (const std::logic_error &) {
-        return QString();
-    }
-}
-
-HttpHeaders sessionHeaders()
-{
-    HttpHeaders headers;
-    const std::optional<QString> token = Config::sessionToken();
-    if (token && !token->isEmpty())
-        headers.append({"Authorization", "Bearer " + token->toUtf8()});
-    return headers;
-}
 } // namespace
 
 QNetworkAccessManager &PreviewDownloader::network()
@@ -59,8 +39,7 @@ QCoro::Task<PreviewDownload> PreviewDownloader::fetch(QString url, qint64 cap)
         (address.scheme() != QLatin1String("https") && address.scheme() != QLatin1String("http"))) {
         co_return result;
     }
-    QNetworkRequest request =
-        RequestFactory::instance().build(address, sessionHeaders(), tokenSite());
+    QNetworkRequest request = sessionRequest(address);
     request.setTransferTimeout(kTransferTimeoutMs);
     QPointer<QNetworkReply> reply = network().get(request);
     bool overCap = false;
