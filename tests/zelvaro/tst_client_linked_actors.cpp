@@ -67,7 +67,9 @@ private Q_SLOTS:
             zeltest::startClient(m_server, m_daniel, m_home, m_window, 4, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
-        QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
+        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
+                                     zelNotifier().state().workspace->id == kWorkspace,
+                                 kStartMs);
     }
 
     void cleanupTestCase()

@@ -104,7 +104,9 @@ private Q_SLOTS:
             zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
-        QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
+        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
+                                     zelNotifier().state().workspace->id == kWorkspace,
+                                 kStartMs);
     }
 
     void cleanupTestCase()

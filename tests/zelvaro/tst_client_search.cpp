@@ -102,7 +102,9 @@ private Q_SLOTS:
             zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
-        QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
+        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
+                                     zelNotifier().state().workspace->id == kWorkspace,
+                                 kStartMs);
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }

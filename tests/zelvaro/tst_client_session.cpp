@@ -124,7 +124,9 @@ private Q_SLOTS:
         // The restored session lands on the home list of the stored workspace.
         QTRY_VERIFY_WITH_TIMEOUT(
             homeScreen() && !homeScreen()->findChildren<ActorCardEvent *>().isEmpty(), kStartMs);
-        QCOMPARE(zelNotifier().state().workspace->id, kWorkspace);
+        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
+                                     zelNotifier().state().workspace->id == kWorkspace,
+                                 kStartMs);
     }
 
     void cleanupTestCase()
