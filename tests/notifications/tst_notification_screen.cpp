@@ -175,6 +175,38 @@ private Q_SLOTS:
         QVERIFY(m_screen->scopeThisButton()->isChecked());
     }
 
+    // The scope pills and the two actions share a line while they fit; a
+    // narrow window moves the actions below, never on top of the pills.
+    void barFitsItsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("oneLine");
+        QTest::newRow("wide") << 640 << true;
+        QTest::newRow("narrow") << 370 << false;
+    }
+    void barFitsItsWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, oneLine);
+        QVERIFY(show(QStringLiteral("ws-a")));
+        m_center->applyFrame(
+            frame("notificationCreated", R"({"entry":{"id":"y","accId":"ws-b"},"unread":1})"));
+        QVERIFY(m_screen->scopeToggle()->isVisible());
+        m_screen->resize(width, 720);
+        const auto placed = [this](QWidget *w) {
+            return QRect(w->mapTo(m_screen.get(), QPoint(0, 0)), w->size());
+        };
+        QTRY_VERIFY(placed(m_screen->clearAllButton()).right() <= width);
+        const QRect pills = placed(m_screen->scopeToggle());
+        const QRect mark = placed(m_screen->markAllReadButton());
+        const QRect clear = placed(m_screen->clearAllButton());
+        QVERIFY(!pills.intersects(mark));
+        QVERIFY(!pills.intersects(clear));
+        QVERIFY(!mark.intersects(clear));
+        QCOMPARE(mark.top() < pills.bottom(), oneLine);
+        QVERIFY(pills.left() >= 0);
+    }
+
     // Grouping: no headings with one visible workspace; headings with names
     // (or "Workspace") under "All workspaces"; a feed loaded empty adds nothing.
     void groupsAndHeadings()

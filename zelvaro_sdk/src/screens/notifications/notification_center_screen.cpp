@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -92,6 +93,75 @@ NotificationCenterScreen::NotificationCenterScreen(QWidget *parent)
     : NotificationCenterScreen(notificationCenter(), nullptr, parent)
 {}
 
+// The scope pills and the actions share a line while they fit; a narrow
+// column puts the actions on a line of their own below the pills. Its minimum
+// width is the two-line one, so it never holds the window wider.
+class NotificationCenterScreen::ActionBar : public QWidget
+{
+public:
+    ActionBar(QWidget *lead, const QList<QWidget *> &actions)
+        : m_lead(lead)
+        , m_actions(actions)
+        , m_box(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        m_box->setContentsMargins(16, 4, 8, 8);
+        m_box->setSpacing(4);
+        m_box->addWidget(lead, 0, Qt::AlignLeft);
+        auto *row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(kActionSpacing);
+        row->addStretch(1);
+        for (QWidget *w : actions)
+            row->addWidget(w);
+        m_box->addLayout(row, 1);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize full = QWidget::minimumSizeHint();
+        const QMargins m = m_box->contentsMargins();
+        const int lead = m_lead->isHidden() ? 0 : m_lead->sizeHint().width();
+        return {m.left() + m.right() + qMax(lead, actionsWidth()), full.height()};
+    }
+
+    // Chooses one line or two for the current width and texts.
+    void fit()
+    {
+        const QMargins m = m_box->contentsMargins();
+        int need = m.left() + m.right() + actionsWidth();
+        if (!m_lead->isHidden())
+            need += m_lead->sizeHint().width() + m_box->spacing();
+        const auto direction = need > width() ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_box->direction() != direction) {
+            m_box->setDirection(direction);
+            m_box->activate(); // place the children now, not a turn later
+        }
+        updateGeometry();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+private:
+    static constexpr int kActionSpacing = 6;
+    int actionsWidth() const
+    {
+        int w = 0;
+        for (QWidget *a : m_actions)
+            if (!a->isHidden())
+                w += a->sizeHint().width() + (w ? kActionSpacing : 0);
+        return w;
+    }
+
+    QWidget *m_lead;
+    QList<QWidget *> m_actions;
+    QBoxLayout *m_box;
+};
+
 NotificationCenterScreen::NotificationCenterScreen(NotificationCenter &center, Clock *clock,
                                                    QWidget *parent)
     : ZelWidget(parent)
@@ -143,13 +213,8 @@ NotificationCenterScreen::NotificationCenterScreen(NotificationCenter &center, C
     connect(m_scopeAll, &QPushButton::clicked, this,
             [this] { m_center.setScopeAll(true, current()); });
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 4, 8, 8);
-    bar->addWidget(m_scope);
-    bar->addStretch(1);
-    bar->addWidget(m_markAll);
-    bar->addWidget(m_clearAll);
-    column->addLayout(bar);
+    m_bar = new ActionBar(m_scope, {m_markAll, m_clearAll});
+    column->addWidget(m_bar);
     connect(m_markAll, &QPushButton::clicked, this,
             [this] { detached(markAllRead(), QStringLiteral("notif_mark_all_read")); });
     connect(m_clearAll, &QPushButton::clicked, this,
@@ -305,6 +370,8 @@ void NotificationCenterScreen::applyTheme()
                             on ? c.primary.fill.q().name() : c.border.q().name(),
                             on ? QStringLiteral("700") : QStringLiteral("400")));
     }
+    if (m_bar)
+        m_bar->fit();
 }
 
 QList<NotificationRow *> NotificationCenterScreen::rows() const
@@ -364,6 +431,8 @@ void NotificationCenterScreen::rebuild()
     const QStringList visible = state.visibleAccIds(cur);
 
     m_scope->setVisible(state.scopeAll || state.hasOtherWorkspaces(cur));
+    if (m_bar)
+        m_bar->fit();
     m_scopeThis->setChecked(!state.scopeAll);
     m_scopeAll->setChecked(state.scopeAll);
     m_scopeThis->setAccessibleName(l10n.notificationsScopeThis());

@@ -60,6 +60,7 @@ protected:
     void applyTheme() override;
 
 private:
+    class ActionBar;
     QString current() const;
     void rebuild();
     void armTimer();
@@ -94,6 +95,7 @@ private:
     QMap<QString, QString> m_names;
     QToolButton *m_settings;
     QWidget *m_scope;
+    ActionBar *m_bar = nullptr;
     QPushButton *m_scopeThis;
     QPushButton *m_scopeAll;
     QPushButton *m_markAll;
