@@ -91,7 +91,7 @@ void MentionSuggestionCard::setUsers(const QList<AccessUser> &users)
 
 int MentionSuggestionCard::naturalHeight() const
 {
-    return int(m_users.size()) * kRowHeight + 2 * kPadding;
+    return int(m_users.size()) * kRowHeight + 2 * kPadding + 2 * m_scroll->frameWidth();
 }
 
 void MentionSuggestionCard::applyTheme()

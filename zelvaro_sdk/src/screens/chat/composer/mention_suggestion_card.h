@@ -30,6 +30,7 @@ public:
     const QList<AccessUser> &users() const { return m_users; }
     // The row widgets, in order (for tests and accessibility).
     QList<QWidget *> rows() const { return m_rows; }
+    QScrollArea *scrollArea() const { return m_scroll; }
     // The height the rows want, without a cap.
     int naturalHeight() const;
 

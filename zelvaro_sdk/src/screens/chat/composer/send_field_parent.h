@@ -40,7 +40,6 @@ protected:
     void applyTheme() override;
     void retranslate() override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void close();

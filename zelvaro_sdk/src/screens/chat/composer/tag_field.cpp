@@ -250,9 +250,12 @@ void TagField::highlightMentions()
 QSize TagField::sizeHint() const
 {
     const int docH = int(std::ceil(document()->size().height()));
-    const int frame = 2 * frameWidth() + contentsMargins().top() + contentsMargins().bottom();
+    // What the frame, padding and border take around the text (the theme's
+    // style sheet sets them); measured once the viewport is laid out.
+    const int chrome =
+        viewport()->height() > 0 ? height() - viewport()->height() : 2 * frameWidth();
     const int oneLine = fontMetrics().lineSpacing() + int(2 * document()->documentMargin());
-    const int h = std::clamp(docH, oneLine, kMaxHeight - frame) + frame;
+    const int h = std::clamp(docH, oneLine, kMaxHeight - chrome) + chrome;
     return QSize(QTextEdit::sizeHint().width(), h);
 }
 
