@@ -257,6 +257,58 @@ private Q_SLOTS:
         QVERIFY(c.text()->controller()->mentions().isEmpty());
     }
 
+    // Edits around mentions: what stays a mention and where it moves.
+    void editsAroundMentions_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("starts");
+        // The composer holds "@Bruno and @Ann" with mentions at 0 and 11.
+        QTest::newRow("@ typed before the first") << 0 << 0 << "@"
+                                                  << "@@Bruno and @Ann" << QList<int>{1, 12};
+        QTest::newRow("typed right after the first") << 6 << 6 << "!"
+                                                     << "@Bruno! and @Ann" << QList<int>{0, 12};
+        QTest::newRow("a letter removed inside the first") << 2 << 3 << ""
+                                                           << "@Buno and @Ann" << QList<int>{10};
+        QTest::newRow("text pasted over both") << 3 << 13 << "xyz"
+                                               << "@Brxyznn" << QList<int>{};
+        QTest::newRow("the words between replaced") << 6 << 11 << " or "
+                                                    << "@Bruno or @Ann" << QList<int>{0, 10};
+        QTest::newRow("a line break before the second") << 11 << 11 << "\n"
+                                                        << "@Bruno and \n@Ann" << QList<int>{0, 12};
+    }
+    void editsAroundMentions()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, insert);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, starts);
+        Composer c;
+        QVERIFY(c.show());
+        c.field->setInitialText(QStringLiteral("[user=9]Bruno[/user] and [user=7]Ann[/user]"));
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("@Bruno and @Ann"));
+        QTextCursor cursor = c.text()->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        c.text()->setTextCursor(cursor);
+        if (insert == QLatin1String("\n"))
+            QTest::keyClick(c.text(), Qt::Key_Return, Qt::ShiftModifier);
+        else if (insert.isEmpty())
+            QTest::keyClick(c.text(), Qt::Key_Delete);
+        else
+            c.type(insert);
+        QCOMPARE(c.text()->toPlainText(), text);
+        QList<int> got;
+        for (const Mention &m : c.text()->controller()->mentions()) {
+            got << m.start;
+            QCOMPARE(text.mid(m.start, m.length), m.label);
+        }
+        QCOMPARE(got, starts);
+    }
+
     void suggestions_data()
     {
         QTest::addColumn<QString>("typed");
