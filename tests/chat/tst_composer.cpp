@@ -346,6 +346,37 @@ private Q_SLOTS:
         QVERIFY(!c.text()->suggestionCard());
     }
 
+    void cardByKeyboard()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        c.type(QStringLiteral("@"));
+        auto *card = c.text()->suggestionCard();
+        QVERIFY(card);
+        QCOMPARE(card->highlighted(), 0);
+        QTest::keyClick(c.text(), Qt::Key_Down);
+        QTest::keyClick(c.text(), Qt::Key_Down);
+        QCOMPARE(card->highlighted(), 2);
+        QTest::keyClick(c.text(), Qt::Key_Down); // wraps around
+        QCOMPARE(card->highlighted(), 0);
+        QTest::keyClick(c.text(), Qt::Key_Up);
+        QCOMPARE(card->highlighted(), 2);
+        QTest::keyClick(c.text(), Qt::Key_Up);
+        QTest::keyClick(c.text(), Qt::Key_Tab);
+        QVERIFY(c.text()->hasFocus());
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("@Bruno "));
+        QCOMPARE(c.field->serializedText(), QStringLiteral("[user=9]Bruno[/user] "));
+        // Escape closes the card and keeps the text.
+        c.type(QStringLiteral("@d"));
+        QVERIFY(c.text()->suggestionCard());
+        QTest::keyClick(c.text(), Qt::Key_Escape);
+        QVERIFY(!c.text()->suggestionCard());
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("@Bruno @d"));
+        // Without the card, Tab moves the focus on.
+        QTest::keyClick(c.text(), Qt::Key_Tab);
+        QVERIFY(!c.text()->hasFocus());
+    }
+
     void cardIsAtMostFortyPercentOfTheWindow()
     {
         Composer c;

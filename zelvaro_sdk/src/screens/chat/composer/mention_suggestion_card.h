@@ -33,6 +33,12 @@ public:
     QScrollArea *scrollArea() const { return m_scroll; }
     // The height the rows want, without a cap.
     int naturalHeight() const;
+    // The row the keyboard points at (the first after each new list).
+    int highlighted() const { return m_highlight; }
+    // Moves the keyboard's row by delta, wrapping around, and scrolls it into view.
+    void moveHighlight(int delta);
+    // Chooses the keyboard's row; false without rows.
+    bool chooseHighlighted();
 
 protected:
     void applyTheme() override;
@@ -45,6 +51,7 @@ private:
     QVBoxLayout *m_column;
     QList<AccessUser> m_users;
     QList<QWidget *> m_rows;
+    int m_highlight = 0;
 };
 
 } // namespace zel

@@ -162,10 +162,23 @@ void TagField::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    if (key == Qt::Key_Escape && suggestionCard()) {
-        event->accept();
-        hideCard();
-        return;
+    if (MentionSuggestionCard *card = suggestionCard()) {
+        // The card's rows by keyboard: arrows move, Tab chooses, Escape closes.
+        if (key == Qt::Key_Escape) {
+            event->accept();
+            hideCard();
+            return;
+        }
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && mods == Qt::NoModifier) {
+            event->accept();
+            card->moveHighlight(key == Qt::Key_Down ? 1 : -1);
+            return;
+        }
+        if (key == Qt::Key_Tab && mods == Qt::NoModifier) {
+            event->accept();
+            card->chooseHighlighted();
+            return;
+        }
     }
     const QTextCursor cursor = textCursor();
     if (mods == Qt::NoModifier && !cursor.hasSelection() &&
@@ -194,6 +207,15 @@ void TagField::insertFromMimeData(const QMimeData *source)
 
 bool TagField::event(QEvent *event)
 {
+    // Tab would move the focus before keyPressEvent sees it; with the card
+    // shown it chooses a member instead.
+    if (event->type() == QEvent::KeyPress && suggestionCard()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     if (event->type() == ZelThemeScope::changeEventType() || event->type() == QEvent::Polish ||
         event->type() == QEvent::ParentChange)
         applyTheme();
