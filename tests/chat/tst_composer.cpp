@@ -578,6 +578,31 @@ private Q_SLOTS:
                                  state});
     }
 
+    void rightToLeft()
+    {
+        Composer c;
+        c.window.root->setLayoutDirection(Qt::RightToLeft);
+        auto message = std::make_shared<ZelReaction>();
+        message->description = QStringLiteral("שלום");
+        message->user.nick = QStringLiteral("Bruno");
+        c.field->setContext(
+            SendFieldParentModel{message, std::nullopt, std::nullopt, SendFieldParentType::reply});
+        QVERIFY(c.show());
+        // The send button on the left, the attach button on the right.
+        QVERIFY(c.field->sendButton()->x() < c.text()->x());
+        QVERIFY(c.field->attachButton()->x() > c.text()->x());
+        // The stripe on the start (right) side of the text block, the close button on the left.
+        SendFieldParent *bar = c.field->contextBar();
+        const QRect stripe = bar->stripeRect();
+        QVERIFY(stripe.center().x() > bar->width() / 2);
+        QVERIFY(bar->closeButton()->x() < stripe.x());
+        // The texts stay clear of the stripe.
+        auto *preview = bar->findChild<QLabel *>(QStringLiteral("contextPreview"));
+        QVERIFY(preview->mapTo(bar, QPoint(preview->width(), 0)).x() < stripe.x());
+        QVERIFY(
+            c.window.root->grab().save(QDir::temp().filePath(QStringLiteral("composer_rtl.png"))));
+    }
+
     void leavingAnEditEmptiesTheComposer()
     {
         Composer c;

@@ -80,7 +80,7 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
     row->addWidget(m_close, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout(m_block);
-    column->setContentsMargins(kStripe + 8, 2, 0, 2);
+    placeText();
     column->setSpacing(2);
     m_title->setObjectName(QStringLiteral("contextTitle"));
     m_preview->setObjectName(QStringLiteral("contextPreview"));
@@ -120,6 +120,20 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
     }
     connect(m_close, &QAbstractButton::clicked, this, &SendFieldParent::close);
     retranslate();
+}
+
+void SendFieldParent::placeText()
+{
+    // Room for the stripe on the start side; layouts do not mirror margins.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_block->layout()->setContentsMargins(rtl ? 0 : kStripe + 8, 2, rtl ? kStripe + 8 : 0, 2);
+}
+
+void SendFieldParent::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeText();
+    ZelWidget::changeEvent(event);
 }
 
 QString SendFieldParent::iconFor(SendFieldParentType type)
