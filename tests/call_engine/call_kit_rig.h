@@ -10,6 +10,7 @@
 #include "fake_room.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <memory>
@@ -127,6 +128,14 @@ struct CallKitRig
             },
             [] { return qint64(7); },
         });
+    }
+
+    // Lets a teardown that is between two turns of the event loop finish
+    // before the engine goes.
+    ~CallKitRig()
+    {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
     }
 
     zel::FakeRoom *room() const { return static_cast<zel::FakeRoom *>(kit->room()); }

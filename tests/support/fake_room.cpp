@@ -33,6 +33,14 @@ void FakeRoom::releaseHung()
         h.setValue(true);
 }
 
+void FakeRoom::failHung(RoomErrorKind kind)
+{
+    const auto hung = std::exchange(m_hung, {});
+    for (auto h : hung)
+        h.setError(std::make_exception_ptr(RoomError(
+            kind, QStringLiteral("hung operation failed by script"), QStringLiteral("scripted"))));
+}
+
 QCoro::Task<> FakeRoom::gate(QString operation)
 {
     m_calls << operation;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/analytics/zel_event.h"
 #include "core/callkit/call_kit_seam.h"
 #include "core/callkit/call_options.h"
 #include "core/callkit/engine/async_disposable_slot.h"
 #include "core/callkit/engine/call_provider.h"
 #include "core/callkit/engine/speaking_tracker.h"
+#include "core/callkit/engine/teardown/reconnect_tail_watchdog.h"
 #include "core/callkit/engine/translate_controller.h"
 #include "core/callkit/engine/voice_ai_controller.h"
 #include "core/callkit/room/room.h"
@@ -88,6 +90,10 @@ struct CallKitDeps
     CallDiagnostics *diagnostics = nullptr;
     LiveKitSignalDecodeGuard *decodeGuard = nullptr;
     AgendaTracker *agenda = nullptr;
+    // Where the engine records a failure with its keys (the analytics
+    // service's error recorder by default).
+    std::function<void(const std::exception_ptr &error, const ZelEventParameters &keys)>
+        recordError;
 };
 
 // The one call engine of the client: runs every call over a room, resets
@@ -175,8 +181,21 @@ private:
     QCoro::Task<> handleJoinFailure(std::exception_ptr error, int generation);
     std::unique_ptr<Room> createNewRoom();
     QCoro::Task<> retireRoom(std::unique_ptr<Room> room);
-    QCoro::Task<> teardownRoom(Room *room);
     void runOnCallEnded();
+    QCoro::Task<> endSupersededNativeCall(const CallOptions &next);
+    void reportTeardownFailure(const QString &stage, const std::exception_ptr &error,
+                               const ZelEventParameters &keys, const QString &endReason);
+    ZelEventParameters teardownKeys(const CallTelemetrySession *telemetry,
+                                    const QString &stateAtEnd) const;
+    void onReconnectTailSkipped();
+    void onReconnectTailLate(qint64 totalMs, qint64 lateMs);
+    void onReconnectTailLost(qint64 skippedAtMs, qint64 sinceSkipMs, const QString &reason);
+    // The microphone pipeline's part in a call's end, a failed join and a
+    // reconnect.
+    QCoro::Task<> cancelPendingMicrophone();
+    void failPendingMicrophone(const std::exception_ptr &error);
+    void flushPendingMicrophone();
+    void stopMicrophoneHealthMonitor();
     QCoro::Task<> setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin);
 
     // The room's events (one handler per kind).
@@ -219,6 +238,10 @@ private:
     bool m_microphoneBlocked = false;
     bool m_fullScreen = false;
     std::function<bool()> m_activeProbe;
+    ReconnectTailWatchdog m_reconnectTail;
+    // The room's teardown passed a limit: its disconnect or disposal may
+    // still run, so the room is kept rather than freed when retired.
+    bool m_roomBusy = false;
 };
 
 } // namespace zel

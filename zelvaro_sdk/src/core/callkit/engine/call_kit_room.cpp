@@ -27,11 +27,14 @@ void CallKit::onRoomEvent(const RoomEvent &event)
     case Type::Reconnecting:
         if (m_telemetry)
             m_telemetry->reconnecting();
+        m_reconnectTail.reconnecting();
         Q_EMIT changed();
         return;
     case Type::Reconnected:
-        if (m_telemetry)
+        // A late event was already counted when the watchdog reported the skip.
+        if (!m_reconnectTail.reconnected() && m_telemetry)
             m_telemetry->reconnected();
+        flushPendingMicrophone();
         Q_EMIT changed();
         return;
     case Type::RecordingStatusChanged:
@@ -113,6 +116,7 @@ QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemet
 
 void CallKit::onDisconnected(const QString &reason)
 {
+    m_reconnectTail.stop(QStringLiteral("disconnected"));
     if (auto telemetry = m_telemetry) {
         telemetry->disconnected(reason);
         // Not waited for: the end's report goes on in the background.
