@@ -2,6 +2,7 @@
 // session with one workspace, a fixed room token and a log recorder.
 #pragma once
 
+#include "api/api_failure.h"
 #include "api/rpc/api_config.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
@@ -89,8 +90,12 @@ struct CallKitRig
     QString territory = QStringLiteral("DE");
     QString version = QStringLiteral("3.4.5");
     bool tokenFails = false;
+    // When set, the room token fails with this.
+    std::exception_ptr tokenError;
     bool workspaceSelected = true;
     int auths = 0;
+    // Every failure the engine recorded: its text and keys.
+    QList<std::pair<QString, zel::ZelEventParameters>> recorded;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()
@@ -102,6 +107,8 @@ struct CallKitRig
             return room;
         };
         deps.roomToken = [this](QString, QString) -> QCoro::Task<QString> {
+            if (tokenError)
+                std::rethrow_exception(tokenError);
             if (tokenFails)
                 throw std::runtime_error("token refused");
             co_return kRoomToken;
@@ -112,6 +119,10 @@ struct CallKitRig
         deps.decodeGuard = &guard;
         deps.agenda = &agenda;
         deps.diagnostics = &diagnostics;
+        deps.recordError = [this](const std::exception_ptr &error,
+                                  const zel::ZelEventParameters &keys) {
+            recorded.append({zel::errorText(error), keys});
+        };
         kit = std::make_unique<zel::CallKit>(std::move(deps));
         kit->setSession(zel::CallSession{
             [this](QString) -> QCoro::Task<> {

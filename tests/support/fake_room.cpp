@@ -138,6 +138,11 @@ void FakeRoom::restoreConnection()
     emitEvent(eventOf(RoomEvent::Type::Reconnected));
 }
 
+void FakeRoom::resumeSilently()
+{
+    setState(RoomConnectionState::Connected);
+}
+
 void FakeRoom::endFromServer(const QString &reason)
 {
     setState(RoomConnectionState::Disconnected);

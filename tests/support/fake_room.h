@@ -48,6 +48,7 @@ public:
     void setRecordingNow(bool recording);
     void dropConnection();    // reconnecting
     void restoreConnection(); // reconnected
+    void resumeSilently();    // connected again, without the reconnected event
     void endFromServer(const QString &reason);
     void emitRaw(const RoomEvent &event) { emitEvent(event); }
     void sendText(const TextStreamInfo &info, const QString &text)
