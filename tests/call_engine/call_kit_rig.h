@@ -50,11 +50,18 @@ inline QCoro::Task<> track(QCoro::Task<> task, Outcome *out)
 class LogRecorder
 {
 public:
-    LogRecorder()
+    // level: the lowest level recorded (debug lines are below the root's INFO).
+    explicit LogRecorder(zel::LogLevel level = zel::LogLevel::Info)
+        : m_level(zel::Logger::level())
     {
+        zel::Logger::setLevel(level);
         m_id = zel::Logger::addListener([this](const zel::LogRecord &r) { records << r; });
     }
-    ~LogRecorder() { zel::Logger::removeListener(m_id); }
+    ~LogRecorder()
+    {
+        zel::Logger::removeListener(m_id);
+        zel::Logger::setLevel(m_level);
+    }
     int count(const QString &prefix) const
     {
         int n = 0;
@@ -72,6 +79,7 @@ public:
     QList<zel::LogRecord> records;
 
 private:
+    zel::LogLevel m_level;
     int m_id = 0;
 };
 
@@ -90,6 +98,8 @@ struct CallKitRig
     bool tokenFails = false;
     bool workspaceSelected = true;
     int auths = 0;
+    // Scripts each room the engine makes from now on, before it is used.
+    std::function<void(zel::FakeRoom &room)> prepareRoom;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()
@@ -98,6 +108,8 @@ struct CallKitRig
         deps.roomFactory = [this](const zel::RoomOptions &options) {
             auto room = std::make_unique<zel::FakeRoom>(options);
             rooms << room.get();
+            if (prepareRoom)
+                prepareRoom(*room);
             return room;
         };
         deps.roomToken = [this](QString, QString) -> QCoro::Task<QString> {
