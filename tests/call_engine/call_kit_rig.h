@@ -52,11 +52,18 @@ inline QCoro::Task<> track(QCoro::Task<> task, Outcome *out)
 class LogRecorder
 {
 public:
-    LogRecorder()
+    // level: the lowest level recorded (debug lines are below the root's INFO).
+    explicit LogRecorder(zel::LogLevel level = zel::LogLevel::Info)
+        : m_level(zel::Logger::level())
     {
+        zel::Logger::setLevel(level);
         m_id = zel::Logger::addListener([this](const zel::LogRecord &r) { records << r; });
     }
-    ~LogRecorder() { zel::Logger::removeListener(m_id); }
+    ~LogRecorder()
+    {
+        zel::Logger::removeListener(m_id);
+        zel::Logger::setLevel(m_level);
+    }
     int count(const QString &prefix) const
     {
         int n = 0;
@@ -74,6 +81,7 @@ public:
     QList<zel::LogRecord> records;
 
 private:
+    zel::LogLevel m_level;
     int m_id = 0;
 };
 
@@ -96,6 +104,8 @@ struct CallKitRig
     int auths = 0;
     // Every failure the engine recorded: its text and keys.
     QList<std::pair<QString, zel::ZelEventParameters>> recorded;
+    // Scripts each room the engine makes from now on, before it is used.
+    std::function<void(zel::FakeRoom &room)> prepareRoom;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()
@@ -104,6 +114,8 @@ struct CallKitRig
         deps.roomFactory = [this](const zel::RoomOptions &options) {
             auto room = std::make_unique<zel::FakeRoom>(options);
             rooms << room.get();
+            if (prepareRoom)
+                prepareRoom(*room);
             return room;
         };
         deps.roomToken = [this](QString, QString) -> QCoro::Task<QString> {

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, roomCalls);
         CallKitRig rig;
-        LogRecorder log;
+        LogRecorder log(zel::LogLevel::Fine);
         const auto firstTelemetry = rig.kit->telemetry();
         QPointer<FakeRoom> firstRoom = rig.room();
         CallOptions options = CallKitRig::chatMeeting();

@@ -234,7 +234,7 @@ QCoro::Task<> FakeRoom::toggleLocal(TrackSource source, bool enabled, QString op
 {
     co_await gate(operation);
     LocalParticipant *local = localParticipant();
-    if (!local)
+    if (!local || (source == TrackSource::Microphone && m_microphoneStuck))
         co_return;
     if (auto pub = local->publicationBySource(source)) {
         pub->applyMuted(!enabled);

@@ -73,6 +73,9 @@ public:
         m_sender.insert(sid, stats);
     }
     void setTransport(RoomTransport transport, bool exists, std::optional<QString> state);
+    // A microphone that acknowledges every switch, the join's included, and
+    // stays as it is.
+    void setMicrophoneStuck(bool stuck) { m_microphoneStuck = stuck; }
 
     QCoro::Task<> connect(QString url, QString token, RoomConnectOptions options) override;
     QCoro::Task<> disconnect() override;
@@ -121,6 +124,7 @@ private:
     QHash<QString, AudioReceiverStats> m_audio;
     QHash<QString, VideoReceiverStats> m_video;
     QHash<QString, AudioSenderStats> m_sender;
+    bool m_microphoneStuck = false;
     bool m_publisher = false;
     bool m_subscriber = true;
     std::optional<QString> m_publisherState;

@@ -51,6 +51,12 @@ QString callKindOf(const CallOptions &options)
     return options.peerUserId ? QStringLiteral("outgoing") : QStringLiteral("meeting");
 }
 
+// The permission is stored by the refresh itself; its answer is not needed.
+QCoro::Task<> refreshPermissionOnly(QCoro::Task<QString> refreshing)
+{
+    co_await std::move(refreshing);
+}
+
 } // namespace
 
 CallKit &CallKit::instance()
@@ -98,6 +104,7 @@ CallKit::CallKit(CallKitDeps deps, QObject *parent)
         m_agenda = m_ownAgenda.get();
     }
     connect(m_agenda, &AgendaTracker::changed, this, &CallKitSeam::changed);
+    initMicrophone();
     // A room that is never connected, so every field has a value from the start.
     m_room = createNewRoom();
     m_thermalVideo = ThermalVideoGovernor::forRoom([this] { return room(); },
@@ -225,6 +232,10 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
 {
     m_microphoneBlocked = false;
     slog().info(QStringLiteral("[CallKit] _newCall"));
+    {
+        auto cancelling = m_micIntents->cancelPending();
+        co_await std::move(cancelling);
+    }
     const bool sameCall =
         m_telemetry && !options.callId.isEmpty() && options.callId == m_options.callId;
 
@@ -270,6 +281,7 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
         m_reactionTimer = 0;
     }
     m_selected = {};
+    m_micHealth->stop();
     m_ended = false;
     ++m_callGeneration;
 
@@ -282,8 +294,8 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
     m_speaking.reset();
 
     m_agenda->start(options.workspaceId, options.actorId);
-    // The desktop grants the microphone without asking.
-    m_micPermission = QStringLiteral("granted");
+    detached(refreshPermissionOnly(refreshMicrophonePermission()),
+             QStringLiteral("microphone_permission"));
 }
 
 QCoro::Task<> CallKit::connectCall(CallOptions options)
@@ -305,17 +317,18 @@ QCoro::Task<> CallKit::connectCall(CallOptions options)
         // The token is a credential: should it ever reach a text, the logger
         // reduces it.
         rememberSecret(token);
+        auto choosing = chooseInitialMicrophone(options);
+        const InitialMicrophonePath microphonePath = co_await std::move(choosing);
 
         auto listener = m_roomEvents.value();
         if (listener)
             connect(listener.get(), &RoomEventsListener::event, this, &CallKit::onRoomEvent,
                     Qt::UniqueConnection);
         QPointer<Room> room = m_room.get();
-        // The microphone joins on when the call asks for it (the desktop
-        // grants the permission).
-        RoomConnectOptions joinWith{options.microphoneOn, options.cameraOn, false};
-        auto joining = room->connect(url, token, joinWith);
+        auto joining = joinWithMicrophone(*room, url, token, options.cameraOn, microphonePath);
         co_await std::move(joining);
+        auto settling = settleMicrophoneAfterJoin();
+        co_await std::move(settling);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -323,39 +336,6 @@ QCoro::Task<> CallKit::connectCall(CallOptions options)
         auto handling = handleJoinFailure(failure, generation);
         co_await std::move(handling);
     }
-}
-
-QCoro::Task<> CallKit::setMicrophoneEnabledFixIOS(bool enabled, MicrophoneRequestOrigin origin)
-{
-    slog().info(QStringLiteral("setMicrophoneEnabledFixIOS: ") +
-                (enabled ? QStringLiteral("true") : QStringLiteral("false")));
-    auto applying = setMicrophoneEnabled(enabled, origin);
-    co_await std::move(applying);
-}
-
-QCoro::Task<> CallKit::setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin)
-{
-    if (m_microphoneBlocked) {
-        slog().warning(QStringLiteral("Microphone request after call end ignored: enabled=") +
-                       (enabled ? QStringLiteral("true") : QStringLiteral("false")) +
-                       QStringLiteral(" origin=") + microphoneRequestOriginName(origin) +
-                       QStringLiteral(" call_id=") + m_options.callId);
-        try {
-            ZelAnalytics::instance().track(ZelEvents::micRequestAfterEnd(
-                enabled, microphoneRequestOriginName(origin), m_options.callId));
-        } catch (const std::exception &e) {
-            slog().warning(QStringLiteral("mic_request_after_end report failed: ") +
-                           QString::fromUtf8(e.what()));
-        }
-        co_return;
-    }
-    // The microphone pipeline's request queue comes later; for now the local
-    // participant is asked directly.
-    if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
-        auto applying = local->setMicrophoneEnabled(enabled);
-        co_await std::move(applying);
-    }
-    Q_EMIT changed();
 }
 
 void CallKit::showJoinFailed()

@@ -5,6 +5,7 @@
 #include "core/callkit/call_options.h"
 #include "core/callkit/engine/async_disposable_slot.h"
 #include "core/callkit/engine/call_provider.h"
+#include "core/callkit/engine/microphone/microphone_pipeline.h"
 #include "core/callkit/engine/speaking_tracker.h"
 #include "core/callkit/engine/teardown/reconnect_tail_watchdog.h"
 #include "core/callkit/engine/translate_controller.h"
@@ -169,6 +170,10 @@ public:
     QString micPermission() const { return m_micPermission; }
     QString audioRoute() const { return m_audioRoute; }
     bool microphoneBlocked() const { return m_microphoneBlocked; }
+    // The microphone pipeline: latest-wins requests and the silent-microphone
+    // monitor.
+    MicrophoneIntentCoordinator &microphoneIntents() { return *m_micIntents; }
+    MicrophoneHealthMonitor &microphoneHealth() { return *m_micHealth; }
 
     // Stands in for the room's connection state (tests of the screens that
     // only read whether a call is active): the probe answers IsActiveCall and
@@ -190,13 +195,24 @@ private:
     void onReconnectTailSkipped();
     void onReconnectTailLate(qint64 totalMs, qint64 lateMs);
     void onReconnectTailLost(qint64 skippedAtMs, qint64 sinceSkipMs, const QString &reason);
-    // The microphone pipeline's part in a call's end, a failed join and a
-    // reconnect.
-    QCoro::Task<> cancelPendingMicrophone();
-    void failPendingMicrophone(const std::exception_ptr &error);
-    void flushPendingMicrophone();
-    void stopMicrophoneHealthMonitor();
     QCoro::Task<> setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin);
+
+    // The microphone pipeline (call_kit_microphone.cpp).
+    void initMicrophone();
+    void reportMicrophoneRequestAfterEnd(bool enabled, MicrophoneRequestOrigin origin);
+    QCoro::Task<QString> refreshMicrophonePermission();
+    QCoro::Task<> promptMicrophonePermission();
+    // Reads the permission, chooses the initial microphone path and starts
+    // the Fast Connect tracker.
+    QCoro::Task<InitialMicrophonePath> chooseInitialMicrophone(const CallOptions &options);
+    // After the connect: confirms the Fast Connect microphone and applies the
+    // intent that waited for the room.
+    QCoro::Task<> settleMicrophoneAfterJoin();
+    // A join failed: the Fast Connect tracker and the pending intent fail.
+    QCoro::Task<> failMicrophoneJoin(std::exception_ptr error);
+    // Applies the pending intent without waiting (room connected or
+    // reconnected, a reconnect found without its event).
+    void applyPendingMicrophone();
 
     // The room's events (one handler per kind).
     void onRoomEvent(const RoomEvent &event);
@@ -236,6 +252,12 @@ private:
     QString m_audioRoute = QStringLiteral("unknown");
     SpeakerphoneState m_speakerphone;
     bool m_microphoneBlocked = false;
+    std::unique_ptr<CallbackMicrophonePublicationPort> m_micPort;
+    std::unique_ptr<MicrophonePublicationOperation> m_micPublication;
+    std::unique_ptr<EndedCallMicrophoneGate> m_micGate;
+    std::unique_ptr<MicrophoneIntentCoordinator> m_micIntents;
+    std::unique_ptr<MicrophoneHealthMonitor> m_micHealth;
+    FastConnectMicrophoneTracker m_fastConnect;
     bool m_fullScreen = false;
     std::function<bool()> m_activeProbe;
     ReconnectTailWatchdog m_reconnectTail;

@@ -22,6 +22,9 @@ void CallKit::onRoomEvent(const RoomEvent &event)
     switch (event.type) {
     case Type::Connected:
         detached(onConnected(m_telemetry), QStringLiteral("call_connected"));
+        m_micHealth->start();
+        // The intent that waited for the room, once the connect has settled.
+        QTimer::singleShot(0, this, [this] { applyPendingMicrophone(); });
         Q_EMIT changed();
         return;
     case Type::Reconnecting:
@@ -34,7 +37,7 @@ void CallKit::onRoomEvent(const RoomEvent &event)
         // A late event was already counted when the watchdog reported the skip.
         if (!m_reconnectTail.reconnected() && m_telemetry)
             m_telemetry->reconnected();
-        flushPendingMicrophone();
+        applyPendingMicrophone();
         Q_EMIT changed();
         return;
     case Type::RecordingStatusChanged:
@@ -117,8 +120,10 @@ QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemet
 void CallKit::onDisconnected(const QString &reason)
 {
     m_reconnectTail.stop(QStringLiteral("disconnected"));
-    if (auto telemetry = m_telemetry) {
+    if (auto telemetry = m_telemetry)
         telemetry->disconnected(reason);
+    detached(m_micIntents->cancelPending(), QStringLiteral("microphone_cancel"));
+    if (auto telemetry = m_telemetry) {
         // Not waited for: the end's report goes on in the background.
         detached(telemetry->end(reason), QStringLiteral("call_disconnected"));
     }
