@@ -48,12 +48,12 @@ void CallKit::initMicrophone()
         m_clock, *m_micPort,
         [this](MicrophoneIntent intent) { return m_micPublication->apply(std::move(intent)); },
         [this] { Q_EMIT changed(); });
-    m_micHealth = std::make_unique<MicrophoneHealthMonitor>(
-        m_clock, MicrophoneHealthMonitor::Sources{
-                     [this] { return room(); },
-                     [this] { return m_ended; },
-                     [this] { return m_telemetry; },
-                 });
+    m_micHealth =
+        std::make_unique<MicrophoneHealthMonitor>(m_clock, MicrophoneHealthMonitor::Sources{
+                                                               [this] { return room(); },
+                                                               [this] { return m_ended; },
+                                                               [this] { return m_telemetry; },
+                                                           });
 }
 
 QCoro::Task<> CallKit::setMicrophoneEnabledFixIOS(bool enabled, MicrophoneRequestOrigin origin)
@@ -79,8 +79,7 @@ QCoro::Task<> CallKit::setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigi
         failure = std::current_exception();
     }
     if (failure) {
-        slog().warning(QStringLiteral("Failed to read microphone permission"),
-                       errorText(failure));
+        slog().warning(QStringLiteral("Failed to read microphone permission"), errorText(failure));
         ZelAnalytics::instance().recordError(failure);
     }
     auto submitting = m_micIntents->submit(MicrophoneIntent{enabled, telemetry, operation});
