@@ -2,6 +2,7 @@
 // session with one workspace, a fixed room token and a log recorder.
 #pragma once
 
+#include "api/api_failure.h"
 #include "api/rpc/api_config.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
@@ -10,6 +11,7 @@
 #include "fake_room.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <memory>
@@ -96,10 +98,14 @@ struct CallKitRig
     QString territory = QStringLiteral("DE");
     QString version = QStringLiteral("3.4.5");
     bool tokenFails = false;
+    // When set, the room token fails with this.
+    std::exception_ptr tokenError;
     bool workspaceSelected = true;
     int auths = 0;
     // Scripts each room the engine makes from now on, before it is used.
     std::function<void(zel::FakeRoom &room)> prepareRoom;
+    // Every failure the engine recorded: its text and keys.
+    QList<std::pair<QString, zel::ZelEventParameters>> recorded;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()
@@ -113,6 +119,8 @@ struct CallKitRig
             return room;
         };
         deps.roomToken = [this](QString, QString) -> QCoro::Task<QString> {
+            if (tokenError)
+                std::rethrow_exception(tokenError);
             if (tokenFails)
                 throw std::runtime_error("token refused");
             co_return kRoomToken;
@@ -123,6 +131,10 @@ struct CallKitRig
         deps.decodeGuard = &guard;
         deps.agenda = &agenda;
         deps.diagnostics = &diagnostics;
+        deps.recordError = [this](const std::exception_ptr &error,
+                                  const zel::ZelEventParameters &keys) {
+            recorded.append({zel::errorText(error), keys});
+        };
         kit = std::make_unique<zel::CallKit>(std::move(deps));
         kit->setSession(zel::CallSession{
             [this](QString) -> QCoro::Task<> {
@@ -139,6 +151,14 @@ struct CallKitRig
             },
             [] { return qint64(7); },
         });
+    }
+
+    // Lets a teardown that is between two turns of the event loop finish
+    // before the engine goes.
+    ~CallKitRig()
+    {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
     }
 
     zel::FakeRoom *room() const { return static_cast<zel::FakeRoom *>(kit->room()); }

@@ -286,23 +286,31 @@ private Q_SLOTS:
     // "call_id" only when there is one.
     void requestAfterEndIsRefused_data()
     {
-        QTest::addColumn<bool>("withCall");
-        QTest::newRow("after a call") << true;
-        QTest::newRow("before any call") << false;
+        QTest::addColumn<bool>("withCallId");
+        QTest::newRow("joined call") << true;
+        // A start refused for its empty workspace keeps an empty call id.
+        QTest::newRow("refused start") << false;
     }
     void requestAfterEndIsRefused()
     {
-        QFETCH(bool, withCall);
+        QFETCH(bool, withCallId);
         CallKitRig rig;
         LogRecorder log;
-        if (withCall)
+        if (withCallId) {
             QVERIFY(rig.startMeeting(meetingWithMicrophone(true)));
+        } else {
+            CallOptions options = meetingWithMicrophone(true);
+            options.workspaceId.clear();
+            Outcome refused;
+            auto tr = track(rig.kit->startCall(options), &refused);
+            QVERIFY(refused.done && refused.error);
+        }
         Outcome ended;
         auto te = track(rig.kit->endCall(), &ended);
-        QVERIFY(ended.done);
+        QTRY_VERIFY(ended.done);
         QVERIFY(rig.kit->microphoneBlocked());
         const QString callId = rig.kit->options().callId;
-        QCOMPARE(callId.isEmpty(), !withCall);
+        QCOMPARE(callId.isEmpty(), !withCallId);
 
         QStringList analytics;
         ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&analytics));
@@ -326,7 +334,7 @@ private Q_SLOTS:
         QVERIFY2(refused[0].contains(QLatin1String("target=on")) &&
                      refused[0].contains(QLatin1String("origin=keyboard")),
                  qPrintable(refused[0]));
-        QCOMPARE(refused[0].contains(QLatin1String("call_id=")), withCall);
+        QCOMPARE(refused[0].contains(QLatin1String("call_id=")), withCallId);
         // Nothing else: no operation, no switch.
         QVERIFY(micReports(rig).isEmpty());
         QCOMPARE(rig.room()->calls(), callsBefore);
@@ -396,9 +404,12 @@ private Q_SLOTS:
         CallKitRig rig;
         std::unique_ptr<Outcome> asked = std::make_unique<Outcome>();
         std::optional<QCoro::Task<>> asking;
+        std::shared_ptr<CallTelemetrySession> telemetry;
         // Asked while the join signs in, before the room connects.
         rig.kit->setSession(CallSession{
             [&](QString) -> QCoro::Task<> {
+                // The call's telemetry; the end lets go of it.
+                telemetry = rig.kit->telemetry();
                 rig.room()->script(QStringLiteral("connect"), FakeRoom::Mode::Fail,
                                    RoomErrorKind::SignalConnect);
                 asking.emplace(track(rig.kit->setMicrophoneEnabledFixIOS(true), asked.get()));
@@ -429,9 +440,9 @@ private Q_SLOTS:
         if (microphone) {
             QVERIFY2(reports.filter(" result failed fast_connect").size() == 1,
                      qPrintable(reports.join('\n')));
-            QCOMPARE(rig.kit->telemetry()->publishFailures(), 1);
+            QCOMPARE(telemetry->publishFailures(), 1);
         } else {
-            QCOMPARE(rig.kit->telemetry()->publishFailures(), 0);
+            QCOMPARE(telemetry->publishFailures(), 0);
         }
         QVERIFY(!rig.kit->microphoneIntents().pending());
         QVERIFY(!rig.kit->microphoneIntents().desired());
@@ -450,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(rig.kit->microphoneIntents().pending());
         Outcome ended;
         auto te = track(rig.kit->endCall(), &ended);
-        QVERIFY(ended.done);
+        QTRY_VERIFY(ended.done);
         QVERIFY(!rig.kit->microphoneIntents().pending());
         QVERIFY2(micReports(rig).contains(a + " result cancelled call_ended"),
                  qPrintable(micReports(rig).join('\n')));
@@ -491,6 +502,7 @@ private Q_SLOTS:
         // The end of the call stops the monitor and resets it.
         Outcome ended;
         auto te = track(rig.kit->endCall(), &ended);
+        QTRY_VERIFY(ended.done);
         QVERIFY(!monitor.running());
         QCOMPARE(monitor.stagnantSamples(), 0);
         QVERIFY(!monitor.lastBytesSent());

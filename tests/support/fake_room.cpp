@@ -33,6 +33,14 @@ void FakeRoom::releaseHung()
         h.setValue(true);
 }
 
+void FakeRoom::failHung(RoomErrorKind kind)
+{
+    const auto hung = std::exchange(m_hung, {});
+    for (auto h : hung)
+        h.setError(std::make_exception_ptr(RoomError(
+            kind, QStringLiteral("hung operation failed by script"), QStringLiteral("scripted"))));
+}
+
 QCoro::Task<> FakeRoom::gate(QString operation)
 {
     m_calls << operation;
@@ -128,6 +136,11 @@ void FakeRoom::restoreConnection()
 {
     setState(RoomConnectionState::Connected);
     emitEvent(eventOf(RoomEvent::Type::Reconnected));
+}
+
+void FakeRoom::resumeSilently()
+{
+    setState(RoomConnectionState::Connected);
 }
 
 void FakeRoom::endFromServer(const QString &reason)

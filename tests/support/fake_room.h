@@ -26,6 +26,8 @@ public:
     void script(const QString &operation, Mode mode, RoomErrorKind kind = RoomErrorKind::Other);
     // Lets every hung operation go on (and answer) now.
     void releaseHung();
+    // Makes every hung operation fail now (a RoomError of `kind`).
+    void failHung(RoomErrorKind kind = RoomErrorKind::Other);
     int hungCount() const { return int(m_hung.size()); }
     // Every operation called, in order.
     QStringList calls() const { return m_calls; }
@@ -46,6 +48,7 @@ public:
     void setRecordingNow(bool recording);
     void dropConnection();    // reconnecting
     void restoreConnection(); // reconnected
+    void resumeSilently();    // connected again, without the reconnected event
     void endFromServer(const QString &reason);
     void emitRaw(const RoomEvent &event) { emitEvent(event); }
     void sendText(const TextStreamInfo &info, const QString &text)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/analytics/zel_event.h"
 #include "core/callkit/call_kit_seam.h"
 #include "core/callkit/call_options.h"
 #include "core/callkit/engine/async_disposable_slot.h"
 #include "core/callkit/engine/call_provider.h"
 #include "core/callkit/engine/microphone/microphone_pipeline.h"
 #include "core/callkit/engine/speaking_tracker.h"
+#include "core/callkit/engine/teardown/reconnect_tail_watchdog.h"
 #include "core/callkit/engine/translate_controller.h"
 #include "core/callkit/engine/voice_ai_controller.h"
 #include "core/callkit/room/room.h"
@@ -89,6 +91,10 @@ struct CallKitDeps
     CallDiagnostics *diagnostics = nullptr;
     LiveKitSignalDecodeGuard *decodeGuard = nullptr;
     AgendaTracker *agenda = nullptr;
+    // Where the engine records a failure with its keys (the analytics
+    // service's error recorder by default).
+    std::function<void(const std::exception_ptr &error, const ZelEventParameters &keys)>
+        recordError;
 };
 
 // The one call engine of the client: runs every call over a room, resets
@@ -180,8 +186,21 @@ private:
     QCoro::Task<> handleJoinFailure(std::exception_ptr error, int generation);
     std::unique_ptr<Room> createNewRoom();
     QCoro::Task<> retireRoom(std::unique_ptr<Room> room);
-    QCoro::Task<> teardownRoom(Room *room);
     void runOnCallEnded();
+    QCoro::Task<> endSupersededNativeCall(const CallOptions &next);
+    void reportTeardownFailure(const QString &stage, const std::exception_ptr &error,
+                               const ZelEventParameters &keys, const QString &endReason);
+    ZelEventParameters teardownKeys(const CallTelemetrySession *telemetry,
+                                    const QString &stateAtEnd) const;
+    void onReconnectTailSkipped();
+    void onReconnectTailLate(qint64 totalMs, qint64 lateMs);
+    void onReconnectTailLost(qint64 skippedAtMs, qint64 sinceSkipMs, const QString &reason);
+    // The microphone pipeline's part in a call's end, a failed join and a
+    // reconnect.
+    QCoro::Task<> cancelPendingMicrophone();
+    void failPendingMicrophone(const std::exception_ptr &error);
+    void flushPendingMicrophone();
+    void stopMicrophoneHealthMonitor();
     QCoro::Task<> setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin);
 
     // The microphone pipeline (call_kit_microphone.cpp).
@@ -197,9 +216,6 @@ private:
     QCoro::Task<> settleMicrophoneAfterJoin();
     // A join failed: the Fast Connect tracker and the pending intent fail.
     QCoro::Task<> failMicrophoneJoin(std::exception_ptr error);
-    // Applies the pending intent without waiting (room connected or
-    // reconnected, a reconnect found without its event).
-    void applyPendingMicrophone();
 
     // The room's events (one handler per kind).
     void onRoomEvent(const RoomEvent &event);
@@ -247,6 +263,10 @@ private:
     FastConnectMicrophoneTracker m_fastConnect;
     bool m_fullScreen = false;
     std::function<bool()> m_activeProbe;
+    ReconnectTailWatchdog m_reconnectTail;
+    // The room's teardown passed a limit: its disconnect or disposal may
+    // still run, so the room is kept rather than freed when retired.
+    bool m_roomBusy = false;
 };
 
 } // namespace zel

@@ -24,18 +24,20 @@ void CallKit::onRoomEvent(const RoomEvent &event)
         detached(onConnected(m_telemetry), QStringLiteral("call_connected"));
         m_micHealth->start();
         // The intent that waited for the room, once the connect has settled.
-        QTimer::singleShot(0, this, [this] { applyPendingMicrophone(); });
+        QTimer::singleShot(0, this, [this] { flushPendingMicrophone(); });
         Q_EMIT changed();
         return;
     case Type::Reconnecting:
         if (m_telemetry)
             m_telemetry->reconnecting();
+        m_reconnectTail.reconnecting();
         Q_EMIT changed();
         return;
     case Type::Reconnected:
-        if (m_telemetry)
+        // A late event was already counted when the watchdog reported the skip.
+        if (!m_reconnectTail.reconnected() && m_telemetry)
             m_telemetry->reconnected();
-        applyPendingMicrophone();
+        flushPendingMicrophone();
         Q_EMIT changed();
         return;
     case Type::RecordingStatusChanged:
@@ -117,6 +119,7 @@ QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemet
 
 void CallKit::onDisconnected(const QString &reason)
 {
+    m_reconnectTail.stop(QStringLiteral("disconnected"));
     if (auto telemetry = m_telemetry)
         telemetry->disconnected(reason);
     detached(m_micIntents->cancelPending(), QStringLiteral("microphone_cancel"));
