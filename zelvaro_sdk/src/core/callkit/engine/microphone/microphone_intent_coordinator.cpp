@@ -111,8 +111,8 @@ QCoro::Task<> MicrophoneIntentCoordinator::runApply(MicrophoneIntent intent)
     bool abandoned = false;
     std::exception_ptr failure;
     try {
-        auto applying = awaitAtMost(m_clock, detail::asMonostate(applyStep(intent)),
-                                    m_applyLimitMs, late);
+        auto applying =
+            awaitAtMost(m_clock, detail::asMonostate(applyStep(intent)), m_applyLimitMs, late);
         co_await std::move(applying);
     } catch (const AwaitTimeout &) {
         abandoned = true;
@@ -193,8 +193,7 @@ QCoro::Task<> MicrophoneIntentCoordinator::reconcileWhenDone(MicrophoneIntent ab
     } catch (...) {
         // Its failure was reported by the publication; only its end matters.
     }
-    if (!m_desired || *m_desired == abandoned.target || m_applying || m_pending ||
-        !m_port.ready())
+    if (!m_desired || *m_desired == abandoned.target || m_applying || m_pending || !m_port.ready())
         co_return;
     MicrophoneIntent fresh;
     fresh.target = *m_desired;

@@ -32,8 +32,7 @@ public:
     // publish: the publication operation's apply; notify: the engine's
     // listeners.
     MicrophoneIntentCoordinator(Clock &clock, MicrophonePublicationPort &port, Publish publish,
-                                std::function<void()> notify,
-                                qint64 applyLimitMs = kApplyLimitMs);
+                                std::function<void()> notify, qint64 applyLimitMs = kApplyLimitMs);
 
     // Applies the intent now, or keeps it as the pending one. Completes when
     // the intent has been applied or deferred; an apply's failure reaches
@@ -61,8 +60,7 @@ private:
     void runApplySoon(MicrophoneIntent intent);
     std::optional<MicrophoneIntent> takeFlushable();
     void defer(MicrophoneIntent intent, const QString &reason = {});
-    static void supersede(const std::optional<MicrophoneIntent> &old,
-                          const MicrophoneIntent &next);
+    static void supersede(const std::optional<MicrophoneIntent> &old, const MicrophoneIntent &next);
     void abandon(const MicrophoneIntent &intent, qint64 elapsedMs);
     QCoro::Task<> reconcileWhenDone(MicrophoneIntent abandoned, SharedResult<TaskDone> late);
 
