@@ -102,10 +102,10 @@ struct CallKitRig
     std::exception_ptr tokenError;
     bool workspaceSelected = true;
     int auths = 0;
-    // Scripts each room the engine makes from now on, before it is used.
-    std::function<void(zel::FakeRoom &room)> prepareRoom;
     // Every failure the engine recorded: its text and keys.
     QList<std::pair<QString, zel::ZelEventParameters>> recorded;
+    // Scripts each room the engine makes from now on, before it is used.
+    std::function<void(zel::FakeRoom &room)> prepareRoom;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()

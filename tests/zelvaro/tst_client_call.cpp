@@ -335,6 +335,11 @@ private Q_SLOTS:
         auto t = run(kit.endCall(), &end);
         QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);
         QVERIFY(!kit.IsActiveCall());
+        // The bounded teardown ran: the call's telemetry was taken out and
+        // further microphone requests are refused.
+        QVERIFY(!kit.telemetry());
+        QVERIFY(kit.microphoneBlocked());
+        QVERIFY(kit.ended());
         QCOMPARE(CallKitActiveCall().activeActorId(), std::nullopt);
         auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
         QTRY_VERIFY(!mini->isVisible());
