@@ -466,22 +466,13 @@ private Q_SLOTS:
         std::optional<QCoro::Task<>> asking;
         std::shared_ptr<CallTelemetrySession> telemetry;
         // Asked while the join signs in, before the room connects.
-        rig.kit->setSession(CallSession{
-            [&](QString) -> QCoro::Task<> {
-                // The call's telemetry; the end lets go of it.
-                telemetry = rig.kit->telemetry();
-                rig.room()->script(QStringLiteral("connect"), FakeRoom::Mode::Fail,
-                                   RoomErrorKind::SignalConnect);
-                asking.emplace(track(rig.kit->setMicrophoneEnabledFixIOS(true), asked.get()));
-                co_return;
-            },
-            [] {
-                auto config = std::make_shared<ApiConfig>();
-                config->livekitUrl = kRoomUrl;
-                return std::optional<ZelSelectedWorkspace>(ZelSelectedWorkspace::fromWorkspace(
-                    QStringLiteral("ws1"), QStringLiteral("W"), config, {}));
-            },
-            [] { return qint64(7); }});
+        rig.onAuth = [&] {
+            // The call's telemetry; the end lets go of it.
+            telemetry = rig.kit->telemetry();
+            rig.room()->script(QStringLiteral("connect"), FakeRoom::Mode::Fail,
+                               RoomErrorKind::SignalConnect);
+            asking.emplace(track(rig.kit->setMicrophoneEnabledFixIOS(true), asked.get()));
+        };
         Outcome started;
         auto t = track(rig.kit->startCall(meetingWithMicrophone(microphone)), &started);
         QVERIFY(started.done);
