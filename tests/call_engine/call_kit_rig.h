@@ -102,10 +102,12 @@ struct CallKitRig
     std::exception_ptr tokenError;
     bool workspaceSelected = true;
     int auths = 0;
-    // Scripts each room the engine makes from now on, before it is used.
-    std::function<void(zel::FakeRoom &room)> prepareRoom;
     // Every failure the engine recorded: its text and keys.
     QList<std::pair<QString, zel::ZelEventParameters>> recorded;
+    // Scripts each room the engine makes from now on, before it is used.
+    std::function<void(zel::FakeRoom &room)> prepareRoom;
+    // Runs while a join signs in: the call's room exists, nothing is connected.
+    std::function<void()> onAuth;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()
@@ -139,6 +141,8 @@ struct CallKitRig
         kit->setSession(zel::CallSession{
             [this](QString) -> QCoro::Task<> {
                 ++auths;
+                if (onAuth)
+                    onAuth();
                 co_return;
             },
             [this]() -> std::optional<zel::ZelSelectedWorkspace> {

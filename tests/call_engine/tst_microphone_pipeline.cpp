@@ -282,6 +282,66 @@ private Q_SLOTS:
         QVERIFY(!rig.kit->microphoneIntents().applying());
     }
 
+    // The room goes away while a switch runs: the answer differs from the
+    // target, and the operation is cancelled "lifecycle" rather than failed.
+    void roomGoneDuringTheSwitchCancels()
+    {
+        CallKitRig rig;
+        LogRecorder log;
+        QVERIFY(rig.startMeeting(meetingWithMicrophone(false)));
+        rig.diagnostics.clear();
+        FakeRoom *room = rig.room();
+        room->script(QStringLiteral("microphone"), FakeRoom::Mode::Hang);
+        room->setMicrophoneStuck(true);
+        Outcome on;
+        auto t = track(rig.kit->setMicrophoneEnabledFixIOS(true), &on);
+        room->dropConnection();
+        room->releaseHung();
+        QVERIFY(on.done);
+        QVERIFY2(!on.error, qPrintable(on.errorText()));
+        const QStringList reports = micReports(rig);
+        const QString a = reports.value(0).section(' ', 0, 0);
+        QCOMPARE(reports, QStringList({a + " requested on ui", a + " attempt 1 publish",
+                                       a + " result cancelled lifecycle"}));
+        QCOMPARE(log.count(QStringLiteral("Failed to set microphone enabled=")), 0);
+    }
+
+    // The words that keep Fast Connect from publishing the microphone, and
+    // what counts as a live microphone track.
+    void fastConnectAllowed_data()
+    {
+        QTest::addColumn<QString>("permission");
+        QTest::addColumn<bool>("requested");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("granted") << "granted" << true << true;
+        QTest::newRow("not requested") << "granted" << false << false;
+        QTest::newRow("denied") << "denied" << true << true;
+        QTest::newRow("limited") << "limited" << true << true;
+        QTest::newRow("restricted") << "restricted" << true << false;
+        QTest::newRow("permanently denied") << "permanentlyDenied" << true << false;
+    }
+    void fastConnectAllowed()
+    {
+        QFETCH(QString, permission);
+        QFETCH(bool, requested);
+        QFETCH(bool, allowed);
+        QCOMPARE(fastConnectMicrophoneAllowed(permission, requested), allowed);
+    }
+    void microphoneTrackLiveness()
+    {
+        FakeRoom room;
+        QVERIFY(!microphoneTrackLive(nullptr));
+        auto publication = std::make_shared<TrackPublication>(
+            &room, QStringLiteral("local"), QStringLiteral("TR_1"), QStringLiteral("microphone"),
+            TrackSource::Microphone, TrackKind::Audio, false, true);
+        QVERIFY(microphoneTrackLive(publication));
+        publication->applyMuted(true);
+        QVERIFY(!microphoneTrackLive(publication));
+        publication->applyMuted(false);
+        publication->applySubscribed(false);
+        QVERIFY(!microphoneTrackLive(publication));
+    }
+
     // After the end of a call every request is refused and reported, with
     // "call_id" only when there is one.
     void requestAfterEndIsRefused_data()
@@ -406,22 +466,13 @@ private Q_SLOTS:
         std::optional<QCoro::Task<>> asking;
         std::shared_ptr<CallTelemetrySession> telemetry;
         // Asked while the join signs in, before the room connects.
-        rig.kit->setSession(CallSession{
-            [&](QString) -> QCoro::Task<> {
-                // The call's telemetry; the end lets go of it.
-                telemetry = rig.kit->telemetry();
-                rig.room()->script(QStringLiteral("connect"), FakeRoom::Mode::Fail,
-                                   RoomErrorKind::SignalConnect);
-                asking.emplace(track(rig.kit->setMicrophoneEnabledFixIOS(true), asked.get()));
-                co_return;
-            },
-            [] {
-                auto config = std::make_shared<ApiConfig>();
-                config->livekitUrl = kRoomUrl;
-                return std::optional<ZelSelectedWorkspace>(ZelSelectedWorkspace::fromWorkspace(
-                    QStringLiteral("ws1"), QStringLiteral("W"), config, {}));
-            },
-            [] { return qint64(7); }});
+        rig.onAuth = [&] {
+            // The call's telemetry; the end lets go of it.
+            telemetry = rig.kit->telemetry();
+            rig.room()->script(QStringLiteral("connect"), FakeRoom::Mode::Fail,
+                               RoomErrorKind::SignalConnect);
+            asking.emplace(track(rig.kit->setMicrophoneEnabledFixIOS(true), asked.get()));
+        };
         Outcome started;
         auto t = track(rig.kit->startCall(meetingWithMicrophone(microphone)), &started);
         QVERIFY(started.done);
