@@ -68,6 +68,23 @@ std::exception_ptr failureOf(const std::function<void()> &thrower)
     return {};
 }
 
+// A watchdog on a manual clock whose reports are written down as words.
+struct WatchdogRig
+{
+    ManualClock clock;
+    QStringList seen;
+    bool connected = false;
+    ReconnectTailWatchdog watchdog{
+        clock,
+        {[this] { return connected; }, [this] { seen << QStringLiteral("skipped"); },
+         [this](qint64 at, qint64 since, const QString &reason) {
+             seen << QStringLiteral("lost %1 %2 %3").arg(at).arg(since).arg(reason);
+         },
+         [this](qint64 total, qint64 late) {
+             seen << QStringLiteral("late %1 %2").arg(total).arg(late);
+         }}};
+};
+
 QCoro::Task<std::optional<QString>> answerWith(std::optional<QString> word)
 {
     co_return word;
@@ -430,23 +447,11 @@ private Q_SLOTS:
     {
         CallKitRig rig;
         LogRecorder log;
-        bool scripted = false;
-        rig.kit->setSession(CallSession{
-            [&](QString) -> QCoro::Task<> {
-                rig.room()->script(QStringLiteral("connect"), FakeRoom::Mode::Hang);
-                scripted = true;
-                co_return;
-            },
-            [] {
-                auto config = std::make_shared<ApiConfig>();
-                config->livekitUrl = kRoomUrl;
-                return std::optional<ZelSelectedWorkspace>(ZelSelectedWorkspace::fromWorkspace(
-                    QStringLiteral("ws1"), QStringLiteral("W"), config, {}));
-            },
-            [] { return qint64(7); }});
+        rig.prepareRoom = [](FakeRoom &room) {
+            room.script(QStringLiteral("connect"), FakeRoom::Mode::Hang);
+        };
         Outcome started;
         auto t = track(rig.kit->startCall(CallKitRig::chatMeeting()), &started);
-        QVERIFY(scripted);
         QPointer<FakeRoom> room = rig.room();
         QCOMPARE(room->hungCount(), 1);
         // The user leaves while the join still runs; then the join fails.
@@ -502,17 +507,11 @@ private Q_SLOTS:
 
     void watchdogTimeline()
     {
-        ManualClock clock;
-        QStringList seen;
-        bool connected = false;
-        ReconnectTailWatchdog watchdog(
-            clock, {[&] { return connected; }, [&] { seen << QStringLiteral("skipped"); },
-                    [&](qint64 at, qint64 since, const QString &reason) {
-                        seen << QStringLiteral("lost %1 %2 %3").arg(at).arg(since).arg(reason);
-                    },
-                    [&](qint64 total, qint64 late) {
-                        seen << QStringLiteral("late %1 %2").arg(total).arg(late);
-                    }});
+        WatchdogRig rig;
+        ManualClock &clock = rig.clock;
+        QStringList &seen = rig.seen;
+        bool &connected = rig.connected;
+        ReconnectTailWatchdog &watchdog = rig.watchdog;
         clock.advance(1000);
         watchdog.reconnecting();
         QVERIFY(watchdog.watching());
@@ -538,15 +537,11 @@ private Q_SLOTS:
 
     void watchdogGivesUpAndRestarts()
     {
-        ManualClock clock;
-        QStringList seen;
-        bool connected = false;
-        ReconnectTailWatchdog watchdog(
-            clock, {[&] { return connected; }, [&] { seen << QStringLiteral("skipped"); },
-                    [&](qint64 at, qint64 since, const QString &reason) {
-                        seen << QStringLiteral("lost %1 %2 %3").arg(at).arg(since).arg(reason);
-                    },
-                    [&](qint64, qint64) { seen << QStringLiteral("late"); }});
+        WatchdogRig rig;
+        ManualClock &clock = rig.clock;
+        QStringList &seen = rig.seen;
+        bool &connected = rig.connected;
+        ReconnectTailWatchdog &watchdog = rig.watchdog;
         watchdog.reconnecting();
         // Connected on one tick only: not enough.
         clock.advance(5000);

@@ -12,6 +12,7 @@
 #include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "utils/logger.h"
 
+#include "call_kit_rig.h"
 #include "dev_server_fixture.h"
 
 #include <QtTest>
@@ -19,47 +20,14 @@
 using namespace zel;
 using zeldev::DevServerFixture;
 using zeldev::TestClient;
+using zeltest::LogRecorder;
+using zeltest::Outcome;
+using zeltest::track;
 using Json = nlohmann::ordered_json;
 
 namespace {
 const QString kActor = QStringLiteral("acme-p2p-1-2");
 
-struct Outcome
-{
-    bool done = false;
-    std::exception_ptr error;
-};
-
-QCoro::Task<> track(QCoro::Task<> task, Outcome *out)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        out->error = std::current_exception();
-    }
-    out->done = true;
-}
-
-class LogRecorder
-{
-public:
-    LogRecorder()
-    {
-        m_id = Logger::addListener([this](const LogRecord &r) { records << r; });
-    }
-    ~LogRecorder() { Logger::removeListener(m_id); }
-    int count(const QString &prefix) const
-    {
-        int n = 0;
-        for (const auto &r : records)
-            n += r.message.startsWith(prefix) ? 1 : 0;
-        return n;
-    }
-    QList<LogRecord> records;
-
-private:
-    int m_id = 0;
-};
 } // namespace
 
 class TstE2eCallTeardown : public QObject
