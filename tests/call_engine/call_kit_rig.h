@@ -2,6 +2,7 @@
 // session with one workspace, a fixed room token and a log recorder.
 #pragma once
 
+#include "api/api_failure.h"
 #include "api/rpc/api_config.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
@@ -10,6 +11,7 @@
 #include "fake_room.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <memory>
@@ -50,11 +52,18 @@ inline QCoro::Task<> track(QCoro::Task<> task, Outcome *out)
 class LogRecorder
 {
 public:
-    LogRecorder()
+    // level: the lowest level recorded (debug lines are below the root's INFO).
+    explicit LogRecorder(zel::LogLevel level = zel::LogLevel::Info)
+        : m_level(zel::Logger::level())
     {
+        zel::Logger::setLevel(level);
         m_id = zel::Logger::addListener([this](const zel::LogRecord &r) { records << r; });
     }
-    ~LogRecorder() { zel::Logger::removeListener(m_id); }
+    ~LogRecorder()
+    {
+        zel::Logger::removeListener(m_id);
+        zel::Logger::setLevel(m_level);
+    }
     int count(const QString &prefix) const
     {
         int n = 0;
@@ -72,6 +81,7 @@ public:
     QList<zel::LogRecord> records;
 
 private:
+    zel::LogLevel m_level;
     int m_id = 0;
 };
 
@@ -88,8 +98,16 @@ struct CallKitRig
     QString territory = QStringLiteral("DE");
     QString version = QStringLiteral("3.4.5");
     bool tokenFails = false;
+    // When set, the room token fails with this.
+    std::exception_ptr tokenError;
     bool workspaceSelected = true;
     int auths = 0;
+    // Every failure the engine recorded: its text and keys.
+    QList<std::pair<QString, zel::ZelEventParameters>> recorded;
+    // Scripts each room the engine makes from now on, before it is used.
+    std::function<void(zel::FakeRoom &room)> prepareRoom;
+    // Runs while a join signs in: the call's room exists, nothing is connected.
+    std::function<void()> onAuth;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()
@@ -98,9 +116,13 @@ struct CallKitRig
         deps.roomFactory = [this](const zel::RoomOptions &options) {
             auto room = std::make_unique<zel::FakeRoom>(options);
             rooms << room.get();
+            if (prepareRoom)
+                prepareRoom(*room);
             return room;
         };
         deps.roomToken = [this](QString, QString) -> QCoro::Task<QString> {
+            if (tokenError)
+                std::rethrow_exception(tokenError);
             if (tokenFails)
                 throw std::runtime_error("token refused");
             co_return kRoomToken;
@@ -111,10 +133,16 @@ struct CallKitRig
         deps.decodeGuard = &guard;
         deps.agenda = &agenda;
         deps.diagnostics = &diagnostics;
+        deps.recordError = [this](const std::exception_ptr &error,
+                                  const zel::ZelEventParameters &keys) {
+            recorded.append({zel::errorText(error), keys});
+        };
         kit = std::make_unique<zel::CallKit>(std::move(deps));
         kit->setSession(zel::CallSession{
             [this](QString) -> QCoro::Task<> {
                 ++auths;
+                if (onAuth)
+                    onAuth();
                 co_return;
             },
             [this]() -> std::optional<zel::ZelSelectedWorkspace> {
@@ -127,6 +155,14 @@ struct CallKitRig
             },
             [] { return qint64(7); },
         });
+    }
+
+    // Lets a teardown that is between two turns of the event loop finish
+    // before the engine goes.
+    ~CallKitRig()
+    {
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
     }
 
     zel::FakeRoom *room() const { return static_cast<zel::FakeRoom *>(kit->room()); }

@@ -71,7 +71,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QStringList, roomCalls);
         CallKitRig rig;
-        LogRecorder log;
+        LogRecorder log(zel::LogLevel::Fine);
         const auto firstTelemetry = rig.kit->telemetry();
         QPointer<FakeRoom> firstRoom = rig.room();
         CallOptions options = CallKitRig::chatMeeting();
@@ -176,7 +176,7 @@ private Q_SLOTS:
         // A failed join is handled inside: the start completes normally.
         QVERIFY2(!started.error, qPrintable(started.errorText()));
         QTRY_VERIFY(rig.kit->ended());
-        QCOMPARE(ended, 1);
+        QTRY_COMPARE(ended, 1);
         QVERIFY(!rig.kit->IsActiveCall());
         QCOMPARE(log.count(QStringLiteral("Failed to join room (")), 1);
         // The microphone request of the start came after the end: refused.
@@ -554,7 +554,7 @@ private Q_SLOTS:
         // A later end still tears down: the room counts as not connected.
         Outcome end;
         auto t = track(rig.kit->endCall(), &end);
-        QVERIFY(end.done);
+        QTRY_VERIFY(end.done);
         QVERIFY(rig.kit->ended());
         QCOMPARE(ended, 1);
         QVERIFY(room->calls().contains(QStringLiteral("dispose")));
@@ -570,14 +570,19 @@ private Q_SLOTS:
         options.onCallEnded = [&ended] { ++ended; };
         QVERIFY(rig.startMeeting(options));
         QSignalSpy changed(rig.kit.get(), &CallKitSeam::changed);
+        const auto telemetryBefore = rig.kit->telemetry();
         Outcome first;
         auto t1 = track(rig.kit->endCall(), &first);
         Outcome second;
         auto t2 = track(rig.kit->endCall(QStringLiteral("again")), &second);
-        QVERIFY(first.done && second.done);
+        const auto telemetry = telemetryBefore;
+        QVERIFY(second.done);
+        QTRY_VERIFY(first.done);
         QCOMPARE(ended, 1);
         QCOMPARE(changed.count(), 1);
-        QVERIFY(rig.kit->telemetry()->ended());
+        // The call's telemetry is taken out and ended.
+        QVERIFY(!rig.kit->telemetry());
+        QVERIFY(telemetry->ended());
         QVERIFY(!rig.kit->IsActiveCall());
         QVERIFY(rig.room()->calls().contains(QStringLiteral("disconnect")));
         Outcome mic;
@@ -710,6 +715,7 @@ private Q_SLOTS:
         Outcome end;
         auto t = track(rig.kit->endCall(), &end);
         QCOMPARE(active.activeActorId(), std::nullopt);
+        QTRY_VERIFY(end.done);
         ZelRouter::instance().resetForTest();
     }
 

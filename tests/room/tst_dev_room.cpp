@@ -115,6 +115,8 @@ private Q_SLOTS:
         const QString brunoSid = wait(m_brunoRoom->serverId());
         QVERIFY(!aliceSid.isEmpty());
         QCOMPARE(aliceSid, brunoSid);
+        // Asking again answers the same: the answer is a copy.
+        QCOMPARE(wait(m_aliceRoom->serverId()), aliceSid);
         // Identities are "<userId>#<device>"; the token binds userId.
         QVERIFY(aliceId().startsWith(QStringLiteral("1#")));
         RemoteParticipant *alice = m_brunoRoom->remoteParticipant(aliceId());

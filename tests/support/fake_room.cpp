@@ -33,6 +33,14 @@ void FakeRoom::releaseHung()
         h.setValue(true);
 }
 
+void FakeRoom::failHung(RoomErrorKind kind)
+{
+    const auto hung = std::exchange(m_hung, {});
+    for (auto h : hung)
+        h.setError(std::make_exception_ptr(RoomError(
+            kind, QStringLiteral("hung operation failed by script"), QStringLiteral("scripted"))));
+}
+
 QCoro::Task<> FakeRoom::gate(QString operation)
 {
     m_calls << operation;
@@ -130,6 +138,11 @@ void FakeRoom::restoreConnection()
     emitEvent(eventOf(RoomEvent::Type::Reconnected));
 }
 
+void FakeRoom::resumeSilently()
+{
+    setState(RoomConnectionState::Connected);
+}
+
 void FakeRoom::endFromServer(const QString &reason)
 {
     setState(RoomConnectionState::Disconnected);
@@ -221,7 +234,7 @@ QCoro::Task<> FakeRoom::toggleLocal(TrackSource source, bool enabled, QString op
 {
     co_await gate(operation);
     LocalParticipant *local = localParticipant();
-    if (!local)
+    if (!local || (source == TrackSource::Microphone && m_microphoneStuck))
         co_return;
     if (auto pub = local->publicationBySource(source)) {
         pub->applyMuted(!enabled);

@@ -26,6 +26,8 @@ public:
     void script(const QString &operation, Mode mode, RoomErrorKind kind = RoomErrorKind::Other);
     // Lets every hung operation go on (and answer) now.
     void releaseHung();
+    // Makes every hung operation fail now (a RoomError of `kind`).
+    void failHung(RoomErrorKind kind = RoomErrorKind::Other);
     int hungCount() const { return int(m_hung.size()); }
     // Every operation called, in order.
     QStringList calls() const { return m_calls; }
@@ -46,6 +48,7 @@ public:
     void setRecordingNow(bool recording);
     void dropConnection();    // reconnecting
     void restoreConnection(); // reconnected
+    void resumeSilently();    // connected again, without the reconnected event
     void endFromServer(const QString &reason);
     void emitRaw(const RoomEvent &event) { emitEvent(event); }
     void sendText(const TextStreamInfo &info, const QString &text)
@@ -70,6 +73,9 @@ public:
         m_sender.insert(sid, stats);
     }
     void setTransport(RoomTransport transport, bool exists, std::optional<QString> state);
+    // A microphone that acknowledges every switch, the join's included, and
+    // stays as it is.
+    void setMicrophoneStuck(bool stuck) { m_microphoneStuck = stuck; }
 
     QCoro::Task<> connect(QString url, QString token, RoomConnectOptions options) override;
     QCoro::Task<> disconnect() override;
@@ -118,6 +124,7 @@ private:
     QHash<QString, AudioReceiverStats> m_audio;
     QHash<QString, VideoReceiverStats> m_video;
     QHash<QString, AudioSenderStats> m_sender;
+    bool m_microphoneStuck = false;
     bool m_publisher = false;
     bool m_subscriber = true;
     std::optional<QString> m_publisherState;

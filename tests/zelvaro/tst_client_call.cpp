@@ -11,6 +11,7 @@
 
 #include "api/http/request_factory.h"
 #include "api/rpc/api_config.h"
+#include "core/analytics/call/call_diagnostics.h"
 #include "core/analytics/call/call_telemetry_session.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/callkit/call_kit_seam.h"
@@ -270,6 +271,38 @@ private Q_SLOTS:
         QVERIFY(kit.screenSharers().isEmpty());
     }
 
+    // The mute key's request goes through the engine's microphone pipeline:
+    // applied, confirmed and reported; Chiara hears the client, then no more.
+    void microphoneTogglesReachThePeer()
+    {
+        CallKit &kit = CallKit::instance();
+        QVERIFY(kit.IsActiveCall());
+        QVERIFY(aliceSeenByPeer());
+        for (const bool on : {true, false}) {
+            const int analyticsBefore = int(m_analytics.size());
+            Done toggled;
+            auto t = run(kit.setMicrophoneEnabledFixIOS(on, MicrophoneRequestOrigin::keyboard),
+                         &toggled);
+            QTRY_VERIFY_WITH_TIMEOUT(toggled.done, kFlowMs);
+            QVERIFY2(toggled.error.isEmpty(), qPrintable(toggled.error));
+            QCOMPARE(kit.room()->localParticipant()->isMicrophoneEnabled(), on);
+            QVERIFY(!kit.microphoneIntents().pending());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                aliceSeenByPeer() && aliceSeenByPeer()->isMicrophoneEnabled() == on, kFlowMs);
+            // The operation's outcome is in the diagnostics ring.
+            const auto entries = CallDiagnostics::instance().snapshot();
+            QVERIFY(!entries.isEmpty());
+            bool succeeded = false;
+            for (auto it = entries.rbegin(); it != entries.rend() && !succeeded; ++it)
+                succeeded = it->value("event", std::string()) == "mic_toggle_result" &&
+                            it->value("result", std::string()) == "success";
+            QVERIFY(succeeded);
+            const QStringList reported = m_analytics.mid(analyticsBefore);
+            QVERIFY2(!reported.filter(QStringLiteral("mic_state")).isEmpty(),
+                     qPrintable(reported.join('\n')));
+        }
+    }
+
     // The settings screen's call-problem report reads the running call.
     void settingsReportReadsTheConnectedCall()
     {
@@ -302,6 +335,11 @@ private Q_SLOTS:
         auto t = run(kit.endCall(), &end);
         QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);
         QVERIFY(!kit.IsActiveCall());
+        // The bounded teardown ran: the call's telemetry was taken out and
+        // further microphone requests are refused.
+        QVERIFY(!kit.telemetry());
+        QVERIFY(kit.microphoneBlocked());
+        QVERIFY(kit.ended());
         QCOMPARE(CallKitActiveCall().activeActorId(), std::nullopt);
         auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
         QTRY_VERIFY(!mini->isVisible());

@@ -31,10 +31,6 @@ namespace zel {
 
 namespace {
 
-constexpr qint64 kSupersededDisconnectMs = 3000;
-constexpr qint64 kDisconnectMs = 5000;
-constexpr qint64 kDisposeMs = 3000;
-
 std::unique_ptr<Room> defaultRoom(const RoomOptions &options)
 {
     return std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
@@ -55,6 +51,12 @@ QString callKindOf(const CallOptions &options)
     return options.peerUserId ? QStringLiteral("outgoing") : QStringLiteral("meeting");
 }
 
+// The permission is stored by the refresh itself; its answer is not needed.
+QCoro::Task<> refreshPermissionOnly(QCoro::Task<QString> refreshing)
+{
+    co_await std::move(refreshing);
+}
+
 } // namespace
 
 CallKit &CallKit::instance()
@@ -69,6 +71,14 @@ CallKit::CallKit(CallKitDeps deps, QObject *parent)
     , m_translate([this] { return room(); })
     , m_voiceAi([this] { return room(); })
     , m_speaking([this] { return room(); })
+    , m_reconnectTail(
+          m_clock,
+          {[this] { return m_room && m_room->connectionState() == RoomConnectionState::Connected; },
+           [this] { onReconnectTailSkipped(); },
+           [this](qint64 skippedAt, qint64 sinceSkip, const QString &reason) {
+               onReconnectTailLost(skippedAt, sinceSkip, reason);
+           },
+           [this](qint64 total, qint64 late) { onReconnectTailLate(total, late); }})
 {
     setParent(parent);
     if (!m_deps.roomFactory)
@@ -81,6 +91,10 @@ CallKit::CallKit(CallKitDeps deps, QObject *parent)
         m_deps.appVersion = &Config::getAppVersion;
     if (!m_deps.diagnostics)
         m_deps.diagnostics = &CallDiagnostics::instance();
+    if (!m_deps.recordError)
+        m_deps.recordError = [](const std::exception_ptr &error, const ZelEventParameters &keys) {
+            ZelAnalytics::instance().recordError(error, keys);
+        };
     if (!m_deps.decodeGuard)
         m_deps.decodeGuard = &LiveKitSignalDecodeGuard::instance();
     if (m_deps.agenda) {
@@ -90,6 +104,7 @@ CallKit::CallKit(CallKitDeps deps, QObject *parent)
         m_agenda = m_ownAgenda.get();
     }
     connect(m_agenda, &AgendaTracker::changed, this, &CallKitSeam::changed);
+    initMicrophone();
     // A room that is never connected, so every field has a value from the start.
     m_room = createNewRoom();
     m_thermalVideo = ThermalVideoGovernor::forRoom([this] { return room(); },
@@ -217,25 +232,18 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
 {
     m_microphoneBlocked = false;
     slog().info(QStringLiteral("[CallKit] _newCall"));
+    {
+        auto cancelling = m_micIntents->cancelPending();
+        co_await std::move(cancelling);
+    }
     const bool sameCall =
         m_telemetry && !options.callId.isEmpty() && options.callId == m_options.callId;
 
-    // A native call that a new one supersedes before it ended.
-    if (!m_options.callId.isEmpty() && m_options.callId != options.callId && !m_ended) {
-        if (m_telemetry)
-            m_telemetry->platformEvent(QStringLiteral("call_superseded_unended"));
-        slog().info(QStringLiteral("[CallKit] ending superseded native call ") + m_options.callId);
-        std::exception_ptr failure;
-        try {
-            auto ending = m_provider.endNativeCall(m_options.callId);
-            co_await std::move(ending);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure)
-            slog().warning(QStringLiteral("Failed to end superseded native call"),
-                           errorText(failure));
+    {
+        auto superseding = endSupersededNativeCall(options);
+        co_await std::move(superseding);
     }
+    m_reconnectTail.stop();
 
     if (!sameCall) {
         if (auto previous = m_telemetry) {
@@ -273,6 +281,7 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
         m_reactionTimer = 0;
     }
     m_selected = {};
+    m_micHealth->stop();
     m_ended = false;
     ++m_callGeneration;
 
@@ -285,49 +294,8 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
     m_speaking.reset();
 
     m_agenda->start(options.workspaceId, options.actorId);
-    // The desktop grants the microphone without asking.
-    m_micPermission = QStringLiteral("granted");
-}
-
-QCoro::Task<> CallKit::retireRoom(std::unique_ptr<Room> owned)
-{
-    if (!owned)
-        co_return;
-    // Kept alive by the engine until its own work has ended.
-    Room *room = owned.release();
-    room->setParent(this);
-    const bool connected = room->connectionState() != RoomConnectionState::Disconnected;
-    bool settled = true;
-    if (connected) {
-        std::exception_ptr failure;
-        try {
-            auto leaving = awaitAtMost(m_clock, detail::asMonostate(room->disconnect()),
-                                       kSupersededDisconnectMs);
-            co_await std::move(leaving);
-        } catch (...) {
-            failure = std::current_exception();
-            settled = false;
-        }
-        if (failure)
-            slog().warning(QStringLiteral("[CallKit] superseded room disconnect failed: ") +
-                           errorText(failure));
-        if (m_telemetry)
-            m_telemetry->platformEvent(QStringLiteral("superseded_room_connected"));
-    }
-    std::exception_ptr failure;
-    try {
-        auto disposing = awaitAtMost(m_clock, detail::asMonostate(room->dispose()), kDisposeMs);
-        co_await std::move(disposing);
-    } catch (...) {
-        failure = std::current_exception();
-        settled = false;
-    }
-    if (failure)
-        slog().warning(QStringLiteral("[CallKit] superseded room dispose failed: ") +
-                       errorText(failure));
-    // A room whose leave or disposal still runs stays with the engine.
-    if (settled)
-        room->deleteLater();
+    detached(refreshPermissionOnly(refreshMicrophonePermission()),
+             QStringLiteral("microphone_permission"));
 }
 
 QCoro::Task<> CallKit::connectCall(CallOptions options)
@@ -349,17 +317,18 @@ QCoro::Task<> CallKit::connectCall(CallOptions options)
         // The token is a credential: should it ever reach a text, the logger
         // reduces it.
         rememberSecret(token);
+        auto choosing = chooseInitialMicrophone(options);
+        const InitialMicrophonePath microphonePath = co_await std::move(choosing);
 
         auto listener = m_roomEvents.value();
         if (listener)
             connect(listener.get(), &RoomEventsListener::event, this, &CallKit::onRoomEvent,
                     Qt::UniqueConnection);
         QPointer<Room> room = m_room.get();
-        // The microphone joins on when the call asks for it (the desktop
-        // grants the permission).
-        RoomConnectOptions joinWith{options.microphoneOn, options.cameraOn, false};
-        auto joining = room->connect(url, token, joinWith);
+        auto joining = joinWithMicrophone(*room, url, token, options.cameraOn, microphonePath);
         co_await std::move(joining);
+        auto settling = settleMicrophoneAfterJoin();
+        co_await std::move(settling);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -367,121 +336,6 @@ QCoro::Task<> CallKit::connectCall(CallOptions options)
         auto handling = handleJoinFailure(failure, generation);
         co_await std::move(handling);
     }
-}
-
-QCoro::Task<> CallKit::handleJoinFailure(std::exception_ptr error, int generation)
-{
-    const QString reason = CallTelemetrySession::errorCode(error);
-    if (m_ended || generation != m_callGeneration) {
-        slog().info(QStringLiteral("[CallKit] join of an ended call failed: ") + reason +
-                    QLatin1Char(' ') + errorText(error));
-        co_return;
-    }
-    if (m_telemetry)
-        m_telemetry->disconnected(QStringLiteral("join_failed"));
-    slog().warning(QStringLiteral("Failed to join room (") + reason + QLatin1Char(')'),
-                   errorText(error));
-    Q_EMIT changed();
-    showJoinFailed();
-    detached(endCall(QStringLiteral("join_failed_") + reason),
-             QStringLiteral("join_failed_end_call"));
-}
-
-void CallKit::runOnCallEnded()
-{
-    if (!m_options.onCallEnded)
-        return;
-    // Cleared before it runs: it runs at most once, even if it starts another call.
-    auto onEnded = std::move(m_options.onCallEnded);
-    m_options.onCallEnded = nullptr;
-    onEnded();
-}
-
-QCoro::Task<> CallKit::endCall(QString reason)
-{
-    if (m_ended)
-        co_return;
-    m_ended = true;
-    m_microphoneBlocked = true;
-    slog().info(QStringLiteral("[endCall] ") + reason);
-    if (m_reactionTimer) {
-        m_clock.cancelTimer(m_reactionTimer);
-        m_reactionTimer = 0;
-    }
-    m_agenda->stop();
-    {
-        auto clearing = m_roomEvents.clear();
-        co_await std::move(clearing);
-    }
-    Q_EMIT changed();
-    runOnCallEnded();
-    if (auto telemetry = m_telemetry) {
-        auto ending = telemetry->end(reason);
-        co_await std::move(ending);
-    }
-    m_chatFeed.reset();
-    if (m_room) {
-        auto teardown = teardownRoom(m_room.get());
-        co_await std::move(teardown);
-    }
-}
-
-QCoro::Task<> CallKit::teardownRoom(Room *room)
-{
-    QPointer<Room> guard = room;
-    std::exception_ptr failure;
-    QString stage = QStringLiteral("disconnect");
-    try {
-        if (room->connectionState() != RoomConnectionState::Disconnected) {
-            auto leaving =
-                awaitAtMost(m_clock, detail::asMonostate(room->disconnect()), kDisconnectMs);
-            co_await std::move(leaving);
-        }
-        stage = QStringLiteral("dispose");
-        if (guard) {
-            auto disposing =
-                awaitAtMost(m_clock, detail::asMonostate(guard->dispose()), kDisposeMs);
-            co_await std::move(disposing);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        slog().warning(QStringLiteral("[endCall] LiveKit teardown ") + stage +
-                       QStringLiteral(": ") + errorText(failure));
-}
-
-QCoro::Task<> CallKit::setMicrophoneEnabledFixIOS(bool enabled, MicrophoneRequestOrigin origin)
-{
-    slog().info(QStringLiteral("setMicrophoneEnabledFixIOS: ") +
-                (enabled ? QStringLiteral("true") : QStringLiteral("false")));
-    auto applying = setMicrophoneEnabled(enabled, origin);
-    co_await std::move(applying);
-}
-
-QCoro::Task<> CallKit::setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin)
-{
-    if (m_microphoneBlocked) {
-        slog().warning(QStringLiteral("Microphone request after call end ignored: enabled=") +
-                       (enabled ? QStringLiteral("true") : QStringLiteral("false")) +
-                       QStringLiteral(" origin=") + microphoneRequestOriginName(origin) +
-                       QStringLiteral(" call_id=") + m_options.callId);
-        try {
-            ZelAnalytics::instance().track(ZelEvents::micRequestAfterEnd(
-                enabled, microphoneRequestOriginName(origin), m_options.callId));
-        } catch (const std::exception &e) {
-            slog().warning(QStringLiteral("mic_request_after_end report failed: ") +
-                           QString::fromUtf8(e.what()));
-        }
-        co_return;
-    }
-    // The microphone pipeline's request queue comes later; for now the local
-    // participant is asked directly.
-    if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
-        auto applying = local->setMicrophoneEnabled(enabled);
-        co_await std::move(applying);
-    }
-    Q_EMIT changed();
 }
 
 void CallKit::showJoinFailed()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "core/analytics/zel_event.h"
 #include "core/callkit/call_kit_seam.h"
 #include "core/callkit/call_options.h"
 #include "core/callkit/engine/async_disposable_slot.h"
 #include "core/callkit/engine/call_provider.h"
+#include "core/callkit/engine/microphone/microphone_pipeline.h"
 #include "core/callkit/engine/speaking_tracker.h"
+#include "core/callkit/engine/teardown/reconnect_tail_watchdog.h"
 #include "core/callkit/engine/translate_controller.h"
 #include "core/callkit/engine/voice_ai_controller.h"
 #include "core/callkit/room/room.h"
@@ -88,6 +91,10 @@ struct CallKitDeps
     CallDiagnostics *diagnostics = nullptr;
     LiveKitSignalDecodeGuard *decodeGuard = nullptr;
     AgendaTracker *agenda = nullptr;
+    // Where the engine records a failure with its keys (the analytics
+    // service's error recorder by default).
+    std::function<void(const std::exception_ptr &error, const ZelEventParameters &keys)>
+        recordError;
 };
 
 // The one call engine of the client: runs every call over a room, resets
@@ -163,6 +170,10 @@ public:
     QString micPermission() const { return m_micPermission; }
     QString audioRoute() const { return m_audioRoute; }
     bool microphoneBlocked() const { return m_microphoneBlocked; }
+    // The microphone pipeline: latest-wins requests and the silent-microphone
+    // monitor.
+    MicrophoneIntentCoordinator &microphoneIntents() { return *m_micIntents; }
+    MicrophoneHealthMonitor &microphoneHealth() { return *m_micHealth; }
 
     // Stands in for the room's connection state (tests of the screens that
     // only read whether a call is active): the probe answers IsActiveCall and
@@ -175,9 +186,36 @@ private:
     QCoro::Task<> handleJoinFailure(std::exception_ptr error, int generation);
     std::unique_ptr<Room> createNewRoom();
     QCoro::Task<> retireRoom(std::unique_ptr<Room> room);
-    QCoro::Task<> teardownRoom(Room *room);
     void runOnCallEnded();
+    QCoro::Task<> endSupersededNativeCall(const CallOptions &next);
+    void reportTeardownFailure(const QString &stage, const std::exception_ptr &error,
+                               const ZelEventParameters &keys, const QString &endReason);
+    ZelEventParameters teardownKeys(const CallTelemetrySession *telemetry,
+                                    const QString &stateAtEnd) const;
+    void onReconnectTailSkipped();
+    void onReconnectTailLate(qint64 totalMs, qint64 lateMs);
+    void onReconnectTailLost(qint64 skippedAtMs, qint64 sinceSkipMs, const QString &reason);
+    // The microphone pipeline's part in a call's end, a failed join and a
+    // reconnect.
+    QCoro::Task<> cancelPendingMicrophone();
+    void failPendingMicrophone(const std::exception_ptr &error);
+    void flushPendingMicrophone();
+    void stopMicrophoneHealthMonitor();
     QCoro::Task<> setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin);
+
+    // The microphone pipeline (call_kit_microphone.cpp).
+    void initMicrophone();
+    void reportMicrophoneRequestAfterEnd(bool enabled, MicrophoneRequestOrigin origin);
+    QCoro::Task<QString> refreshMicrophonePermission();
+    QCoro::Task<> promptMicrophonePermission();
+    // Reads the permission, chooses the initial microphone path and starts
+    // the Fast Connect tracker.
+    QCoro::Task<InitialMicrophonePath> chooseInitialMicrophone(const CallOptions &options);
+    // After the connect: confirms the Fast Connect microphone and applies the
+    // intent that waited for the room.
+    QCoro::Task<> settleMicrophoneAfterJoin();
+    // A join failed: the Fast Connect tracker and the pending intent fail.
+    QCoro::Task<> failMicrophoneJoin(std::exception_ptr error);
 
     // The room's events (one handler per kind).
     void onRoomEvent(const RoomEvent &event);
@@ -217,8 +255,18 @@ private:
     QString m_audioRoute = QStringLiteral("unknown");
     SpeakerphoneState m_speakerphone;
     bool m_microphoneBlocked = false;
+    std::unique_ptr<CallbackMicrophonePublicationPort> m_micPort;
+    std::unique_ptr<MicrophonePublicationOperation> m_micPublication;
+    std::unique_ptr<EndedCallMicrophoneGate> m_micGate;
+    std::unique_ptr<MicrophoneIntentCoordinator> m_micIntents;
+    std::unique_ptr<MicrophoneHealthMonitor> m_micHealth;
+    FastConnectMicrophoneTracker m_fastConnect;
     bool m_fullScreen = false;
     std::function<bool()> m_activeProbe;
+    ReconnectTailWatchdog m_reconnectTail;
+    // The room's teardown passed a limit: its disconnect or disposal may
+    // still run, so the room is kept rather than freed when retired.
+    bool m_roomBusy = false;
 };
 
 } // namespace zel

@@ -22,16 +22,22 @@ void CallKit::onRoomEvent(const RoomEvent &event)
     switch (event.type) {
     case Type::Connected:
         detached(onConnected(m_telemetry), QStringLiteral("call_connected"));
+        m_micHealth->start();
+        // The intent that waited for the room, once the connect has settled.
+        QTimer::singleShot(0, this, [this] { flushPendingMicrophone(); });
         Q_EMIT changed();
         return;
     case Type::Reconnecting:
         if (m_telemetry)
             m_telemetry->reconnecting();
+        m_reconnectTail.reconnecting();
         Q_EMIT changed();
         return;
     case Type::Reconnected:
-        if (m_telemetry)
+        // A late event was already counted when the watchdog reported the skip.
+        if (!m_reconnectTail.reconnected() && m_telemetry)
             m_telemetry->reconnected();
+        flushPendingMicrophone();
         Q_EMIT changed();
         return;
     case Type::RecordingStatusChanged:
@@ -113,8 +119,11 @@ QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemet
 
 void CallKit::onDisconnected(const QString &reason)
 {
-    if (auto telemetry = m_telemetry) {
+    m_reconnectTail.stop(QStringLiteral("disconnected"));
+    if (auto telemetry = m_telemetry)
         telemetry->disconnected(reason);
+    detached(m_micIntents->cancelPending(), QStringLiteral("microphone_cancel"));
+    if (auto telemetry = m_telemetry) {
         // Not waited for: the end's report goes on in the background.
         detached(telemetry->end(reason), QStringLiteral("call_disconnected"));
     }

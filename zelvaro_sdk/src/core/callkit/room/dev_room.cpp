@@ -215,7 +215,9 @@ QCoro::Task<> DevRoom::dispose()
 
 QCoro::Task<QString> DevRoom::serverId()
 {
-    co_return m_roomSid;
+    // A copy: QCoro moves from an lvalue given to co_return.
+    const QString sid = m_roomSid;
+    co_return sid;
 }
 
 bool DevRoom::hasTransport(RoomTransport transport) const
