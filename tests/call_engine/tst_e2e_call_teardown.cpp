@@ -139,8 +139,17 @@ private Q_SLOTS:
 
     void cleanup() { m_alice->control(QStringLiteral("/_test/reset")); }
 
+    void leaveHangingOnTheServerEndsAfterTheLimit_data()
+    {
+        QTest::addColumn<bool>("queriesHang");
+        QTest::addColumn<QString>("subscriberWord");
+        QTest::newRow("leave hangs") << false << "connected";
+        QTest::newRow("leave and transport queries hang") << true << "timeout";
+    }
     void leaveHangingOnTheServerEndsAfterTheLimit()
     {
+        QFETCH(bool, queriesHang);
+        QFETCH(QString, subscriberWord);
         Engine engine(*m_fixture, *m_alice);
         LogRecorder log;
         int screensTold = 0;
@@ -154,20 +163,37 @@ private Q_SLOTS:
                                       {"identity", identity.toStdString()},
                                       {"op", "leave"},
                                       {"mode", "hang"}});
+        if (queriesHang)
+            m_alice->control(QStringLiteral("/_test/room/fault"),
+                             zeldev::Json{{"room", kActor.toStdString()},
+                                          {"identity", identity.toStdString()},
+                                          {"op", "transportState"},
+                                          {"mode", "hang"}});
         const qint64 startMs = engine.clock.monotonicMs();
         Outcome end;
         auto t = track(engine.kit->endCall(), &end);
-        // The probe asks the server for the transports, then the leave is sent
-        // and waits on the engine's 5 s limit.
+        qint64 leaveSentMs = startMs;
+        if (queriesHang) {
+            // The transport probe is waited for 300 ms at most.
+            QTRY_VERIFY_WITH_TIMEOUT(engine.clock.nextDue() == startMs + 300, 10000);
+            engine.clock.advance(300);
+            leaveSentMs += 300;
+            // Each query is given 1 s (the subscriber's: the client publishes
+            // nothing); the leave's limit runs meanwhile.
+            QTRY_COMPARE_WITH_TIMEOUT(engine.clock.pendingTimers(), 2, 10000);
+            QCOMPARE(engine.clock.nextDue(), startMs + 1000);
+            engine.clock.advance(700);
+        }
+        // The leave is sent and waits on the engine's 5 s limit.
         QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("[endCall] fromPushKit=false")) == 1 &&
-                                     engine.clock.nextDue() == startMs + 5000,
+                                     engine.clock.nextDue() == leaveSentMs + 5000,
                                  10000);
         QCOMPARE(screensTold, 1);
         QVERIFY(!end.done);
         QCOMPARE(room->connectionState(), RoomConnectionState::Connected);
         // The server still holds the client in the room: the leave hangs.
         QVERIFY(roomState().dump().find(identity.toStdString()) != std::string::npos);
-        engine.clock.advance(5000);
+        engine.clock.advance(leaveSentMs + 5000 - engine.clock.monotonicMs());
         QTRY_VERIFY_WITH_TIMEOUT(end.done, 5000);
         QVERIFY(!end.error);
         QCOMPARE(log.count(QStringLiteral("[endCall] LiveKit teardown disconnect_timeout: ")), 1);
@@ -175,6 +201,12 @@ private Q_SLOTS:
         QCOMPARE(engine.recorded.size(), 1);
         QCOMPARE(engine.recorded[0].second.last().second,
                  ZelEventValue(QStringLiteral("local_end")));
+        // The report carries the probe's words of that moment.
+        bool worded = false;
+        for (const auto &[key, value] : engine.recorded[0].second)
+            worded = worded || (key == QLatin1String("lk_subscriber_pc") &&
+                                value == ZelEventValue(subscriberWord));
+        QVERIFY(worded);
         // Disposed: the room is closed, the hung leave ended with it (only logged).
         QVERIFY(room);
         QCOMPARE(room->connectionState(), RoomConnectionState::Disconnected);
