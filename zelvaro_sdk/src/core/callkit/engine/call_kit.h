@@ -195,6 +195,12 @@ private:
     void onReconnectTailSkipped();
     void onReconnectTailLate(qint64 totalMs, qint64 lateMs);
     void onReconnectTailLost(qint64 skippedAtMs, qint64 sinceSkipMs, const QString &reason);
+    // The microphone pipeline's part in a call's end, a failed join and a
+    // reconnect.
+    QCoro::Task<> cancelPendingMicrophone();
+    void failPendingMicrophone(const std::exception_ptr &error);
+    void flushPendingMicrophone();
+    void stopMicrophoneHealthMonitor();
     QCoro::Task<> setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigin origin);
 
     // The microphone pipeline (call_kit_microphone.cpp).
@@ -210,9 +216,6 @@ private:
     QCoro::Task<> settleMicrophoneAfterJoin();
     // A join failed: the Fast Connect tracker and the pending intent fail.
     QCoro::Task<> failMicrophoneJoin(std::exception_ptr error);
-    // Applies the pending intent without waiting (room connected or
-    // reconnected, a reconnect found without its event).
-    void applyPendingMicrophone();
 
     // The room's events (one handler per kind).
     void onRoomEvent(const RoomEvent &event);

@@ -180,11 +180,28 @@ QCoro::Task<> CallKit::failMicrophoneJoin(std::exception_ptr error)
     co_await std::move(failing);
 }
 
+QCoro::Task<> CallKit::cancelPendingMicrophone()
+{
+    auto cancelling = m_micIntents->cancelPending();
+    co_await std::move(cancelling);
+}
+
+void CallKit::failPendingMicrophone(const std::exception_ptr &error)
+{
+    // The pending intent is taken out at once; only the reports may wait.
+    detached(failMicrophoneJoin(error), QStringLiteral("microphone_join_failed"));
+}
+
 // Applies the pending intent without waiting (room connected or reconnected,
 // a reconnect found without its event).
-void CallKit::applyPendingMicrophone()
+void CallKit::flushPendingMicrophone()
 {
     m_micIntents->flushPendingSoon();
+}
+
+void CallKit::stopMicrophoneHealthMonitor()
+{
+    m_micHealth->stop();
 }
 
 } // namespace zel

@@ -24,7 +24,7 @@ void CallKit::onRoomEvent(const RoomEvent &event)
         detached(onConnected(m_telemetry), QStringLiteral("call_connected"));
         m_micHealth->start();
         // The intent that waited for the room, once the connect has settled.
-        QTimer::singleShot(0, this, [this] { applyPendingMicrophone(); });
+        QTimer::singleShot(0, this, [this] { flushPendingMicrophone(); });
         Q_EMIT changed();
         return;
     case Type::Reconnecting:
@@ -37,7 +37,7 @@ void CallKit::onRoomEvent(const RoomEvent &event)
         // A late event was already counted when the watchdog reported the skip.
         if (!m_reconnectTail.reconnected() && m_telemetry)
             m_telemetry->reconnected();
-        applyPendingMicrophone();
+        flushPendingMicrophone();
         Q_EMIT changed();
         return;
     case Type::RecordingStatusChanged:

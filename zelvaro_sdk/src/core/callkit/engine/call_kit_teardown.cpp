@@ -71,10 +71,10 @@ QCoro::Task<> CallKit::endCall(QString reason)
         auto marking = telemetry->markEnding(reason);
         co_await std::move(marking);
     }
-    m_micHealth->stop();
+    stopMicrophoneHealthMonitor();
     m_reconnectTail.stop();
     {
-        auto cancelling = m_micIntents->cancelPending();
+        auto cancelling = cancelPendingMicrophone();
         co_await std::move(cancelling);
     }
     const CallOptions options = m_options;
@@ -198,10 +198,7 @@ QCoro::Task<> CallKit::handleJoinFailure(std::exception_ptr error, int generatio
                     QLatin1Char(' ') + errorText(error));
         co_return;
     }
-    {
-        auto failing = failMicrophoneJoin(error);
-        co_await std::move(failing);
-    }
+    failPendingMicrophone(error);
     if (m_telemetry)
         m_telemetry->disconnected(QStringLiteral("join_failed"));
     slog().warning(QStringLiteral("Failed to join room (") + reason + QLatin1Char(')'),
@@ -249,7 +246,7 @@ void CallKit::onReconnectTailSkipped()
         m_telemetry->platformEvent(QStringLiteral("reconnect_tail_skipped"));
         m_telemetry->reconnected();
     }
-    applyPendingMicrophone();
+    flushPendingMicrophone();
     Q_EMIT changed();
 }
 
