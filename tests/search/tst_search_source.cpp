@@ -171,7 +171,8 @@ private Q_SLOTS:
         b.searchActors = [this](QString accId, qint64 formId, QString query,
                                 qsizetype limit) -> QCoro::Task<Actors> {
             m_searches.append({accId, formId, query, limit});
-            co_return m_found;
+            Actors found = m_found; // returning the member would move it out
+            co_return found;
         };
         m_source = std::make_unique<RpcUnifiedSearchSource>(std::move(b));
     }
@@ -200,6 +201,8 @@ private Q_SLOTS:
         QCOMPARE(nicks(*second->value), QStringList{"Bob"});
         m_users.end();
         QCOMPARE(nicks(*people(QStringLiteral("jo"))->value), QStringList{"Joanna"});
+        // Reading the directory from the cache leaves it there.
+        QCOMPARE(nicks(*people(QStringLiteral("an"))->value), (QStringList{"Anna Bell", "Joanna"}));
         QCOMPARE(m_users.calls(), 1);
     }
 

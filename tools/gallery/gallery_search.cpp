@@ -67,7 +67,11 @@ public:
     explicit SampleStore(QStringList entries)
         : m_entries(std::move(entries))
     {}
-    QCoro::Task<QStringList> load() override { co_return m_entries; }
+    QCoro::Task<QStringList> load() override
+    {
+        QStringList entries = m_entries; // returning the member would move it out
+        co_return entries;
+    }
     QCoro::Task<> save(QStringList entries) override
     {
         m_entries = std::move(entries);

@@ -52,8 +52,11 @@ RpcUnifiedSearchSource::loadOnce(Slot<T> State::*slot,
 {
     std::shared_ptr<State> state = m_state;
     Slot<T> &s = (*state).*slot;
-    if (s.cached)
-        co_return *s.cached;
+    if (s.cached) {
+        // A copy: returning the cache itself would move it out of the state.
+        QList<T> cached = *s.cached;
+        co_return cached;
+    }
     if (s.inFlight) {
         SharedResult<QList<T>> pending = *s.inFlight;
         co_return co_await pending;
