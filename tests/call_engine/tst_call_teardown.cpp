@@ -49,6 +49,16 @@ QStringList stages(const CallKitRig &rig)
     return out;
 }
 
+// The diagnostics entries of recorded failures, as their JSON texts.
+QStringList failuresInRing(const CallDiagnostics &diagnostics)
+{
+    QStringList out;
+    for (const auto &entry : diagnostics.snapshot())
+        if (entry.value("event", "") == "call_error")
+            out << QString::fromStdString(entry.dump());
+    return out;
+}
+
 QStringList platformEvents(const CallDiagnostics &diagnostics)
 {
     QStringList out;
@@ -206,6 +216,13 @@ private Q_SLOTS:
         QCOMPARE(room->calls().last(), QStringLiteral("dispose"));
         QCOMPARE(log.count(QStringLiteral("[endCall] LiveKit teardown disconnect_timeout: ")), 1);
         QCOMPARE(log.count(QStringLiteral("[endCall] LiveKit teardown timedOut")), 1);
+        // The last call's history keeps the failure with its keys.
+        const QStringList inRing = failuresInRing(rig.diagnostics);
+        QCOMPARE(inRing.size(), 1);
+        QVERIFY2(inRing[0].contains(QStringLiteral("\"teardown_stage\":\"disconnect_timeout\"")) &&
+                     inRing[0].contains(QStringLiteral("\"call_id\":\"call-9\"")) &&
+                     inRing[0].contains(QStringLiteral("\"end_reason\":\"local_end\"")),
+                 qPrintable(inRing[0]));
         // The keys of the report, in their order.
         const ZelEventParameters keys = rig.recorded[0].second;
         QStringList names;
@@ -596,6 +613,13 @@ private Q_SLOTS:
         QCOMPARE(keyText(keys, "reconnect_tail_wait_ms"), QStringLiteral("10000"));
         QCOMPARE(keyText(keys, "reconnect_tail_confirm_ms"), QStringLiteral("30000"));
         QCOMPARE(keyText(keys, "reconnect_tail_resolved_by"), QStringLiteral("timeout"));
+        const QStringList inRing = failuresInRing(rig.diagnostics);
+        QCOMPARE(inRing.size(), 1);
+        QVERIFY2(inRing[0].contains(QStringLiteral("\"reconnect_tail_confirm_ms\":30000")) &&
+                     inRing[0].contains(QStringLiteral("\"lk_mic_muted\":true")) &&
+                     inRing[0].contains(QStringLiteral(
+                         "\"error\":\"LiveKit reconnect finished without RoomReconnectedEvent")),
+                 qPrintable(inRing[0]));
         QCOMPARE(keyText(keys, "lk_published_tracks"), QStringLiteral("0"));
         QCOMPARE(keyText(keys, "lk_remote_participants"), QStringLiteral("0"));
         QCOMPARE(keyText(keys, "lk_mic_muted"), QStringLiteral("true"));

@@ -188,6 +188,9 @@ private:
     QCoro::Task<> retireRoom(std::unique_ptr<Room> room);
     void runOnCallEnded();
     QCoro::Task<> endSupersededNativeCall(const CallOptions &next);
+    // Records a failure with its keys: in the call's diagnostics, then with
+    // the error recorder.
+    void recordFailure(const std::exception_ptr &error, const ZelEventParameters &keys);
     void reportTeardownFailure(const QString &stage, const std::exception_ptr &error,
                                const ZelEventParameters &keys, const QString &endReason);
     ZelEventParameters teardownKeys(const CallTelemetrySession *telemetry,

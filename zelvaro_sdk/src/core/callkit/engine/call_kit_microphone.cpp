@@ -80,7 +80,7 @@ QCoro::Task<> CallKit::setMicrophoneEnabled(bool enabled, MicrophoneRequestOrigi
     }
     if (failure) {
         slog().warning(QStringLiteral("Failed to read microphone permission"), errorText(failure));
-        ZelAnalytics::instance().recordError(failure);
+        recordFailure(failure, {});
     }
     auto submitting = m_micIntents->submit(MicrophoneIntent{enabled, telemetry, operation});
     co_await std::move(submitting);

@@ -1,6 +1,7 @@
 // The end of a call: the bounded teardown of its room, the failure of a join,
 // a superseded native call and room, and the reconnect tail watchdog's reports.
 #include "api/api_failure.h"
+#include "core/analytics/call/call_diagnostics.h"
 #include "core/analytics/call/call_telemetry_session.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/teardown/join_failure_reason.h"
@@ -12,6 +13,8 @@
 #include "utils/logger.h"
 
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 namespace zel {
 
@@ -94,7 +97,7 @@ QCoro::Task<> CallKit::endCall(QString reason)
         }
         if (failure) {
             slog().warning(QStringLiteral("Failed to end native call"), errorText(failure));
-            m_deps.recordError(failure, {{QStringLiteral("call_id"), options.callId}});
+            recordFailure(failure, {{QStringLiteral("call_id"), options.callId}});
         }
     }
     if (m_reactionTimer) {
@@ -172,6 +175,25 @@ ZelEventParameters CallKit::teardownKeys(const CallTelemetrySession *telemetry,
     return keys;
 }
 
+void CallKit::recordFailure(const std::exception_ptr &error, const ZelEventParameters &keys)
+{
+    // The error recorder does nothing on this client: the call's diagnostics
+    // keep the failure and its keys, so the last call's history shows it.
+    nlohmann::ordered_json fields;
+    fields["error"] = errorText(error).toStdString();
+    for (const auto &[key, value] : keys)
+        std::visit(
+            [&fields, &key](const auto &v) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>)
+                    fields[key.toStdString()] = v.toStdString();
+                else
+                    fields[key.toStdString()] = v;
+            },
+            value);
+    m_deps.diagnostics->add(QStringLiteral("call_error"), std::move(fields));
+    m_deps.recordError(error, keys);
+}
+
 void CallKit::reportTeardownFailure(const QString &stage, const std::exception_ptr &error,
                                     const ZelEventParameters &keys, const QString &endReason)
 {
@@ -183,7 +205,7 @@ void CallKit::reportTeardownFailure(const QString &stage, const std::exception_p
         ZelEventParameters all = keys;
         all.append({QStringLiteral("teardown_stage"), stage});
         all.append({QStringLiteral("end_reason"), endReason});
-        m_deps.recordError(error, all);
+        recordFailure(error, all);
     } catch (...) {
         slog().warning(QStringLiteral("[endCall] teardown report failed: ") +
                        errorText(std::current_exception()));
@@ -226,7 +248,7 @@ QCoro::Task<> CallKit::endSupersededNativeCall(const CallOptions &next)
     }
     if (failure) {
         slog().warning(QStringLiteral("Failed to end superseded native call"), errorText(failure));
-        m_deps.recordError(failure, {{QStringLiteral("call_id"), callId}});
+        recordFailure(failure, {{QStringLiteral("call_id"), callId}});
     }
 }
 
@@ -277,9 +299,9 @@ void CallKit::onReconnectTailLost(qint64 skippedAtMs, qint64 sinceSkipMs, const 
              qint64(m_room ? m_room->remoteParticipants().size() : 0)},
             {QStringLiteral("lk_mic_muted"), mic ? mic->isMuted() : true},
         };
-        m_deps.recordError(std::make_exception_ptr(std::runtime_error(
-                               "LiveKit reconnect finished without RoomReconnectedEvent")),
-                           keys);
+        recordFailure(std::make_exception_ptr(std::runtime_error(
+                          "LiveKit reconnect finished without RoomReconnectedEvent")),
+                      keys);
     } catch (...) {
         slog().warning(QStringLiteral("[CallKit] reconnect tail report failed: ") +
                        errorText(std::current_exception()));
