@@ -3,6 +3,7 @@
 #include "app_localizations.h"
 #include "core/analytics/zel_events.h"
 #include "core/guard/guarded.h"
+#include "kit_chat_skeleton.h"
 #include "kit_empty_state.h"
 #include "kit_skeleton_rows.h"
 #include "lazy_load_scroll_view.h"
@@ -267,7 +268,8 @@ QWidget *SmartList::makeErrorPlaceholder()
 
 QWidget *SmartList::makeLoadingPlaceholder()
 {
-    // The chat's own skeleton comes with the chat view; both lists use rows until then.
+    if (m_options.chat)
+        return new KitChatSkeleton;
     return new KitSkeletonRows(8, 40, false);
 }
 
@@ -277,7 +279,8 @@ void SmartList::resizeBody()
     m_viewport->setGeometry(r);
     m_scrollBar->setGeometry(r.right() - kScrollBarWidth + 1, r.top(), kScrollBarWidth, r.height());
     if (m_placeholder) {
-        if (qobject_cast<KitSkeletonRows *>(m_placeholder))
+        if (qobject_cast<KitSkeletonRows *>(m_placeholder) ||
+            qobject_cast<KitChatSkeleton *>(m_placeholder))
             m_placeholder->setGeometry(r.adjusted(16, 8, -16, 0));
         else
             m_placeholder->setGeometry(r);

@@ -1,0 +1,110 @@
+#include "mention_suggestion_card.h"
+
+#include "zel_avatar.h"
+#include "zel_paint.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+
+namespace zel {
+
+namespace {
+// One suggestion: the member's avatar and name; a tap chooses it.
+class SuggestionRow : public ZelWidget
+{
+public:
+    SuggestionRow(const AccessUser &user, std::function<void()> onTap, QWidget *parent)
+        : ZelWidget(parent)
+    {
+        setFixedHeight(MentionSuggestionCard::kRowHeight);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 0, 12, 0);
+        row->setSpacing(12);
+        row->addWidget(new ZelAvatar(user.saId, MentionSuggestionCard::kAvatarSize));
+        m_name = zelMakeLabel(user.name);
+        m_name->setTextInteractionFlags(Qt::NoTextInteraction);
+        row->addWidget(m_name, 1);
+        setAccessibleName(user.name);
+        setTapAction(std::move(onTap));
+    }
+
+protected:
+    void applyTheme() override { zelStyleLabel(m_name, zelText().bodyLarge, zel().textPrimary); }
+    void enterEvent(QEnterEvent *) override { update(); }
+    void leaveEvent(QEvent *) override { update(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!underMouse() && !hasFocus())
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), (isPressed() ? zel().pressedOverlay : zel().hoverOverlay).q());
+    }
+
+private:
+    QLabel *m_name;
+};
+} // namespace
+
+MentionSuggestionCard::MentionSuggestionCard(std::function<void(const AccessUser &)> onChoose,
+                                             QWidget *parent)
+    : ZelWidget(parent)
+    , m_onChoose(std::move(onChoose))
+    , m_scroll(new QScrollArea(this))
+    , m_list(new QWidget)
+    , m_column(new QVBoxLayout(m_list))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, kPadding, 0, kPadding);
+    outer->addWidget(m_scroll);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidget(m_list);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+}
+
+void MentionSuggestionCard::setUsers(const QList<AccessUser> &users)
+{
+    if (users == m_users)
+        return;
+    m_users = users;
+    for (QWidget *row : std::as_const(m_rows))
+        row->deleteLater();
+    m_rows.clear();
+    for (const AccessUser &user : users) {
+        auto *row = new SuggestionRow(
+            user,
+            [this, user] {
+                if (m_onChoose)
+                    m_onChoose(user);
+            },
+            m_list);
+        m_column->addWidget(row);
+        m_rows.append(row);
+    }
+}
+
+int MentionSuggestionCard::naturalHeight() const
+{
+    return int(m_users.size()) * kRowHeight + 2 * kPadding;
+}
+
+void MentionSuggestionCard::applyTheme()
+{
+    update();
+}
+
+void MentionSuggestionCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    zelPaintBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, zel().surfaceRaised,
+                zel().border);
+}
+
+} // namespace zel
