@@ -391,6 +391,16 @@ void SmartList::dropRow(const QString &id)
     m_live.erase(it);
 }
 
+void SmartList::setPadding(const QMargins &padding)
+{
+    if (padding == m_options.padding)
+        return;
+    m_options.padding = padding;
+    m_layout.setPadding(padding.top(), padding.bottom());
+    m_layout.relayoutFrom(0);
+    relayout();
+}
+
 void SmartList::relayout()
 {
     if (m_inLayout || !m_controller || m_viewport->isHidden() || m_viewport->width() <= 0)

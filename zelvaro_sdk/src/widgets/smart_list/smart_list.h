@@ -60,6 +60,10 @@ public:
     bool errorReported() const { return m_errorReported; }
     double headerExtent() const;
 
+    // Moves the list's ends (a header or a composer over it changed height).
+    void setPadding(const QMargins &padding);
+    const QMargins &padding() const { return m_options.padding; }
+
     // Retries a failed load (the footer and the error placeholders do this).
     void retry();
     // Lays out and places the rows for the current offset at once.
