@@ -12,7 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QToolButton>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -104,9 +104,9 @@ ChatHeader::ChatHeader(std::shared_ptr<ZelActor> actor, std::function<void()> on
     line->setContentsMargins(4, 0, 4, 0);
     line->setSpacing(4);
 
-    auto *back = new QToolButton;
+    auto *back = new TapArea;
     back->setObjectName(QStringLiteral("chatBack"));
-    back->setAutoRaise(true);
+    back->setFocusPolicy(Qt::StrongFocus);
     back->setMinimumSize(44, 44);
     back->setCursor(Qt::PointingHandCursor);
     auto *backIcon = new ZelIcon(zelIconPath("arrow__arrow_left_1.svg"), 24);
@@ -136,14 +136,11 @@ ChatHeader::ChatHeader(std::shared_ptr<ZelActor> actor, std::function<void()> on
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setMinimumWidth(40);
     texts->addWidget(m_title);
-    const int members = int(m_actor->access.size());
-    if (!m_actor->isP2pChat() && members > 0) {
-        m_subtitle = new QLabel;
-        m_subtitle->setObjectName(QStringLiteral("chatSubtitle"));
-        m_subtitle->setTextFormat(Qt::PlainText);
-        m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
-        texts->addWidget(m_subtitle);
-    }
+    m_subtitle = new QLabel;
+    m_subtitle->setObjectName(QStringLiteral("chatSubtitle"));
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    texts->addWidget(m_subtitle);
     infoRow->addLayout(texts, 1);
     connect(info, &QAbstractButton::clicked, this, tracked("open_info", std::move(onInfo)));
     m_info = info;
@@ -163,7 +160,22 @@ ChatHeader::ChatHeader(std::shared_ptr<ZelActor> actor, std::function<void()> on
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_glass);
+    const QPointer<ChatHeader> self(this);
+    m_listener = m_actor->addListener([self] {
+        if (self)
+            self->retranslate();
+    });
     retranslate();
+}
+
+ChatHeader::~ChatHeader()
+{
+    m_actor->removeListener(m_listener);
+}
+
+bool ChatHeader::showsMembers() const
+{
+    return !m_actor->isP2pChat() && !m_actor->access.isEmpty();
 }
 
 void ChatHeader::retranslate()
@@ -175,8 +187,8 @@ void ChatHeader::retranslate()
     const QString title = m_actor->title();
     m_title->setText(title);
     m_title->setToolTip(title);
-    if (m_subtitle)
-        m_subtitle->setText(t.chatMembers(int(m_actor->access.size())));
+    m_subtitle->setVisible(showsMembers());
+    m_subtitle->setText(showsMembers() ? t.chatMembers(int(m_actor->access.size())) : QString());
     const QString call = m_actor->isP2pChat() ? t.chatCall() : t.chatAudioMeeting();
     m_call->setLabel(call);
     m_video->setLabel(t.chatVideoMeeting());
@@ -185,8 +197,7 @@ void ChatHeader::retranslate()
 void ChatHeader::applyTheme()
 {
     zelStyleLabel(m_title, zelText().titleSmall, zel().textPrimary);
-    if (m_subtitle)
-        zelStyleLabel(m_subtitle, zelText().bodySmall, zel().textSecondary);
+    zelStyleLabel(m_subtitle, zelText().bodySmall, zel().textSecondary);
 }
 
 } // namespace zel

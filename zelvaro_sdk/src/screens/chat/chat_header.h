@@ -44,7 +44,7 @@ private:
 
 // The frosted title bar of a chat: back, the chat's avatar, title and member
 // count (a tap opens the chat's information), call and video meeting. Each
-// action is reported before it runs.
+// action is reported before it runs. It follows the actor's changes in place.
 class ChatHeader : public ZelWidget
 {
     Q_OBJECT
@@ -54,12 +54,14 @@ public:
     ChatHeader(std::shared_ptr<ZelActor> actor, std::function<void()> onBack,
                std::function<void()> onInfo, std::function<void()> onCall,
                std::function<void()> onMeeting, QWidget *parent = nullptr);
+    ~ChatHeader() override;
 
     QAbstractButton *backButton() const { return m_back; }
     QAbstractButton *infoArea() const { return m_info; }
     QLabel *titleLabel() const { return m_title; }
-    // None in a one-to-one chat or without access entries.
+    // Hidden in a one-to-one chat or without access entries.
     QLabel *subtitleLabel() const { return m_subtitle; }
+    bool showsMembers() const;
     RoundAction *callButton() const { return m_call; }
     RoundAction *videoButton() const { return m_video; }
 
@@ -71,11 +73,12 @@ private:
     static std::function<void()> tracked(const char *control, std::function<void()> action);
 
     std::shared_ptr<ZelActor> m_actor;
+    quint64 m_listener = 0;
     ZelGlass *m_glass;
     QAbstractButton *m_back;
     QAbstractButton *m_info;
     QLabel *m_title;
-    QLabel *m_subtitle = nullptr;
+    QLabel *m_subtitle;
     RoundAction *m_call;
     RoundAction *m_video;
 };

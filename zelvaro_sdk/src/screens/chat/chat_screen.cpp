@@ -11,7 +11,6 @@
 #include "screens/chat/chat_widget.h"
 #include "screens/chat/placeholders/chat_size_reporter.h"
 #include "utils/detached.h"
-#include "widgets/actor_row/actor_listener.h"
 #include "zel_page.h"
 
 #include <QEvent>
@@ -53,24 +52,20 @@ ChatScreen::ChatScreen(std::shared_ptr<ZelActor> actor, QWidget *parent)
     m_body->setObjectName(QStringLiteral("chatBody"));
     m_chat = new ChatWidget(m_actor, m_quote, m_headerHeight, isAiConsole(*m_actor), m_body);
     const QPointer<ChatScreen> self(this);
-    m_headerHost = new ActorListener(m_actor, [self](QWidget *) -> QWidget * {
-        if (!self)
-            return new QWidget;
-        return new ChatHeader(
-            self->m_actor, [] { ZelRouter::instance().pop(); },
-            [self] {
-                if (self)
-                    self->openChatInfo();
-            },
-            [self] {
-                if (self)
-                    self->call();
-            },
-            [self] {
-                if (self)
-                    self->meeting();
-            });
-    });
+    m_header = new ChatHeader(
+        m_actor, [] { ZelRouter::instance().pop(); },
+        [self] {
+            if (self)
+                self->openChatInfo();
+        },
+        [self] {
+            if (self)
+                self->call();
+        },
+        [self] {
+            if (self)
+                self->meeting();
+        });
     m_reporter = new ChatSizeReporter(
         [self](double height) {
             if (!self || height == self->m_headerHeight)
@@ -79,7 +74,7 @@ ChatScreen::ChatScreen(std::shared_ptr<ZelActor> actor, QWidget *parent)
             self->m_chat->setTopInset(height);
             self->placeHeader();
         },
-        m_headerHost, m_body);
+        m_header, m_body);
     m_body->installEventFilter(this);
     m_reporter->installEventFilter(this);
 
@@ -93,19 +88,24 @@ ChatScreen::ChatScreen(std::shared_ptr<ZelActor> actor, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_page);
     setWindowTitle(m_actor->title());
+    m_titleListener = m_actor->addListener([self] {
+        if (self)
+            self->setWindowTitle(self->m_actor->title());
+    });
 }
 
-ChatScreen::~ChatScreen() = default;
-
-ChatHeader *ChatScreen::header() const
+ChatScreen::~ChatScreen()
 {
-    return qobject_cast<ChatHeader *>(m_headerHost->content());
+    m_actor->removeListener(m_titleListener);
 }
 
 bool ChatScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if ((watched == m_body && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) ||
-        (watched == m_reporter && event->type() == QEvent::LayoutRequest))
+    // The header's size hint changes reach the body (it has no layout) or the reporter.
+    const bool layout = event->type() == QEvent::LayoutRequest;
+    if ((watched == m_body &&
+         (event->type() == QEvent::Resize || event->type() == QEvent::Show || layout)) ||
+        (watched == m_reporter && layout))
         placeHeader();
     return ZelWidget::eventFilter(watched, event);
 }

@@ -8,7 +8,6 @@
 
 namespace zel {
 
-class ActorListener;
 class ChatHeader;
 class ChatQuoteHolder;
 class ChatSizeReporter;
@@ -17,8 +16,8 @@ class ZelPage;
 
 // The screen of "/chat": the actor's chat full height under a floating glass
 // header (back, the chat, call and video meeting). The header is measured so
-// the oldest messages stay clear of it, and built again whenever the actor
-// changes; the chat keeps its state through such changes.
+// the oldest messages stay clear of it; header and chat follow the actor's
+// changes in place, so the chat keeps its state through them.
 class ChatScreen : public ZelWidget
 {
     Q_OBJECT
@@ -36,8 +35,7 @@ public:
     const std::shared_ptr<ZelActor> &actor() const { return m_actor; }
     ZelPage *page() const { return m_page; }
     ChatWidget *chat() const { return m_chat; }
-    // The current header (replaced when the actor changes).
-    ChatHeader *header() const;
+    ChatHeader *header() const { return m_header; }
     double headerHeight() const { return m_headerHeight; }
     ChatQuoteHolder *quoteHolder() const { return m_quote; }
 
@@ -57,7 +55,8 @@ private:
     QWidget *m_body = nullptr;
     ChatWidget *m_chat = nullptr;
     ChatSizeReporter *m_reporter = nullptr;
-    ActorListener *m_headerHost = nullptr;
+    ChatHeader *m_header = nullptr;
+    quint64 m_titleListener = 0;
     double m_headerHeight = kInitialHeaderHeight;
 };
 
