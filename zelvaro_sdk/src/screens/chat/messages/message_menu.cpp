@@ -47,7 +47,7 @@ MessageMenu::MessageMenu(const ZelReaction &reaction, const MessageSettings &set
 {
     setEntries(entriesFor(reaction, settings, this));
     const ZelColors &c = zel();
-    const QColor fill = settings.isMine ? c.primarySubtle.q() : c.surfaceMuted.q();
+    const QColor fill = settings.isMine ? c.primaryMuted.q() : c.surfaceMuted.q();
     child()->setStyleSheet(
         QStringLiteral("#MessageMenuCopy { background: %1; border-radius: 16px; }")
             .arg(fill.name(QColor::HexArgb)));

@@ -310,7 +310,7 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
         const QFontMetrics title(type.titleSmall.font());
         const int nickCap = m_parent ? int(inner * 0.45) : inner;
         if (nick)
-            nickWidth = std::min(nickCap, title.horizontalAdvance(m_reaction.user.nick));
+            nickWidth = std::min(nickCap, title.horizontalAdvance(m_reaction.user.nick) + 2);
         if (m_parent) {
             const QFontMetrics small(type.bodySmall.font());
             g.parentLine = parentLine();
@@ -587,7 +587,7 @@ void MessageRow::paintBubble(QPainter &p, const Geometry &g)
     const ZelColors &c = zel();
     const ZelTextTheme &type = zelText();
     const QRect bubble = visual(g.bubble);
-    zelPaintBox(p, bubble, kBubbleRadius, m_settings.isMine ? c.primarySubtle : c.surfaceMuted);
+    zelPaintBox(p, bubble, kBubbleRadius, m_settings.isMine ? c.primaryMuted : c.surfaceMuted);
     if (!g.nick.isEmpty()) {
         p.setFont(type.titleSmall.font());
         p.setPen(c.textStrong.q());
