@@ -9,9 +9,10 @@ bool hasRichFormatting(const QString &text)
     if (!text.contains(QLatin1Char('[')))
         return false;
     static const QRegularExpression formatting(
-        QStringLiteral("\\[(b|i|u|s|h[1-6]|ul|ol|code|icode|md|blockquote|color|bg|size|hr|span|"
-                       "img|imgSrc|smarttag|file|chat|graph|graphLayer|application)(?:[=\\s][^\\]]*)?"
-                       "\\]"),
+        QStringLiteral(
+            "\\[(b|i|u|s|h[1-6]|ul|ol|code|icode|md|blockquote|color|bg|size|hr|span|"
+            "img|imgSrc|smarttag|file|chat|graph|graphLayer|application)(?:[=\\s][^\\]]*)?"
+            "\\]"),
         QRegularExpression::CaseInsensitiveOption);
     const QString lower = text.toLower();
     auto it = formatting.globalMatch(text);

@@ -6,11 +6,22 @@
 
 namespace zel {
 
+namespace {
+// What a message without a view takes in the list: no room at all.
+class EmptyMessageBox : public QWidget
+{
+public:
+    QSize sizeHint() const override { return QSize(0, 0); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int) const override { return 0; }
+};
+} // namespace
+
 MessageSettings messageSettingsFor(const MessageChatContext &chat, const ZelReaction &message)
 {
     const bool mine = message.user.id == chat.myUserId;
-    const bool showAuthor = !(chat.actor && chat.actor->isP2pChat() &&
-                              chat.actor->isP2pChatUser(message.user.id));
+    const bool showAuthor =
+        !(chat.actor && chat.actor->isP2pChat() && chat.actor->isP2pChatUser(message.user.id));
     auto bind = [&message](const MessageChatContext::MessageAction &action) {
         MessageSettings::Action out;
         if (action)
@@ -102,7 +113,7 @@ QWidget *buildMessage(const MessageChatContext &chat, const ZelReaction &message
     if (!kind) {
         qWarning().noquote() << QStringLiteral("undefined msg type: ") +
                                     reactionTypeName(shown.type);
-        auto *empty = new QWidget;
+        auto *empty = new EmptyMessageBox;
         empty->setObjectName(QStringLiteral("EmptyMessage-") + shown.id);
         empty->setFixedSize(0, 0);
         return empty;

@@ -24,8 +24,7 @@ struct MessageChatContext
     MessageAction onDelete;
     MessageAction onRetry;
     std::function<void(const ZelReaction &, const QString &selected)> onQuote;
-    std::function<void(const ZelReaction &, const QString &emoji, const QString &selected)>
-        onReact;
+    std::function<void(const ZelReaction &, const QString &emoji, const QString &selected)> onReact;
     std::function<void(const QString &messageId)> onScrollToMessage;
     // The unread detector's handler: rows with an unread mark report to it.
     std::function<void(const ZelReaction &, const MessageVisibility &)> onVisibilityChanged;

@@ -47,9 +47,10 @@ MessageMenu::MessageMenu(const ZelReaction &reaction, const MessageSettings &set
 {
     setEntries(entriesFor(reaction, settings, this));
     const ZelColors &c = zel();
-    const QColor fill = settings.isMine ? c.primarySubtle.q() : c.surfaceMuted.q();
-    child()->setStyleSheet(QStringLiteral("#MessageMenuCopy { background: %1; border-radius: 16px; }")
-                               .arg(fill.name(QColor::HexArgb)));
+    const QColor fill = settings.isMine ? c.primaryMuted.q() : c.surfaceMuted.q();
+    child()->setStyleSheet(
+        QStringLiteral("#MessageMenuCopy { background: %1; border-radius: 16px; }")
+            .arg(fill.name(QColor::HexArgb)));
     if (settings.onQuote) {
         const MessageSettings::QuoteAction onQuote = settings.onQuote;
         setQuoteCallback([onQuote](const QString &selected) {
@@ -84,7 +85,8 @@ QList<Menu> MessageMenu::entriesFor(const ZelReaction &reaction, const MessageSe
                             if (onReply)
                                 onReply();
                         },
-                        {}, zelIconPath("custom_icons__reply.svg")});
+                        {},
+                        zelIconPath("custom_icons__reply.svg")});
     const QString plain = bbCodeToPlainText(reaction.description);
     const QString copied = l10n.commonCopied();
     entries.append(Menu{l10n.commonCopy(),
@@ -93,7 +95,8 @@ QList<Menu> MessageMenu::entriesFor(const ZelReaction &reaction, const MessageSe
                             QGuiApplication::clipboard()->setText(plain);
                             AppToast::toast(where, copied);
                         },
-                        {}, zelIconPath("files__copy.svg")});
+                        {},
+                        zelIconPath("files__copy.svg")});
     if (settings.onEdit) {
         const MessageSettings::Action onEdit = settings.onEdit;
         entries.append(Menu{l10n.commonEdit(),
@@ -101,7 +104,8 @@ QList<Menu> MessageMenu::entriesFor(const ZelReaction &reaction, const MessageSe
                                 report(QStringLiteral("edit"));
                                 onEdit();
                             },
-                            {}, zelIconPath("general__edit.svg")});
+                            {},
+                            zelIconPath("general__edit.svg")});
     }
     const QString share = shareText(reaction);
     entries.append(Menu{l10n.commonShare(),
@@ -109,7 +113,8 @@ QList<Menu> MessageMenu::entriesFor(const ZelReaction &reaction, const MessageSe
                             report(QStringLiteral("share"));
                             detached(sharePlainText(share), QStringLiteral("message_share"));
                         },
-                        {}, zelIconPath("communication__share_1.svg")});
+                        {},
+                        zelIconPath("communication__share_1.svg")});
     if (settings.onDelete) {
         const MessageSettings::Action onDelete = settings.onDelete;
         entries.append(Menu{l10n.commonDelete(),
@@ -117,7 +122,9 @@ QList<Menu> MessageMenu::entriesFor(const ZelReaction &reaction, const MessageSe
                                 report(QStringLiteral("delete"));
                                 onDelete();
                             },
-                            {}, zelIconPath("general__trash.svg"), true});
+                            {},
+                            zelIconPath("general__trash.svg"),
+                            true});
     }
     return entries;
 }

@@ -5,6 +5,7 @@
 #include "core/analytics/zel_events.h"
 #include "has_rich_formatting.h"
 #include "message_menu.h"
+#include "quick_action_menu.h"
 #include "utils/detached.h"
 #include "widgets/attachments/attachment_preview.h"
 #include "widgets/attachments/attachments_list.h"
@@ -92,8 +93,8 @@ struct MessageRow::Geometry
 {
     int width = -1;
     int height = 0;
-    QRect separator, bubble, avatar, nick, parent, grid, chip, text, form, ai, stars, footer,
-        retry, pill;
+    QRect separator, bubble, avatar, nick, parent, grid, chip, text, form, ai, stars, footer, retry,
+        pill;
     QString nick_;
     QString parentLine;
 };
@@ -196,8 +197,7 @@ QString MessageRow::parentLine() const
 
 QString MessageRow::authorLabel() const
 {
-    return m_settings.isMine ? ZelL10nContext::l10n(this).messageAuthorYou()
-                             : m_reaction.user.nick;
+    return m_settings.isMine ? ZelL10nContext::l10n(this).messageAuthorYou() : m_reaction.user.nick;
 }
 
 QString MessageRow::viewText() const
@@ -310,11 +310,12 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
         const QFontMetrics title(type.titleSmall.font());
         const int nickCap = m_parent ? int(inner * 0.45) : inner;
         if (nick)
-            nickWidth = std::min(nickCap, title.horizontalAdvance(m_reaction.user.nick));
+            nickWidth = std::min(nickCap, title.horizontalAdvance(m_reaction.user.nick) + 2);
         if (m_parent) {
             const QFontMetrics small(type.bodySmall.font());
             g.parentLine = parentLine();
-            const int fixed = 8 + kIndicator + 4 + (m_parentPreview ? MessageParent::kPreviewSize + 4 : 0) + 8;
+            const int fixed =
+                8 + kIndicator + 4 + (m_parentPreview ? MessageParent::kPreviewSize + 4 : 0) + 8;
             parentWidth = std::min(inner - (nick ? nickWidth + 8 : 0),
                                    fixed + small.horizontalAdvance(g.parentLine));
         }
@@ -324,7 +325,8 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
     QSize grid, chip, text, form, ai, stars;
     if (m_grid) {
         const int n = int(m_reaction.attachments.size());
-        const int perRow = std::max(1, (inner + kTileGap) / (AttachmentsList::kTileSize + kTileGap));
+        const int perRow =
+            std::max(1, (inner + kTileGap) / (AttachmentsList::kTileSize + kTileGap));
         const int w = std::min(n, perRow) * (AttachmentsList::kTileSize + kTileGap) - kTileGap;
         grid = QSize(std::min(w, inner), m_grid->heightForWidth(std::min(w, inner)));
     }
@@ -388,8 +390,7 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
         return g;
     }
 
-    const int bubbleWidth =
-        std::min(maxBubble, std::max(kMinBubble, natural + 2 * kPadH));
+    const int bubbleWidth = std::min(maxBubble, std::max(kMinBubble, natural + 2 * kPadH));
     const int x = m_settings.isMine ? width - avatarColumn - bubbleWidth : avatarColumn;
     const int left = x + kPadH;
     const int innerWidth = bubbleWidth - 2 * kPadH;
@@ -586,7 +587,7 @@ void MessageRow::paintBubble(QPainter &p, const Geometry &g)
     const ZelColors &c = zel();
     const ZelTextTheme &type = zelText();
     const QRect bubble = visual(g.bubble);
-    zelPaintBox(p, bubble, kBubbleRadius, m_settings.isMine ? c.primarySubtle : c.surfaceMuted);
+    zelPaintBox(p, bubble, kBubbleRadius, m_settings.isMine ? c.primaryMuted : c.surfaceMuted);
     if (!g.nick.isEmpty()) {
         p.setFont(type.titleSmall.font());
         p.setPen(c.textStrong.q());
@@ -765,18 +766,25 @@ MessageMenu *MessageRow::menu() const
 
 void MessageRow::openMenu()
 {
-    if (!m_menu) {
-        m_menu = new MessageMenu(m_reaction, m_settings, this);
-        m_menu->setGeometry(bubbleRect());
-        m_menu->show();
-        connect(m_menu, &ContextMenu::closed, m_menu, &QObject::deleteLater);
+    // Outside a page there is no overlay to lift the bubble into.
+    if (!qam::QuickActionMenu::maybeOf(this))
+        return;
+    if (m_menu) {
+        m_menu->open();
+        return;
     }
-    m_menu->open();
-    if (!m_menu->isOpen()) {
-        // No overlay to open over: the copy must not stay on the bubble.
-        m_menu->deleteLater();
-        m_menu = nullptr;
-    }
+    m_menu = new MessageMenu(m_reaction, m_settings, this);
+    m_menu->setGeometry(bubbleRect());
+    m_menu->show();
+    connect(m_menu, &ContextMenu::closed, m_menu, &QObject::deleteLater);
+    // The new anchor joins the page's overlay on the next turn of the loop.
+    QPointer<MessageMenu> menu = m_menu;
+    QTimer::singleShot(0, m_menu, [menu] {
+        QTimer::singleShot(0, menu, [menu] {
+            if (menu)
+                menu->open();
+        });
+    });
 }
 
 bool MessageRow::event(QEvent *event)
@@ -850,7 +858,8 @@ void MessageRow::reportVisibility()
             v.visibleBounds = shown;
             v.visibleFraction = double(shown.height()) / self->height();
         }
-        if (self->m_lastVisibility && self->m_lastVisibility->visibleFraction == v.visibleFraction &&
+        if (self->m_lastVisibility &&
+            self->m_lastVisibility->visibleFraction == v.visibleFraction &&
             self->m_lastVisibility->visibleBounds == v.visibleBounds)
             return;
         self->m_lastVisibility = v;

@@ -28,8 +28,7 @@ void MessageSettings::setMessageGrouping(MessageSettings &settings, const Neighb
     if (!older)
         return;
     if (message.type == ReactionType::comment && older->type == ReactionType::comment &&
-        message.authorId == older->authorId &&
-        message.createdAt - older->createdAt < kGroupSeconds)
+        message.authorId == older->authorId && message.createdAt - older->createdAt < kGroupSeconds)
         settings.firstInGroup = false;
 }
 

@@ -21,7 +21,7 @@ struct MessageSettings
     // The author's avatar and name may be shown (false in a one-to-one chat
     // for messages of its two members).
     bool showAuthor = true;
-    Action onEdit;   // own messages only
+    Action onEdit; // own messages only
     Action onReply;
     QuoteAction onQuote;
     ReactAction onReact;

@@ -1,7 +1,7 @@
 #include "message_text.h"
 
-#include "zel_l10n.h"
 #include "widgets/zel_icon_assets.h"
+#include "zel_l10n.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
