@@ -36,7 +36,7 @@ protected:
     void leaveEvent(QEvent *) override { update(); }
     void paintEvent(QPaintEvent *) override
     {
-        if (!underMouse() && !hasFocus())
+        if (!underMouse() && !hasFocus() && !property("zelHighlighted").toBool())
             return;
         QPainter p(this);
         p.fillRect(rect(), (isPressed() ? zel().pressedOverlay : zel().hoverOverlay).q());
@@ -87,11 +87,34 @@ void MentionSuggestionCard::setUsers(const QList<AccessUser> &users)
         m_column->addWidget(row);
         m_rows.append(row);
     }
+    m_highlight = 0;
+    moveHighlight(0);
+}
+
+void MentionSuggestionCard::moveHighlight(int delta)
+{
+    if (m_rows.isEmpty())
+        return;
+    const int n = int(m_rows.size());
+    m_highlight = ((m_highlight + delta) % n + n) % n;
+    for (int i = 0; i < n; ++i) {
+        m_rows[i]->setProperty("zelHighlighted", i == m_highlight);
+        m_rows[i]->update();
+    }
+    m_scroll->ensureWidgetVisible(m_rows[m_highlight], 0, 0);
+}
+
+bool MentionSuggestionCard::chooseHighlighted()
+{
+    if (m_highlight < 0 || m_highlight >= m_users.size() || !m_onChoose)
+        return false;
+    m_onChoose(m_users[m_highlight]);
+    return true;
 }
 
 int MentionSuggestionCard::naturalHeight() const
 {
-    return int(m_users.size()) * kRowHeight + 2 * kPadding;
+    return int(m_users.size()) * kRowHeight + 2 * kPadding + 2 * m_scroll->frameWidth();
 }
 
 void MentionSuggestionCard::applyTheme()

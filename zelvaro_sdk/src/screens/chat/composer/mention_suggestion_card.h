@@ -30,8 +30,15 @@ public:
     const QList<AccessUser> &users() const { return m_users; }
     // The row widgets, in order (for tests and accessibility).
     QList<QWidget *> rows() const { return m_rows; }
+    QScrollArea *scrollArea() const { return m_scroll; }
     // The height the rows want, without a cap.
     int naturalHeight() const;
+    // The row the keyboard points at (the first after each new list).
+    int highlighted() const { return m_highlight; }
+    // Moves the keyboard's row by delta, wrapping around, and scrolls it into view.
+    void moveHighlight(int delta);
+    // Chooses the keyboard's row; false without rows.
+    bool chooseHighlighted();
 
 protected:
     void applyTheme() override;
@@ -44,6 +51,7 @@ private:
     QVBoxLayout *m_column;
     QList<AccessUser> m_users;
     QList<QWidget *> m_rows;
+    int m_highlight = 0;
 };
 
 } // namespace zel

@@ -19,6 +19,7 @@
 
 #include "mention_text.h"
 #include "screens/chat/send_field_parent_model.h"
+#include "send_field_parent.h"
 #include "zel_modal_sheet.h"
 #include "zel_widget.h"
 
@@ -31,7 +32,6 @@ namespace zel {
 
 class ComposerButton;
 class EmojiReactionBar;
-class SendFieldParent;
 class TagField;
 class ZelGlass;
 

@@ -23,6 +23,41 @@ namespace zel {
 namespace {
 constexpr int kStripe = 3;
 constexpr int kRadius = 12;
+
+// One line of plain text cut with an ellipsis at whatever width it gets.
+class ElidingLabel : public QLabel
+{
+public:
+    ElidingLabel()
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(false);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        elide();
+    }
+    QString fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            elide();
+    }
+
+private:
+    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width())); }
+    QString m_full;
+};
 } // namespace
 
 SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void()> onClose,
@@ -32,8 +67,8 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
     , m_onClose(std::move(onClose))
     , m_icon(new ZelIcon(iconFor(m_model.type), 20))
     , m_block(new QWidget)
-    , m_title(zelMakeLabel(QString()))
-    , m_preview(zelMakeLabel(QString()))
+    , m_title(new ElidingLabel)
+    , m_preview(new ElidingLabel)
     , m_close(new ComposerButton(zelIconPath("interface__close.svg"), QString(),
                                  ComposerButton::Look::plain))
 {
@@ -45,15 +80,12 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
     row->addWidget(m_close, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout(m_block);
-    column->setContentsMargins(kStripe + 8, 2, 0, 2);
+    placeText();
     column->setSpacing(2);
     m_title->setObjectName(QStringLiteral("contextTitle"));
     m_preview->setObjectName(QStringLiteral("contextPreview"));
-    for (QLabel *l : {m_title, m_preview}) {
-        l->setWordWrap(false);
-        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        column->addWidget(l);
-    }
+    column->addWidget(m_title);
+    column->addWidget(m_preview);
 
     const QString quoted = m_model.text.value_or(QString());
     const QString source = !quoted.isEmpty()  ? quoted
@@ -88,6 +120,20 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
     }
     connect(m_close, &QAbstractButton::clicked, this, &SendFieldParent::close);
     retranslate();
+}
+
+void SendFieldParent::placeText()
+{
+    // Room for the stripe on the start side; layouts do not mirror margins.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_block->layout()->setContentsMargins(rtl ? 0 : kStripe + 8, 2, rtl ? kStripe + 8 : 0, 2);
+}
+
+void SendFieldParent::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeText();
+    ZelWidget::changeEvent(event);
 }
 
 QString SendFieldParent::iconFor(SendFieldParentType type)
@@ -128,16 +174,8 @@ void SendFieldParent::applyTheme()
 
 void SendFieldParent::elide()
 {
-    const int w = std::max(0, m_title->width());
-    m_title->setText(m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, w));
-    m_preview->setText(
-        m_preview->fontMetrics().elidedText(m_previewText, Qt::ElideRight, m_preview->width()));
-}
-
-void SendFieldParent::resizeEvent(QResizeEvent *event)
-{
-    ZelWidget::resizeEvent(event);
-    elide();
+    static_cast<ElidingLabel *>(m_title)->setFullText(m_titleText);
+    static_cast<ElidingLabel *>(m_preview)->setFullText(m_previewText);
 }
 
 QRect SendFieldParent::stripeRect() const

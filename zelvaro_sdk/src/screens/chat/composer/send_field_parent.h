@@ -35,17 +35,19 @@ public:
     QString previewText() const { return m_previewText; }
     QList<AttachmentPreview *> tiles() const { return m_tiles; }
     ComposerButton *closeButton() const { return m_close; }
+    // The accent stripe on the start side of the text block.
+    QRect stripeRect() const;
 
 protected:
     void applyTheme() override;
     void retranslate() override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void close();
     void elide();
-    QRect stripeRect() const;
+    void placeText();
 
     SendFieldParentModel m_model;
     std::function<void()> m_onClose;

@@ -162,10 +162,23 @@ void TagField::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    if (key == Qt::Key_Escape && suggestionCard()) {
-        event->accept();
-        hideCard();
-        return;
+    if (MentionSuggestionCard *card = suggestionCard()) {
+        // The card's rows by keyboard: arrows move, Tab chooses, Escape closes.
+        if (key == Qt::Key_Escape) {
+            event->accept();
+            hideCard();
+            return;
+        }
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && mods == Qt::NoModifier) {
+            event->accept();
+            card->moveHighlight(key == Qt::Key_Down ? 1 : -1);
+            return;
+        }
+        if (key == Qt::Key_Tab && mods == Qt::NoModifier) {
+            event->accept();
+            card->chooseHighlighted();
+            return;
+        }
     }
     const QTextCursor cursor = textCursor();
     if (mods == Qt::NoModifier && !cursor.hasSelection() &&
@@ -194,6 +207,15 @@ void TagField::insertFromMimeData(const QMimeData *source)
 
 bool TagField::event(QEvent *event)
 {
+    // Tab would move the focus before keyPressEvent sees it; with the card
+    // shown it chooses a member instead.
+    if (event->type() == QEvent::KeyPress && suggestionCard()) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
     if (event->type() == ZelThemeScope::changeEventType() || event->type() == QEvent::Polish ||
         event->type() == QEvent::ParentChange)
         applyTheme();
@@ -250,9 +272,12 @@ void TagField::highlightMentions()
 QSize TagField::sizeHint() const
 {
     const int docH = int(std::ceil(document()->size().height()));
-    const int frame = 2 * frameWidth() + contentsMargins().top() + contentsMargins().bottom();
+    // What the frame, padding and border take around the text (the theme's
+    // style sheet sets them); measured once the viewport is laid out.
+    const int chrome =
+        viewport()->height() > 0 ? height() - viewport()->height() : 2 * frameWidth();
     const int oneLine = fontMetrics().lineSpacing() + int(2 * document()->documentMargin());
-    const int h = std::clamp(docH, oneLine, kMaxHeight - frame) + frame;
+    const int h = std::clamp(docH, oneLine, kMaxHeight - chrome) + chrome;
     return QSize(QTextEdit::sizeHint().width(), h);
 }
 

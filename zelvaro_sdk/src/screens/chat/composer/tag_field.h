@@ -13,7 +13,8 @@ class MentionSuggestionCard;
 
 // The composer's text field: plain text with mentions. Typing "@" opens the
 // card of matching members above the field; choosing one puts its label
-// ("@" + name, highlighted) and a blank in place of the typed query. Backspace
+// ("@" + name, highlighted) and a blank in place of the typed query; Up and
+// Down move through the card, Tab chooses, Escape closes it. Backspace
 // at a mention's end or Delete at its start removes the whole mention.
 // Enter submits; Shift+Enter replaces the selection by a line break (both on
 // key repeat too). The field grows with its text up to kMaxHeight, then

@@ -1,0 +1,718 @@
+// The composer offscreen with real keys and clicks: the stored form of
+// mentions both ways, the suggestion card, Enter and Shift+Enter, the ask-AI
+// switch, the context bar and its close analytics, emoji and files.
+
+#include "../widgets/view_fixture.h"
+#include "fake_analytics_client.h"
+
+#include "composer_button.h"
+#include "core/analytics/zel_analytics.h"
+#include "emoji_reaction_bar.h"
+#include "mention_suggestion_card.h"
+#include "send_field.h"
+#include "send_field_parent.h"
+#include "tag_field.h"
+#include "widgets/attachments/attachment_preview.h"
+#include "zel_modal_sheet.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+using namespace zel;
+
+namespace {
+AccessUser member(qint64 id, const QString &name)
+{
+    AccessUser u;
+    u.userId = id;
+    u.saId = 500 + id;
+    u.name = name;
+    u.userType = QStringLiteral("user");
+    u.privs = AccessUserPrivs::VMR();
+    return u;
+}
+
+const QList<AccessUser> kAccess{member(7, QStringLiteral("Ann")),
+                                member(9, QStringLiteral("Bruno")),
+                                member(11, QStringLiteral("DANA"))};
+
+QStringList namesOf(const QList<AccessUser> &users)
+{
+    QStringList out;
+    for (const AccessUser &u : users)
+        out << u.name;
+    return out;
+}
+
+// A themed window with room above and the composer at its bottom.
+struct Composer
+{
+    explicit Composer(ZelBrightness brightness = ZelBrightness::light)
+        : window(brightness, QSize(600, 500))
+    {
+        window.layout->setContentsMargins(0, 0, 0, 0);
+        window.layout->addStretch();
+        field = window.add(new SendField);
+        field->setAccess(kAccess);
+    }
+    bool show()
+    {
+        window.show();
+        window.root->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.root.get()))
+            return false;
+        field->focusField();
+        return QTest::qWaitFor([&] { return text()->hasFocus(); });
+    }
+    TagField *text() const { return field->textField(); }
+    // Types each character as a key press; characters without a key of their
+    // own come as the text of an unnamed key, as an input method sends them.
+    void type(const QString &keys)
+    {
+        for (const QChar ch : keys) {
+            if (ch.unicode() < 0x80) {
+                QTest::keyClick(text(), char(ch.unicode()));
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(text(), &press);
+        }
+    }
+    // Chooses the suggestion of that name with a click on its row.
+    bool choose(const QString &name)
+    {
+        auto *card = text()->suggestionCard();
+        if (!card)
+            return false;
+        const int i = int(namesOf(card->users()).indexOf(name));
+        if (i < 0)
+            return false;
+        QTest::mouseClick(card->rows().at(i), Qt::LeftButton);
+        return true;
+    }
+
+    zeltest::ThemedWindow window;
+    SendField *field;
+};
+
+SendFieldParentModel filesModel(int count)
+{
+    QList<FilePickerResult> files;
+    for (int i = 0; i < count; ++i)
+        files << FilePickerResult::of(QStringLiteral("/tmp/file-%1.txt").arg(i), 10 + i);
+    return SendFieldParentModel{nullptr, std::nullopt, files, SendFieldParentType::file};
+}
+} // namespace
+
+class TstComposer : public QObject
+{
+    Q_OBJECT
+    QStringList m_log;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ZelAnalytics::instance().setClient(std::make_unique<FakeAnalyticsClient>(&m_log));
+        QCoro::waitFor(ZelAnalytics::instance().initPosthog());
+    }
+    void init() { m_log.clear(); }
+
+    // Stored text -> the composer's text and mentions -> sent again.
+    void storedForm_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("resent");
+        QTest::newRow("two mentions in text order")
+            << "Hi [user=9]Bruno[/user] and [user=7]Ann[/user]!"
+            << "Hi @Bruno and @Ann!" << QList<qint64>{9, 7} << QStringList{"Bruno", "Ann"}
+            << "Hi [user=9]Bruno[/user] and [user=7]Ann[/user]!";
+        QTest::newRow("an extra attribute is dropped")
+            << "[user=7 role=\"x\"]Ann[/user] ok"
+            << "@Ann ok" << QList<qint64>{7} << QStringList{"Ann"} << "[user=7]Ann[/user] ok";
+        QTest::newRow("a user not in the access list")
+            << "[user=42]Zoe Quinn[/user]"
+            << "@Zoe Quinn" << QList<qint64>{42} << QStringList{"Zoe Quinn"}
+            << "[user=42]Zoe Quinn[/user]";
+        QTest::newRow("an id too long to read")
+            << "[user=99999999999999999999999]Max[/user]"
+            << "@Max" << QList<qint64>{-1} << QStringList{"Max"} << "[user=-1]Max[/user]";
+        QTest::newRow("brackets in a name are dropped")
+            << "[user=42]Ann]x[[/user]"
+            << "@Ann]x[" << QList<qint64>{42} << QStringList{"Ann]x["} << "[user=42]Annx[/user]";
+        QTest::newRow("a mention over lines")
+            << "[user=7]Ann\nLee[/user]"
+            << "@Ann\nLee" << QList<qint64>{7} << QStringList{"Ann"} << "[user=7]Ann[/user]";
+        QTest::newRow("a typed double dagger stays")
+            << QStringLiteral("a ‡ b [user=9]Bruno[/user]") << QStringLiteral("a ‡ b @Bruno")
+            << QList<qint64>{9} << QStringList{"Bruno"}
+            << QStringLiteral("a ‡ b [user=9]Bruno[/user]");
+        QTest::newRow("no mention")
+            << "plain [b]text[/b]"
+            << "plain [b]text[/b]" << QList<qint64>{} << QStringList{} << "plain [b]text[/b]";
+    }
+    void storedForm()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QList<qint64>, ids);
+        QFETCH(QStringList, names);
+        QFETCH(QString, resent);
+        const MentionText loaded = MentionText::load(stored, kAccess);
+        QCOMPARE(loaded.text, shown);
+        QList<qint64> gotIds;
+        QStringList gotNames;
+        for (const Mention &m : loaded.mentions) {
+            gotIds << m.user.userId;
+            gotNames << m.user.name;
+            QCOMPARE(loaded.text.mid(m.start, m.length), m.label);
+        }
+        QCOMPARE(gotIds, ids);
+        QCOMPARE(gotNames, names);
+
+        // Through the composer: an edit loads it, an unchanged send stores it.
+        Composer c;
+        QVERIFY(c.show());
+        QSignalSpy sent(c.field, &SendField::sendRequested);
+        c.field->setInitialText(stored);
+        QCOMPARE(c.text()->toPlainText(), shown);
+        QCOMPARE(c.text()->controller()->mentions().size(), ids.size());
+        QTest::keyClick(c.text(), Qt::Key_Return);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0][0].value<SendFieldMessage>().text, resent);
+        QVERIFY(c.text()->toPlainText().isEmpty());
+    }
+
+    void nameWithBracketsCannotBreakOut()
+    {
+        AccessUser nasty = member(5, QStringLiteral("Ann[/user][url=https://x.test]y[/url]"));
+        QCOMPARE(MentionText::storageForm(nasty),
+                 QStringLiteral("[user=5]Ann/userurl=https://x.testy/url[/user]"));
+        // The stored form reads back as one mention and nothing else.
+        const MentionText back = MentionText::load(MentionText::storageForm(nasty), {});
+        QCOMPARE(back.mentions.size(), 1);
+        QCOMPARE(back.text, QStringLiteral("@Ann/userurl=https://x.testy/url"));
+    }
+
+    void typedMentionsSerialiseInTextOrder()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        QSignalSpy sent(c.field, &SendField::sendRequested);
+        c.type(QStringLiteral("Hi @br"));
+        QVERIFY(c.choose(QStringLiteral("Bruno")));
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("Hi @Bruno "));
+        QCOMPARE(c.text()->textCursor().position(), 10);
+        QVERIFY(!c.text()->suggestionCard());
+        c.type(QStringLiteral("and @"));
+        QVERIFY(c.choose(QStringLiteral("Ann")));
+        c.type(QStringLiteral("‡ see"));
+        // A "@" typed right before a mention leaves it whole.
+        QTextCursor at = c.text()->textCursor();
+        at.setPosition(3);
+        c.text()->setTextCursor(at);
+        c.type(QStringLiteral("x"));
+        QCOMPARE(c.text()->controller()->mentions().size(), 2);
+        QCOMPARE(c.field->serializedText(),
+                 QStringLiteral("Hi x[user=9]Bruno[/user] and [user=7]Ann[/user] ‡ see"));
+        QTest::mouseClick(c.field->sendButton(), Qt::LeftButton);
+        QCOMPARE(sent.size(), 1);
+        const auto message = sent[0][0].value<SendFieldMessage>();
+        QCOMPARE(message.text,
+                 QStringLiteral("Hi x[user=9]Bruno[/user] and [user=7]Ann[/user] ‡ see"));
+        QCOMPARE(namesOf(message.mentions), (QStringList{"Bruno", "Ann"}));
+        QVERIFY(c.text()->controller()->mentions().isEmpty());
+    }
+
+    void editingAMention()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        c.type(QStringLiteral("@an"));
+        QVERIFY(c.choose(QStringLiteral("Ann")));
+        c.type(QStringLiteral("hello"));
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("@Ann hello"));
+        // A letter typed inside the mention makes it plain text.
+        QTextCursor inside = c.text()->textCursor();
+        inside.setPosition(2);
+        c.text()->setTextCursor(inside);
+        c.type(QStringLiteral("z"));
+        QVERIFY(c.text()->controller()->mentions().isEmpty());
+        QCOMPARE(c.field->serializedText(), QStringLiteral("@Aznn hello"));
+
+        // Backspace at a mention's end removes all of it.
+        c.field->clear();
+        c.type(QStringLiteral("@bru"));
+        QVERIFY(c.choose(QStringLiteral("Bruno")));
+        QTest::keyClick(c.text(), Qt::Key_Backspace); // the blank
+        QCOMPARE(c.text()->controller()->mentions().size(), 1);
+        QTest::keyClick(c.text(), Qt::Key_Backspace);
+        QCOMPARE(c.text()->toPlainText(), QString());
+        QVERIFY(c.text()->controller()->mentions().isEmpty());
+    }
+
+    // Edits around mentions: what stays a mention and where it moves.
+    void editsAroundMentions_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("starts");
+        // The composer holds "@Bruno and @Ann" with mentions at 0 and 11.
+        QTest::newRow("@ typed before the first") << 0 << 0 << "@"
+                                                  << "@@Bruno and @Ann" << QList<int>{1, 12};
+        QTest::newRow("typed right after the first") << 6 << 6 << "!"
+                                                     << "@Bruno! and @Ann" << QList<int>{0, 12};
+        QTest::newRow("a letter removed inside the first") << 2 << 3 << ""
+                                                           << "@Buno and @Ann" << QList<int>{10};
+        QTest::newRow("text pasted over both") << 3 << 13 << "xyz"
+                                               << "@Brxyznn" << QList<int>{};
+        QTest::newRow("the words between replaced") << 6 << 11 << " or "
+                                                    << "@Bruno or @Ann" << QList<int>{0, 10};
+        QTest::newRow("a line break before the second") << 11 << 11 << "\n"
+                                                        << "@Bruno and \n@Ann" << QList<int>{0, 12};
+    }
+    void editsAroundMentions()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QString, insert);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, starts);
+        Composer c;
+        QVERIFY(c.show());
+        c.field->setInitialText(QStringLiteral("[user=9]Bruno[/user] and [user=7]Ann[/user]"));
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("@Bruno and @Ann"));
+        QTextCursor cursor = c.text()->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        c.text()->setTextCursor(cursor);
+        if (insert == QLatin1String("\n"))
+            QTest::keyClick(c.text(), Qt::Key_Return, Qt::ShiftModifier);
+        else if (insert.isEmpty())
+            QTest::keyClick(c.text(), Qt::Key_Delete);
+        else
+            c.type(insert);
+        QCOMPARE(c.text()->toPlainText(), text);
+        QList<int> got;
+        for (const Mention &m : c.text()->controller()->mentions()) {
+            got << m.start;
+            QCOMPARE(text.mid(m.start, m.length), m.label);
+        }
+        QCOMPARE(got, starts);
+    }
+
+    void suggestions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("@ alone shows every member") << "@" << QStringList{"Ann", "Bruno", "DANA"};
+        QTest::newRow("any letter case") << "@AN" << QStringList{"Ann", "DANA"};
+        QTest::newRow("lower case") << "@an" << QStringList{"Ann", "DANA"};
+        QTest::newRow("no match hides the card") << "@zz" << QStringList{};
+        QTest::newRow("an @ inside a word is no query") << "mail@an" << QStringList{};
+        QTest::newRow("a blank ends the query") << "@an " << QStringList{};
+        QTest::newRow("after a blank") << "hi @b" << QStringList{"Bruno"};
+    }
+    void suggestions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        Composer c;
+        QVERIFY(c.show());
+        c.type(typed);
+        QCOMPARE(namesOf(c.text()->matches()), shown);
+        auto *card = c.text()->suggestionCard();
+        QCOMPARE(card != nullptr, !shown.isEmpty());
+        if (!card)
+            return;
+        QCOMPARE(namesOf(card->users()), shown);
+        QCOMPARE(card->rows().size(), shown.size());
+        // Above the field, as wide as it.
+        const QPoint fieldTop = c.text()->mapTo(c.window.root.get(), QPoint(0, 0));
+        QCOMPARE(card->geometry().bottom() + 1, fieldTop.y());
+        QCOMPARE(card->geometry().left(), fieldTop.x());
+        QCOMPARE(card->width(), c.text()->width());
+        QTRY_COMPARE(card->scrollArea()->verticalScrollBar()->maximum(), 0); // room for all
+        // The caret leaving the query hides it.
+        QTest::keyClick(c.text(), Qt::Key_Home);
+        QVERIFY(!c.text()->suggestionCard());
+    }
+
+    void cardByKeyboard()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        c.type(QStringLiteral("@"));
+        auto *card = c.text()->suggestionCard();
+        QVERIFY(card);
+        QCOMPARE(card->highlighted(), 0);
+        QTest::keyClick(c.text(), Qt::Key_Down);
+        QTest::keyClick(c.text(), Qt::Key_Down);
+        QCOMPARE(card->highlighted(), 2);
+        QTest::keyClick(c.text(), Qt::Key_Down); // wraps around
+        QCOMPARE(card->highlighted(), 0);
+        QTest::keyClick(c.text(), Qt::Key_Up);
+        QCOMPARE(card->highlighted(), 2);
+        QTest::keyClick(c.text(), Qt::Key_Up);
+        QTest::keyClick(c.text(), Qt::Key_Tab);
+        QVERIFY(c.text()->hasFocus());
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("@Bruno "));
+        QCOMPARE(c.field->serializedText(), QStringLiteral("[user=9]Bruno[/user] "));
+        // Escape closes the card and keeps the text.
+        c.type(QStringLiteral("@d"));
+        QVERIFY(c.text()->suggestionCard());
+        QTest::keyClick(c.text(), Qt::Key_Escape);
+        QVERIFY(!c.text()->suggestionCard());
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("@Bruno @d"));
+        // Without the card, Tab moves the focus on.
+        QTest::keyClick(c.text(), Qt::Key_Tab);
+        QVERIFY(!c.text()->hasFocus());
+    }
+
+    void cardIsAtMostFortyPercentOfTheWindow()
+    {
+        Composer c;
+        QList<AccessUser> many;
+        for (int i = 0; i < 30; ++i)
+            many << member(100 + i, QStringLiteral("Member %1").arg(i));
+        c.field->setAccess(many);
+        QVERIFY(c.show());
+        c.type(QStringLiteral("@"));
+        auto *card = c.text()->suggestionCard();
+        QVERIFY(card);
+        QCOMPARE(card->height(), int(c.window.root->height() * 0.4));
+        QTRY_VERIFY(card->scrollArea()->verticalScrollBar()->maximum() > 0);
+        // Keys still go to the field while the card shows.
+        c.type(QStringLiteral("29"));
+        QCOMPARE(namesOf(c.text()->matches()), QStringList{"Member 29"});
+    }
+
+    void keys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("selStart");
+        QTest::addColumn<int>("selEnd");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("autoRepeat");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("Enter sends") << "hello" << 5 << 5 << 0 << false << "" << 0 << 1;
+        QTest::newRow("Enter on key repeat sends")
+            << "hello" << 5 << 5 << 0 << true << "" << 0 << 1;
+        QTest::newRow("keypad Enter sends")
+            << "hello" << 5 << 5 << int(Qt::KeypadModifier) << false << "" << 0 << 1;
+        QTest::newRow("Enter on blanks sends nothing and keeps them")
+            << "   " << 3 << 3 << 0 << false << "   " << 3 << 0;
+        QTest::newRow("Shift+Enter replaces the selection")
+            << "hello world" << 3 << 8 << int(Qt::ShiftModifier) << false << "hel\nrld" << 4 << 0;
+        QTest::newRow("Shift+Enter on key repeat")
+            << "ab" << 1 << 1 << int(Qt::ShiftModifier) << true << "a\nb" << 2 << 0;
+    }
+    void keys()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, selStart);
+        QFETCH(int, selEnd);
+        QFETCH(int, modifiers);
+        QFETCH(bool, autoRepeat);
+        QFETCH(QString, after);
+        QFETCH(int, caret);
+        QFETCH(int, sends);
+        Composer c;
+        QVERIFY(c.show());
+        QSignalSpy sent(c.field, &SendField::sendRequested);
+        c.type(text);
+        QTextCursor cursor = c.text()->textCursor();
+        cursor.setPosition(selStart);
+        cursor.setPosition(selEnd, QTextCursor::KeepAnchor);
+        c.text()->setTextCursor(cursor);
+        const int key = modifiers & Qt::KeypadModifier ? Qt::Key_Enter : Qt::Key_Return;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers),
+                        QStringLiteral("\r"), autoRepeat);
+        QApplication::sendEvent(c.text(), &press);
+        QCOMPARE(c.text()->toPlainText(), after);
+        QCOMPARE(c.text()->textCursor().position(), caret);
+        QCOMPARE(sent.size(), sends);
+        if (sends)
+            QCOMPARE(sent[0][0].value<SendFieldMessage>().text, text.trimmed());
+    }
+
+    void sendButtonFollowsTheText()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        QSignalSpy sent(c.field, &SendField::sendRequested);
+        QVERIFY(!c.field->sendButton()->sendEnabled());
+        c.type(QStringLiteral("  "));
+        QVERIFY(!c.field->sendButton()->sendEnabled());
+        // A tap on the "disabled" button still runs the send, which ignores blanks.
+        QTest::mouseClick(c.field->sendButton(), Qt::LeftButton);
+        QCOMPARE(sent.size(), 0);
+        c.type(QStringLiteral("x"));
+        QVERIFY(c.field->sendButton()->sendEnabled());
+        QCOMPARE(c.field->sendButton()->accessibleName(), QStringLiteral("Send"));
+    }
+
+    void askAi_data()
+    {
+        QTest::addColumn<int>("askAi"); // -1 absent
+        QTest::addColumn<bool>("console");
+        QTest::addColumn<bool>("toggleShown");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("no AI in the workspace") << -1 << false << false << "Message";
+        QTest::newRow("off") << 0 << false << true << "Message";
+        QTest::newRow("on") << 1 << false << true << "Ask AI about this…";
+        QTest::newRow("AI console") << 1 << true << false << "Ask AI about this…";
+        QTest::newRow("AI console without the flag") << -1 << true << false << "Ask AI about this…";
+    }
+    void askAi()
+    {
+        QFETCH(int, askAi);
+        QFETCH(bool, console);
+        QFETCH(bool, toggleShown);
+        QFETCH(QString, hint);
+        Composer c;
+        c.field->setAskAi(askAi < 0 ? std::nullopt : std::optional<bool>(askAi == 1));
+        c.field->setAiConsole(console);
+        QVERIFY(c.show());
+        QCOMPARE(c.field->askAiToggle()->isVisible(), toggleShown);
+        QCOMPARE(c.text()->placeholderText(), hint);
+        if (!toggleShown)
+            return;
+        QCOMPARE(c.field->askAiToggle()->isChecked(), askAi == 1);
+        QCOMPARE(c.field->askAiToggle()->toolTip(), QStringLiteral("Ask AI"));
+        QSignalSpy changed(c.field, &SendField::askAiChanged);
+        QTest::mouseClick(c.field->askAiToggle(), Qt::LeftButton);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0][0].toBool(), askAi != 1);
+        // The host owns the value: the switch shows it until the host changes it.
+        QCOMPARE(c.field->askAiToggle()->isChecked(), askAi == 1);
+        c.field->setAskAi(askAi != 1);
+        QCOMPARE(c.field->askAiToggle()->isChecked(), askAi != 1);
+        c.type(QStringLiteral("q"));
+        QSignalSpy sent(c.field, &SendField::sendRequested);
+        QTest::keyClick(c.text(), Qt::Key_Return);
+        QCOMPARE(sent[0][0].value<SendFieldMessage>().askAi, askAi != 1);
+    }
+
+    void contextBar_data()
+    {
+        QTest::addColumn<int>("kind"); // 0 files, 1 reply, 2 edit, 3 quote only
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("preview");
+        QTest::addColumn<QString>("state");
+        QTest::newRow("one file") << 0 << 1 << "1 file"
+                                  << ""
+                                  << "file";
+        QTest::newRow("three files") << 0 << 3 << "3 files"
+                                     << ""
+                                     << "file";
+        QTest::newRow("a reply") << 1 << 0 << "Reply to Bruno Costa"
+                                 << "The plan for monday"
+                                 << "reply";
+        QTest::newRow("an edit") << 2 << 0 << "Edit message"
+                                 << "The plan for monday"
+                                 << "edit";
+        QTest::newRow("a quote without a message") << 3 << 0 << ""
+                                                   << "the quoted part"
+                                                   << "reply";
+    }
+    void contextBar()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, files);
+        QFETCH(QString, title);
+        QFETCH(QString, preview);
+        QFETCH(QString, state);
+        auto message = std::make_shared<ZelReaction>();
+        message->description = QStringLiteral("[b]The plan[/b]  for\nmonday");
+        message->user.nick = QStringLiteral("Bruno Costa");
+        SendFieldParentModel model;
+        switch (kind) {
+        case 0:
+            model = filesModel(files);
+            break;
+        case 1:
+            model = {message, std::nullopt, std::nullopt, SendFieldParentType::reply};
+            break;
+        case 2:
+            model = {message, std::nullopt, std::nullopt, SendFieldParentType::edit};
+            break;
+        default:
+            model = {nullptr, QStringLiteral("the quoted part"), std::nullopt,
+                     SendFieldParentType::reply};
+        }
+        Composer c;
+        c.field->setContext(model);
+        QSignalSpy closed(c.field, &SendField::contextClosed);
+        QVERIFY(c.show());
+        SendFieldParent *bar = c.field->contextBar();
+        QVERIFY(bar && bar->isVisible());
+        QCOMPARE(bar->titleText(), title);
+        auto *titleLabel = bar->findChild<QLabel *>(QStringLiteral("contextTitle"));
+        QCOMPARE(titleLabel->isVisible(), !title.isEmpty());
+        if (!title.isEmpty())
+            QCOMPARE(titleLabel->text(), title);
+        QCOMPARE(bar->previewText(), preview);
+        QCOMPARE(bar->tiles().size(), files);
+        for (AttachmentPreview *tile : bar->tiles()) {
+            QCOMPARE(tile->tileSize(), 64);
+            QVERIFY(tile->isVisible());
+        }
+        QCOMPARE(bar->closeButton()->toolTip(), QStringLiteral("Cancel"));
+        QTest::mouseClick(bar->closeButton(), Qt::LeftButton);
+        QCOMPARE(closed.size(), 1);
+        QTRY_COMPARE(m_log.filter(QStringLiteral("close_preview")),
+                     QStringList{QStringLiteral("capture ui_control screen=chat,"
+                                                "control=close_preview,state=") +
+                                 state});
+    }
+
+    void rightToLeft()
+    {
+        Composer c;
+        c.window.root->setLayoutDirection(Qt::RightToLeft);
+        auto message = std::make_shared<ZelReaction>();
+        message->description = QStringLiteral("שלום");
+        message->user.nick = QStringLiteral("Bruno");
+        c.field->setContext(
+            SendFieldParentModel{message, std::nullopt, std::nullopt, SendFieldParentType::reply});
+        QVERIFY(c.show());
+        // The send button on the left, the attach button on the right.
+        QVERIFY(c.field->sendButton()->x() < c.text()->x());
+        QVERIFY(c.field->attachButton()->x() > c.text()->x());
+        // The stripe on the start (right) side of the text block, the close button on the left.
+        SendFieldParent *bar = c.field->contextBar();
+        const QRect stripe = bar->stripeRect();
+        QVERIFY(stripe.center().x() > bar->width() / 2);
+        QVERIFY(bar->closeButton()->x() < stripe.x());
+        // The texts stay clear of the stripe.
+        auto *preview = bar->findChild<QLabel *>(QStringLiteral("contextPreview"));
+        QVERIFY(preview->mapTo(bar, QPoint(preview->width(), 0)).x() < stripe.x());
+        QVERIFY(
+            c.window.root->grab().save(QDir::temp().filePath(QStringLiteral("composer_rtl.png"))));
+    }
+
+    void leavingAnEditEmptiesTheComposer()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        auto edited = std::make_shared<ZelReaction>();
+        edited->description = QStringLiteral("fix [user=9]Bruno[/user]");
+        // The host: an edit context with its text; closing leaves the edit.
+        QObject::connect(c.field, &SendField::contextClosed, c.field, [&] {
+            c.field->setContext(std::nullopt);
+            c.field->setInitialText(QString());
+        });
+        c.field->setContext(
+            SendFieldParentModel{edited, std::nullopt, std::nullopt, SendFieldParentType::edit});
+        c.field->setInitialText(edited->description);
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("fix @Bruno"));
+        QCOMPARE(c.text()->textCursor().position(), 10);
+        QTest::mouseClick(c.field->contextBar()->closeButton(), Qt::LeftButton);
+        QVERIFY(c.text()->toPlainText().isEmpty());
+        QVERIFY(c.text()->controller()->mentions().isEmpty());
+        QTRY_VERIFY(!c.field->contextBar());
+    }
+
+    void emojiFromTheSheet()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        c.type(QStringLiteral("ab"));
+        QTextCursor cursor = c.text()->textCursor();
+        cursor.setPosition(1);
+        c.text()->setTextCursor(cursor);
+        QTest::mouseClick(c.field->emojiButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_log.contains("capture ui_control screen=chat,control=emoji"));
+        ZelModalSheet *sheet = c.field->emojiSheet();
+        QVERIFY(sheet);
+        auto *bar = qobject_cast<EmojiReactionBar *>(sheet->content());
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        EmojiReactionButton *first = bar->buttons().first();
+        QTRY_VERIFY(first->isVisible());
+        QTest::mouseClick(first, Qt::LeftButton);
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("a") + first->emoji() + "b");
+        QCOMPARE(c.text()->textCursor().position(), 1 + first->emoji().size());
+        QVERIFY(c.text()->hasFocus() || QApplication::focusWidget() == nullptr ||
+                sheet->isClosed());
+        QTRY_VERIFY(!c.field->emojiSheet());
+    }
+
+    void attachOpensThePicker()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        QTest::mouseClick(c.field->attachButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_log.contains("capture ui_control screen=chat,control=attach"));
+        QTRY_COMPARE(ZelModalSheet::openSheets(c.window.root.get()).size(), 1);
+        ZelModalSheet::openSheets(c.window.root.get()).first()->dismiss();
+        QTRY_VERIFY(ZelModalSheet::openSheets(c.window.root.get()).isEmpty());
+    }
+
+    void fieldGrowsThenScrolls()
+    {
+        Composer c;
+        QVERIFY(c.show());
+        const int oneLine = c.text()->height();
+        QVERIFY2(oneLine < 60, qPrintable(QStringLiteral("%1 doc %2 tw %3 ls %4 m %5")
+                                              .arg(oneLine)
+                                              .arg(c.text()->document()->size().height())
+                                              .arg(c.text()->document()->textWidth())
+                                              .arg(c.text()->fontMetrics().lineSpacing())
+                                              .arg(c.text()->contentsMargins().top())));
+        c.type(QStringLiteral("one"));
+        QTest::keyClick(c.text(), Qt::Key_Return, Qt::ShiftModifier);
+        c.type(QStringLiteral("two"));
+        QTRY_VERIFY(c.text()->height() > oneLine);
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(c.text(), Qt::Key_Return, Qt::ShiftModifier);
+            c.type(QStringLiteral("line"));
+        }
+        QTRY_COMPARE(c.text()->height(), TagField::kMaxHeight);
+        QVERIFY(c.text()->verticalScrollBar()->maximum() > 0);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        Composer c(dark ? ZelBrightness::dark : ZelBrightness::light);
+        c.field->setAskAi(true);
+        auto message = std::make_shared<ZelReaction>();
+        message->description = QStringLiteral("Shall we move the review to Friday?");
+        message->user.nick = QStringLiteral("Bruno");
+        c.field->setContext(
+            SendFieldParentModel{message, std::nullopt, std::nullopt, SendFieldParentType::reply});
+        QVERIFY(c.show());
+        c.type(QStringLiteral("Yes, "));
+        c.type(QStringLiteral("@"));
+        QVERIFY(c.choose(QStringLiteral("Ann")));
+        c.type(QStringLiteral("agrees. @"));
+        QVERIFY(c.text()->suggestionCard());
+        QTRY_COMPARE(c.text()->suggestionCard()->scrollArea()->verticalScrollBar()->maximum(), 0);
+        const QImage shot = c.window.root->grab().toImage();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(
+            QDir::temp().filePath(QStringLiteral("composer_%1.png").arg(dark ? "dark" : "light"))));
+    }
+};
+
+QTEST_MAIN(TstComposer)
+#include "tst_composer.moc"
