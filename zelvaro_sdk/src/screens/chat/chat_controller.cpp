@@ -2,6 +2,7 @@
 
 #include "api/rpc/zel_api.h"
 #include "chat_quote_holder.h"
+#include "core/ai/ai_conversations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/guard/guarded.h"
@@ -90,6 +91,22 @@ ChatController::ChatController(std::shared_ptr<ZelActor> actor, Options options,
         });
         connect(m_options.quoteHolder.data(), &ChatQuoteHolder::changed, this,
                 [this] { takeQuote(); });
+    }
+
+    // An AI console conversation sends its waiting first prompt once the chat
+    // shows; without the workspace's AI the prompt is dropped.
+    if (m_options.aiConsole) {
+        if (std::optional<QString> prompt =
+                AiConversations::instance().takePendingPrompt(m_actor->id)) {
+            clock().startTimer(0, [self, text = *prompt] {
+                if (!self || !self->aiAgent())
+                    return;
+                detached(self->m_service->sendMsg(text, std::nullopt, true),
+                         QStringLiteral("chat_ai_starter"));
+                ZelAnalytics::instance().track(
+                    ZelEvents::aiPromptSent(QStringLiteral("ai_starter"), text.size()));
+            });
+        }
     }
 }
 

@@ -25,10 +25,10 @@ ChatCreate::ChatCreate(QString workspaceId, UsersLoader loader, QWidget *parent)
     m_single = new UsersWidget(
         m_workspaceId, {}, {}, [this](const ZelUser &user) { pickOne(user); },
         [this] { startMulti(); }, false, m_loader);
-    show(m_single);
+    showStep(m_single);
 }
 
-void ChatCreate::show(QWidget *step)
+void ChatCreate::showStep(QWidget *step)
 {
     m_steps->addWidget(step);
     m_steps->setCurrentWidget(step);
@@ -63,7 +63,7 @@ void ChatCreate::startMulti()
     m_multiView = new UsersMultiWidget(
         m_workspaceId, {}, [this](QList<ZelUser> users) { finishMulti(std::move(users)); },
         QString(), m_loader);
-    show(m_multiView);
+    showStep(m_multiView);
 }
 
 void ChatCreate::finishMulti(QList<ZelUser> users)
@@ -79,7 +79,7 @@ void ChatCreate::finishMulti(QList<ZelUser> users)
                 detached(zelNotifier().commands().createGroupChat(title, users),
                          QStringLiteral("chat_create_group"));
             });
-    show(m_doneView);
+    showStep(m_doneView);
 }
 
 } // namespace zel

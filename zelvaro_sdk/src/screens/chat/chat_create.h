@@ -35,7 +35,7 @@ public:
     ChatCreateGroupDone *groupDone() const { return m_doneView; }
 
 private:
-    void show(QWidget *step);
+    void showStep(QWidget *step);
     void pickOne(const ZelUser &user);
     void startMulti();
     void finishMulti(QList<ZelUser> users);
