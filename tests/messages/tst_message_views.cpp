@@ -558,10 +558,10 @@ private Q_SLOTS:
         RowWindow w(row);
         w.show();
         QVERIFY(!row->menu());
-        const QPoint at = row->bubbleRect().center();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
-        QApplication::sendEvent(row, &event);
-        QVERIFY(row->menu());
+        // A real secondary click through the window.
+        QTest::mouseClick(w.window.root->windowHandle(), Qt::RightButton, {},
+                          row->mapTo(w.window.root.get(), row->bubbleRect().center()));
+        QTRY_VERIFY(row->menu());
         QTRY_VERIFY(row->menu()->isOpen());
         QCOMPARE(row->menu()->entries().size(), 3);
         // The lifted copy carries the message's text, selectable once lifted.

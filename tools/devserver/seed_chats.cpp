@@ -165,8 +165,8 @@ struct ChatSeeder
                 QStringLiteral("See https://example.org/plan and ask [user=3]Chiara Rossi[/user] "
                                "about [event=acme-event-kickoff]Project kickoff[/event]."));
         comment(id, 1, t += 30, QStringLiteral("Second line of the same thought, grouped."));
-        comment(id, 5, t += 60, QString::fromUtf8("مرحبا بالجميع، الاجتماع غدا في العاشرة."));
-        comment(id, 5, t += 60, QString::fromUtf8("שלום לכולם, נתראה מחר."));
+        comment(id, 4, t += 60, QString::fromUtf8("مرحبا بالجميع، الاجتماع غدا في العاشرة."));
+        comment(id, 4, t += 60, QString::fromUtf8("שלום לכולם, נתראה מחר."));
         entry(id, 1, t += 60,
               Json{{"description", "Please fill in the survey."},
                    {"data", {{"type", "comment"}}},
@@ -246,7 +246,7 @@ struct ChatSeeder
     {
         const QString id = QStringLiteral("acme-chat-everything");
         const qint64 start = now - 86400 * 40;
-        chat(id, QStringLiteral("Everything thread"), 1, {1, 2, 3, 4, 5, 9}, start, false);
+        chat(id, QStringLiteral("Everything thread"), 1, {1, 2, 3, 4, 9}, start, false);
         const char *const acts[] = {"rating", "view", "sign", "done", "ds", "reject"};
         qint64 t = start;
         QString previous;

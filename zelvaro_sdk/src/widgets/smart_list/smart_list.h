@@ -79,6 +79,9 @@ private:
     {
         SmartListElement *element = nullptr;
         int index = 0;
+        // The neighbours its view was built with (empty at a group's end).
+        QString newer;
+        QString older;
     };
 
     void onControllerChanged();
@@ -92,6 +95,10 @@ private:
     void placeRows();
     void placeHeaders();
     void dropRow(const QString &id);
+    // The ids of an item's neighbours inside its day group.
+    std::pair<QString, QString> neighboursOf(int index) const;
+    // Where an item that moved by a few places now is; -1 when not near.
+    int movedIndex(const QString &id, int oldIndex) const;
     void disposeRow(QWidget *row);
     void scrollBy(double delta);
     double screenY(double axisTop, double extent) const;

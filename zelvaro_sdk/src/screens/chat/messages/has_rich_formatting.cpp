@@ -14,7 +14,6 @@ bool hasRichFormatting(const QString &text)
             "img|imgSrc|smarttag|file|chat|graph|graphLayer|application)(?:[=\\s][^\\]]*)?"
             "\\]"),
         QRegularExpression::CaseInsensitiveOption);
-    const QString lower = text.toLower();
     auto it = formatting.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
@@ -22,7 +21,7 @@ bool hasRichFormatting(const QString &text)
         if (name == QLatin1String("hr"))
             return true;
         const QString closing = QLatin1String("[/") + name + QLatin1Char(']');
-        if (lower.indexOf(closing, m.capturedEnd()) >= 0)
+        if (text.indexOf(closing, m.capturedEnd(), Qt::CaseInsensitive) >= 0)
             return true;
     }
     return false;
