@@ -145,9 +145,17 @@ private Q_SLOTS:
         QCOMPARE(chat->controller()->displayStatus(mine), ReactionStatus::sent);
 
         // Bruno answers from his own session: it arrives live and unread.
+        // Whether the answer was ever held with its unread mark (the row may
+        // mark it read as soon as it shows).
+        bool arrivedUnread = false;
+        const QString answer = QStringLiteral("Bruno answers live");
+        auto watch =
+            connect(chat->controller()->list(), &SmartListControllerBase::changed, this, [&] {
+                if (auto r = withText(chat, answer))
+                    arrivedUnread = arrivedUnread || r->unreadMark;
+            });
         zeldev::TestClient bruno(*m_server);
         QVERIFY(!bruno.signIn(2).isEmpty());
-        const QString answer = QStringLiteral("Bruno answers live");
         QCOMPARE(bruno
                      .rpc(QStringLiteral("reaction/create"),
                           Json{{"accId", kWorkspace.toStdString()},
@@ -157,6 +165,8 @@ private Q_SLOTS:
                      .status,
                  200);
         QTRY_VERIFY_WITH_TIMEOUT(withText(chat, answer), kFlowMs);
+        QVERIFY(arrivedUnread);
+        disconnect(watch);
         // Bruno reads: my message turns read.
         QCOMPARE(bruno
                      .rpc(QStringLiteral("reaction/read/update"),
