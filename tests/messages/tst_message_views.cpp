@@ -623,7 +623,20 @@ private Q_SLOTS:
         QCOMPARE(row->ratingLabel(), label);
         // Star k is drawn in the highlight colour exactly when k <= rating.
         const QImage shot = row->grab().toImage();
-        QVERIFY(!shot.isNull());
+        const QColor highlight = ZelColors::light().warning.accent.q();
+        for (int k = 1; k <= 5; ++k) {
+            const QRect star = row->starRect(k);
+            QVERIFY(row->bubbleRect().contains(star));
+            bool lit = false;
+            for (int y = star.top(); y <= star.bottom(); ++y)
+                for (int x = star.left(); x <= star.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    lit = lit || (std::abs(c.red() - highlight.red()) < 24 &&
+                                  std::abs(c.green() - highlight.green()) < 24 &&
+                                  std::abs(c.blue() - highlight.blue()) < 24);
+                }
+            QCOMPARE(lit, k <= filled);
+        }
     }
 
     void viewPillAndSeparator()

@@ -225,6 +225,15 @@ int MessageRow::filledStars() const
     return n;
 }
 
+QRect MessageRow::starRect(int k) const
+{
+    const Geometry &g = geometryFor(width());
+    if (g.stars.isEmpty())
+        return {};
+    const int offset = (k - 1) * (kStar + kStarGap);
+    return visual(QRect(g.stars.left() + offset, g.stars.top(), kStar, kStar));
+}
+
 QString MessageRow::timeText() const
 {
     return QDateTime::fromSecsSinceEpoch(m_reaction.createdAt)
@@ -641,15 +650,9 @@ void MessageRow::paintParent(QPainter &p, const Geometry &g)
 void MessageRow::paintStars(QPainter &p, const Geometry &g)
 {
     const ZelColors &c = zel();
-    const QRect r = visual(g.stars);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    for (int k = 1; k <= 5; ++k) {
-        const int offset = (k - 1) * (kStar + kStarGap);
-        const QRect star(rtl ? r.right() - offset - kStar + 1 : r.left() + offset, r.top(), kStar,
-                         kStar);
-        paintIcon(p, zelIconPath("general__star.svg"), star,
+    for (int k = 1; k <= 5; ++k)
+        paintIcon(p, zelIconPath("general__star.svg"), starRect(k),
                   m_rating > k - 1 ? c.warning.accent.q() : c.textDisabled.q());
-    }
 }
 
 void MessageRow::paintFooter(QPainter &p, const Geometry &g)
