@@ -14,9 +14,12 @@
 #include "message_menu.h"
 #include "quick_action_anchor.h"
 #include "quick_action_menu.h"
+#include "smart_list.h"
+#include "smart_list_controller.h"
 #include "utils/app_toast.h"
 #include "widgets/attachments/attachments_list.h"
 #include "widgets/rich_text/details_content.h"
+#include "widgets/smart_list/smart_list_element.h"
 #include "zel_localization_scope.h"
 
 #include "widgets/zel_icon_assets.h"
@@ -620,7 +623,20 @@ private Q_SLOTS:
         QCOMPARE(row->ratingLabel(), label);
         // Star k is drawn in the highlight colour exactly when k <= rating.
         const QImage shot = row->grab().toImage();
-        QVERIFY(!shot.isNull());
+        const QColor highlight = ZelColors::light().warning.accent.q();
+        for (int k = 1; k <= 5; ++k) {
+            const QRect star = row->starRect(k);
+            QVERIFY(row->bubbleRect().contains(star));
+            bool lit = false;
+            for (int y = star.top(); y <= star.bottom(); ++y)
+                for (int x = star.left(); x <= star.right(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    lit = lit || (std::abs(c.red() - highlight.red()) < 24 &&
+                                  std::abs(c.green() - highlight.green()) < 24 &&
+                                  std::abs(c.blue() - highlight.blue()) < 24);
+                }
+            QCOMPARE(lit, k <= filled);
+        }
     }
 
     void viewPillAndSeparator()
@@ -661,6 +677,46 @@ private Q_SLOTS:
         w.show();
         QTRY_VERIFY(!fractions.isEmpty());
         QCOMPARE(fractions.last(), 1.0);
+    }
+
+    void rowGrowsInTheList()
+    {
+        // A part that loads later (the smart-form panel) makes its row taller
+        // in the list, not clipped.
+        using List = SmartListController<ZelReaction>;
+        MessageChatContext chat;
+        chat.actor = chatActor(false);
+        chat.myUserId = 1;
+        QPointer<QWidget> panel;
+        chat.smartFormPanel = [&panel](const ZelReaction &) {
+            auto *box = new QWidget;
+            box->setFixedHeight(40);
+            panel = box;
+            return box;
+        };
+        ZelReaction r = message(QStringLiteral("f"), 2, 1000);
+        r.appId = QStringLiteral("acme-script-survey");
+        const MessageChatContext *ctx = &chat;
+        List controller(
+            [ctx](const ZelReaction &m, const ZelReaction *newer, const ZelReaction *older) {
+                return buildMessage(*ctx, m, newer, older);
+            },
+            [r](int offset, int) -> QCoro::Task<QList<ZelReaction>> {
+                co_return offset == 0 ? QList<ZelReaction>{r} : QList<ZelReaction>{};
+            },
+            [](const ZelReaction &m) { return m.created(); }, SmartListType::reactions);
+        QCoro::waitFor(controller.loadMore());
+        SmartList::Options options;
+        options.chat = true;
+        auto *list = new SmartList(&controller, options);
+        RowWindow w(list);
+        w.show();
+        QTRY_VERIFY(list->rowFor(QStringLiteral("f")));
+        SmartListElement *element = list->rowFor(QStringLiteral("f"));
+        const int before = element->height();
+        QVERIFY(panel);
+        panel->setFixedHeight(200);
+        QTRY_COMPARE(element->height(), before + 160);
     }
 
 private:

@@ -377,6 +377,20 @@ void SmartList::onHighlight(const QString &itemId)
     }
 }
 
+void SmartList::remeasure(const QString &id)
+{
+    const auto live = m_live.constFind(id);
+    if (live == m_live.cend() || m_inLayout || !m_controller)
+        return;
+    const int i = live->index;
+    if (i >= m_layout.count() || m_layout.idAt(i) != id)
+        return;
+    if (!m_layout.setMeasuredHeight(i, live->element->heightAt(m_viewport->width())))
+        return;
+    m_layout.relayoutFrom(i);
+    relayout();
+}
+
 std::pair<QString, QString> SmartList::neighboursOf(int index) const
 {
     const int g = m_layout.groupOf(index);
@@ -478,6 +492,8 @@ void SmartList::relayout()
                                      m_options.clock, m_viewport);
             const auto [newer, older] = neighboursOf(i);
             m_live.insert(id, LiveRow{element, i, newer, older});
+            connect(element, &SmartListElement::heightMayHaveChanged, this,
+                    [this, id] { remeasure(id); });
             if (m_layout.setMeasuredHeight(i, element->heightAt(width)))
                 minChanged = std::min(minChanged, i);
         }

@@ -95,6 +95,8 @@ private:
     void placeRows();
     void placeHeaders();
     void dropRow(const QString &id);
+    // Measures a shown row again after its view changed its size.
+    void remeasure(const QString &id);
     // The ids of an item's neighbours inside its day group.
     std::pair<QString, QString> neighboursOf(int index) const;
     // Where an item that moved by a few places now is; -1 when not near.

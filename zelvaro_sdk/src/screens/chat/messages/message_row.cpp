@@ -79,6 +79,14 @@ int ratingOf(const ZelReaction &reaction)
     return int(std::clamp<double>(it->get<double>(), 0, 5));
 }
 
+// The height a child part wants at a width.
+int partHeight(const QWidget *part, int width)
+{
+    const int wanted =
+        part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
+    return std::clamp(std::max(wanted, part->minimumHeight()), 0, part->maximumHeight());
+}
+
 void paintIcon(QPainter &p, const QString &path, const QRectF &box, const QColor &color)
 {
     const QImage image =
@@ -157,10 +165,8 @@ MessageRow::MessageRow(ZelReaction reaction, MessageSettings settings, Kind kind
             m_smartForm = m_options.smartForm();
         if (m_aiCard)
             m_aiCard->setParent(this);
-        if (m_smartForm) {
+        if (m_smartForm)
             m_smartForm->setParent(this);
-            m_smartForm->installEventFilter(this);
-        }
     }
     if (m_kind != Kind::view && m_settings.showAuthor && m_settings.firstInGroup)
         m_avatar = new ZelAvatar(m_reaction.user.saId, kAvatar, this);
@@ -217,6 +223,15 @@ int MessageRow::filledStars() const
         if (m_rating > k - 1)
             ++n;
     return n;
+}
+
+QRect MessageRow::starRect(int k) const
+{
+    const Geometry &g = geometryFor(width());
+    if (g.stars.isEmpty())
+        return {};
+    const int offset = (k - 1) * (kStar + kStarGap);
+    return visual(QRect(g.stars.left() + offset, g.stars.top(), kStar, kStar));
 }
 
 QString MessageRow::timeText() const
@@ -335,8 +350,7 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
         chip = QSize(fm.horizontalAdvance(m_chipText) + 16, kChipHeight);
     }
     if (m_aiCard) {
-        const int h = m_aiCard->hasHeightForWidth() ? m_aiCard->heightForWidth(maxBubble)
-                                                    : m_aiCard->sizeHint().height();
+        const int h = partHeight(m_aiCard, maxBubble);
         ai = QSize(maxBubble, h);
     } else if (m_richView) {
         text = QSize(inner, m_richView->heightForWidth(inner));
@@ -346,8 +360,7 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
         text = QSize(m_text->naturalWidth(), m_text->height());
     }
     if (m_smartForm) {
-        const int h = m_smartForm->hasHeightForWidth() ? m_smartForm->heightForWidth(inner)
-                                                       : m_smartForm->sizeHint().height();
+        const int h = partHeight(m_smartForm, inner);
         form = QSize(inner, h);
     }
     if (m_kind == Kind::rating)
@@ -637,15 +650,9 @@ void MessageRow::paintParent(QPainter &p, const Geometry &g)
 void MessageRow::paintStars(QPainter &p, const Geometry &g)
 {
     const ZelColors &c = zel();
-    const QRect r = visual(g.stars);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    for (int k = 1; k <= 5; ++k) {
-        const int offset = (k - 1) * (kStar + kStarGap);
-        const QRect star(rtl ? r.right() - offset - kStar + 1 : r.left() + offset, r.top(), kStar,
-                         kStar);
-        paintIcon(p, zelIconPath("general__star.svg"), star,
+    for (int k = 1; k <= 5; ++k)
+        paintIcon(p, zelIconPath("general__star.svg"), starRect(k),
                   m_rating > k - 1 ? c.warning.accent.q() : c.textDisabled.q());
-    }
 }
 
 void MessageRow::paintFooter(QPainter &p, const Geometry &g)
@@ -812,6 +819,18 @@ bool MessageRow::event(QEvent *event)
     case QEvent::Move:
         reportVisibility();
         break;
+    case QEvent::LayoutRequest:
+        // A part changed its size after loading (the smart-form panel, a
+        // rich text's picture): measure again and tell the list.
+        if (m_geometry && width() > 0) {
+            const int before = m_geometry->height;
+            m_geometry.reset();
+            if (geometryFor(width()).height != before && parentWidget())
+                QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+            placeChildren();
+            update();
+        }
+        break;
     case QEvent::LayoutDirectionChange:
         m_text.reset();
         m_geometry.reset();
@@ -830,15 +849,6 @@ bool MessageRow::eventFilter(QObject *watched, QEvent *event)
         (event->type() == QEvent::Move || event->type() == QEvent::Show ||
          event->type() == QEvent::Hide))
         reportVisibility();
-    if (watched == m_smartForm && event->type() == QEvent::LayoutRequest) {
-        // The panel changed its size after loading: measure again.
-        m_geometry.reset();
-        updateGeometry();
-        if (parentWidget())
-            QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
-        placeChildren();
-        update();
-    }
     return ZelWidget::eventFilter(watched, event);
 }
 

@@ -114,6 +114,8 @@ public:
     int ratingValue() const { return m_rating; }
     // The stars drawn filled.
     int filledStars() const;
+    // Where star k (1 to 5) is drawn.
+    QRect starRect(int k) const;
     QString ratingLabel() const;
     QString viewText() const;
     QString authorLabel() const;
