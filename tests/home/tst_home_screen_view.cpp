@@ -7,8 +7,10 @@
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "core/storage/storage.h"
+#include "core/ui/popup_service.h"
 #include "home_test_support.h"
 #include "providers/zel.h"
+#include "screens/chat/chat_create.h"
 #include "screens/home/events_list.h"
 #include "screens/home/home_adaptive_layout.h"
 #include "screens/home/home_filter_chips.h"
@@ -21,6 +23,7 @@
 #include "smart_list.h"
 #include "smart_list_element.h"
 #include "utils/clock.h"
+#include "zel_modal_sheet.h"
 
 #include <QDialog>
 #include <QDir>
@@ -485,11 +488,16 @@ private Q_SLOTS:
         if (list == QLatin1String("events")) {
             QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/event/create"));
         } else {
-            auto *popup = window.findChild<QDialog *>("homeCreateChatPopup");
-            QVERIFY(popup);
-            QTRY_VERIFY(popup->isVisible());
-            QCOMPARE(popup->windowTitle(), QStringLiteral("Create New Chat"));
-            popup->close();
+            // The new-chat picker in a titled modal popup.
+            auto *picker = window.findChild<ChatCreate *>("homeCreateChatPopup");
+            QVERIFY(picker);
+            QTRY_VERIFY(picker->isVisible());
+            ZelModalSheet *sheet = ZelModalSheet::of(picker);
+            QVERIFY(sheet);
+            const auto headers = sheet->findChildren<ModalPopupHeader *>();
+            QVERIFY(!headers.isEmpty());
+            QCOMPARE(headers.first()->text(), QStringLiteral("Create New Chat"));
+            sheet->dismiss();
         }
     }
 

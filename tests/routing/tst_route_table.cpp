@@ -9,6 +9,7 @@
 #include "core/zelvaro_sdk.h"
 #include "providers/zel.h"
 #include "screens/auth/auth_server_screen.h"
+#include "screens/chat/chat_screen.h"
 #include "screens/init/init_screen.h"
 #include "screens/pages/pages_screen.h"
 #include "widgets/smart_form/smart_form_panel.h"
@@ -200,6 +201,20 @@ private Q_SLOTS:
         // No server call was reported.
         for (const QString &event : m_log)
             QVERIFY2(!event.contains(QLatin1String("api_")), qPrintable(event));
+    }
+
+    // "/chat" builds the chat screen over the actor passed along.
+    void chatShowsThePassedActor()
+    {
+        signIn(true);
+        auto actor = std::make_shared<ZelActor>();
+        Routes::chat.push(nullptr, actor);
+        QWidget *page = ZelRouter::instance().currentPage();
+        if (auto *gate = qobject_cast<UpdateGate *>(page))
+            page = gate->page();
+        auto *screen = qobject_cast<ChatScreen *>(page);
+        QVERIFY(screen);
+        QCOMPARE(screen->actor(), actor);
     }
 
     void pushReplacementAndPop()

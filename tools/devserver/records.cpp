@@ -118,7 +118,11 @@ Json reactionRecord(DevStore &store, const QString &reactionId, const Json &with
         r["user"] = userRecord(store, q.value(3).toLongLong());
     const QString parentId = q.value(4).toString();
     if (!parentId.isEmpty() && depth < 2 && withHas(with, "parentActor:user")) {
-        const Json parent = reactionRecord(store, parentId, Json::array({"user"}), depth + 1);
+        // The quoted message comes with its author, and with its files when
+        // the files were asked for.
+        const Json parentWith = withHas(with, "attachments") ? Json::array({"user", "attachments"})
+                                                             : Json::array({"user"});
+        const Json parent = reactionRecord(store, parentId, parentWith, depth + 1);
         if (!parent.is_null())
             r["parentActor"] = parent;
     }

@@ -3,8 +3,13 @@
 #include "dev_store.h"
 #include "rpc_context.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QString>
 
 namespace zeldev {
@@ -93,6 +98,133 @@ struct ChatSeeder
                    {root, file});
     }
 
+    // A file of any kind on a message of a chat.
+    void attachFile(const QString &root, const QString &reaction, qint64 owner,
+                    const QString &title, const QString &type, const QByteArray &content)
+    {
+        const QString stored = QStringLiteral("seed-chat-") + title;
+        QFile f(QDir(filesDir).filePath(stored));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(content);
+        store.exec(
+            QStringLiteral("INSERT INTO attachments (acc_id, owner_id, title, type, size, bucket, "
+                           "file_name, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {kAcc, owner, title, type, content.size(), QStringLiteral("files"), stored,
+             now - 3600});
+        const qint64 file =
+            store.scalar(QStringLiteral("SELECT last_insert_rowid()")).value().toLongLong();
+        store.exec(QStringLiteral("INSERT INTO reaction_attachments VALUES (?, ?)"),
+                   {reaction, file});
+        store.exec(QStringLiteral("INSERT OR IGNORE INTO actor_attachments VALUES (?, ?)"),
+                   {root, file});
+    }
+
+    // The newest part of the thread of every kind: one of each thing the
+    // message views draw, in the last two hours.
+    void showcase(const QString &id)
+    {
+        qint64 t = now - 7200;
+        auto act = [&](qint64 user, const char *type, Json extra = Json::object()) {
+            Json data{{"type", type}};
+            data.update(extra);
+            return entry(id, user, t += 60, Json{{"description", ""}, {"data", data}});
+        };
+        act(2, "view");
+        act(3, "rating", Json{{"rating", 4}});
+        act(2, "sign");
+        act(3, "done");
+        entry(id, 4, t += 60,
+              Json{{"description", "Not this week."}, {"data", {{"type", "reject"}}}});
+        act(2, "ds"); // an act without a view of its own
+        const QString image = comment(id, 3, t += 60, QStringLiteral("New [i]header[/i] sketch:"));
+        attachFile(id, image, 3, QStringLiteral("header-sketch.png"), QStringLiteral("image/png"),
+                   picture());
+        const QString guide = comment(id, 2, t += 60, QStringLiteral("The brand guide, as PDF."));
+        attachFile(id, guide, 2, QStringLiteral("brand-guide.pdf"),
+                   QStringLiteral("application/pdf"), pdfFile());
+        const QString notes = comment(id, 4, t += 60, QStringLiteral("Meeting notes"));
+        attachFile(id, notes, 4, QStringLiteral("meeting-notes.txt"), QStringLiteral("text/plain"),
+                   QByteArray("Decisions:\n- ship on Friday\n"));
+        const QString onlyFile = comment(id, 3, t += 60, QString());
+        attachFile(id, onlyFile, 3, QStringLiteral("mockup.png"), QStringLiteral("image/png"),
+                   picture());
+        comment(id, 1, t += 60, QStringLiteral("Looks good to me."), onlyFile);
+        const QString build = comment(
+            id, 2, t += 60, QStringLiteral("The build on the release branch is red again."));
+        entry(id, 4, t += 60,
+              Json{{"description", "Which build?"},
+                   {"data",
+                    {{"type", "comment"}, {"quote", "the release branch"}, {"quoteIndex", 0}}}},
+              build);
+        comment(id, 3, t += 60,
+                QStringLiteral("[b]Plan for Friday[/b][ul][*]freeze the branch[*]run the "
+                               "[icode]smoke[/icode] tests[*]tag[/ul]"));
+        comment(id, 2, t += 60,
+                QStringLiteral("[md]\n## Checklist\n1. notes\n2. `make release`\n[/md]"));
+        comment(id, 1, t += 60,
+                QStringLiteral("See https://example.org/plan and ask [user=3]Chiara Rossi[/user] "
+                               "about [event=acme-event-kickoff]Project kickoff[/event]."));
+        comment(id, 1, t += 30, QStringLiteral("Second line of the same thought, grouped."));
+        comment(id, 4, t += 60, QString::fromUtf8("مرحبا بالجميع، الاجتماع غدا في العاشرة."));
+        comment(id, 4, t += 60, QString::fromUtf8("שלום לכולם, נתראה מחר."));
+        entry(id, 1, t += 60,
+              Json{{"description", "Please fill in the survey."},
+                   {"data", {{"type", "comment"}}},
+                   {"appId", "acme-script-survey"},
+                   {"appSettings", {{"autorun", true}}}});
+        entry(id, 1, t += 60, Json{{"description", ""}, {"data", {{"type", "freeze"}}}});
+        const QString prompt = entry(id, 1, t += 60,
+                                     Json{{"description", "What is left before Friday?"},
+                                          {"data", {{"type", "comment"}}},
+                                          {"extra",
+                                           {{"mcp", true},
+                                            {"context",
+                                             {{"route", "/app/chat/" + id.toStdString()},
+                                              {"actorId", id.toStdString()}}}}}});
+        entry(id, kAssistant, t += 20,
+              Json{{"description", "Two things: the smoke tests and the tag."},
+                   {"data", {{"type", "comment"}}},
+                   {"treeInfo",
+                    {{"rootActorId", id.toStdString()},
+                     {"extra",
+                      {{"aiTurn",
+                        {{"status", "completed"},
+                         {"deadlineAt", (t + 40) * 1000},
+                         {"writtenAt", t * 1000}}}}}}}},
+              prompt);
+    }
+
+    static QByteArray picture()
+    {
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(QColor(0x30, 0xA0, 0xE0));
+        QPainter p(&image);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF4, 0xA2, 0x3C));
+        p.drawEllipse(QRect(40, 20, 40, 40));
+        p.end();
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        image.save(&out, "PNG");
+        return out.data();
+    }
+
+    static QByteArray pdfFile()
+    {
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&out);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            QPainter p(&writer);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x2B, 0x5F, 0xA8));
+            p.drawRect(QRect(writer.width() / 10, writer.height() / 10, writer.width() * 8 / 10,
+                             writer.height() / 12));
+        }
+        return out.data();
+    }
+
     // 15 read messages, then 45 from the others that Alice has not read.
     void unreadChat()
     {
@@ -109,7 +241,7 @@ struct ChatSeeder
     }
 
     // 500 entries: comments with markup, replies, quotes, files, edits, the
-    // acts of members, an AI prompt and its answer.
+    // acts of members, an AI prompt and its answer; then the showcase.
     void everythingChat()
     {
         const QString id = QStringLiteral("acme-chat-everything");
@@ -182,9 +314,10 @@ struct ChatSeeder
                 previous = comment(id, user, t, text);
             }
         }
-        store.exec(QStringLiteral("INSERT OR REPLACE INTO reads VALUES (?, ?, ?)"), {id, 1, t});
+        showcase(id);
+        store.exec(QStringLiteral("INSERT OR REPLACE INTO reads VALUES (?, ?, ?)"), {id, 1, now});
         store.exec(QStringLiteral("INSERT OR REPLACE INTO reads VALUES (?, ?, ?)"),
-                   {id, 2, t - 7200});
+                   {id, 2, now - 3000});
     }
 
     void frozenChat()

@@ -7,6 +7,7 @@
 #include "providers/zel.h"
 #include "screens/attachments/attachments_screen.h"
 #include "screens/auth/auth_server_screen.h"
+#include "screens/chat/chat_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
@@ -118,7 +119,11 @@ QList<RouteDef> appRoutes()
              return new PagesScreen(q.scriptActorId, q.accId, q.actorId);
          }},
         eventRoute(signedIn),
-        placeholder(Routes::chat, "ChatScreen", signedIn),
+        {Routes::chat.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&p.extra);
+             return new ChatScreen(actor ? *actor : nullptr);
+         }},
         placeholder(Routes::eventCreate, "EventCreateEditScreen", signedIn),
         {Routes::attachments.path(), signedIn,
          [](const RoutePage &p) -> QWidget * {

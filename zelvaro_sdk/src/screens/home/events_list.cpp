@@ -1,12 +1,14 @@
 #include "screens/home/events_list.h"
 
+#include "core/ui/popup_service.h"
+#include "screens/chat/chat_create.h"
+
 #include "api/rpc/rpc_actor.h"
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/events/events.h"
 #include "core/guard/guarded.h"
-#include "core/routing/placeholder_page.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "kit_empty_state.h"
@@ -19,7 +21,6 @@
 #include "zel_localization_scope.h"
 #include "zel_page.h"
 
-#include <QDialog>
 #include <QEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -265,15 +266,9 @@ void EventsList::compose()
         ZelRouter::instance().push(QStringLiteral("/event/create"));
         return;
     }
-    // The new-chat picker comes with the chat screens; the popup already stands.
-    auto *popup = new QDialog(window());
-    popup->setObjectName(QStringLiteral("homeCreateChatPopup"));
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setWindowTitle(ZelL10nContext::l10n(this).homeCreateChatTitle());
-    auto *layout = new QVBoxLayout(popup);
-    layout->addWidget(new PlaceholderPage(QStringLiteral("ChatCreate"),
-                                          QStringLiteral("accId=") + m_workspace.id));
-    popup->open();
+    auto *picker = new ChatCreate(m_workspace.id);
+    picker->setObjectName(QStringLiteral("homeCreateChatPopup"));
+    PopupService::showModalPopup(picker, this, ZelL10nContext::l10n(this).homeCreateChatTitle());
 }
 
 void EventsList::openSearch()

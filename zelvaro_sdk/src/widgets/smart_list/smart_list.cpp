@@ -154,17 +154,29 @@ void SmartList::onControllerChanged()
         return;
     trackErrorState();
     const int prefix = m_controller->takeStablePrefix();
-    // Rows at or after the change, and the one whose next neighbour changed, are built again.
-    for (auto it = m_live.begin(); it != m_live.end();) {
-        if (it->index >= prefix - 1) {
-            disposeRow(it->element);
-            it = m_live.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    const QSet<QString> touched = m_controller->takeTouched();
+    const bool keepMoved = m_controller->takeKeepsMovedRows();
     updateFooter();
     m_layout.relayoutFrom(prefix);
+    // Rows at or after the change are built again, unless their record and
+    // their neighbours are the same and they only moved (a message arriving
+    // at the newest end shifts every row without changing one).
+    for (auto it = m_live.begin(); it != m_live.end();) {
+        if (it->index < prefix - 1) {
+            ++it;
+            continue;
+        }
+        if (keepMoved && !touched.contains(it.key())) {
+            const int at = movedIndex(it.key(), it->index);
+            if (at >= 0 && neighboursOf(at) == std::make_pair(it->newer, it->older)) {
+                it->index = at;
+                ++it;
+                continue;
+            }
+        }
+        disposeRow(it->element);
+        it = m_live.erase(it);
+    }
     chooseBody();
     relayout();
 }
@@ -365,6 +377,42 @@ void SmartList::onHighlight(const QString &itemId)
     }
 }
 
+void SmartList::remeasure(const QString &id)
+{
+    const auto live = m_live.constFind(id);
+    if (live == m_live.cend() || m_inLayout || !m_controller)
+        return;
+    const int i = live->index;
+    if (i >= m_layout.count() || m_layout.idAt(i) != id)
+        return;
+    if (!m_layout.setMeasuredHeight(i, live->element->heightAt(m_viewport->width())))
+        return;
+    m_layout.relayoutFrom(i);
+    relayout();
+}
+
+std::pair<QString, QString> SmartList::neighboursOf(int index) const
+{
+    const int g = m_layout.groupOf(index);
+    if (g < 0)
+        return {};
+    const auto &group = m_layout.groups()[size_t(g)];
+    return {index > group.first ? m_layout.idAt(index - 1) : QString(),
+            index < group.first + group.count - 1 ? m_layout.idAt(index + 1) : QString()};
+}
+
+int SmartList::movedIndex(const QString &id, int oldIndex) const
+{
+    const int n = m_layout.count();
+    for (int d = 0; d <= 64; ++d) {
+        if (oldIndex + d < n && m_layout.idAt(oldIndex + d) == id)
+            return oldIndex + d;
+        if (d > 0 && oldIndex - d >= 0 && oldIndex - d < n && m_layout.idAt(oldIndex - d) == id)
+            return oldIndex - d;
+    }
+    return -1;
+}
+
 void SmartList::disposeRow(QWidget *row)
 {
     // A row may be handling the event that changed the list (a tap on one of its
@@ -389,6 +437,16 @@ void SmartList::dropRow(const QString &id)
         return;
     disposeRow(it->element);
     m_live.erase(it);
+}
+
+void SmartList::setPadding(const QMargins &padding)
+{
+    if (padding == m_options.padding)
+        return;
+    m_options.padding = padding;
+    m_layout.setPadding(padding.top(), padding.bottom());
+    m_layout.relayoutFrom(0);
+    relayout();
 }
 
 void SmartList::relayout()
@@ -432,7 +490,10 @@ void SmartList::relayout()
             auto *element =
                 new SmartListElement(child, m_options.padding.left(), m_options.padding.right(),
                                      m_options.clock, m_viewport);
-            m_live.insert(id, LiveRow{element, i});
+            const auto [newer, older] = neighboursOf(i);
+            m_live.insert(id, LiveRow{element, i, newer, older});
+            connect(element, &SmartListElement::heightMayHaveChanged, this,
+                    [this, id] { remeasure(id); });
             if (m_layout.setMeasuredHeight(i, element->heightAt(width)))
                 minChanged = std::min(minChanged, i);
         }

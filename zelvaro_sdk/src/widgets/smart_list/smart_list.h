@@ -60,6 +60,10 @@ public:
     bool errorReported() const { return m_errorReported; }
     double headerExtent() const;
 
+    // Moves the list's ends (a header or a composer over it changed height).
+    void setPadding(const QMargins &padding);
+    const QMargins &padding() const { return m_options.padding; }
+
     // Retries a failed load (the footer and the error placeholders do this).
     void retry();
     // Lays out and places the rows for the current offset at once.
@@ -75,6 +79,9 @@ private:
     {
         SmartListElement *element = nullptr;
         int index = 0;
+        // The neighbours its view was built with (empty at a group's end).
+        QString newer;
+        QString older;
     };
 
     void onControllerChanged();
@@ -88,6 +95,12 @@ private:
     void placeRows();
     void placeHeaders();
     void dropRow(const QString &id);
+    // Measures a shown row again after its view changed its size.
+    void remeasure(const QString &id);
+    // The ids of an item's neighbours inside its day group.
+    std::pair<QString, QString> neighboursOf(int index) const;
+    // Where an item that moved by a few places now is; -1 when not near.
+    int movedIndex(const QString &id, int oldIndex) const;
     void disposeRow(QWidget *row);
     void scrollBy(double delta);
     double screenY(double axisTop, double extent) const;

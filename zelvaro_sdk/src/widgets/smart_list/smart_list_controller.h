@@ -128,6 +128,7 @@ public:
         m_running.reset();
         m_entries.clear();
         markChangedFrom(0);
+        markAllTouched();
         setState(SmartListState::loading);
         notify();
         QPointer<SmartListController> self(this);
@@ -204,6 +205,7 @@ public:
             change(e.item);
             e = makeEntry(std::move(e.item));
             markChangedFrom(int(i));
+            markTouched(smartListRecordId(e.item));
         }
     }
 
@@ -215,6 +217,8 @@ public:
         for (size_t i = 0; i < m_entries.size(); ++i) {
             if (!test(m_entries[i].item))
                 continue;
+            markTouched(smartListRecordId(m_entries[i].item));
+            markTouched(smartListRecordId(item));
             m_entries[i] = makeEntry(item);
             markChangedFrom(int(i));
             any = true;
@@ -266,6 +270,7 @@ public:
     }
 
     int itemCount() const override { return count(); }
+    bool recordsHeldByValue() const override { return kHeldByValue; }
     QString itemIdAt(int index) const override { return smartListRecordId(at(index)); }
     qint64 dayAt(int index) const override { return m_entries[size_t(index)].day; }
     QWidget *buildItem(int index, int groupFirst, int groupLast) const override

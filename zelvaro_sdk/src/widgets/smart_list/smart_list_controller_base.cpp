@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 namespace zel {
 
 SmartListControllerBase::SmartListControllerBase(SmartListType type, int initOffset,
@@ -31,6 +33,16 @@ QCoro::Task<> SmartListControllerBase::retry()
     notify();
     auto task = loadMore();
     co_await std::move(task);
+}
+
+QSet<QString> SmartListControllerBase::takeTouched()
+{
+    return std::exchange(m_touched, {});
+}
+
+bool SmartListControllerBase::takeKeepsMovedRows()
+{
+    return recordsHeldByValue() && !std::exchange(m_allTouched, false);
 }
 
 int SmartListControllerBase::takeStablePrefix()

@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QDate>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -60,6 +61,14 @@ public:
     virtual QWidget *buildItem(int index, int groupFirst, int groupLast) const = 0;
     // The number of leading items unchanged since the last call; resets the count.
     int takeStablePrefix();
+    // The items whose record was replaced or changed in place since the last
+    // call; resets the set.
+    QSet<QString> takeTouched();
+    // Whether a row of an item that only moved (its record and its neighbours
+    // in the day group unchanged) may stay as it is; resets the answer. False
+    // for records shared and changed behind the list's back, and after a
+    // refresh.
+    bool takeKeepsMovedRows();
 
 Q_SIGNALS:
     // Any change of items, state or failure.
@@ -70,6 +79,10 @@ protected:
     void setState(SmartListState state) { m_state = state; }
     void notify() { Q_EMIT changed(); }
     void markChangedFrom(int index) { m_stablePrefix = std::min(m_stablePrefix, index); }
+    void markTouched(const QString &id) { m_touched.insert(id); }
+    void markAllTouched() { m_allTouched = true; }
+    // Records held by value change only through the controller.
+    virtual bool recordsHeldByValue() const { return false; }
 
     SmartListType m_type;
     SmartListState m_state = SmartListState::loading;
@@ -79,6 +92,8 @@ protected:
     bool m_firstLoad = true;
     quint64 m_generation = 0;
     int m_stablePrefix = 0;
+    QSet<QString> m_touched;
+    bool m_allTouched = false;
     SmartScrollController *m_scroll;
     Clock *m_clock = nullptr;
 };

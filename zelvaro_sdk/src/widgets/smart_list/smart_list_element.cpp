@@ -40,6 +40,13 @@ int SmartListElement::heightAt(int width) const
     return m_child->sizeHint().height();
 }
 
+bool SmartListElement::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        Q_EMIT heightMayHaveChanged();
+    return ZelWidget::event(event);
+}
+
 void SmartListElement::flash()
 {
     cancelTimers();

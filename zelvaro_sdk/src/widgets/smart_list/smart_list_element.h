@@ -27,7 +27,13 @@ public:
     // The height of the slot at a width.
     int heightAt(int width) const;
 
+Q_SIGNALS:
+    // The item's view asked for a new layout (a part that loaded later): its
+    // height at the list's width may be another now.
+    void heightMayHaveChanged();
+
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

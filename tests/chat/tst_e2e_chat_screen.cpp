@@ -1,0 +1,374 @@
+// The chat screen and view against the dev server, offscreen: the header by
+// kind of chat, its actions and what they push, AI console detection, the
+// header's measured height, a frozen chat, the host's quote, the attach button
+// while editing, sending with Enter, a failed delete, and screenshots.
+
+#include "api/rpc/api_config.h"
+#include "chat_e2e.h"
+#include "core/ai/ai_conversations.h"
+#include "core/routing/app_route.h"
+#include "core/routing/app_routes.h"
+#include "core/routing/nav_user_info_e.h"
+#include "core/routing/zel_router.h"
+#include "providers/zel.h"
+#include "screens/chat/chat_header.h"
+#include "screens/chat/chat_quote_holder.h"
+#include "screens/chat/chat_screen.h"
+#include "screens/chat/chat_widget.h"
+#include "screens/chat/composer/composer_button.h"
+#include "screens/chat/composer/tag_field.h"
+#include "screens/chat/placeholders/chat_empty_state.h"
+#include "theme/zel_theme.h"
+#include "theme/zel_theme_context.h"
+#include "widgets/smart_form/event_smart_form_bar.h"
+#include "widgets/smart_list/smart_list.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QStackedWidget>
+
+using namespace zel;
+using namespace zeltest;
+
+namespace {
+const QString kGroup = QStringLiteral("acme-chat-unread"); // Alice, Bruno and a third member
+const QString kFrozen = QStringLiteral("acme-chat-frozen");
+
+void signInAlice(bool aiAgent)
+{
+    ZelState state;
+    state.user = demoUser(1, QStringLiteral("Alice Martin"));
+    auto config = std::make_shared<ApiConfig>();
+    config->aiAgent = aiAgent;
+    state.workspace = ZelSelectedWorkspace::fromWorkspace(kAcc, QStringLiteral("Acme"), config, {});
+    zelNotifier().setStateForTest(state);
+}
+
+ChatScreen *shownChat()
+{
+    QWidget *page = ZelRouter::instance().currentPage();
+    if (!page)
+        return nullptr;
+    if (auto *screen = qobject_cast<ChatScreen *>(page))
+        return screen;
+    return page->findChild<ChatScreen *>();
+}
+} // namespace
+
+class TstE2eChatScreen : public QObject
+{
+    Q_OBJECT
+    ChatServer m_chat;
+    std::unique_ptr<QStackedWidget> m_host;
+    ZelThemeScope *m_theme = nullptr;
+
+    ChatScreen *openChat(const QString &id)
+    {
+        auto actor = m_chat.actor(id);
+        if (!actor)
+            return nullptr;
+        ZelRouter::instance().go(QStringLiteral("/settings"));
+        Routes::chat.push(nullptr, actor);
+        ChatScreen *screen = shownChat();
+        if (screen)
+            QTest::qWaitForWindowExposed(m_host.get());
+        return screen;
+    }
+    int captured(const QString &line) const { return int(m_chat.analytics.count(line)); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_chat.start());
+        signInAlice(true);
+        installAppRoutes();
+        m_host = std::make_unique<QStackedWidget>();
+        m_host->resize(700, 800);
+        m_theme = new ZelThemeScope(m_host.get(), ZelTheme::light());
+        ZelRouter::instance().setHost(m_host.get());
+        m_host->show();
+    }
+    void init()
+    {
+        QVERIFY(m_chat.prepare());
+        signInAlice(true);
+    }
+    void cleanupTestCase()
+    {
+        ZelRouter::instance().resetForTest();
+        m_host.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void theHeaderByKindOfChat_data()
+    {
+        QTest::addColumn<QString>("chat");
+        QTest::addColumn<bool>("oneToOne");
+        QTest::addRow("one-to-one") << kChat << true;
+        QTest::addRow("group") << kGroup << false;
+    }
+    void theHeaderByKindOfChat()
+    {
+        QFETCH(QString, chat);
+        QFETCH(bool, oneToOne);
+        ChatScreen *screen = openChat(chat);
+        QVERIFY(screen);
+        ChatHeader *header = screen->header();
+        QVERIFY(header);
+        QCOMPARE(header->titleLabel()->text(), screen->actor()->title());
+        if (oneToOne) {
+            QVERIFY(header->subtitleLabel()->isHidden());
+            QCOMPARE(header->callButton()->label(), QStringLiteral("Call"));
+        } else {
+            const int n = int(screen->actor()->access.size());
+            QVERIFY(n > 0);
+            QVERIFY(!header->subtitleLabel()->isHidden());
+            QCOMPARE(header->subtitleLabel()->text(), QStringLiteral("%1 members").arg(n));
+            // A change of the actor shows at once, in the same header.
+            ZelActor::Changes rename;
+            rename.title = QStringLiteral("Renamed room");
+            screen->actor()->update(rename);
+            QCOMPARE(screen->header(), header);
+            QCOMPARE(header->titleLabel()->text(), QStringLiteral("Renamed room"));
+            QCOMPARE(header->callButton()->label(), QStringLiteral("Audio meeting"));
+        }
+        QCOMPARE(header->videoButton()->label(), QStringLiteral("Video meeting"));
+        QCOMPARE(header->infoArea()->accessibleName(), QStringLiteral("Chat info"));
+        QCOMPARE(header->callButton()->size(), QSize(44, 44));
+        QVERIFY(!screen->chat()->aiConsole());
+    }
+
+    void membersOfAFiveEntryGroup()
+    {
+        auto actor = std::make_shared<ZelActor>();
+        actor->id = QStringLiteral("local-group");
+        actor->accId = kAcc;
+        actor->data = Json{{"chatType", "group"}};
+        for (int i = 1; i <= 5; ++i) {
+            AccessUser u;
+            u.userId = i;
+            actor->access.append(u);
+        }
+        ChatHeader header(actor, {}, {}, {}, {});
+        QCOMPARE(header.subtitleLabel()->text(), QStringLiteral("5 members"));
+        QCOMPARE(header.callButton()->label(), QStringLiteral("Audio meeting"));
+    }
+
+    void callAndVideoOptions()
+    {
+        ChatScreen *screen = openChat(kChat);
+        QVERIFY(screen);
+        const ZelUser peer = screen->actor()->p2pChatUser();
+        QCOMPARE(peer.id, 2);
+        QTest::mouseClick(screen->header()->callButton(), Qt::LeftButton);
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/meeting"));
+        const auto *call = std::any_cast<CallOptions>(&ZelRouter::instance().stack().last().extra);
+        QVERIFY(call);
+        QCOMPARE(call->actorId, kChat);
+        QCOMPARE(call->workspaceId, kAcc);
+        QVERIFY(call->callId.isEmpty());
+        QVERIFY(call->microphoneOn);
+        QVERIFY(!call->cameraOn);
+        QCOMPARE(call->peerUserId, std::optional<qint64>(peer.id));
+        QCOMPARE(call->peerSaId, std::optional<qint64>(peer.saId));
+        QCOMPARE(ZelRouter::instance().currentQuery().value(QStringLiteral("title")),
+                 screen->actor()->title());
+        ZelRouter::instance().pop();
+        QTest::mouseClick(screen->header()->videoButton(), Qt::LeftButton);
+        const auto *video = std::any_cast<CallOptions>(&ZelRouter::instance().stack().last().extra);
+        QVERIFY(video);
+        QVERIFY(!video->microphoneOn);
+        QVERIFY(!video->cameraOn);
+        QVERIFY(!video->peerUserId);
+        QVERIFY(!video->peerSaId);
+        ZelRouter::instance().pop();
+        QTest::mouseClick(screen->header()->backButton(), Qt::LeftButton);
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/settings"));
+        for (const char *control : {"back", "call", "video"})
+            QVERIFY2(std::any_of(m_chat.analytics.begin(), m_chat.analytics.end(),
+                                 [control](const QString &l) {
+                                     return l.startsWith(QLatin1String("capture ui_control")) &&
+                                            l.contains(QLatin1String(control));
+                                 }),
+                     control);
+    }
+
+    void infoOpensThePeerOrTheChatInformation()
+    {
+        ChatScreen *group = openChat(kGroup);
+        QTest::mouseClick(group->header()->infoArea(), Qt::LeftButton);
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/event/info"));
+        QCOMPARE(ZelRouter::instance().currentQuery().value(QStringLiteral("routeFrom")),
+                 QStringLiteral("chat"));
+        ChatScreen *p2p = openChat(kChat);
+        QTest::mouseClick(p2p->header()->infoArea(), Qt::LeftButton);
+        QTRY_COMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/user"));
+        QVERIFY(std::any_of(m_chat.analytics.begin(), m_chat.analytics.end(), [](const QString &l) {
+            return l.contains(QLatin1String("open_info"));
+        }));
+    }
+
+    void aiConsoleByRefOrList_data()
+    {
+        QTest::addColumn<QString>("ref");
+        QTest::addColumn<bool>("ai");
+        QTest::addRow("console ref") << "ai-console-x" << true;
+        QTest::addRow("capitals") << "AI-CONSOLE-x" << false;
+        QTest::addRow("other") << "p2p-1-2" << false;
+    }
+    void aiConsoleByRefOrList()
+    {
+        QFETCH(QString, ref);
+        QFETCH(bool, ai);
+        ZelActor actor;
+        actor.id = QStringLiteral("not-in-the-list");
+        actor.ref = ref;
+        QCOMPARE(ChatScreen::isAiConsole(actor), ai);
+    }
+
+    void aTallerHeaderMovesTheOldestEnd()
+    {
+        ChatScreen *screen = openChat(kGroup);
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->headerHeight() != ChatScreen::kInitialHeaderHeight);
+        const double measured = screen->headerHeight();
+        QCOMPARE(screen->chat()->topInset(), measured);
+        QCOMPARE(screen->chat()->list()->padding().top(), int(measured) + 8);
+        // Large text: the header grows and the list's oldest end follows.
+        screen->header()->titleLabel()->setMinimumHeight(90);
+        QTRY_VERIFY(screen->headerHeight() > measured);
+        QVERIFY(screen->headerHeight() > ChatScreen::kInitialHeaderHeight);
+        QCOMPARE(screen->chat()->list()->padding().top(), int(screen->headerHeight()) + 8);
+    }
+
+    void aFrozenChatHasNoComposer()
+    {
+        ChatScreen *screen = openChat(kFrozen);
+        QVERIFY(screen);
+        ChatWidget *chat = screen->chat();
+        QVERIFY(!chat->composer());
+        QVERIFY(chat->smartFormBar());
+        QVERIFY(chat->emptyState()->hintLabel()->isHidden());
+        ChatScreen *open = openChat(kGroup);
+        QVERIFY(open->chat()->composer());
+        QVERIFY(!open->chat()->emptyState()->hintLabel()->isHidden());
+    }
+
+    void aQuoteHandedOverLaterArrives()
+    {
+        ChatScreen *screen = openChat(kChat);
+        QVERIFY(screen);
+        QTest::qWait(400); // past the 300 ms hand-over
+        screen->quoteHolder()->setText(QStringLiteral("from the details tab"));
+        ChatWidget *chat = screen->chat();
+        QVERIFY(chat->controller()->composerContext());
+        QCOMPARE(chat->controller()->composerContext()->text,
+                 QStringLiteral("from the details tab"));
+        QCOMPARE(chat->composer()->context()->text, QStringLiteral("from the details tab"));
+        QVERIFY(screen->quoteHolder()->text().isEmpty());
+    }
+
+    void attachIsDisabledWhileEditing()
+    {
+        ChatScreen *screen = openChat(kChat);
+        ChatWidget *chat = screen->chat();
+        QTRY_VERIFY(chat->controller()->list()->count() > 0);
+        const ZelReaction message = chat->controller()->list()->at(0);
+        QVERIFY(chat->composer()->attachButton()->isEnabled());
+        chat->controller()->edit(message);
+        QVERIFY(!chat->composer()->attachButton()->isEnabled());
+        QCOMPARE(chat->composer()->initialText(), message.description);
+        chat->controller()->reply(message);
+        QVERIFY(chat->composer()->attachButton()->isEnabled());
+        chat->controller()->edit(message);
+        QVERIFY(!chat->composer()->attachButton()->isEnabled());
+        chat->controller()->clearContext();
+        QVERIFY(chat->composer()->attachButton()->isEnabled());
+    }
+
+    void enterSendsOneMessage()
+    {
+        ChatScreen *screen = openChat(kChat);
+        ChatWidget *chat = screen->chat();
+        QTRY_VERIFY(chat->controller()->list()->count() > 0);
+        const QString text = QStringLiteral("typed and sent with Enter");
+        chat->composer()->textField()->setFocus();
+        QTest::keyClicks(chat->composer()->textField(), text);
+        QTest::keyClick(chat->composer()->textField(), Qt::Key_Return);
+        // The local copy at once, then one message once the answer and the echo arrived.
+        const auto withText = [&] {
+            int n = 0;
+            for (const ZelReaction &r : chat->controller()->list()->items())
+                n += r.description == text ? 1 : 0;
+            return n;
+        };
+        QCOMPARE(withText(), 1);
+        QTRY_VERIFY(m_chat.paramsOf(QStringLiteral("reaction/create")).size() == 1);
+        const auto delivered = [&] {
+            const QList<ZelReaction> items = chat->controller()->list()->items();
+            return std::any_of(items.begin(), items.end(), [&](const ZelReaction &r) {
+                return r.description == text && r.status == ReactionStatus::sent;
+            });
+        };
+        QTRY_VERIFY(delivered());
+        QTest::qWait(300);
+        QCOMPARE(withText(), 1);
+    }
+
+    void aFailedDeleteShowsAToast()
+    {
+        ChatScreen *screen = openChat(kChat);
+        ChatWidget *chat = screen->chat();
+        QTRY_VERIFY(chat->controller()->list()->count() > 0);
+        QVERIFY(m_chat.fault(Json{
+            {"match", "reaction/delete"}, {"mode", "rpcError"}, {"reason", "busy"}, {"times", 1}}));
+        const ZelReaction first = chat->controller()->list()->at(0);
+        QSignalSpy failed(chat->controller(), &ChatController::deleteFailed);
+        chat->controller()->service()->deleteMsg(first.id);
+        QTRY_COMPARE(failed.size(), 1);
+        const auto toastShown = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                for (QLabel *l : top->findChildren<QLabel *>())
+                    if (l->isVisible() && l->text() == QLatin1String("Something went wrong"))
+                        return true;
+            return false;
+        };
+        QTRY_VERIFY(toastShown());
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        m_theme->setTheme(dark ? ZelTheme::dark() : ZelTheme::light());
+        ChatScreen *screen = openChat(kGroup);
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->chat()->controller()->list()->count() > 0);
+        QTest::qWait(300);
+        ChatHeader *header = screen->header();
+        QTRY_VERIFY(header->isVisible());
+        const QImage shot = m_host->grab().toImage();
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("chat_screen_%1.png").arg(dark ? "dark" : "light"));
+        QVERIFY(shot.save(path));
+        // The page follows the theme: the corner below the header is dark in dark mode.
+        const QColor corner = shot.pixelColor(4, shot.height() / 2);
+        QCOMPARE(corner.lightness() < 128, dark);
+        m_theme->setTheme(ZelTheme::light());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TstE2eChatScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_chat_screen.moc"

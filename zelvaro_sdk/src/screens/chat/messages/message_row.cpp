@@ -1,0 +1,880 @@
+#include "message_row.h"
+
+#include "app_localizations.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
+#include "has_rich_formatting.h"
+#include "message_menu.h"
+#include "quick_action_menu.h"
+#include "utils/detached.h"
+#include "widgets/attachments/attachment_preview.h"
+#include "widgets/attachments/attachments_list.h"
+#include "widgets/images/zel_avatar.h"
+#include "widgets/rich_text/details_content.h"
+#include "widgets/rich_text/open_rich_text_link.h"
+#include "widgets/zel_icon_assets.h"
+#include "zel_localization_scope.h"
+#include "zel_paint.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QGestureEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QTapAndHoldGesture>
+#include <QTimer>
+
+#include <atomic>
+#include <cmath>
+
+namespace zel {
+
+namespace {
+constexpr int kSeparatorHeight = 32;
+constexpr int kGroupSpace = 16;
+constexpr int kInGroupSpace = 4;
+constexpr int kAvatar = 32;
+constexpr int kAvatarGap = 8;
+constexpr int kPadH = 12;
+constexpr int kPadTop = 8;
+constexpr int kPadBottom = 6;
+constexpr int kGap = 4;
+constexpr int kFooterHeight = 16;
+constexpr int kMinBubble = 88;
+constexpr int kMaxBubble = 560;
+constexpr double kBubbleShare = 0.74;
+constexpr int kNickHeight = 20;
+constexpr int kParentHeight = 28;
+constexpr int kChipHeight = 22;
+constexpr int kStar = 20;
+constexpr int kStarGap = 4;
+constexpr int kPillHeight = 24;
+constexpr int kIndicator = 16;
+constexpr int kRetryIcon = 14;
+constexpr int kBubbleRadius = 16;
+constexpr int kTileGap = 4;
+
+std::atomic<quint64> g_geometries{0};
+
+QString readGlyph()
+{
+    return zelIconPath("custom_icons__read_all.svg");
+}
+QString sentGlyph()
+{
+    return zelIconPath("interface__check.svg");
+}
+QString sendingGlyph()
+{
+    return zelIconPath("custom_icons__timer.svg");
+}
+
+int ratingOf(const ZelReaction &reaction)
+{
+    const auto it = reaction.data.find("rating");
+    if (it == reaction.data.end() || !it->is_number())
+        return 0;
+    return int(std::clamp<double>(it->get<double>(), 0, 5));
+}
+
+// The height a child part wants at a width.
+int partHeight(const QWidget *part, int width)
+{
+    const int wanted =
+        part->hasHeightForWidth() ? part->heightForWidth(width) : part->sizeHint().height();
+    return std::clamp(std::max(wanted, part->minimumHeight()), 0, part->maximumHeight());
+}
+
+void paintIcon(QPainter &p, const QString &path, const QRectF &box, const QColor &color)
+{
+    const QImage image =
+        ZelIconAssets::render(path, box.width(), color, p.device()->devicePixelRatioF());
+    if (!image.isNull())
+        p.drawImage(box.topLeft(), image);
+}
+} // namespace
+
+// Where everything of a row stands at one width, in left-to-right coordinates.
+struct MessageRow::Geometry
+{
+    int width = -1;
+    int height = 0;
+    QRect separator, bubble, avatar, nick, parent, grid, chip, text, form, ai, stars, footer, retry,
+        pill;
+    QString nick_;
+    QString parentLine;
+};
+
+MessageRow::MessageRow(ZelReaction reaction, MessageSettings settings, Kind kind, Options options,
+                       QWidget *parent)
+    : ZelWidget(parent)
+    , m_reaction(std::move(reaction))
+    , m_settings(std::move(settings))
+    , m_kind(kind)
+    , m_options(std::move(options))
+{
+    setObjectName(QStringLiteral("MessageRow-") + m_reaction.id);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    switch (m_reaction.type) {
+    case ReactionType::sign:
+        m_chipText = l10n.messageStatusSigned();
+        m_chipPalette = 6;
+        break;
+    case ReactionType::done:
+        m_chipText = l10n.messageStatusDone();
+        m_chipPalette = 3;
+        break;
+    case ReactionType::reject:
+        m_chipText = l10n.messageStatusRejected();
+        m_chipPalette = 5;
+        break;
+    case ReactionType::freeze:
+        m_chipText = l10n.messageStatusFrozen();
+        m_chipPalette = 6;
+        break;
+    default:
+        break;
+    }
+    m_rating = ratingOf(m_reaction);
+    if (m_kind == Kind::comment) {
+        m_parent = MessageParent::of(m_reaction);
+        if (m_options.aiAnswer)
+            m_aiCard = m_options.aiAnswer();
+        if (!m_aiCard && !m_reaction.description.trimmed().isEmpty()) {
+            m_rich = hasRichFormatting(m_reaction.description);
+            if (m_rich)
+                m_richView = new DetailsContent(m_reaction.description.trimmed(), true, this);
+        }
+        if (!m_reaction.attachments.isEmpty())
+            m_grid = new AttachmentsList(m_reaction.attachments, this);
+        if (m_parent) {
+            if (const Attachment *a = m_parent->preview())
+                m_parentPreview = new AttachmentPreview(AttachmentsList::addressOf(*a), a->type,
+                                                        MessageParent::kPreviewSize);
+            if (m_parentPreview) {
+                m_parentPreview->setParent(this);
+                m_parentPreview->setAttribute(Qt::WA_TransparentForMouseEvents);
+            }
+        }
+        if (m_options.smartForm)
+            m_smartForm = m_options.smartForm();
+        if (m_aiCard)
+            m_aiCard->setParent(this);
+        if (m_smartForm)
+            m_smartForm->setParent(this);
+    }
+    if (m_kind != Kind::view && m_settings.showAuthor && m_settings.firstInGroup)
+        m_avatar = new ZelAvatar(m_reaction.user.saId, kAvatar, this);
+    setAccessibleName(authorLabel());
+    grabGesture(Qt::TapAndHoldGesture);
+}
+
+MessageRow::~MessageRow() = default;
+
+quint64 MessageRow::geometriesMade()
+{
+    return g_geometries.load();
+}
+
+bool MessageRow::showsText() const
+{
+    return m_kind == Kind::comment && !m_aiCard && !m_reaction.description.trimmed().isEmpty();
+}
+
+bool MessageRow::showsNick() const
+{
+    return m_kind != Kind::view && m_settings.firstInGroup && m_settings.showAuthor;
+}
+
+ZelColor MessageRow::statusChipColor() const
+{
+    return m_chipPalette ? zel().palette(m_chipPalette).accent : ZelColor();
+}
+
+QString MessageRow::parentLine() const
+{
+    return m_parent ? m_parent->line(ZelL10nContext::l10n(this)) : QString();
+}
+
+QString MessageRow::authorLabel() const
+{
+    return m_settings.isMine ? ZelL10nContext::l10n(this).messageAuthorYou() : m_reaction.user.nick;
+}
+
+QString MessageRow::viewText() const
+{
+    return ZelL10nContext::l10n(this).messageViewed(m_reaction.user.nick);
+}
+
+QString MessageRow::ratingLabel() const
+{
+    return ZelL10nContext::l10n(this).messageRating(QString::number(m_rating));
+}
+
+int MessageRow::filledStars() const
+{
+    int n = 0;
+    for (int k = 1; k <= 5; ++k)
+        if (m_rating > k - 1)
+            ++n;
+    return n;
+}
+
+QRect MessageRow::starRect(int k) const
+{
+    const Geometry &g = geometryFor(width());
+    if (g.stars.isEmpty())
+        return {};
+    const int offset = (k - 1) * (kStar + kStarGap);
+    return visual(QRect(g.stars.left() + offset, g.stars.top(), kStar, kStar));
+}
+
+QString MessageRow::timeText() const
+{
+    return QDateTime::fromSecsSinceEpoch(m_reaction.createdAt)
+        .toLocalTime()
+        .toString(QStringLiteral("HH:mm"));
+}
+
+bool MessageRow::hasRetryChip() const
+{
+    return m_kind != Kind::view && m_reaction.status == ReactionStatus::failed;
+}
+
+QString MessageRow::statusGlyph() const
+{
+    switch (m_reaction.status) {
+    case ReactionStatus::read:
+        return readGlyph();
+    case ReactionStatus::sent:
+        return sentGlyph();
+    case ReactionStatus::sending:
+        return sendingGlyph();
+    default:
+        return {};
+    }
+}
+
+QString MessageRow::statusLabel() const
+{
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    switch (m_reaction.status) {
+    case ReactionStatus::read:
+        return l10n.messageRead();
+    case ReactionStatus::sent:
+        return l10n.messageSent();
+    case ReactionStatus::sending:
+        return l10n.messageSending();
+    case ReactionStatus::failed:
+        return l10n.commonRetry();
+    default:
+        return {};
+    }
+}
+
+void MessageRow::ensureText() const
+{
+    if (m_text || !showsText() || m_rich)
+        return;
+    const ZelColors &c = zel();
+    m_text = std::make_unique<MessageText>(m_reaction.description, ZelLinkStyle{c.primary.accent},
+                                           zelText().bodyLarge.font(), layoutDirection());
+}
+
+const MessageRow::Geometry &MessageRow::geometryFor(int width) const
+{
+    if (m_geometry && m_geometry->width == width)
+        return *m_geometry;
+    ++g_geometries;
+    if (!m_geometry)
+        m_geometry = std::make_unique<Geometry>();
+    Geometry &g = *m_geometry;
+    g = Geometry();
+    g.width = width;
+    const ZelTextTheme &type = zelText();
+    int y = 0;
+    if (m_options.newMessagesAbove) {
+        g.separator = QRect(0, 0, width, kSeparatorHeight);
+        y = kSeparatorHeight;
+    }
+    if (m_kind == Kind::view) {
+        y += kInGroupSpace;
+        const QFontMetrics fm(type.labelMedium.font());
+        const int w = std::min(width, fm.horizontalAdvance(viewText()) + 24);
+        g.pill = QRect((width - w) / 2, y, w, kPillHeight);
+        g.height = y + kPillHeight + kInGroupSpace;
+        return g;
+    }
+    y += m_settings.firstInGroup ? kGroupSpace : kInGroupSpace;
+    const int avatarColumn = m_settings.showAuthor ? kAvatar + kAvatarGap : 0;
+    const int maxBubble =
+        std::max(1, std::min({int(width * kBubbleShare), kMaxBubble, width - avatarColumn}));
+    const int inner = std::max(1, maxBubble - 2 * kPadH);
+
+    // Natural widths and heights of the parts at the widest bubble.
+    int natural = 0;
+    QList<std::pair<QRect *, QSize>> parts; // top to bottom
+    const bool nick = showsNick() && !m_aiCard;
+    int nickWidth = 0, parentWidth = 0, headerHeight = 0;
+    if (nick || m_parent) {
+        const QFontMetrics title(type.titleSmall.font());
+        const int nickCap = m_parent ? int(inner * 0.45) : inner;
+        if (nick)
+            nickWidth = std::min(nickCap, title.horizontalAdvance(m_reaction.user.nick) + 2);
+        if (m_parent) {
+            const QFontMetrics small(type.bodySmall.font());
+            g.parentLine = parentLine();
+            const int fixed =
+                8 + kIndicator + 4 + (m_parentPreview ? MessageParent::kPreviewSize + 4 : 0) + 8;
+            parentWidth = std::min(inner - (nick ? nickWidth + 8 : 0),
+                                   fixed + small.horizontalAdvance(g.parentLine));
+        }
+        headerHeight = m_parent ? kParentHeight : kNickHeight;
+        natural = nickWidth + (nick && m_parent ? 8 : 0) + parentWidth;
+    }
+    QSize grid, chip, text, form, ai, stars;
+    if (m_grid) {
+        const int n = int(m_reaction.attachments.size());
+        const int perRow =
+            std::max(1, (inner + kTileGap) / (AttachmentsList::kTileSize + kTileGap));
+        const int w = std::min(n, perRow) * (AttachmentsList::kTileSize + kTileGap) - kTileGap;
+        grid = QSize(std::min(w, inner), m_grid->heightForWidth(std::min(w, inner)));
+    }
+    if (!m_chipText.isEmpty()) {
+        const QFontMetrics fm(type.labelMedium.font());
+        chip = QSize(fm.horizontalAdvance(m_chipText) + 16, kChipHeight);
+    }
+    if (m_aiCard) {
+        const int h = partHeight(m_aiCard, maxBubble);
+        ai = QSize(maxBubble, h);
+    } else if (m_richView) {
+        text = QSize(inner, m_richView->heightForWidth(inner));
+    } else if (showsText()) {
+        ensureText();
+        m_text->layoutFor(inner);
+        text = QSize(m_text->naturalWidth(), m_text->height());
+    }
+    if (m_smartForm) {
+        const int h = partHeight(m_smartForm, inner);
+        form = QSize(inner, h);
+    }
+    if (m_kind == Kind::rating)
+        stars = QSize(5 * kStar + 4 * kStarGap, kStar);
+    for (const QSize &s : {grid, chip, text, form, stars})
+        natural = std::max(natural, s.width());
+
+    // The footer: time and delivery indicator (or the retry chip).
+    const QFontMetrics small(type.labelSmall.font());
+    int footerWidth = small.horizontalAdvance(timeText());
+    int retryWidth = 0;
+    if (hasRetryChip()) {
+        QFont bold = type.labelSmall.font();
+        bold.setWeight(QFont::DemiBold);
+        retryWidth = kRetryIcon + 4 + QFontMetrics(bold).horizontalAdvance(statusLabel());
+        footerWidth += 6 + retryWidth;
+    } else if (!statusGlyph().isEmpty()) {
+        footerWidth += 4 + kIndicator;
+    }
+    natural = std::max(natural, footerWidth);
+
+    if (m_aiCard) {
+        // The card stands without a bubble, at the message's side.
+        const int x = m_settings.isMine ? width - avatarColumn - maxBubble : avatarColumn;
+        int top = y;
+        auto place = [&](QRect &r, QSize s) {
+            if (s.isEmpty())
+                return;
+            r = QRect(x, top, s.width(), s.height());
+            top += s.height() + kGap;
+        };
+        place(g.grid, grid);
+        place(g.chip, chip);
+        place(g.ai, ai);
+        place(g.form, form);
+        g.bubble = QRect(x, y, maxBubble, std::max(0, top - kGap - y));
+        if (m_avatar)
+            g.avatar = QRect(m_settings.isMine ? width - kAvatar : 0, y, kAvatar, kAvatar);
+        g.height = std::max(top, g.avatar.bottom() + 1);
+        return g;
+    }
+
+    const int bubbleWidth = std::min(maxBubble, std::max(kMinBubble, natural + 2 * kPadH));
+    const int x = m_settings.isMine ? width - avatarColumn - bubbleWidth : avatarColumn;
+    const int left = x + kPadH;
+    const int innerWidth = bubbleWidth - 2 * kPadH;
+    int top = y + kPadTop;
+    if (headerHeight) {
+        // Own messages: the parent block first and the name last.
+        int hx = left;
+        auto header = [&](QRect &r, int w, int h) {
+            r = QRect(hx, top + (headerHeight - h) / 2, w, h);
+            hx += w + 8;
+        };
+        if (m_settings.isMine) {
+            if (m_parent)
+                header(g.parent, parentWidth, kParentHeight);
+            if (nick)
+                header(g.nick, nickWidth, kNickHeight);
+        } else {
+            if (nick)
+                header(g.nick, nickWidth, kNickHeight);
+            if (m_parent)
+                header(g.parent, parentWidth, kParentHeight);
+        }
+        top += headerHeight + kGap;
+    }
+    auto place = [&](QRect &r, QSize s, bool full) {
+        if (s.isEmpty())
+            return;
+        r = QRect(left, top, full ? innerWidth : std::min(s.width(), innerWidth), s.height());
+        top += s.height() + kGap;
+    };
+    place(g.grid, grid, false);
+    place(g.chip, chip, false);
+    place(g.text, text, true);
+    place(g.form, form, true);
+    place(g.stars, stars, false);
+    g.footer = QRect(left, top, innerWidth, kFooterHeight);
+    if (retryWidth)
+        g.retry = QRect(left + innerWidth - retryWidth, top, retryWidth, kFooterHeight);
+    top += kFooterHeight + kPadBottom;
+    g.bubble = QRect(x, y, bubbleWidth, top - y);
+    if (m_avatar)
+        g.avatar = QRect(m_settings.isMine ? width - kAvatar : 0, y, kAvatar, kAvatar);
+    g.height = top + 2;
+    return g;
+}
+
+int MessageRow::heightForWidth(int width) const
+{
+    return geometryFor(width).height;
+}
+
+QSize MessageRow::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 480;
+    return QSize(w, heightForWidth(w));
+}
+
+QRect MessageRow::visual(const QRect &logical) const
+{
+    return QStyle::visualRect(layoutDirection(), rect(), logical);
+}
+
+QPoint MessageRow::logicalPoint(const QPoint &visualPoint) const
+{
+    if (layoutDirection() != Qt::RightToLeft)
+        return visualPoint;
+    return QPoint(width() - 1 - visualPoint.x(), visualPoint.y());
+}
+
+QRect MessageRow::bubbleRect() const
+{
+    return visual(geometryFor(width()).bubble);
+}
+QRect MessageRow::textRect() const
+{
+    return visual(geometryFor(width()).text);
+}
+QRect MessageRow::parentRect() const
+{
+    return visual(geometryFor(width()).parent);
+}
+QRect MessageRow::retryRect() const
+{
+    return visual(geometryFor(width()).retry);
+}
+QRect MessageRow::separatorRect() const
+{
+    return visual(geometryFor(width()).separator);
+}
+
+QPoint MessageRow::linkPoint(int n) const
+{
+    const Geometry &g = geometryFor(width());
+    if (!m_text || n < 0 || n >= m_text->spans().links.size())
+        return {};
+    const QRectF r = m_text->linkRect(m_text->spans().links.at(n).start);
+    const QPoint logical = g.text.topLeft() + r.center().toPoint();
+    return layoutDirection() == Qt::RightToLeft ? QPoint(width() - 1 - logical.x(), logical.y())
+                                                : logical;
+}
+
+void MessageRow::resizeEvent(QResizeEvent *)
+{
+    placeChildren();
+    reportVisibility();
+}
+
+void MessageRow::placeChildren()
+{
+    const Geometry &g = geometryFor(width());
+    if (m_richView)
+        m_richView->setGeometry(visual(g.text));
+    if (m_grid)
+        m_grid->setGeometry(visual(g.grid));
+    if (m_smartForm)
+        m_smartForm->setGeometry(visual(g.form));
+    if (m_aiCard)
+        m_aiCard->setGeometry(visual(g.ai));
+    if (m_avatar)
+        m_avatar->setGeometry(visual(g.avatar));
+    if (m_parentPreview) {
+        const QRect p = g.parent;
+        m_parentPreview->setGeometry(
+            visual(QRect(p.left() + 8 + kIndicator + 4, p.top() + (p.height() - 20) / 2, 20, 20)));
+    }
+    if (m_menu)
+        m_menu->setGeometry(visual(g.bubble));
+}
+
+void MessageRow::applyTheme()
+{
+    m_text.reset();
+    m_geometry.reset();
+    updateGeometry();
+    if (width() > 0)
+        placeChildren();
+    update();
+}
+
+void MessageRow::retranslate()
+{
+    setAccessibleName(authorLabel());
+    m_geometry.reset();
+    if (width() > 0)
+        placeChildren();
+    update();
+}
+
+void MessageRow::paintEvent(QPaintEvent *)
+{
+    const Geometry &g = geometryFor(width());
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_options.newMessagesAbove)
+        paintSeparator(p, g);
+    if (m_kind == Kind::view) {
+        paintPill(p, g);
+        return;
+    }
+    if (!m_aiCard)
+        paintBubble(p, g);
+}
+
+void MessageRow::paintSeparator(QPainter &p, const Geometry &g)
+{
+    const ZelColors &c = zel();
+    const QFont font = zelText().labelMedium.font();
+    const QString label = ZelL10nContext::l10n(this).chatNewMessages();
+    const int textWidth = QFontMetrics(font).horizontalAdvance(label) + 24;
+    const QRect r = g.separator;
+    const int mid = r.center().y();
+    const int side = std::max(0, (r.width() - textWidth) / 2 - 8);
+    p.setPen(QPen(c.divider.q(), 1));
+    p.drawLine(QPointF(r.left() + 8, mid + 0.5), QPointF(r.left() + 8 + side, mid + 0.5));
+    p.drawLine(QPointF(r.right() - 8 - side, mid + 0.5), QPointF(r.right() - 8, mid + 0.5));
+    p.setFont(font);
+    p.setPen(c.textSecondary.q());
+    p.drawText(r, Qt::AlignCenter, label);
+}
+
+void MessageRow::paintPill(QPainter &p, const Geometry &g)
+{
+    const ZelColors &c = zel();
+    const QRect r = visual(g.pill);
+    zelPaintBox(p, r, r.height() / 2.0, c.surfaceMuted);
+    p.setFont(zelText().labelMedium.font());
+    p.setPen(c.textSecondary.q());
+    const QFontMetrics fm(p.font());
+    p.drawText(r, Qt::AlignCenter, fm.elidedText(viewText(), Qt::ElideRight, r.width() - 12));
+}
+
+void MessageRow::paintBubble(QPainter &p, const Geometry &g)
+{
+    const ZelColors &c = zel();
+    const ZelTextTheme &type = zelText();
+    const QRect bubble = visual(g.bubble);
+    zelPaintBox(p, bubble, kBubbleRadius, m_settings.isMine ? c.primaryMuted : c.surfaceMuted);
+    if (!g.nick.isEmpty()) {
+        p.setFont(type.titleSmall.font());
+        p.setPen(c.textStrong.q());
+        const QFontMetrics fm(p.font());
+        p.drawText(visual(g.nick), Qt::AlignVCenter | Qt::AlignLeading,
+                   fm.elidedText(m_reaction.user.nick, Qt::ElideRight, g.nick.width()));
+    }
+    if (!g.parent.isEmpty())
+        paintParent(p, g);
+    if (!g.chip.isEmpty()) {
+        const ZelColor color = statusChipColor();
+        const QRect chip = visual(g.chip);
+        zelPaintBox(p, chip, 6, color.withOpacity(0.08), color.withOpacity(0.40));
+        p.setFont(type.labelMedium.font());
+        p.setPen(color.q());
+        p.drawText(chip, Qt::AlignCenter, m_chipText);
+    }
+    if (m_text && !g.text.isEmpty()) {
+        const QRect t = visual(g.text);
+        p.setFont(type.bodyLarge.font());
+        m_text->paint(p, t.topLeft(), c.textPrimary.q(), c.primary.accent.q());
+    }
+    if (!g.stars.isEmpty())
+        paintStars(p, g);
+    paintFooter(p, g);
+}
+
+void MessageRow::paintParent(QPainter &p, const Geometry &g)
+{
+    const ZelColors &c = zel();
+    const QRect r = visual(g.parent);
+    zelPaintBox(p, r, 8, c.surface.withOpacity(0.6));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRect icon(rtl ? r.right() - 8 - kIndicator + 1 : r.left() + 8,
+                     r.top() + (r.height() - kIndicator) / 2, kIndicator, kIndicator);
+    paintIcon(p, zelIconPath("custom_icons__reply.svg"), icon, c.primary.accent.q());
+    const int lead = 8 + kIndicator + 4 + (m_parentPreview ? MessageParent::kPreviewSize + 4 : 0);
+    const QRect line = visual(QRect(g.parent.left() + lead, g.parent.top(),
+                                    std::max(0, g.parent.width() - lead - 8), g.parent.height()));
+    p.setFont(zelText().bodySmall.font());
+    p.setPen(c.textSecondary.q());
+    const QFontMetrics fm(p.font());
+    p.drawText(line, Qt::AlignVCenter | Qt::AlignLeading,
+               fm.elidedText(g.parentLine, Qt::ElideRight, line.width()));
+}
+
+void MessageRow::paintStars(QPainter &p, const Geometry &g)
+{
+    const ZelColors &c = zel();
+    for (int k = 1; k <= 5; ++k)
+        paintIcon(p, zelIconPath("general__star.svg"), starRect(k),
+                  m_rating > k - 1 ? c.warning.accent.q() : c.textDisabled.q());
+}
+
+void MessageRow::paintFooter(QPainter &p, const Geometry &g)
+{
+    const ZelColors &c = zel();
+    const ZelTextTheme &type = zelText();
+    const QRect footer = visual(g.footer);
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // From the end corner inwards: indicator (or retry chip), then the time.
+    int end = rtl ? footer.left() : footer.right() + 1;
+    auto take = [&](int w) {
+        QRect r = rtl ? QRect(end, footer.top(), w, footer.height())
+                      : QRect(end - w, footer.top(), w, footer.height());
+        end = rtl ? end + w : end - w;
+        return r;
+    };
+    if (hasRetryChip()) {
+        const QRect chip = visual(g.retry);
+        const QColor error = c.error.accent.q();
+        const QRect icon(rtl ? chip.right() - kRetryIcon + 1 : chip.left(),
+                         chip.top() + (chip.height() - kRetryIcon) / 2, kRetryIcon, kRetryIcon);
+        p.setPen(QPen(error, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(icon).adjusted(1, 1, -1, -1));
+        p.drawLine(QPointF(icon.center().x() + 0.5, icon.top() + 4),
+                   QPointF(icon.center().x() + 0.5, icon.top() + 8));
+        p.drawPoint(QPointF(icon.center().x() + 0.5, icon.top() + 10));
+        QFont bold = type.labelSmall.font();
+        bold.setWeight(QFont::DemiBold);
+        p.setFont(bold);
+        const QRect label = rtl ? chip.adjusted(0, 0, -(kRetryIcon + 4), 0)
+                                : chip.adjusted(kRetryIcon + 4, 0, 0, 0);
+        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeading, statusLabel());
+        take(chip.width() + 6);
+    } else if (const QString glyph = statusGlyph(); !glyph.isEmpty()) {
+        const QRect box = take(kIndicator + 4);
+        const QRect icon(rtl ? box.right() - kIndicator + 1 : box.left() + 4, box.top(), kIndicator,
+                         kIndicator);
+        paintIcon(p, glyph, icon,
+                  m_reaction.status == ReactionStatus::read ? c.primary.accent.q()
+                                                            : c.textSecondary.q());
+    }
+    p.setFont(type.labelSmall.font());
+    p.setPen(c.textSecondary.q());
+    const QString time = timeText();
+    const QRect timeBox = take(QFontMetrics(p.font()).horizontalAdvance(time) + 1);
+    p.drawText(timeBox, Qt::AlignVCenter | Qt::AlignTrailing, time);
+}
+
+void MessageRow::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        m_pressPos = event->position().toPoint();
+        event->accept();
+        return;
+    }
+    ZelWidget::mousePressEvent(event);
+}
+
+void MessageRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        ZelWidget::mouseReleaseEvent(event);
+        return;
+    }
+    m_pressed = false;
+    const QPoint at = event->position().toPoint();
+    if ((at - m_pressPos).manhattanLength() > 8)
+        return;
+    event->accept();
+    const Geometry &g = geometryFor(width());
+    const QPoint logical = logicalPoint(at);
+    if (!g.retry.isEmpty() && g.retry.contains(logical)) {
+        if (m_settings.onRetry)
+            m_settings.onRetry();
+        return;
+    }
+    if (!g.parent.isEmpty() && g.parent.contains(logical)) {
+        if (m_parent && m_parent->canJump()) {
+            ZelAnalytics::instance().track(
+                ZelEvents::uiControl(QStringLiteral("chat"), QStringLiteral("jump_to_reply")));
+            if (m_settings.onScrollToMessage)
+                m_settings.onScrollToMessage(m_parent->parent()->id);
+        }
+        return;
+    }
+    if (m_text && !g.text.isEmpty()) {
+        const QRect t = visual(g.text);
+        if (t.contains(at)) {
+            if (const ZelLinkifiedText::Link *link = m_text->linkAt(at - t.topLeft()))
+                openLink(link->element);
+        }
+    }
+}
+
+void MessageRow::openLink(const LinkElement &element)
+{
+    if (m_options.onOpenLink) {
+        m_options.onOpenLink(element);
+        return;
+    }
+    detached(openLinkifiedElement(element), QStringLiteral("message_link"));
+}
+
+void MessageRow::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    if (m_kind == Kind::view)
+        return;
+    openMenu();
+}
+
+MessageMenu *MessageRow::menu() const
+{
+    return m_menu;
+}
+
+void MessageRow::openMenu()
+{
+    // Outside a page there is no overlay to lift the bubble into.
+    if (!qam::QuickActionMenu::maybeOf(this))
+        return;
+    if (m_menu) {
+        m_menu->open();
+        return;
+    }
+    m_menu = new MessageMenu(m_reaction, m_settings, this);
+    m_menu->setGeometry(bubbleRect());
+    m_menu->show();
+    connect(m_menu, &ContextMenu::closed, m_menu, &QObject::deleteLater);
+    // The new anchor joins the page's overlay on the next turn of the loop.
+    QPointer<MessageMenu> menu = m_menu;
+    QTimer::singleShot(0, m_menu, [menu] {
+        QTimer::singleShot(0, menu, [menu] {
+            if (menu)
+                menu->open();
+        });
+    });
+}
+
+bool MessageRow::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Gesture: {
+        auto *gestures = static_cast<QGestureEvent *>(event);
+        if (QGesture *hold = gestures->gesture(Qt::TapAndHoldGesture)) {
+            if (hold->state() == Qt::GestureFinished && m_kind != Kind::view)
+                openMenu();
+            gestures->accept(hold);
+            return true;
+        }
+        break;
+    }
+    case QEvent::ParentChange:
+        if (m_watchedParent)
+            m_watchedParent->removeEventFilter(this);
+        m_watchedParent = parentWidget();
+        if (m_watchedParent && m_options.onVisibility)
+            m_watchedParent->installEventFilter(this);
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+        reportVisibility();
+        break;
+    case QEvent::LayoutRequest:
+        // A part changed its size after loading (the smart-form panel, a
+        // rich text's picture): measure again and tell the list.
+        if (m_geometry && width() > 0) {
+            const int before = m_geometry->height;
+            m_geometry.reset();
+            if (geometryFor(width()).height != before && parentWidget())
+                QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+            placeChildren();
+            update();
+        }
+        break;
+    case QEvent::LayoutDirectionChange:
+        m_text.reset();
+        m_geometry.reset();
+        if (width() > 0)
+            placeChildren();
+        break;
+    default:
+        break;
+    }
+    return ZelWidget::event(event);
+}
+
+bool MessageRow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedParent &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+         event->type() == QEvent::Hide))
+        reportVisibility();
+    return ZelWidget::eventFilter(watched, event);
+}
+
+void MessageRow::reportVisibility()
+{
+    if (!m_options.onVisibility)
+        return;
+    // Reported after the list has placed its rows, never from inside it.
+    QPointer<MessageRow> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self || !self->m_options.onVisibility)
+            return;
+        MessageVisibility v;
+        v.size = self->size();
+        if (self->isVisible() && self->height() > 0) {
+            const QRect shown = self->visibleRegion().boundingRect();
+            v.visibleBounds = shown;
+            v.visibleFraction = double(shown.height()) / self->height();
+        }
+        if (self->m_lastVisibility &&
+            self->m_lastVisibility->visibleFraction == v.visibleFraction &&
+            self->m_lastVisibility->visibleBounds == v.visibleBounds)
+            return;
+        self->m_lastVisibility = v;
+        self->m_options.onVisibility(self->m_reaction, v);
+    });
+}
+
+} // namespace zel
