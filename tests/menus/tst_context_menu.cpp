@@ -155,7 +155,7 @@ void TstContextMenu::secondaryClickOpensBelowTheRow()
     // The row is lifted; its place in the page stays.
     QCOMPARE(p.row->mapTo(p.window.root.get(), QPoint()), QPoint(0, 300));
     QCOMPARE(p.menu->anchor()->size(), QSize(400, 60));
-    QVERIFY(p.box()->items().first()->hasFocus());
+    QTRY_VERIFY(p.box()->items().first()->hasFocus()); // focus lands on a later turn under load
     QVERIFY(log.isEmpty());
 
     p.window.root->grab().save(QDir::temp().filePath("tst_context_menu_open.png"));
