@@ -12,6 +12,7 @@
 #include "core/callkit/room/timed_await.h"
 #include "core/routing/zel_router.h"
 #include "utils/app_toast.h"
+#include "utils/redact.h"
 
 #include <QStackedWidget>
 
@@ -249,6 +250,27 @@ private Q_SLOTS:
         // The next call retires the room without freeing it under its own work.
         QVERIFY(rig.startMeeting());
         QVERIFY(room);
+    }
+
+    // The ring is stored: a known secret in a recorded failure goes in reduced.
+    void ringKeepsNoSecretOfAFailure()
+    {
+        CallKitRig rig;
+        CallOptions options = CallKitRig::chatMeeting();
+        options.callId = QStringLiteral("call-secret-4f8a2c91d7");
+        rememberSecret(options.callId);
+        QVERIFY(rig.startMeeting(options));
+        rig.room()->script(QStringLiteral("disconnect"), FakeRoom::Mode::Fail);
+        Outcome end;
+        auto t = track(rig.kit->endCall(), &end);
+        QTRY_VERIFY(end.done);
+        const QStringList inRing = failuresInRing(rig.diagnostics);
+        forgetSecrets();
+        QCOMPARE(inRing.size(), 1);
+        QVERIFY2(inRing[0].contains(QStringLiteral("\"teardown_stage\":\"disconnect_failed\"")),
+                 qPrintable(inRing[0]));
+        QVERIFY2(!inRing[0].contains(options.callId), qPrintable(inRing[0]));
+        QVERIFY2(inRing[0].contains(QStringLiteral("\"call_id\":\"***\"")), qPrintable(inRing[0]));
     }
 
     void failingDisconnectAndHangingDisposal()

@@ -45,13 +45,20 @@ inline QString startClient(std::unique_ptr<zeldev::DevServerFixture> &server,
     return {};
 }
 
+// The parameters of every call of the method the dev server has recorded.
+inline QList<zeldev::Json> recorded(zeldev::DevServerFixture &server, const QString &method)
+{
+    QList<zeldev::Json> calls;
+    for (const auto &r : server.server().faults().recorded())
+        if (r.method == method)
+            calls.append(r.params);
+    return calls;
+}
+
 // How many calls of the method the dev server has recorded.
 inline int recordedCount(zeldev::DevServerFixture &server, const QString &method)
 {
-    int n = 0;
-    for (const auto &r : server.server().faults().recorded())
-        n += r.method == method ? 1 : 0;
-    return n;
+    return int(recorded(server, method).size());
 }
 
 } // namespace zeltest

@@ -29,6 +29,7 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
+using zeltest::recorded;
 
 namespace {
 constexpr int kStartMs = 90000; // a sanitized build starts slowly
@@ -55,15 +56,6 @@ ChatScreen *shownChat()
     if (auto *screen = qobject_cast<ChatScreen *>(page))
         return screen;
     return page->findChild<ChatScreen *>();
-}
-
-QList<Json> recorded(zeldev::DevServerFixture &server, const QString &method)
-{
-    QList<Json> calls;
-    for (const auto &r : server.server().faults().recorded())
-        if (r.method == method)
-            calls.append(r.params);
-    return calls;
 }
 
 std::optional<ZelReaction> withText(ChatWidget *chat, const QString &text)

@@ -45,6 +45,7 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
+using zeltest::recorded;
 
 namespace {
 
@@ -65,16 +66,6 @@ ActorCardEvent *rowOf(const QString &actorId)
             return row;
     }
     return nullptr;
-}
-
-QList<Json> recorded(zeldev::DevServerFixture &server, const QString &method)
-{
-    QList<Json> calls;
-    for (const auto &r : server.server().faults().recorded()) {
-        if (r.method == method)
-            calls.append(r.params);
-    }
-    return calls;
 }
 
 int indexOfRecorded(zeldev::DevServerFixture &server, const QString &method)

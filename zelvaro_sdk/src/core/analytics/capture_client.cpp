@@ -1,4 +1,5 @@
 #include "core/analytics/capture_client.h"
+#include "core/analytics/zel_event_json.h"
 
 #include "utils/redact.h"
 #include "utils/tls_trust.h"
@@ -22,15 +23,6 @@ public:
 };
 
 namespace {
-
-nlohmann::ordered_json toJson(const ZelEventValue &value)
-{
-    if (const auto *text = std::get_if<QString>(&value))
-        return redactSecrets(*text).toStdString();
-    if (const auto *number = std::get_if<qint64>(&value))
-        return *number;
-    return std::get<bool>(value);
-}
 
 QString newAnonymousId()
 {
@@ -86,7 +78,7 @@ QCoro::Task<> CaptureClient::setup(AnalyticsConfig config)
 
 QCoro::Task<> CaptureClient::registerSuperProperty(QString key, ZelEventValue value)
 {
-    m_superProperties[key.toStdString()] = toJson(value);
+    m_superProperties[key.toStdString()] = zelEventValueJson(value);
     co_return;
 }
 
@@ -94,7 +86,7 @@ QCoro::Task<> CaptureClient::capture(QString event, ZelEventParameters propertie
 {
     auto props = nlohmann::ordered_json::object();
     for (const auto &[key, value] : properties)
-        props[key.toStdString()] = toJson(value);
+        props[key.toStdString()] = zelEventValueJson(value);
     enqueue(event, std::move(props));
     co_return;
 }

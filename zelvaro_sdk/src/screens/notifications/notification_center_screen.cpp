@@ -124,8 +124,9 @@ public:
         return {m.left() + m.right() + qMax(lead, actionsWidth()), full.height()};
     }
 
-    // Chooses one line or two for the current width and texts.
-    void fit()
+    // Chooses one line or two for the current width and texts. After a
+    // change of texts or of what shows, the parent is told of the new hints.
+    void fit(bool hintsChanged = true)
     {
         const QMargins m = m_box->contentsMargins();
         int need = m.left() + m.right() + actionsWidth();
@@ -135,15 +136,17 @@ public:
         if (m_box->direction() != direction) {
             m_box->setDirection(direction);
             m_box->activate(); // place the children now, not a turn later
+            hintsChanged = true;
         }
-        updateGeometry();
+        if (hintsChanged)
+            updateGeometry();
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        fit();
+        fit(false);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "api/api_failure.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/analytics/call/call_telemetry_session.h"
+#include "core/analytics/zel_event_json.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/teardown/join_failure_reason.h"
 #include "core/callkit/engine/teardown/probe_then_disconnect.h"
@@ -13,8 +14,6 @@
 #include "utils/logger.h"
 
 #include <stdexcept>
-#include <type_traits>
-#include <variant>
 
 namespace zel {
 
@@ -179,17 +178,11 @@ void CallKit::recordFailure(const std::exception_ptr &error, const ZelEventParam
 {
     // The error recorder does nothing on this client: the call's diagnostics
     // keep the failure and its keys, so the last call's history shows it.
+    // The ring is stored: texts go in with their secrets reduced.
     nlohmann::ordered_json fields;
-    fields["error"] = errorText(error).toStdString();
+    fields["error"] = redactSecrets(errorText(error)).toStdString();
     for (const auto &[key, value] : keys)
-        std::visit(
-            [&fields, &key](const auto &v) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>)
-                    fields[key.toStdString()] = v.toStdString();
-                else
-                    fields[key.toStdString()] = v;
-            },
-            value);
+        fields[key.toStdString()] = zelEventValueJson(value);
     m_deps.diagnostics->add(QStringLiteral("call_error"), std::move(fields));
     m_deps.recordError(error, keys);
 }
