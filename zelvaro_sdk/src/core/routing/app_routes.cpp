@@ -1,5 +1,6 @@
 #include "core/routing/app_routes.h"
 
+#include "core/callkit/engine/call_kit.h"
 #include "core/routing/app_route.h"
 #include "core/routing/nav_user_info_e.h"
 #include "core/routing/placeholder_page.h"
@@ -12,6 +13,7 @@
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
 #include "screens/init/init_screen.h"
+#include "screens/meeting/meeting_call.h"
 #include "screens/notifications/notification_center_screen.h"
 #include "screens/notifications/notification_settings_screen.h"
 #include "screens/pages/pages_screen.h"
@@ -139,7 +141,13 @@ QList<RouteDef> appRoutes()
          [](const RoutePage &p) -> QWidget * {
              return new UserInfoScreen(passedUser(p.extra), NavUserInfoQ::fromMap(p.query));
          }},
-        withQuery<NavMeetingQ>(Routes::meeting, "MeetingCall", signedIn),
+        {Routes::meeting.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             const NavMeetingQ query = NavMeetingQ::fromMap(p.query);
+             const auto *options = std::any_cast<CallOptions>(&p.extra);
+             return new MeetingCall(options ? *options : CallOptions(), query.title,
+                                    CallKit::instance(), ZelRouter::instance());
+         }},
         {Routes::settings.path(), {}, [](const RoutePage &) { return new SettingsScreen; }},
         {Routes::settingsLanguage.path(),
          {},

@@ -1,0 +1,478 @@
+#include "screens/meeting/meeting_call.h"
+
+#include "app_localizations.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
+#include "core/callkit/engine/call_kit.h"
+#include "core/routing/zel_router.h"
+#include "models/session_user.h"
+#include "screens/meeting/call_placeholders.h"
+#include "screens/meeting/call_resizable_sheet.h"
+#include "screens/meeting/screen_wake_lock.h"
+#include "screens/meeting/stage/call_stage.h"
+#include "screens/meeting/stage/call_stage_header.h"
+#include "screens/meeting/stage/call_stage_scaffold.h"
+#include "screens/meeting/wait_call_user.h"
+#include "utils/detached.h"
+#include "utils/logger.h"
+#include "widgets/kit_choice_segments.h"
+#include "widgets/recording_indicator.h"
+#include "widgets/zel_icon_assets.h"
+#include "widgets/zel_paint.h"
+#include "zel_localization_scope.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zel {
+
+namespace {
+
+Logger &log()
+{
+    return Logger::named(QStringLiteral("MeetingCall"));
+}
+
+// The side panel's box: the surface with the stage's hairline rim.
+class SidePanel : public ZelWidget
+{
+public:
+    SidePanel()
+    {
+        setObjectName(QStringLiteral("meetingSidePanel"));
+        setFixedWidth(MeetingCall::kPanelWidth);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        zelPaintBox(p, QRectF(rect()), 20, zel().surface, CallStage::hairline());
+    }
+};
+
+// The connecting view's spinner: an arc that turns.
+class Spinner : public QWidget
+{
+public:
+    Spinner()
+    {
+        setObjectName(QStringLiteral("callConnectingSpinner"));
+        setFixedSize(36, 36);
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+        timer->start(80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(CallStage::white()), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(rect()).adjusted(3, 3, -3, -3), -m_angle * 16, 270 * 16);
+    }
+
+private:
+    int m_angle = 0;
+};
+
+} // namespace
+
+QString meetingPanelName(MeetingPanel panel)
+{
+    return panel == MeetingPanel::chat ? QStringLiteral("_Panel.chat")
+                                       : QStringLiteral("_Panel.transcript");
+}
+
+MeetingCall::MeetingCall(CallOptions options, std::optional<QString> title, CallKit &kit,
+                         ZelRouter &router, Clock &clock, QWidget *parent)
+    : ZelWidget(parent)
+    , m_options(std::move(options))
+    , m_title(title.value_or(QString()))
+    , m_kit(kit)
+    , m_router(router)
+    , m_clock(clock)
+    , m_navigator(router, clock)
+    , m_wakeLock(std::make_unique<ScreenWakeLock>())
+{
+    setObjectName(QStringLiteral("MeetingCall"));
+    setWindowTitle(m_title);
+    auto *box = new QVBoxLayout(this);
+    box->setContentsMargins(0, 0, 0, 0);
+    connect(&m_kit, &CallKitSeam::changed, this, &MeetingCall::follow);
+    follow();
+    // Two queued steps: the mini window is hidden before the call starts.
+    QPointer<MeetingCall> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        self->m_kit.setIsFullScreen(true);
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->attachOrStart();
+        });
+    });
+}
+
+MeetingCall::~MeetingCall()
+{
+    m_navigator.dispose();
+    if (m_tick)
+        m_clock.cancelTimer(m_tick);
+    if (m_entered)
+        m_wakeLock->release();
+    // The mini window comes back a turn later, once this screen is gone.
+    QPointer<CallKit> kit(&m_kit);
+    QTimer::singleShot(0, &m_kit, [kit] {
+        if (kit)
+            kit->setIsFullScreen(false);
+    });
+}
+
+std::optional<MeetingPanel> MeetingCall::toggled(std::optional<MeetingPanel> shown,
+                                                 MeetingPanel value)
+{
+    if (shown == value)
+        return std::nullopt;
+    return value;
+}
+
+bool MeetingCall::showsCaptions(bool hasTranscript, std::optional<MeetingPanel> shown)
+{
+    return hasTranscript && shown != MeetingPanel::transcript;
+}
+
+bool MeetingCall::showsToasts(bool hasFeed, bool chatPopups, std::optional<MeetingPanel> shown)
+{
+    return hasFeed && chatPopups && shown != MeetingPanel::chat;
+}
+
+bool MeetingCall::wide() const
+{
+    return window()->width() >= kWideWidth;
+}
+
+std::optional<MeetingPanel> MeetingCall::shownPanel() const
+{
+    return wide() ? m_panel : std::nullopt;
+}
+
+bool MeetingCall::inTree() const
+{
+    const QStackedWidget *host = m_router.host();
+    if (!host)
+        return isVisible();
+    for (const QWidget *w = this; w; w = w->parentWidget())
+        if (w->parentWidget() == host)
+            return host->indexOf(const_cast<QWidget *>(w)) >= 0;
+    return false;
+}
+
+void MeetingCall::attachOrStart()
+{
+    if (!inTree())
+        return;
+    QPointer<MeetingCall> self(this);
+    auto handler = [self] {
+        if (self)
+            self->onCallEnded();
+    };
+    if (m_kit.IsActiveCall()) {
+        m_kit.options().onCallEnded = handler;
+    } else {
+        m_options.onCallEnded = handler;
+        detached(
+            [](CallKit *kit, CallOptions options) -> QCoro::Task<> {
+                bool failed = false;
+                try {
+                    co_await kit->startCall(std::move(options));
+                } catch (const std::exception &e) {
+                    failed = true;
+                    log().warning(QStringLiteral("Failed to start call"),
+                                  QString::fromUtf8(e.what()));
+                    ZelAnalytics::instance().recordError(
+                        std::current_exception(),
+                        {{QStringLiteral("call_id"), kit->options().callId}});
+                }
+                if (failed)
+                    co_await kit->endCall(QStringLiteral("start_failed"));
+            }(&m_kit, m_options),
+            QStringLiteral("MeetingCall.startCall"));
+    }
+    m_entered = true;
+    m_wakeLock->acquire();
+    // The proximity lock has no effect on the desktop.
+}
+
+void MeetingCall::onCallEnded()
+{
+    QPointer<MeetingCall> self(this);
+    m_navigator.onCallEnded([self] { return self && self->inTree(); });
+}
+
+std::function<void()> MeetingCall::backAction()
+{
+    if (!m_router.canPop())
+        return {};
+    ZelRouter *router = &m_router;
+    return [router] { router->pop(); };
+}
+
+void MeetingCall::follow()
+{
+    Room *room = m_kit.room();
+    const bool connected = room && room->connectionState() == RoomConnectionState::Connected;
+    if (m_built && connected == m_roomLayout) {
+        if (connected)
+            tick();
+        return;
+    }
+    m_built = true;
+    m_roomLayout = connected;
+    if (connected)
+        buildRoom();
+    else
+        buildConnecting();
+}
+
+void MeetingCall::buildConnecting()
+{
+    if (m_tick)
+        m_clock.cancelTimer(m_tick);
+    m_tick = 0;
+    delete m_sheet;
+    const AppLocalizations &t = ZelL10nContext::l10n(this);
+    m_header = new CallStageHeader(m_title, t.callConnecting(), nullptr, backAction(), {});
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setSpacing(20);
+    column->addStretch(1);
+    column->addWidget(new Spinner, 0, Qt::AlignHCenter);
+    auto *label = zelMakeLabel(t.callConnecting());
+    label->setObjectName(QStringLiteral("callConnectingText"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(CallStage::white().q().name()));
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    m_wait = nullptr;
+    m_side = nullptr;
+    m_segments = nullptr;
+    m_sideContent = nullptr;
+    m_captions = m_toasts = nullptr;
+    delete m_scaffold;
+    m_scaffold = new CallStageScaffold(m_header, body);
+    layout()->addWidget(m_scaffold);
+}
+
+void MeetingCall::buildRoom()
+{
+    const AppLocalizations &t = ZelL10nContext::l10n(this);
+    QPointer<MeetingCall> self(this);
+    QList<QWidget *> actions;
+    actions << new CaptionsToggleButton;
+    auto *transcript = new CallGlassIconButton(
+        zelIconPath("interface__list_bulleted.svg"), t.callLiveTranscript(),
+        [self] {
+            if (self)
+                self->openTranscript(QStringLiteral("sheet"));
+        },
+        QStringLiteral("transcript"));
+    transcript->setObjectName(QStringLiteral("meetingTranscriptButton"));
+    actions << transcript;
+    if (m_kit.chatFeed()) {
+        auto *chat = new CallGlassIconButton(
+            zelIconPath("communication__comment.svg"), t.callChat(),
+            [self] {
+                if (self)
+                    self->openChat(QStringLiteral("sheet"));
+            },
+            QStringLiteral("chat"));
+        chat->setObjectName(QStringLiteral("CallChatButton"));
+        actions << chat;
+    }
+    m_header = new CallStageHeader(m_title, QString(), nullptr, backAction(), actions);
+
+    // The stage column: the outgoing-call wait above the stage, overlays on top.
+    auto *stageArea = new QWidget;
+    auto *stageColumn = new QVBoxLayout(stageArea);
+    stageColumn->setContentsMargins(0, 0, 0, 0);
+    stageColumn->setSpacing(0);
+    m_wait = new WaitCallUser(m_options, m_kit.room(), m_clock);
+    stageColumn->addWidget(m_wait);
+    auto *stage = new CallWidget(m_kit);
+    stageColumn->addWidget(stage, 1);
+    m_captions = new LiveCaptionsOverlay(stageArea);
+    auto *top = new QWidget(stageArea);
+    top->setObjectName(QStringLiteral("meetingTopOverlay"));
+    auto *topColumn = new QVBoxLayout(top);
+    topColumn->setContentsMargins(0, 0, 0, 0);
+    topColumn->addWidget(new ThermalCallNotice);
+    m_toasts = new CallCommentToasts;
+    topColumn->addWidget(m_toasts);
+    top->setGeometry(12, 8, 520, 0);
+
+    auto *body = new QWidget;
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(stageArea, 1);
+    auto *sideWrap = new QWidget;
+    auto *sideBox = new QVBoxLayout(sideWrap);
+    sideBox->setContentsMargins(0, 0, 12, 12);
+    m_side = new SidePanel;
+    auto *sideColumn = new QVBoxLayout(m_side);
+    sideColumn->setContentsMargins(12, 12, 12, 12);
+    m_segments = new KitChoiceSegments(
+        QVariant(),
+        {{QVariant(int(MeetingPanel::transcript)), QString(), t.callLiveTranscript()},
+         {QVariant(int(MeetingPanel::chat)), QString(), t.callChat()}},
+        [self](const QVariant &value) {
+            if (self)
+                self->setPanel(MeetingPanel(value.toInt()));
+        });
+    m_segments->setObjectName(QStringLiteral("meetingPanelSwitch"));
+    sideColumn->addWidget(m_segments);
+    sideBox->addWidget(m_side);
+    row->addWidget(sideWrap);
+    m_side = sideWrap;
+    m_side->setObjectName(QStringLiteral("meetingSidePanelArea"));
+
+    delete m_scaffold;
+    m_scaffold = new CallStageScaffold(m_header, body);
+    layout()->addWidget(m_scaffold);
+    m_wasWide = wide();
+    updatePanel();
+    tick();
+}
+
+void MeetingCall::setPanel(std::optional<MeetingPanel> panel)
+{
+    m_panel = panel;
+    updatePanel();
+}
+
+void MeetingCall::updatePanel()
+{
+    if (!m_roomLayout || !m_side)
+        return;
+    const std::optional<MeetingPanel> shown = shownPanel();
+    m_side->setVisible(shown.has_value());
+    if (m_captions)
+        m_captions->setVisible(showsCaptions(bool(m_kit.transcriptSession()), shown));
+    if (m_toasts)
+        m_toasts->setVisible(showsToasts(bool(m_kit.chatFeed()), true, shown));
+    if (!shown)
+        return;
+    m_segments->setCurrent(QVariant(int(*shown)));
+    const char *wanted = *shown == MeetingPanel::chat ? "CallChatPanel" : "MeetingTranscript";
+    if (m_sideContent && m_sideContent->objectName() == QLatin1String(wanted))
+        return;
+    delete m_sideContent;
+    QPointer<MeetingCall> self(this);
+    if (*shown == MeetingPanel::chat)
+        m_sideContent =
+            new CallChatPanel(m_options.workspaceId, m_options.actorId, m_kit.chatFeed());
+    else
+        m_sideContent = new MeetingTranscript(m_options.workspaceId, m_options.actorId,
+                                              m_kit.room(), SessionUser::currentId().value_or(-1),
+                                              [self] {
+                                                  if (self)
+                                                      self->setPanel(std::nullopt);
+                                              },
+                                              {});
+    auto *panel = m_side->findChild<SidePanel *>();
+    static_cast<QVBoxLayout *>(panel->layout())->addWidget(m_sideContent, 1);
+}
+
+void MeetingCall::openTranscript(const QString &source)
+{
+    if (wide()) {
+        ZelAnalytics::instance().track(ZelEvents::transcriptOpened(QStringLiteral("panel")));
+        setPanel(toggled(m_panel, MeetingPanel::transcript));
+        return;
+    }
+    (void)source;
+    openSheet(new MeetingTranscript(m_options.workspaceId, m_options.actorId, m_kit.room(),
+                                    SessionUser::currentId().value_or(-1), {}, {}));
+}
+
+void MeetingCall::openChat(const QString &source)
+{
+    if (wide()) {
+        ZelAnalytics::instance().track(ZelEvents::callChatOpened(QStringLiteral("panel")));
+        setPanel(toggled(m_panel, MeetingPanel::chat));
+        return;
+    }
+    (void)source;
+    openSheet(new CallChatPanel(m_options.workspaceId, m_options.actorId, m_kit.chatFeed()));
+}
+
+void MeetingCall::openSheet(QWidget *content)
+{
+    delete m_sheet;
+    QPointer<MeetingCall> self(this);
+    m_sheet = new CallResizableSheet(
+        content,
+        [self] {
+            if (self && self->m_sheet)
+                self->m_sheet->deleteLater();
+        },
+        m_clock, this);
+    m_sheet->show();
+    m_sheet->raise();
+}
+
+qint64 MeetingCall::elapsedSeconds() const
+{
+    Room *room = m_kit.room();
+    LocalParticipant *local = room ? room->localParticipant() : nullptr;
+    if (!local || !local->joinedAt().isValid())
+        return 0;
+    return std::max<qint64>(0, local->joinedAt().secsTo(m_clock.now()));
+}
+
+int MeetingCall::headCount() const
+{
+    Room *room = m_kit.room();
+    return room ? int(room->remoteParticipants().size()) + 1 : 1;
+}
+
+void MeetingCall::tick()
+{
+    if (!m_roomLayout || !m_header)
+        return;
+    m_header->setStatus(callStatusLine(elapsedSeconds(), headCount(), ZelL10nContext::l10n(this)));
+    Room *room = m_kit.room();
+    const bool recording = room && room->isRecording();
+    const bool showing = qobject_cast<RecordingIndicator *>(m_header->indicator());
+    if (recording != showing)
+        m_header->setIndicator(recording ? new RecordingIndicator : nullptr);
+    if (m_tick)
+        m_clock.cancelTimer(m_tick);
+    QPointer<MeetingCall> self(this);
+    m_tick = m_clock.startTimer(1000, [self] {
+        if (!self)
+            return;
+        self->m_tick = 0;
+        self->tick();
+    });
+}
+
+void MeetingCall::resizeEvent(QResizeEvent *event)
+{
+    ZelWidget::resizeEvent(event);
+    if (wide() != m_wasWide) {
+        m_wasWide = wide();
+        updatePanel();
+    }
+}
+
+} // namespace zel
