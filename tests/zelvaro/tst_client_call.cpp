@@ -11,6 +11,7 @@
 
 #include "api/http/request_factory.h"
 #include "api/rpc/api_config.h"
+#include "api/rpc/rpc_actor.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/analytics/call/call_telemetry_session.h"
 #include "core/analytics/zel_analytics.h"
@@ -25,6 +26,10 @@
 #include "models/participant_metadata.h"
 #include "providers/zel.h"
 #include "room_hub.h"
+#include "screens/chat/chat_screen.h"
+#include "screens/meeting/meeting_call.h"
+#include "screens/meeting/stage/call_stage_header.h"
+#include "screens/meeting/wait_call_user.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
 #include "stderr_capture.h"
@@ -44,6 +49,7 @@ constexpr int kFlowMs = 30000;
 
 const QString kWorkspace = QStringLiteral("ws-acme");
 const QString kGroupChat = QStringLiteral("acme-group-design");
+const QString kP2pChat = QStringLiteral("acme-p2p-1-2");
 
 struct Done
 {
@@ -345,6 +351,114 @@ private Q_SLOTS:
         QTRY_VERIFY(!mini->isVisible());
         // Chiara sees the client leave.
         QTRY_VERIFY_WITH_TIMEOUT(m_peerRoom->remoteParticipants().isEmpty(), kFlowMs);
+    }
+
+    // The chat's own header opens "/meeting": the connecting view, then the
+    // room layout with the header's status line; back leaves the call running
+    // for the mini window; ending the call pops the screen again.
+    void meetingFromTheChatHeader()
+    {
+        CallKit &kit = CallKit::instance();
+        QVERIFY(!kit.IsActiveCall());
+        ZelRouter &router = ZelRouter::instance();
+        const int depth = int(router.stack().size());
+        std::shared_ptr<ZelActor> chat =
+            QCoro::waitFor(RpcActor().actorGet(kWorkspace, kGroupChat));
+        QVERIFY(chat);
+        Routes::chat.push(nullptr, chat);
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<ChatScreen>(), kFlowMs);
+        auto *video = onTop<ChatScreen>()->findChild<QWidget *>(QStringLiteral("chatVideoButton"));
+        QVERIFY(video);
+        QTest::mouseClick(video, Qt::LeftButton, {},
+                          QPoint(video->width() / 2, video->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<MeetingCall>(), kFlowMs);
+        QPointer<MeetingCall> screen = onTop<MeetingCall>();
+        QCOMPARE(router.screenPath(), QStringLiteral("/meeting"));
+        QVERIFY(!screen->connectedLayout());
+        QCOMPARE(screen->header()->status(), QStringLiteral("Connecting…"));
+        QCOMPARE(screen->header()->titleLabel()->text(), chat->title());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->connectedLayout(), kFlowMs);
+        QVERIFY(kit.IsActiveCall());
+        QCOMPARE(kit.options().actorId, kGroupChat);
+        QVERIFY(kit.IsFullScreen());
+        static const QRegularExpression status(
+            QStringLiteral("^\\d+:\\d\\d · (1 person|\\d+ people)$"));
+        QVERIFY2(status.match(screen->header()->status()).hasMatch(),
+                 qPrintable(screen->header()->status()));
+        // A group meeting rings nobody.
+        QVERIFY(!screen->waitCall()->ringing());
+        // Back: the chat again, the call still running, the mini window shown.
+        QTest::mouseClick(screen->header()->backButton(), Qt::LeftButton);
+        QTRY_VERIFY(onTop<ChatScreen>());
+        QVERIFY(kit.IsActiveCall());
+        auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
+        QTRY_VERIFY(mini->isVisible());
+        // Back on the call (as the mini window does), then ended: the screen pops.
+        const NavMeetingQ query(kit.options().title);
+        Routes::meeting.push(&query, kit.options());
+        QTRY_VERIFY(onTop<MeetingCall>());
+        QTRY_VERIFY(!mini->isVisible());
+        Done end;
+        auto t = run(kit.endCall(), &end);
+        QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!onTop<MeetingCall>(), kFlowMs);
+        QCOMPARE(router.screenPath(), QStringLiteral("/chat"));
+        router.pop();
+        QCOMPARE(int(router.stack().size()), depth);
+    }
+
+    // A one-to-one call from the chat header rings the peer through the
+    // server; the peer joining hides the card; after the connection drops and
+    // comes back, the new wait finds the peer present and places no second call.
+    void outgoingCallRingsOnce()
+    {
+        CallKit &kit = CallKit::instance();
+        ZelRouter &router = ZelRouter::instance();
+        const int depth = int(router.stack().size());
+        const int placedBefore =
+            zeltest::recordedCount(*m_server, QStringLiteral("meet/call/create"));
+        std::shared_ptr<ZelActor> chat = QCoro::waitFor(RpcActor().actorGet(kWorkspace, kP2pChat));
+        QVERIFY(chat && chat->isP2pChat());
+        Routes::chat.push(nullptr, chat);
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<ChatScreen>(), kFlowMs);
+        auto *call = onTop<ChatScreen>()->findChild<QWidget *>(QStringLiteral("chatCallButton"));
+        QTest::mouseClick(call, Qt::LeftButton, {}, QPoint(call->width() / 2, call->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<MeetingCall>(), kFlowMs);
+        QPointer<MeetingCall> screen = onTop<MeetingCall>();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->connectedLayout(), kFlowMs);
+        QVERIFY(screen->waitCall()->ringing());
+        QVERIFY(screen->waitCall()->card()->isVisibleTo(screen));
+        QVERIFY(screen->waitCall()->isVisibleTo(screen));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            zeltest::recordedCount(*m_server, QStringLiteral("meet/call/create")), placedBefore + 1,
+            kFlowMs);
+        const Json placed =
+            zeltest::recorded(*m_server, QStringLiteral("meet/call/create")).constLast();
+        QCOMPARE(placed.value("callTo", qint64(0)), qint64(2));
+        QCOMPARE(placed.value("actorId", std::string()), kP2pChat.toStdString());
+        // The peer answers by joining the room.
+        m_alice->control(QStringLiteral("/_test/room/call"),
+                         Json{{"room", kP2pChat.toStdString()}, {"action", "join"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->waitCall()->ringing(), kFlowMs);
+        QVERIFY(!screen->waitCall()->card());
+        QTRY_COMPARE(screen->headCount(), 2);
+        // The connection drops: the connecting view, then a fresh room layout.
+        const std::string identity = kit.room()->localParticipant()->identity().toStdString();
+        m_alice->control(QStringLiteral("/_test/room/drop"),
+                         Json{{"room", kP2pChat.toStdString()}, {"identity", identity}});
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->connectedLayout(), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->connectedLayout(), kFlowMs);
+        QVERIFY(screen->waitCall());
+        QVERIFY(!screen->waitCall()->ringing());
+        QVERIFY(!screen->waitCall()->placedCall());
+        QCOMPARE(zeltest::recordedCount(*m_server, QStringLiteral("meet/call/create")),
+                 placedBefore + 1);
+        Done end;
+        auto t = run(kit.endCall(), &end);
+        QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!onTop<MeetingCall>(), kFlowMs);
+        router.pop();
+        QCOMPARE(int(router.stack().size()), depth);
     }
 
     // No token minted during the run is in a log line, the stored call

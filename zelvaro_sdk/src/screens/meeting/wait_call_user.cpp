@@ -159,7 +159,9 @@ WaitCallUser::WaitCallUser(CallOptions options, Room *room, Clock &clock, CallCr
             co_await meet.callCreate(std::move(acc), std::move(actor), to);
         };
     start();
-    setVisible(m_ringing);
+    // Empty unless ringing (shown with its parent otherwise).
+    if (!m_ringing)
+        hide();
 }
 
 WaitCallUser::~WaitCallUser()
