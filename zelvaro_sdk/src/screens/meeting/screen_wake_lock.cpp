@@ -1,4 +1,5 @@
 #include "screens/meeting/screen_wake_lock.h"
+#include "screens/meeting/screen_wake_lock_win32.h"
 
 #include "utils/logger.h"
 
@@ -108,11 +109,6 @@ void ScreenWakeLock::unInhibit(quint32 cookie)
     QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
     call << cookie;
     bus.call(call, QDBus::NoBlock);
-}
-
-bool zelSetDisplayRequired(bool)
-{
-    return false;
 }
 #endif
 

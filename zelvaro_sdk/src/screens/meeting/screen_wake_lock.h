@@ -36,7 +36,4 @@ private:
     std::optional<quint32> m_cookie;
 };
 
-// The Win32 side: whether the display must stay on. True when the state was set.
-bool zelSetDisplayRequired(bool required);
-
 } // namespace zel

@@ -1,6 +1,8 @@
 // The display-required state of Windows. No toolkit code: it compiles on its
 // own with MinGW-w64.
 #ifdef _WIN32
+#include "screen_wake_lock_win32.h"
+
 #include <windows.h>
 
 namespace zel {
