@@ -5,6 +5,7 @@
 #include "gallery_attachments.h"
 #include "gallery_home.h"
 #include "gallery_linked_actors.h"
+#include "gallery_meeting.h"
 #include "gallery_menus.h"
 #include "gallery_notifications.h"
 #include "gallery_page_scaffold.h"
@@ -385,7 +386,10 @@ QStringList pageNames()
             QStringLiteral("attachments"),
             QStringLiteral("media_viewer"),
             QStringLiteral("linked_actors"),
-            QStringLiteral("actor_pickers")};
+            QStringLiteral("actor_pickers"),
+            QStringLiteral("meeting_connecting"),
+            QStringLiteral("meeting_room"),
+            QStringLiteral("outgoing_call")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -450,6 +454,12 @@ QWidget *buildPage(const QString &name)
         return attachmentsPage();
     if (name == QLatin1String("media_viewer"))
         return mediaViewerPage();
+    if (name == QLatin1String("meeting_connecting"))
+        return meetingConnectingPage();
+    if (name == QLatin1String("meeting_room"))
+        return meetingRoomPage();
+    if (name == QLatin1String("outgoing_call"))
+        return outgoingCallPage();
     if (name == QLatin1String("linked_actors"))
         return linkedActorsPage();
     if (name == QLatin1String("actor_pickers"))

@@ -16,6 +16,8 @@ namespace zel {
 
 namespace {
 constexpr double kPill = 999; // fully rounded
+// The stage pills draw no shadow: the glass keeps room around itself for one,
+// which would push the header and the buttons off their insets.
 
 // The default indicator: a small muted dot.
 class StatusDot : public QWidget
@@ -77,7 +79,7 @@ CallGlassIconButton::CallGlassIconButton(QString icon, QString tooltip,
                                            if (action)
                                                action();
                                        });
-    auto *glass = new ZelGlass(m_button, kPill, QMargins(), true, true);
+    auto *glass = new ZelGlass(m_button, kPill, QMargins(), true, false);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(glass);
@@ -142,7 +144,7 @@ CallStageHeader::CallStageHeader(QString title, QString status, QWidget *indicat
     row->addLayout(column, 1);
     setIndicator(indicator);
 
-    m_pill = new ZelGlass(content, kPill, pillPadding(bool(m_back)), true, true);
+    m_pill = new ZelGlass(content, kPill, pillPadding(bool(m_back)), true, false);
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);

@@ -102,7 +102,7 @@ CallControlsDock::CallControlsDock(QList<QWidget *> controls, Qt::Orientation di
     box->setContentsMargins(0, 0, 0, 0);
     const int pad = inset(glass, compact);
     if (glass) {
-        box->addWidget(new ZelGlass(content, 999, QMargins(pad, pad, pad, pad), true, true));
+        box->addWidget(new ZelGlass(content, 999, QMargins(pad, pad, pad, pad), true, false));
     } else {
         box->setContentsMargins(pad, pad, pad, pad);
         box->addWidget(content);
