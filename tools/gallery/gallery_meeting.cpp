@@ -30,9 +30,14 @@ QLabel *stageText(const QString &text)
 
 QWidget *stagePage(QWidget *header, QWidget *body, int height)
 {
+    // Framed by the page (in the page's theme): the stage itself is dark in both.
     auto *scaffold = new CallStageScaffold(header, body);
     scaffold->setMinimumHeight(height);
-    return scaffold;
+    auto *frame = new QWidget;
+    auto *box = new QVBoxLayout(frame);
+    box->setContentsMargins(16, 16, 16, 16);
+    box->addWidget(scaffold);
+    return frame;
 }
 
 } // namespace
