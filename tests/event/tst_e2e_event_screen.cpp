@@ -313,8 +313,10 @@ private Q_SLOTS:
         QFETCH(nlohmann::ordered_json, rule);
         QFETCH(QString, toast);
         auto contract = fetch(kContract);
-        // Alice's turn, for this test only.
+        // Alice's turn and nothing signed yet, for this copy only (a cut reply
+        // may still have been carried out by the server).
         contract->executionState = ExecutionState{};
+        contract->reactionsStats.clear();
         QVERIFY(m_server.fault(rule));
         ThemedWindow window(ZelBrightness::light, QSize(640, 800));
         auto *details = window.add(new EventTabDetails(contract, false, {}, {}));
@@ -371,6 +373,7 @@ private Q_SLOTS:
     {
         auto contract = fetch(kContract);
         contract->executionState = ExecutionState{};
+        contract->reactionsStats.clear();
         ThemedWindow window(ZelBrightness::light, QSize(640, 800));
         auto *details = window.add(new EventTabDetails(contract, false, {}, {}));
         window.show();
