@@ -9,6 +9,7 @@
 #include "screens/auth/auth_server_screen.h"
 #include "screens/chat/chat_screen.h"
 #include "screens/event/event_access_denied_screen.h"
+#include "screens/event/event_not_found_screen.h"
 #include "screens/event/event_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/info/event_info_screen.h"

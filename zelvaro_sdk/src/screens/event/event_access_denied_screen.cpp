@@ -169,6 +169,9 @@ EventAccessDeniedScreen::EventAccessDeniedScreen(QString accId, QString actorId,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);
+    // The page's background shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pageOf(t.accessDeniedTitle(), scroll));
@@ -242,37 +245,6 @@ void EventAccessDeniedScreen::applyTheme()
     zelStyleLabel(m_heading, zelText().titleLarge, zel().textPrimary);
     zelStyleLabel(m_body, zelText().bodyMedium, zel().textSecondary);
     zelStyleLabel(m_roleLabel, zelText().labelLarge, zel().textPrimary);
-}
-
-EventNotFoundScreen::EventNotFoundScreen(QString actorId, QWidget *parent)
-    : ZelWidget(parent)
-{
-    setObjectName(QStringLiteral("EventNotFoundScreen"));
-    const AppLocalizations &t = ZelL10nContext::l10n(this);
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 0, 20, 0);
-    column->addStretch(1);
-    m_heading = zelMakeLabel(t.eventNotFoundTitle());
-    m_heading->setAlignment(Qt::AlignCenter);
-    m_heading->setAccessibleDescription(QStringLiteral("heading"));
-    column->addWidget(m_heading);
-    column->addSpacing(8);
-    m_body = zelMakeLabel(t.eventNotFoundBody());
-    m_body->setAlignment(Qt::AlignCenter);
-    column->addWidget(m_body);
-    column->addSpacing(16);
-    column->addWidget(new KitActorIdChip(std::move(actorId)), 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(pageOf(t.eventNotFoundTitle(), content));
-}
-
-void EventNotFoundScreen::applyTheme()
-{
-    zelStyleLabel(m_heading, zelText().titleLarge, zel().textPrimary);
-    zelStyleLabel(m_body, zelText().bodyMedium, zel().textSecondary);
 }
 
 } // namespace zel

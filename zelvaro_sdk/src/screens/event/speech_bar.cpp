@@ -97,18 +97,12 @@ SpeechBar::SpeechBar(DescriptionSpeaker *speaker, QWidget *parent)
     m_speed = new QToolButton;
     m_speed->setObjectName(QStringLiteral("speech-speed"));
     m_speed->setAutoRaise(true);
-    m_speed->setPopupMode(QToolButton::InstantPopup);
-    m_menu = new QMenu(m_speed);
-    for (double s : kSpeeds) {
-        QAction *action = m_menu->addAction(speedText(s));
-        action->setCheckable(true);
-        action->setData(s);
-        connect(action, &QAction::triggered, this, [this, s] {
-            if (m_speaker)
-                detached(m_speaker->setSpeed(s), QStringLiteral("read aloud speed"));
-        });
-    }
-    m_speed->setMenu(m_menu);
+    // The menu is made when first opened: a popup window made early would be
+    // a window of its own before the bar is shown.
+    connect(m_speed, &QToolButton::clicked, this, [this] {
+        QMenu *menu = speedMenu();
+        menu->popup(m_speed->mapToGlobal(QPoint(0, m_speed->height())));
+    });
     controls->addWidget(m_speed);
     controls->addStretch(1);
     const QPointer<SpeechBar> self(this);
@@ -146,6 +140,24 @@ QWidget *SpeechBar::iconButton(const QString &key, const char *icon, std::functi
     return button;
 }
 
+QMenu *SpeechBar::speedMenu()
+{
+    if (m_menu)
+        return m_menu;
+    m_menu = new QMenu(this);
+    for (double s : kSpeeds) {
+        QAction *action = m_menu->addAction(speedText(s));
+        action->setCheckable(true);
+        action->setData(s);
+        action->setChecked(m_speaker && qFuzzyCompare(s, m_speaker->speed()));
+        connect(action, &QAction::triggered, this, [this, s] {
+            if (m_speaker)
+                detached(m_speaker->setSpeed(s), QStringLiteral("read aloud speed"));
+        });
+    }
+    return m_menu;
+}
+
 QWidget *SpeechBar::button(const QString &key) const
 {
     return findChild<QWidget *>(key);
@@ -162,8 +174,10 @@ void SpeechBar::refresh()
     static_cast<ProgressLine *>(m_progress)->value = m_speaker->progress();
     m_progress->update();
     m_speed->setText(speedText(m_speaker->speed()));
-    for (QAction *action : m_menu->actions())
-        action->setChecked(qFuzzyCompare(action->data().toDouble(), m_speaker->speed()));
+    if (m_menu) {
+        for (QAction *action : m_menu->actions())
+            action->setChecked(qFuzzyCompare(action->data().toDouble(), m_speaker->speed()));
+    }
     m_toggleIcon->setAssetPath(
         zelIconPath(m_speaker->isPlaying() ? "media__player_pause.svg" : "media__player_play.svg"));
     retranslate();

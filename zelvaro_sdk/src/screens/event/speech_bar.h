@@ -33,7 +33,8 @@ public:
     QLabel *positionLabel() const { return m_position; }
     QLabel *totalLabel() const { return m_total; }
     QToolButton *speedButton() const { return m_speed; }
-    QMenu *speedMenu() const { return m_menu; }
+    // The speed menu, made on first use.
+    QMenu *speedMenu();
     QWidget *button(const QString &key) const;
 
 protected:
@@ -50,7 +51,7 @@ private:
     QLabel *m_total;
     QWidget *m_progress;
     QToolButton *m_speed;
-    QMenu *m_menu;
+    QMenu *m_menu = nullptr;
     ZelIcon *m_toggleIcon = nullptr;
     QWidget *m_toggle = nullptr;
 };
