@@ -6,13 +6,16 @@
 #include "core/speech/description_speaker.h"
 #include "event_info_panel.h"
 #include "event_status_pills.h"
+#include "fake_tts.h"
 #include "models/zel_actor.h"
 #include "screens/event/event_participants_card.h"
 #include "screens/event/event_reaction_bar.h"
 #include "screens/event/speech_bar.h"
 #include "zel_localization_scope.h"
 
+#include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -230,6 +233,34 @@ private Q_SLOTS:
         QFETCH(double, speed);
         QFETCH(QString, text);
         QCOMPARE(SpeechBar::speedText(speed), text);
+    }
+
+    // The bar follows the speaker: Next on the last sentence hides it; a new
+    // speed while paused changes the figures and does not play.
+    void speechBarFollowsTheSpeaker()
+    {
+        zeltest::FakeTts tts;
+        DescriptionSpeaker speaker;
+        SpeechBar bar(&speaker);
+        QCoro::waitFor(speaker.start(QStringLiteral("Fourteen chars. Fourteen more.")));
+        QVERIFY(QTest::qWaitFor([&] { return tts.spoken.size() == 1; }, 5000));
+        QVERIFY(!bar.isHidden());
+        QCOMPARE(bar.totalLabel()->text(), QStringLiteral("0:02"));
+        QTest::mouseClick(bar.button(QStringLiteral("speech-toggle")), Qt::LeftButton);
+        QVERIFY(!speaker.isPlaying());
+        QAction *twice = bar.speedMenu()->actions().last();
+        QCOMPARE(twice->text(), QStringLiteral("2.0x"));
+        twice->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return bar.speedButton()->text() == "2.0x"; }, 5000));
+        QCOMPARE(bar.totalLabel()->text(), QStringLiteral("0:01"));
+        QVERIFY(!speaker.isPlaying());
+        QCOMPARE(tts.spoken.size(), 1);
+        QTest::mouseClick(bar.button(QStringLiteral("speech-next")), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return speaker.sentenceIndex() == 1; }, 5000));
+        QVERIFY(!bar.isHidden());
+        QTest::mouseClick(bar.button(QStringLiteral("speech-next")), Qt::LeftButton);
+        QVERIFY(!speaker.isActive());
+        QVERIFY(bar.isHidden());
     }
 
     void speechBarHiddenWhileIdle()
