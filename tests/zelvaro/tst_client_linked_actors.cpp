@@ -98,8 +98,12 @@ private Q_SLOTS:
         EventLinkedActors *view = linkedActors();
         QCOMPARE(view->block()->tileFor(QStringLiteral("links-contact-berlin"))->shownTitle(),
                  QStringLiteral("Berlin office"));
-        // Daniel may change the event: he can link more and unlink.
-        QVERIFY(view->block()->addButton() && view->block()->addButton()->isVisible());
+        // Daniel may change the event: he can link more and unlink. The event
+        // screen marks the event viewed meanwhile, which may rebuild the block:
+        // its new buttons show a turn later.
+        QTRY_VERIFY_WITH_TIMEOUT(view->block() && view->block()->addButton() &&
+                                     view->block()->addButton()->isVisible(),
+                                 kFlowMs);
         QVERIFY(view->block()->unlinkButtonFor(QStringLiteral("links-contact-berlin")));
         QVERIFY(recordedCount(*m_server, QStringLiteral("graph/get")) +
                     recordedCount(*m_server, QStringLiteral("GET /api/1.0/graph/")) >

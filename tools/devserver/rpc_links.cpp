@@ -217,8 +217,18 @@ Json requestCreate(CallContext &ctx, const Json &p)
                                   "created_at) VALUES (?, ?, ?, 'request', ?, ?)"),
                    {accId, actorId, ctx.userId, modify ? 1 : 0, nowSeconds()});
     const Json user = userRecord(ctx.store, ctx.userId);
+    // Every editor of the actor may grant the request, so every editor hears of it.
+    QList<qint64> editors;
+    QSqlQuery e =
+        ctx.store.exec(QStringLiteral("SELECT user_id FROM access WHERE actor_id = ? AND "
+                                      "json_extract(privs, '$.modify') = 1 ORDER BY user_id"),
+                       {actorId});
+    while (e.next())
+        editors.append(e.value(0).toLongLong());
+    if (!editors.contains(owner->toLongLong()))
+        editors.append(owner->toLongLong());
     ctx.server.pushToUsers(
-        {owner->toLongLong()},
+        editors,
         Json{{"type", "createRequestAccess"},
              {"payload", {{"model", {{"id", actorId.toStdString()}}}}},
              {"notification",

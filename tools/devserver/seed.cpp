@@ -5,6 +5,7 @@
 #include "rpc_context.h"
 #include "seed_attachments.h"
 #include "seed_chats.h"
+#include "seed_events.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -685,6 +686,9 @@ void seedDemo(DevStore &store, const QString &filesDir)
     // --- Demo files of the attachment list and viewers (their own file) ---
     seedDemoAttachments(store, filesDir);
     // --- end of the demo files ---
+    // --- Events of the event screen (their own file) ---
+    seedEventScreenDemo(store, filesDir, s.now);
+    // --- end of the event screen's events ---
     store.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "floating_draggable_widget.h"
 #include "gallery_actor_row.h"
 #include "gallery_attachments.h"
+#include "gallery_event.h"
 #include "gallery_home.h"
 #include "gallery_linked_actors.h"
 #include "gallery_meeting.h"
@@ -389,7 +390,9 @@ QStringList pageNames()
             QStringLiteral("actor_pickers"),
             QStringLiteral("meeting_connecting"),
             QStringLiteral("meeting_room"),
-            QStringLiteral("outgoing_call")};
+            QStringLiteral("outgoing_call"),
+            QStringLiteral("event_panels"),
+            QStringLiteral("access_denied")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -464,6 +467,10 @@ QWidget *buildPage(const QString &name)
         return linkedActorsPage();
     if (name == QLatin1String("actor_pickers"))
         return actorPickersPage();
+    if (name == QLatin1String("event_panels"))
+        return eventPanelsPage();
+    if (name == QLatin1String("access_denied"))
+        return accessDeniedPage();
     return nullptr;
 }
 

@@ -9,6 +9,9 @@
 #include "screens/attachments/attachments_screen.h"
 #include "screens/auth/auth_server_screen.h"
 #include "screens/chat/chat_screen.h"
+#include "screens/event/event_access_denied_screen.h"
+#include "screens/event/event_not_found_screen.h"
+#include "screens/event/event_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
@@ -22,11 +25,7 @@
 #include "screens/settings/settings_language_screen.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/workspaces/workspaces_screen.h"
-#include "widgets/linked_actors/event_linked_actors.h"
-#include "widgets/linked_actors/stream_picker_widget.h"
-#include "widgets/rich_text/event_description_page.h"
-
-#include <QVBoxLayout>
+#include "utils/access_request.h"
 
 namespace zel {
 
@@ -68,27 +67,20 @@ template <class Q> RouteDef withQuery(const AppRoute &route, const char *screen,
     };
     return def;
 }
-// The event screen's stand-in shows the description of the actor passed along.
 RouteDef eventRoute(Redirect redirect)
 {
-    RouteDef def = withQuery<NavEventQ>(Routes::event, "EventScreen", std::move(redirect));
-    def.build = [](const RoutePage &page) -> QWidget * {
-        (void)NavEventQ::fromMap(page.query);
-        const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&page.extra);
-        QWidget *built = buildEventDescriptionPage(describe(page.query), actor ? *actor : nullptr);
-        // Until the details tab exists, its links and streams sit under the description.
-        const auto &workspace = zelNotifier().state().workspace;
-        auto *layout = qobject_cast<QVBoxLayout *>(built->layout());
-        if (actor && *actor && workspace && layout) {
-            auto *links = new EventLinkedActors(*actor);
-            links->setMaximumWidth(720);
-            layout->insertWidget(layout->count() - 1, links);
-            auto *streams = new AddToStreamButton(*actor, *workspace);
-            layout->insertWidget(layout->count() - 1, streams);
-        }
-        return built;
-    };
-    return def;
+    return RouteDef{Routes::event.path(), std::move(redirect), [](const RoutePage &page) {
+                        const NavEventQ query = NavEventQ::fromMap(page.query);
+                        const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&page.extra);
+                        return new EventScreen(actor ? *actor : nullptr, query.tab);
+                    }};
+}
+// The workspace of an access request: the route's, else the selected one's.
+QString accessAccId(const NavAccActorId &query)
+{
+    const auto &workspace = zelNotifier().state().workspace;
+    return AccessRequest::resolveAccId(
+        query.accId, workspace ? std::optional<QString>(workspace->id) : std::nullopt);
 }
 // The user comes along as NavUserInfoE or as the record itself.
 std::optional<ZelUser> passedUser(const std::any &extra)
@@ -184,8 +176,15 @@ QList<RouteDef> appRoutes()
          [](const RoutePage &) -> QWidget * {
              return new UnifiedSearchScreen(SearchScope::events);
          }},
-        withQuery<NavAccActorId>(Routes::eventAccessDenied, "EventAccessDeniedScreen", signedIn),
-        withQuery<NavAccActorId>(Routes::eventNotFound, "EventNotFoundScreen", signedIn),
+        {Routes::eventAccessDenied.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             const NavAccActorId q = NavAccActorId::fromMap(p.query);
+             return new EventAccessDeniedScreen(accessAccId(q), q.actorId);
+         }},
+        {Routes::eventNotFound.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             return new EventNotFoundScreen(NavAccActorId::fromMap(p.query).actorId);
+         }},
     };
 }
 
