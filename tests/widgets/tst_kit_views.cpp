@@ -28,6 +28,7 @@
 #include "zel_pulse.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -325,6 +326,76 @@ private Q_SLOTS:
             for (int x = 0; x < tinted.width(); ++x)
                 if (qAlpha(tinted.pixel(x, y)) == 255)
                     QCOMPARE(QColor(tinted.pixel(x, y)), QColor(0, 0, 255));
+    }
+
+    // The call and meeting views name these icons; each must reach a vendored
+    // file that draws, so a typo in the table or a missing resource shows here.
+    void callIconsResolve_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("communication__comment_dots")
+            << QStringLiteral("communication__comment_dots.svg");
+        QTest::newRow("custom_icons__camera_off") << QStringLiteral("custom_icons__camera_off.svg");
+        QTest::newRow("custom_icons__hand_raise") << QStringLiteral("custom_icons__hand_raise.svg");
+        QTest::newRow("custom_icons__phone_hang_up")
+            << QStringLiteral("custom_icons__phone_hang_up.svg");
+        QTest::newRow("custom_icons__robot") << QStringLiteral("custom_icons__robot.svg");
+        QTest::newRow("custom_icons__share_screen_stop")
+            << QStringLiteral("custom_icons__share_screen_stop.svg");
+        QTest::newRow("general__react") << QStringLiteral("general__react.svg");
+        QTest::newRow("interface__menu_kebab_vertical_filled")
+            << QStringLiteral("interface__menu_kebab_vertical_filled.svg");
+        QTest::newRow("media__volume_up") << QStringLiteral("media__volume_up.svg");
+        QTest::newRow("material__network_check") << QStringLiteral("material__network_check.svg");
+        QTest::newRow("material__graphic_eq") << QStringLiteral("material__graphic_eq.svg");
+        QTest::newRow("material__videocam_outlined")
+            << QStringLiteral("material__videocam_outlined.svg");
+        QTest::newRow("material__public") << QStringLiteral("material__public.svg");
+        QTest::newRow("material__schedule") << QStringLiteral("material__schedule.svg");
+        QTest::newRow("material__phone_iphone") << QStringLiteral("material__phone_iphone.svg");
+        QTest::newRow("material__tablet_mac") << QStringLiteral("material__tablet_mac.svg");
+        QTest::newRow("material__phone_android") << QStringLiteral("material__phone_android.svg");
+        QTest::newRow("material__tablet_android") << QStringLiteral("material__tablet_android.svg");
+        QTest::newRow("material__laptop_mac") << QStringLiteral("material__laptop_mac.svg");
+        QTest::newRow("material__desktop_windows")
+            << QStringLiteral("material__desktop_windows.svg");
+        QTest::newRow("material__computer") << QStringLiteral("material__computer.svg");
+        QTest::newRow("material__language") << QStringLiteral("material__language.svg");
+        QTest::newRow("material__call") << QStringLiteral("material__call.svg");
+        QTest::newRow("material__auto_awesome") << QStringLiteral("material__auto_awesome.svg");
+        QTest::newRow("material__directions_walk")
+            << QStringLiteral("material__directions_walk.svg");
+        QTest::newRow("material__thermostat") << QStringLiteral("material__thermostat.svg");
+        QTest::newRow("material__info_outline") << QStringLiteral("material__info_outline.svg");
+        QTest::newRow("material__search") << QStringLiteral("material__search.svg");
+        QTest::newRow("material__arrow_downward") << QStringLiteral("material__arrow_downward.svg");
+        QTest::newRow("material__cloud_off") << QStringLiteral("material__cloud_off.svg");
+        QTest::newRow("material__chat_bubble_outline")
+            << QStringLiteral("material__chat_bubble_outline.svg");
+        QTest::newRow("material__speaker_notes_off")
+            << QStringLiteral("material__speaker_notes_off.svg");
+        QTest::newRow("material__content_copy") << QStringLiteral("material__content_copy.svg");
+        QTest::newRow("material__share") << QStringLiteral("material__share.svg");
+        QTest::newRow("material__comment") << QStringLiteral("material__comment.svg");
+        QTest::newRow("material__send") << QStringLiteral("material__send.svg");
+        QTest::newRow("material__attach_file") << QStringLiteral("material__attach_file.svg");
+        QTest::newRow("material__arrow_upward") << QStringLiteral("material__arrow_upward.svg");
+    }
+    void callIconsResolve()
+    {
+        QFETCH(QString, name);
+        QVERIFY(ZelIconAssets::iconNames().contains(name));
+        const QString resource = ZelIconAssets::resourceFor(ZelIconAssets::packagePath(name));
+        QVERIFY(!resource.isEmpty());
+        QVERIFY2(QFile::exists(resource), qPrintable(resource));
+        const QImage image =
+            ZelIconAssets::render(ZelIconAssets::packagePath(name), 24, Qt::red, 1.0);
+        QVERIFY(!image.isNull());
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0;
+        QVERIFY2(painted > 0, qPrintable(name));
     }
 
     void toastFromContext()
