@@ -241,18 +241,23 @@ static void BM_AddOlderPage(benchmark::State &state)
     QApplication::processEvents();
     int next = kMessages;
     double moved = 0;
+    double rowsInView = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QList<ZelReaction> page;
         for (int i = 0; i < 30; ++i, ++next)
             page << makeMessage(next, kNewest - qint64(next) * 150);
+        // The rows in view (not those kept built beyond it) and where they are.
         QHash<QString, QPoint> shown;
-        for (const ZelReaction &r : bench.controller->items().mid(bench.controller->count() - 60))
-            if (SmartListElement *e = bench.list->rowFor(r.id); e && e->isVisible())
+        const QRect view = bench.list->viewport()->rect();
+        for (const ZelReaction &r : bench.controller->items())
+            if (SmartListElement *e = bench.list->rowFor(r.id);
+                e && e->isVisible() && e->geometry().intersects(view))
                 shown.insert(r.id, e->mapTo(bench.root.get(), QPoint()));
         state.ResumeTiming();
         bench.controller->addItems(page); // sorts in, relays out the tail, places the rows
         state.PauseTiming();
+        rowsInView = std::max(rowsInView, double(shown.size()));
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
             if (SmartListElement *e = bench.list->rowFor(it.key()))
                 moved = std::max(
@@ -261,6 +266,7 @@ static void BM_AddOlderPage(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["max_px_moved_in_view"] = moved;
+    state.counters["rows_in_view"] = rowsInView;
 }
 BENCHMARK(BM_AddOlderPage)->Iterations(100)->Unit(benchmark::kMicrosecond);
 

@@ -4,12 +4,14 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "has_rich_formatting.h"
+#include "message_avatar.h"
 #include "message_menu.h"
+#include "message_row_accessible.h"
 #include "quick_action_menu.h"
+#include "status_sending_timer.h"
 #include "utils/detached.h"
 #include "widgets/attachments/attachment_preview.h"
 #include "widgets/attachments/attachments_list.h"
-#include "widgets/images/zel_avatar.h"
 #include "widgets/rich_text/details_content.h"
 #include "widgets/rich_text/open_rich_text_link.h"
 #include "widgets/zel_icon_assets.h"
@@ -18,13 +20,13 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
-#include <QGestureEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
-#include <QTapAndHoldGesture>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <atomic>
 #include <cmath>
@@ -55,6 +57,8 @@ constexpr int kIndicator = 16;
 constexpr int kRetryIcon = 14;
 constexpr int kBubbleRadius = 16;
 constexpr int kTileGap = 4;
+constexpr int kLongPressMs = 500;
+constexpr int kTapSlop = 8;
 
 std::atomic<quint64> g_geometries{0};
 
@@ -66,10 +70,9 @@ QString sentGlyph()
 {
     return zelIconPath("interface__check.svg");
 }
-QString sendingGlyph()
-{
-    return zelIconPath("custom_icons__timer.svg");
-}
+// The sending clock as message views draw it: 12 px, a 1 px stroke.
+constexpr int kClock = 12;
+constexpr double kClockStroke = 1;
 
 int ratingOf(const ZelReaction &reaction)
 {
@@ -115,6 +118,7 @@ MessageRow::MessageRow(ZelReaction reaction, MessageSettings settings, Kind kind
     , m_kind(kind)
     , m_options(std::move(options))
 {
+    installMessageRowAccessibility();
     setObjectName(QStringLiteral("MessageRow-") + m_reaction.id);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -169,12 +173,54 @@ MessageRow::MessageRow(ZelReaction reaction, MessageSettings settings, Kind kind
             m_smartForm->setParent(this);
     }
     if (m_kind != Kind::view && m_settings.showAuthor && m_settings.firstInGroup)
-        m_avatar = new ZelAvatar(m_reaction.user.saId, kAvatar, this);
+        m_avatar = new MessageAvatar(m_reaction.user.saId, kAvatar, this);
     setAccessibleName(authorLabel());
-    grabGesture(Qt::TapAndHoldGesture);
+    if (m_kind != Kind::view && m_reaction.status == ReactionStatus::sending)
+        startSendingClock();
+}
+
+void MessageRow::startSendingClock()
+{
+    // Only the clock's box is repainted while it turns (see paintEvent).
+    m_sendingClock = new QVariantAnimation(this);
+    m_sendingClock->setStartValue(0.0);
+    m_sendingClock->setEndValue(1.0);
+    m_sendingClock->setDuration(StatusSendingTimer::kPeriodMs);
+    m_sendingClock->setLoopCount(-1);
+    connect(m_sendingClock, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const double progress = v.toDouble();
+        if (progress == m_sendingProgress)
+            return;
+        m_sendingProgress = progress;
+        if (isVisible() && width() > 0)
+            update(statusIndicatorRect());
+    });
+    m_sendingClock->start();
+}
+
+bool MessageRow::isSendingClockTurning() const
+{
+    return m_sendingClock && m_sendingClock->state() == QAbstractAnimation::Running;
+}
+
+QRect MessageRow::indicatorRect(const Geometry &g) const
+{
+    if (g.footer.isEmpty() || hasRetryChip() || statusGlyph().isEmpty())
+        return {};
+    return visual(QRect(g.footer.right() + 1 - kIndicator, g.footer.top(), kIndicator, kIndicator));
+}
+
+QRect MessageRow::statusIndicatorRect() const
+{
+    return indicatorRect(geometryFor(width()));
 }
 
 MessageRow::~MessageRow() = default;
+
+QString MessageRow::sendingClockGlyph()
+{
+    return QStringLiteral("sending_clock");
+}
 
 quint64 MessageRow::geometriesMade()
 {
@@ -254,7 +300,7 @@ QString MessageRow::statusGlyph() const
     case ReactionStatus::sent:
         return sentGlyph();
     case ReactionStatus::sending:
-        return sendingGlyph();
+        return sendingClockGlyph();
     default:
         return {};
     }
@@ -522,8 +568,6 @@ void MessageRow::placeChildren()
         m_smartForm->setGeometry(visual(g.form));
     if (m_aiCard)
         m_aiCard->setGeometry(visual(g.ai));
-    if (m_avatar)
-        m_avatar->setGeometry(visual(g.avatar));
     if (m_parentPreview) {
         const QRect p = g.parent;
         m_parentPreview->setGeometry(
@@ -552,19 +596,40 @@ void MessageRow::retranslate()
     update();
 }
 
-void MessageRow::paintEvent(QPaintEvent *)
+void MessageRow::paintEvent(QPaintEvent *event)
 {
     const Geometry &g = geometryFor(width());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (m_sendingClock && !m_aiCard) {
+        // A turn of the clock repaints its box only: the bubble under it and
+        // the clock, nothing else of the row.
+        const QRect clock = indicatorRect(g);
+        if (!clock.isEmpty() && clock.contains(event->rect())) {
+            p.setClipRect(clock);
+            zelPaintBox(p, visual(g.bubble), kBubbleRadius,
+                        m_settings.isMine ? zel().primaryMuted : zel().surfaceMuted);
+            StatusSendingTimer::paintClock(p, QRectF(clock).adjusted(2, 2, -2, -2),
+                                           m_sendingProgress, kClockStroke,
+                                           zel().textSecondary.q());
+            return;
+        }
+    }
     if (m_options.newMessagesAbove)
         paintSeparator(p, g);
     if (m_kind == Kind::view) {
         paintPill(p, g);
         return;
     }
+    if (m_avatar && !g.avatar.isEmpty())
+        m_avatar->paint(p, visual(g.avatar), zel().surfaceMuted.q());
     if (!m_aiCard)
         paintBubble(p, g);
+}
+
+QRect MessageRow::avatarRect() const
+{
+    return visual(geometryFor(width()).avatar);
 }
 
 void MessageRow::paintSeparator(QPainter &p, const Geometry &g)
@@ -688,12 +753,17 @@ void MessageRow::paintFooter(QPainter &p, const Geometry &g)
         p.drawText(label, Qt::AlignVCenter | Qt::AlignLeading, statusLabel());
         take(chip.width() + 6);
     } else if (const QString glyph = statusGlyph(); !glyph.isEmpty()) {
-        const QRect box = take(kIndicator + 4);
-        const QRect icon(rtl ? box.right() - kIndicator + 1 : box.left() + 4, box.top(), kIndicator,
-                         kIndicator);
-        paintIcon(p, glyph, icon,
-                  m_reaction.status == ReactionStatus::read ? c.primary.accent.q()
-                                                            : c.textSecondary.q());
+        take(kIndicator + 4);
+        const QRect icon = indicatorRect(g);
+        if (m_sendingClock) {
+            const int inset = (kIndicator - kClock) / 2;
+            StatusSendingTimer::paintClock(p, QRectF(icon.adjusted(inset, inset, -inset, -inset)),
+                                           m_sendingProgress, kClockStroke, c.textSecondary.q());
+        } else {
+            paintIcon(p, glyph, icon,
+                      m_reaction.status == ReactionStatus::read ? c.primary.accent.q()
+                                                                : c.textSecondary.q());
+        }
     }
     p.setFont(type.labelSmall.font());
     p.setPen(c.textSecondary.q());
@@ -707,37 +777,55 @@ void MessageRow::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
         m_pressPos = event->position().toPoint();
+        if (m_kind != Kind::view)
+            m_hold.start(kLongPressMs, this);
         event->accept();
         return;
     }
     ZelWidget::mousePressEvent(event);
 }
 
+void MessageRow::mouseMoveEvent(QMouseEvent *event)
+{
+    // Moving away is a drag or a scroll, not a long press.
+    if (m_hold.isActive() &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() > kTapSlop)
+        m_hold.stop();
+    ZelWidget::mouseMoveEvent(event);
+}
+
+void MessageRow::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_hold.timerId()) {
+        ZelWidget::timerEvent(event);
+        return;
+    }
+    // A long press opens the menu; its release is no tap.
+    m_hold.stop();
+    m_pressed = false;
+    openMenu();
+}
+
 void MessageRow::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_hold.stop();
     if (event->button() != Qt::LeftButton || !m_pressed) {
         ZelWidget::mouseReleaseEvent(event);
         return;
     }
     m_pressed = false;
     const QPoint at = event->position().toPoint();
-    if ((at - m_pressPos).manhattanLength() > 8)
+    if ((at - m_pressPos).manhattanLength() > kTapSlop)
         return;
     event->accept();
     const Geometry &g = geometryFor(width());
     const QPoint logical = logicalPoint(at);
     if (!g.retry.isEmpty() && g.retry.contains(logical)) {
-        if (m_settings.onRetry)
-            m_settings.onRetry();
+        retry();
         return;
     }
     if (!g.parent.isEmpty() && g.parent.contains(logical)) {
-        if (m_parent && m_parent->canJump()) {
-            ZelAnalytics::instance().track(
-                ZelEvents::uiControl(QStringLiteral("chat"), QStringLiteral("jump_to_reply")));
-            if (m_settings.onScrollToMessage)
-                m_settings.onScrollToMessage(m_parent->parent()->id);
-        }
+        jumpToParent();
         return;
     }
     if (m_text && !g.text.isEmpty()) {
@@ -746,6 +834,80 @@ void MessageRow::mouseReleaseEvent(QMouseEvent *event)
             if (const ZelLinkifiedText::Link *link = m_text->linkAt(at - t.topLeft()))
                 openLink(link->element);
         }
+    }
+}
+
+void MessageRow::retry()
+{
+    if (hasRetryChip() && m_settings.onRetry)
+        m_settings.onRetry();
+}
+
+void MessageRow::jumpToParent()
+{
+    if (!m_parent || !m_parent->canJump())
+        return;
+    ZelAnalytics::instance().track(
+        ZelEvents::uiControl(QStringLiteral("chat"), QStringLiteral("jump_to_reply")));
+    if (m_settings.onScrollToMessage)
+        m_settings.onScrollToMessage(m_parent->parent()->id);
+}
+
+void MessageRow::openLinkAt(int n)
+{
+    ensureText();
+    if (m_text && n >= 0 && n < m_text->spans().links.size())
+        openLink(m_text->spans().links.at(n).element);
+}
+
+QList<MessageRowPart> MessageRow::accessibleParts() const
+{
+    QList<MessageRowPart> parts;
+    if (m_kind == Kind::view || width() <= 0)
+        return parts;
+    const Geometry &g = geometryFor(width());
+    using K = MessageRowPart::Kind;
+    if (!g.parent.isEmpty())
+        parts << MessageRowPart{K::parent, -1, g.parentLine, visual(g.parent),
+                                m_parent && m_parent->canJump()};
+    if (!g.stars.isEmpty())
+        parts << MessageRowPart{K::rating, -1, ratingLabel(), visual(g.stars), false};
+    if (m_text && !g.text.isEmpty()) {
+        const QRect t = visual(g.text);
+        const auto &links = m_text->spans().links;
+        for (int i = 0; i < links.size(); ++i) {
+            const QRect r = m_text->rangeBounds(links[i].start, links[i].length).toAlignedRect();
+            const QString name = m_text->spans().text.mid(links[i].start, links[i].length);
+            parts << MessageRowPart{K::link, i, name, r.translated(t.topLeft()), true};
+        }
+    }
+    if (hasRetryChip())
+        parts << MessageRowPart{K::retry, -1, statusLabel(), visual(g.retry), true};
+    else if (const QRect r = indicatorRect(g); !r.isEmpty())
+        parts << MessageRowPart{K::status, -1, statusLabel(), r, false};
+    return parts;
+}
+
+bool MessageRow::pressPart(MessageRowPart::Kind kind, int link)
+{
+    switch (kind) {
+    case MessageRowPart::Kind::retry:
+        if (!hasRetryChip())
+            return false;
+        retry();
+        return true;
+    case MessageRowPart::Kind::parent:
+        if (!m_parent || !m_parent->canJump())
+            return false;
+        jumpToParent();
+        return true;
+    case MessageRowPart::Kind::link:
+        if (!m_text || link < 0 || link >= m_text->spans().links.size())
+            return false;
+        openLinkAt(link);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -797,16 +959,6 @@ void MessageRow::openMenu()
 bool MessageRow::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Gesture: {
-        auto *gestures = static_cast<QGestureEvent *>(event);
-        if (QGesture *hold = gestures->gesture(Qt::TapAndHoldGesture)) {
-            if (hold->state() == Qt::GestureFinished && m_kind != Kind::view)
-                openMenu();
-            gestures->accept(hold);
-            return true;
-        }
-        break;
-    }
     case QEvent::ParentChange:
         if (m_watchedParent)
             m_watchedParent->removeEventFilter(this);
