@@ -1,6 +1,8 @@
 #include "message_row_accessible.h"
 
 #include "message_row.h"
+#include "message_row_metrics.h"
+#include "message_text.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -190,6 +192,57 @@ QAccessibleInterface *messageRowFactory(const QString &className, QObject *objec
 }
 
 } // namespace
+
+QList<MessageRowPart> MessageRow::accessibleParts() const
+{
+    QList<MessageRowPart> parts;
+    if (m_kind == Kind::view || width() <= 0)
+        return parts;
+    const Geometry &g = geometryFor(width());
+    using K = MessageRowPart::Kind;
+    if (!g.parent.isEmpty())
+        parts << MessageRowPart{K::parent, -1, g.parentLine, visual(g.parent),
+                                m_parent && m_parent->canJump()};
+    if (!g.stars.isEmpty())
+        parts << MessageRowPart{K::rating, -1, ratingLabel(), visual(g.stars), false};
+    if (m_text && !g.text.isEmpty()) {
+        const QRect t = visual(g.text);
+        const auto &links = m_text->spans().links;
+        for (int i = 0; i < links.size(); ++i) {
+            const QRect r = m_text->rangeBounds(links[i].start, links[i].length).toAlignedRect();
+            const QString name = m_text->spans().text.mid(links[i].start, links[i].length);
+            parts << MessageRowPart{K::link, i, name, r.translated(t.topLeft()), true};
+        }
+    }
+    if (hasRetryChip())
+        parts << MessageRowPart{K::retry, -1, statusLabel(), visual(g.retry), true};
+    else if (const QRect r = indicatorRect(g); !r.isEmpty())
+        parts << MessageRowPart{K::status, -1, statusLabel(), r, false};
+    return parts;
+}
+
+bool MessageRow::pressPart(MessageRowPart::Kind kind, int link)
+{
+    switch (kind) {
+    case MessageRowPart::Kind::retry:
+        if (!hasRetryChip())
+            return false;
+        retry();
+        return true;
+    case MessageRowPart::Kind::parent:
+        if (!m_parent || !m_parent->canJump())
+            return false;
+        jumpToParent();
+        return true;
+    case MessageRowPart::Kind::link:
+        if (!m_text || link < 0 || link >= m_text->spans().links.size())
+            return false;
+        openLinkAt(link);
+        return true;
+    default:
+        return false;
+    }
+}
 
 void installMessageRowAccessibility()
 {
