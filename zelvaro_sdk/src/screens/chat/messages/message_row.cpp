@@ -469,7 +469,7 @@ int MessageRow::heightForWidth(int width) const
 
 QSize MessageRow::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 480;
+    const int w = isPlaced() ? width() : m_geometry ? m_geometry->width : 480;
     return QSize(w, heightForWidth(w));
 }
 
@@ -523,6 +523,13 @@ void MessageRow::resizeEvent(QResizeEvent *)
     reportVisibility();
 }
 
+bool MessageRow::isPlaced() const
+{
+    // Before the list gives the row its size, its width is Qt's default
+    // one: laying the row out for it would be wasted work.
+    return testAttribute(Qt::WA_Resized) && width() > 0;
+}
+
 void MessageRow::placeChildren()
 {
     const Geometry &g = geometryFor(width());
@@ -548,7 +555,7 @@ void MessageRow::applyTheme()
     m_text.reset();
     m_geometry.reset();
     updateGeometry();
-    if (width() > 0)
+    if (isPlaced())
         placeChildren();
     update();
 }
@@ -557,7 +564,7 @@ void MessageRow::retranslate()
 {
     setAccessibleName(authorLabel());
     m_geometry.reset();
-    if (width() > 0)
+    if (isPlaced())
         placeChildren();
     update();
 }
@@ -713,7 +720,7 @@ bool MessageRow::event(QEvent *event)
     case QEvent::LayoutRequest:
         // A part changed its size after loading (the smart-form panel, a
         // rich text's picture): measure again and tell the list.
-        if (m_geometry && width() > 0) {
+        if (m_geometry && isPlaced()) {
             const int before = m_geometry->height;
             m_geometry.reset();
             if (geometryFor(width()).height != before && parentWidget())
@@ -725,7 +732,7 @@ bool MessageRow::event(QEvent *event)
     case QEvent::LayoutDirectionChange:
         m_text.reset();
         m_geometry.reset();
-        if (width() > 0)
+        if (isPlaced())
             placeChildren();
         break;
     default:

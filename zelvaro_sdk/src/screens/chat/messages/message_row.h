@@ -188,6 +188,7 @@ private:
     const Geometry &geometryFor(int width) const;
     void ensureText() const;
     void placeChildren();
+    bool isPlaced() const;
     void reportVisibility();
     void openLink(const LinkElement &element);
     QRect visual(const QRect &logical) const;
