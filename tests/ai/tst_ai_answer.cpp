@@ -7,16 +7,19 @@
 #include "screens/chat/ai/ai_answer.h"
 #include "screens/chat/ai/ai_markdown_image.h"
 #include "screens/chat/ai/ai_markdown_text.h"
+#include "theme/zel_theme.h"
 #include "theme/zel_theme_context.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace zel;
 
@@ -373,6 +376,57 @@ private Q_SLOTS:
                      .first()
                      .contains(QStringLiteral("ai_answer")),
                  qPrintable(m_log.join(u'\n')));
+    }
+
+    // Cards in progress, stalled and finished, in light and dark: saved as
+    // PNG (ZEL_TEST_SHOTS names the folder, the temporary one otherwise).
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("light") << false;
+        QTest::addRow("dark") << true;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        QWidget host;
+        host.setObjectName(QStringLiteral("shotHost"));
+        auto *theme = new ZelThemeScope(&host, dark ? ZelTheme::dark() : ZelTheme::light());
+        Q_UNUSED(theme)
+        host.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(24);
+        AiAnswerData progress = answer(true, 3, QStringLiteral("Looking at [b]three[/b] events…"));
+        progress.reply.steps[0].subtitle = QStringLiteral("chat");
+        progress.reply.steps[1].count = 3;
+        auto *running = new AiAnswer(progress);
+        column->addWidget(running);
+        column->addWidget(new AiAnswer(answer(true, 3, {}, AiReplyHealth::stalled)));
+        AiAnswerData done = answer(
+            false, 2,
+            QStringLiteral("Here is what I found.\n[md]\n## Summary\n- One *point*\n- Two "
+                           "`code`\n\n| step | result |\n|---|---|\n| read | done |\n\n"
+                           "```\nmake release\n```\n\n> a quote\n\n"
+                           "![chart](https://images.example.org/c.png)\n[/md]\nAnything else?"),
+            AiReplyHealth::working, AiReplyControl::none);
+        done.onRetry = [] {};
+        auto *finished = new AiAnswer(done);
+        column->addWidget(finished);
+        column->addStretch(1);
+        host.resize(560, 900);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        running->toggleExpanded();
+        finished->rate(1);
+        QTest::qWait(100);
+        const QImage shot = host.grab().toImage();
+        const QString dir = qEnvironmentVariableIsSet("ZEL_TEST_SHOTS")
+                                ? qEnvironmentVariable("ZEL_TEST_SHOTS")
+                                : QDir::tempPath();
+        QVERIFY(shot.save(QDir(dir).filePath(
+            QStringLiteral("ai_answer_cards_%1.png").arg(dark ? "dark" : "light"))));
+        QCOMPARE(shot.pixelColor(4, shot.height() - 4).lightness() < 128, dark);
     }
 };
 

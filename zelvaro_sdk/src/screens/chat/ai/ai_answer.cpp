@@ -51,11 +51,16 @@ void paintMark(QPainter &p, const QRectF &box, bool running, const QColor &color
         aiPaintIcon(p, "interface__check.svg", box, color);
 }
 
-QToolButton *textButton(const QString &name, const QString &text, std::function<void()> onTap)
+QToolButton *textButton(const QString &name, const QString &text, const QColor &color,
+                        std::function<void()> onTap)
 {
     auto *b = new QToolButton;
     b->setObjectName(name);
     b->setText(text);
+    // The theme's colour, not the style's default (unreadable on the dark page).
+    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: "
+                                    "transparent; padding: 4px 8px; }")
+                         .arg(color.name(QColor::HexArgb)));
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     QObject::connect(b, &QToolButton::clicked, b, [onTap] {
@@ -399,10 +404,13 @@ void AiAnswer::rebuild()
             stopping->setObjectName(QStringLiteral("aiStoppingLabel"));
             stopping->setTextFormat(Qt::PlainText);
             stopping->setFont(zelText().labelMedium.font());
+            QPalette muted = stopping->palette();
+            muted.setColor(QPalette::WindowText, c.textSecondary.q());
+            stopping->setPalette(muted);
             row->addWidget(stopping);
         } else {
-            row->addWidget(
-                textButton(QStringLiteral("aiStopButton"), l10n.aiStop(), m_data.onStop));
+            row->addWidget(textButton(QStringLiteral("aiStopButton"), l10n.aiStop(),
+                                      c.primary.accent.q(), m_data.onStop));
         }
     }
     col->addWidget(header);
@@ -445,9 +453,12 @@ void AiAnswer::rebuild()
         text->setTextFormat(Qt::PlainText);
         text->setWordWrap(true);
         text->setFont(zelText().bodySmall.font());
+        QPalette notePalette = text->palette();
+        notePalette.setColor(QPalette::WindowText, c.textSecondary.q());
+        text->setPalette(notePalette);
         line->addWidget(text, 1);
-        line->addWidget(
-            textButton(QStringLiteral("aiRefreshButton"), l10n.aiRefresh(), m_data.onRefresh));
+        line->addWidget(textButton(QStringLiteral("aiRefreshButton"), l10n.aiRefresh(),
+                                   c.primary.accent.q(), m_data.onRefresh));
         col->addWidget(notice);
     }
 

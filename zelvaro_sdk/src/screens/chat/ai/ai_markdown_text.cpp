@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 
 namespace zel {
 
@@ -29,6 +30,7 @@ constexpr double kCodeRadius = 8;
 constexpr int kCodePadding = 8;
 constexpr int kQuoteBar = 3;
 constexpr QChar kBlankAlt(0x200B);
+std::atomic<quint64> g_layouts{0};
 
 bool isCodeBlock(const QTextBlockFormat &f)
 {
@@ -248,6 +250,14 @@ void AiMarkdownBlock::layoutFor(int width) const
         return;
     m_width = width;
     m_document->setTextWidth(std::max(1, width));
+    // setTextWidth lays out lazily: the size asks for the layout now.
+    m_document->size();
+    ++g_layouts;
+}
+
+quint64 AiMarkdownBlock::layoutsMade()
+{
+    return g_layouts.load();
 }
 
 int AiMarkdownBlock::heightForWidth(int width) const

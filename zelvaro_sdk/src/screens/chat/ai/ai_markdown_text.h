@@ -71,6 +71,8 @@ public:
     QSize sizeHint() const override;
     // The link address at a point of the block, or empty.
     QString anchorAt(const QPoint &point) const;
+    // How many times any block laid its document out (benchmarks count them).
+    static quint64 layoutsMade();
 
 protected:
     void applyTheme() override;
