@@ -9,6 +9,7 @@
 #include "engine_window.h"
 #include "in_process_client.h"
 
+#include "api/rpc/api_config.h"
 #include "core/ai/ai_conversations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/routing/zel_router.h"
@@ -222,11 +223,12 @@ private Q_SLOTS:
                 .match(QString::fromStdString(params.value("ref", std::string())))
                 .hasMatch());
         QStringList keys;
-        for (const auto &[k, v] : params.value("data", Json::object()).items())
+        const Json data = params.value("data", Json::object());
+        for (const auto &[k, v] : data.items())
             keys << QString::fromStdString(k);
         QCOMPARE(keys, (QStringList{QStringLiteral("startDate"), QStringLiteral("endDate"),
                                     QStringLiteral("chatType"), QStringLiteral("aiConsole")}));
-        QCOMPARE(params["data"]["aiConsole"], Json(true));
+        QVERIFY(params["data"]["aiConsole"] == Json(true));
         QCOMPARE(params.value("title", std::string()), std::string("What's on my plate today?"));
         QVERIFY(m_analytics.contains(QStringLiteral("capture ai_conversation_opened how=starter")));
 

@@ -217,7 +217,10 @@ QCoro::Task<QString> AiConsoleScreen::create(QString title)
     auto task =
         zelNotifier().commands().createNewEvent(std::move(data), QString(), {}, {}, title, ref);
     const std::shared_ptr<ZelActor> actor = co_await std::move(task);
-    co_return actor->id;
+    // A copy: QCoro 0.8's co_return of an lvalue moves from it, and the actor
+    // is the shared record of this id.
+    QString id = actor->id;
+    co_return id;
 }
 
 QCoro::Task<> AiConsoleScreen::open(QString id)
