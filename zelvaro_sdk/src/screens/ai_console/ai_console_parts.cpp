@@ -6,6 +6,7 @@
 #include "zel_paint.h"
 
 #include <QKeyEvent>
+#include <cmath>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -242,11 +243,15 @@ void AiPromptBar::textChanged()
 
 void AiPromptBar::fitHeight()
 {
-    // One to five lines, then the field scrolls.
+    // One to five lines, then the field scrolls. The plain-text layout
+    // measures its document in lines.
     const QFontMetrics fm(m_field->font());
-    const int lines = std::clamp(int(m_field->document()->size().height()), 1, 5);
-    m_field->setFixedHeight(lines * fm.lineSpacing() +
-                            2 * int(m_field->document()->documentMargin()) + 2);
+    const int wanted = int(m_field->document()->size().height());
+    const int lines = std::clamp(wanted, 1, 5);
+    m_field->setVerticalScrollBarPolicy(wanted > 5 ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+    const int margin = int(std::ceil(m_field->document()->documentMargin()));
+    m_field->setFixedHeight(lines * fm.lineSpacing() + 2 * margin + 8);
 }
 
 void AiPromptBar::clear()
