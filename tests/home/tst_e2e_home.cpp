@@ -400,7 +400,7 @@ private Q_SLOTS:
                                  {"actorId", id.toStdString()},
                                  {"title", "Fresh group chat"}});
             QTRY_COMPARE_WITH_TIMEOUT(view->controller()->at(0)->id, id, 10000);
-            QCOMPARE(view->controller()->count(), 21);
+            QCOMPARE(view->controller()->count(), 23);
             QCOMPARE(view->controller()->at(0)->title(), QStringLiteral("Fresh group chat"));
         }
         ws.close();
