@@ -129,7 +129,8 @@ private Q_SLOTS:
         QTest::addColumn<SmartListType>("type");
         QTest::addColumn<int>("held"); // what the demo user holds of the list
         QTest::newRow("events") << SmartListType::events << 0;
-        QTest::newRow("chats") << SmartListType::chats << 20;
+        // 20 chats and the 2 conversations of the AI console.
+        QTest::newRow("chats") << SmartListType::chats << 22;
     }
     void listsLoadPageByPage()
     {
@@ -386,7 +387,7 @@ private Q_SLOTS:
             auto *view = new EventsList(hometest::workspace("ws-acme", "Acme Studio", 1000),
                                         nullptr, SmartListType::chats);
             QVERIFY(hometest::showIn(window, view, {420, 800}));
-            QTRY_COMPARE_WITH_TIMEOUT(view->controller()->count(), 20, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(view->controller()->count(), 22, 15000);
             QTRY_COMPARE(m_events->actorsController(), view->realtime());
             const Json created = rpc("actor/create", {{"accId", "ws-acme"},
                                                       {"formId", 1001},
@@ -399,7 +400,7 @@ private Q_SLOTS:
                                  {"actorId", id.toStdString()},
                                  {"title", "Fresh group chat"}});
             QTRY_COMPARE_WITH_TIMEOUT(view->controller()->at(0)->id, id, 10000);
-            QCOMPARE(view->controller()->count(), 21);
+            QCOMPARE(view->controller()->count(), 23);
             QCOMPARE(view->controller()->at(0)->title(), QStringLiteral("Fresh group chat"));
         }
         ws.close();

@@ -26,16 +26,30 @@ const ScriptStep kSteps[] = {
 };
 constexpr int kTicks = 2 * int(std::size(kSteps)); // the tick after these finishes the turn
 
+// The answer shows what an answer may hold: a table, code, an image on the
+// server itself and one elsewhere (never fetched), raw HTML (shown as text), a
+// local file link (refused) and a link relative to the server.
 const char *const kAnswer = "Here is what I found.\n"
                             "[md]\n"
                             "## Summary\n"
                             "- The thread was read.\n"
-                            "- Related events were checked.\n"
+                            "- Related events were checked, see [settings](/settings).\n"
                             "\n"
                             "| step | result |\n"
                             "|---|---|\n"
                             "| read | done |\n"
-                            "[/md]";
+                            "| search | 2 events |\n"
+                            "\n"
+                            "```\n"
+                            "zelvaro --workspace ws-acme\n"
+                            "```\n"
+                            "\n"
+                            "> Inline `code`, <b>raw html</b> and [a file](file:///etc/passwd).\n"
+                            "\n"
+                            "![avatar](/api/1.0/avatars/global/0/52x52) "
+                            "![chart](https://images.example.org/chart.png)\n"
+                            "[/md]\n"
+                            "Anything else?";
 } // namespace
 
 AiAnswers::AiAnswers(DevServer *server)

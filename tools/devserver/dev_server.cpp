@@ -463,6 +463,7 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
         m_faults.reset();
         m_rooms->reset();
         m_ai->setStalled(false);
+        m_aiAgent = true;
         m_store.exec(QStringLiteral("DELETE FROM analytics"));
         return HttpResponse::json(200, Json{{"ok", true}});
     }
@@ -508,6 +509,14 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
             return HttpResponse::json(400, Json{{"message", "stall must be a boolean"}});
         m_ai->setStalled(stall.get<bool>());
         return HttpResponse::json(200, Json{{"ok", true}, {"running", m_ai->runningCount()}});
+    }
+    if (path == QLatin1String("/_test/ai/agent") && request.method == "POST") {
+        // The workspaces' "aiAgent" feature flag in "config/get".
+        const Json on = body.value("aiAgent", Json(true));
+        if (!on.is_boolean())
+            return HttpResponse::json(400, Json{{"message", "aiAgent must be a boolean"}});
+        m_aiAgent = on.get<bool>();
+        return HttpResponse::json(200, Json{{"ok", true}});
     }
     if (path == QLatin1String("/_test/ws/clients"))
         return HttpResponse::json(200, Json{{"list", m_realtime->clients()}});

@@ -49,6 +49,9 @@ public:
     RealtimeHub &realtime() { return *m_realtime; }
     RoomHub &rooms() { return *m_rooms; }
     AiAnswers &aiAnswers() { return *m_ai; }
+    // The "aiAgent" feature flag that "config/get" answers (a test may turn it off).
+    bool aiAgent() const { return m_aiAgent; }
+    void setAiAgent(bool on) { m_aiAgent = on; }
     QString filesDir() const;
 
     // Pushes a realtime frame to every socket of the given users.
@@ -93,6 +96,7 @@ private:
     QString m_caPath;
     // With test control, the sign-in page can pick this user without a click.
     qint64 m_autoSignInUser = 0;
+    bool m_aiAgent = true;
 };
 
 } // namespace zeldev

@@ -42,7 +42,8 @@ int main(int argc, char **argv)
         QStringLiteral("test-control"),
         QStringLiteral(
             "Enable the test control endpoints under /_test/ (faults, recorded "
-            "requests, socket drops and pushes, analytics read-back) and the room "
+            "requests, socket drops and pushes, analytics read-back, ai/stall, ai/agent "
+            "to turn the workspaces' AI flag off) and the room "
             "controls under /_test/room/: participant, participant/remove, speaking, "
             "quality, recording, text, token, fault (join, setAttributes, setMetadata, "
             "rpc, leave, transportState: hang or fail; resume: refuse), drop, "

@@ -145,7 +145,7 @@ Json configGet(CallContext &ctx, const Json &)
          QString(ctx.site + QStringLiteral("/api/1.0/avatars/global/0/52x52")).toStdString()},
         {"supportEmail", "support@zelvaro.test"},
         {"widgetAiConsoleRef", "ai-console"},
-        {"featureFlags", {{"aiAgent", true}}},
+        {"featureFlags", {{"aiAgent", ctx.server.aiAgent()}}},
         {"realtimeApi", realtime.toStdString()},
         {"maxFileSize", 26214400},
         {"livekitUrl", QString(realtime + QStringLiteral("/rtc")).toStdString()},
@@ -221,19 +221,18 @@ Json meetToken(CallContext &ctx, const Json &params)
     // The identity tells the user's devices apart; the name, kind and the two
     // bound attributes come from the server and the participant cannot change them.
     const Json user = userRecord(ctx.store, ctx.userId);
-    const QString device = ctx.sessionHash.left(8).isEmpty() ? QStringLiteral("desktop")
-                                                             : ctx.sessionHash.left(8);
-    const std::string avatar =
-        user.contains("avatar") && user["avatar"].is_string() ? user["avatar"].get<std::string>()
-                                                              : std::string();
+    const QString device =
+        ctx.sessionHash.left(8).isEmpty() ? QStringLiteral("desktop") : ctx.sessionHash.left(8);
+    const std::string avatar = user.contains("avatar") && user["avatar"].is_string()
+                                   ? user["avatar"].get<std::string>()
+                                   : std::string();
     Json claims{{"room", actorId.toStdString()},
-                {"identity", QString(QString::number(ctx.userId) + QLatin1Char('#') + device).toStdString()},
+                {"identity",
+                 QString(QString::number(ctx.userId) + QLatin1Char('#') + device).toStdString()},
                 {"name", user.value("nick", std::string("User"))},
                 {"kind", "standard"},
                 {"userId", ctx.userId},
-                {"attributes",
-                 {{"userId", std::to_string(ctx.userId)},
-                  {"userAvatar", avatar}}}};
+                {"attributes", {{"userId", std::to_string(ctx.userId)}, {"userAvatar", avatar}}}};
     return Json{{"token", ctx.server.rooms().minter().mint(claims, nowSeconds()).toStdString()}};
 }
 

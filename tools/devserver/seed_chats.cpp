@@ -335,12 +335,63 @@ struct ChatSeeder
 };
 } // namespace
 
+// Conversations of the AI console of Alice: group chats marked aiConsole with
+// a console ref, each a prompt and a finished answer.
+void seedConsoleChats(ChatSeeder &s)
+{
+    struct Console
+    {
+        const char *id;
+        const char *ref;
+        const char *prompt;
+        qint64 daysAgo;
+    };
+    const Console chats[] = {
+        {"acme-ai-console-1", "ai-console-6f1d2a4e-3b7c-4d51-9a0e-5c8b7f2e1a90",
+         "Summarize my unread chats", 2},
+        {"acme-ai-console-2", "ai-console-0c9e8b7a-6d5f-4e3c-8b2a-1f0e9d8c7b6a",
+         "What's on my plate today?", 5},
+    };
+    for (const Console &c : chats) {
+        const qint64 start = s.now - 86400 * c.daysAgo;
+        const Json doc{{"description", ""},
+                       {"data",
+                        {{"startDate", start},
+                         {"endDate", start},
+                         {"chatType", "group"},
+                         {"aiConsole", true}}}};
+        s.store.exec(QStringLiteral("INSERT INTO actors VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                     {QString::fromLatin1(c.id), kAcc, kEventsForm, 1, QString::fromLatin1(c.ref),
+                      QString::fromUtf8(c.prompt), start, start, DevStore::dump(doc)});
+        const Json privs{
+            {"view", true}, {"modify", true}, {"remove", true}, {"sign", true}, {"execute", true}};
+        s.store.exec(QStringLiteral("INSERT OR REPLACE INTO access VALUES (?, ?, ?)"),
+                     {QString::fromLatin1(c.id), 1, DevStore::dump(privs)});
+        const QString prompt =
+            s.comment(QString::fromLatin1(c.id), 1, start + 10, QString::fromUtf8(c.prompt));
+        const Json tree{
+            {"reasoning",
+             {{"inProgress", false},
+              {"thoughts",
+               Json::array({{{"id", "read"}, {"text", "Reading the workspace"}, {"count", 2}}})}}},
+            {"extra", {{"aiTurn", {{"status", "completed"}}}}}};
+        s.entry(QString::fromLatin1(c.id), kAssistant, start + 40,
+                Json{{"description", "Nothing urgent: two chats wait for you."},
+                     {"data", {{"type", "comment"}}},
+                     {"treeInfo", tree}},
+                prompt);
+        s.store.exec(QStringLiteral("INSERT OR REPLACE INTO reads VALUES (?, ?, ?)"),
+                     {QString::fromLatin1(c.id), 1, start + 40});
+    }
+}
+
 void seedDemoChats(DevStore &store, const QString &filesDir)
 {
     ChatSeeder s{store, filesDir};
     s.unreadChat();
     s.everythingChat();
     s.frozenChat();
+    seedConsoleChats(s);
 }
 
 } // namespace zeldev

@@ -100,7 +100,9 @@ RoutePage ZelRouter::resolve(const QString &location, std::any extra, bool pushe
 QWidget *ZelRouter::build(const RoutePage &page) const
 {
     QWidget *widget = nullptr;
-    if (const RouteDef *route = find(page.path); route && route->build)
+    if (page.plainPage)
+        widget = page.plainPage();
+    else if (const RouteDef *route = find(page.path); route && route->build)
         widget = route->build(page);
     else if (m_notFound)
         widget = m_notFound(page);
@@ -149,6 +151,17 @@ void ZelRouter::go(const QString &location)
 void ZelRouter::push(const QString &location, std::any extra)
 {
     m_stack.append(resolve(location, std::move(extra), true));
+    showTop();
+    Q_EMIT changed();
+}
+
+void ZelRouter::pushPage(const QString &name, std::function<QWidget *()> build)
+{
+    RoutePage page;
+    page.path = name;
+    page.pushed = true;
+    page.plainPage = std::move(build);
+    m_stack.append(std::move(page));
     showTop();
     Q_EMIT changed();
 }

@@ -24,6 +24,8 @@ struct RoutePage
     QString location;
     // Pushed on top of another page rather than gone to.
     bool pushed = false;
+    // A plain page that no location names: it builds its own widget.
+    std::function<QWidget *()> plainPage;
 };
 
 // A route of the table: where a path leads and whether it redirects first.
@@ -58,6 +60,9 @@ public:
     void go(const QString &location);
     // Puts the location on top of the stack with the object passed along.
     void push(const QString &location, std::any extra = {});
+    // Puts a plain page, which has no location, on top of the stack; back pops
+    // it like any other page. The name stands in the stack's path.
+    void pushPage(const QString &name, std::function<QWidget *()> build);
     // Replaces the top page.
     void pushReplacement(const QString &location, std::any extra = {});
     bool canPop() const { return m_stack.size() > 1; }

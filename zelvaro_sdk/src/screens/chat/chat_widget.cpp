@@ -3,6 +3,7 @@
 #include "api/rpc/api_config.h"
 #include "app_localizations.h"
 #include "providers/zel.h"
+#include "screens/chat/ai/chat_ai_answer.h"
 #include "screens/chat/chat_quote_holder.h"
 #include "screens/chat/composer/composer_button.h"
 #include "screens/chat/composer/send_field.h"
@@ -125,6 +126,7 @@ ChatWidget::ChatWidget(std::shared_ptr<ZelActor> actor, ChatQuoteHolder *quoteCo
     m_rows.onVisibilityChanged = [c](const ZelReaction &m, const MessageVisibility &v) {
         c->visibilityChanged(m, v.visibleFraction, v.visibleBounds.bottom(), v.size.height());
     };
+    m_rows.aiAnswerCard = [c](const ZelReaction &m) { return buildChatAiAnswer(c, m); };
 
     connect(m_controller, &ChatController::contextChanged, this, [this] {
         syncComposer();

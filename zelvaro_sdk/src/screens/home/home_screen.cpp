@@ -2,19 +2,21 @@
 
 #include "api/rpc/api_config.h"
 #include "app_localizations.h"
+#include "core/actor_open/actor_commands.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/global_provider.h"
-#include "core/routing/placeholder_page.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/storage.h"
 #include "core/ui/clock_delay.h"
+#include "core/ui/loader_service.h"
 #include "core/ui/permission_service.h"
 #include "kit_empty_state.h"
 #include "kit_round_button.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
+#include "screens/ai_console/ai_console_screen.h"
 #include "screens/home/events_list.h"
 #include "screens/home/home_adaptive_layout.h"
 #include "screens/home/home_nav_bar.h"
@@ -22,10 +24,10 @@
 #include "screens/settings/whats_new_controller.h"
 #include "screens/workspaces/home_workspace_sidebar.h"
 #include "utils/detached.h"
+#include "utils/logger.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTimer>
@@ -38,15 +40,24 @@ Clock *g_clock = nullptr;
 
 void defaultAiOpener(QWidget *context, bool aiAgent)
 {
-    // The AI console and the workspace's AI chat come with the chat screens.
-    auto *page = new QDialog(context ? context->window() : nullptr);
-    page->setObjectName(QStringLiteral("homeAiPage"));
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PlaceholderPage(aiAgent ? QStringLiteral("AiConsoleScreen")
-                                                  : QStringLiteral("ChatScreen")));
-    page->open();
+    Q_UNUSED(context)
+    if (aiAgent) {
+        // A plain page: the console has no location of its own.
+        ZelRouter::instance().pushPage(QStringLiteral("AiConsoleScreen"),
+                                       [] { return new AiConsoleScreen; });
+        return;
+    }
+    // The workspace's AI chat, opened on "/chat" under the loader.
+    detached(
+        []() -> QCoro::Task<> {
+            try {
+                auto open = LoaderService::show(zelNotifier().commands().widgetChatCreate());
+                co_await std::move(open);
+            } catch (const std::exception &e) {
+                slog().warning(QStringLiteral("ai chat open failed"), QString::fromUtf8(e.what()));
+            }
+        }(),
+        QStringLiteral("home_ai_chat"));
 }
 
 HomeScreen::WhatsNewStep &whatsNewStep()
