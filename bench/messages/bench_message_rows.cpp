@@ -217,20 +217,49 @@ static void BM_AddNewest(benchmark::State &state)
     int next = 0;
     qint64 at = kNewest;
     quint64 otherRows = 0;
+    quint64 entered = 0;
+    quint64 builtAgain = 0;
+    // The row views the list holds, by item.
+    auto liveViews = [&bench] {
+        QHash<QString, SmartListElement *> views;
+        const QList<ZelReaction> &items = bench.controller->items();
+        for (int i = 0; i < std::min<qsizetype>(items.size(), 400); ++i)
+            if (SmartListElement *e = bench.list->rowFor(items[i].id))
+                views.insert(items[i].id, e);
+        return views;
+    };
     for (auto _ : state) {
         state.PauseTiming();
         ZelReaction r = makeMessage(kMessages + next, at += 30);
         r.id = QStringLiteral("new%1").arg(next++);
-        const quint64 before = MessageRow::geometriesMade();
+        const QHash<QString, SmartListElement *> before = liveViews();
+        const quint64 made = MessageRow::geometriesMade();
         state.ResumeTiming();
         bench.controller->addNewItem(r); // sorts in, lays out, places the rows
         state.PauseTiming();
-        // The new row is laid out once; any more is another row's layout.
-        otherRows += std::max<quint64>(MessageRow::geometriesMade() - before, 1) - 1;
+        // Rows built now that were not held before (the new one, and rows the
+        // kept offset brings into the built range at the far end) are laid
+        // out once each; a held row built again or laid out again is another
+        // row's layout.
+        quint64 fresh = 0, rebuilt = 0;
+        const QHash<QString, SmartListElement *> after = liveViews();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const auto old = before.constFind(it.key());
+            if (old == before.cend())
+                ++fresh;
+            else if (*old != it.value())
+                ++rebuilt;
+        }
+        const quint64 layouts = MessageRow::geometriesMade() - made;
+        entered += fresh - std::min<quint64>(fresh, 1);
+        builtAgain += rebuilt;
+        otherRows += layouts - std::min(layouts, fresh);
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["other_rows_laid_out"] = double(otherRows);
+    state.counters["held_rows_built_again"] = double(builtAgain);
+    state.counters["rows_built_at_far_end"] = double(entered);
 }
 BENCHMARK(BM_AddNewest)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
@@ -241,18 +270,23 @@ static void BM_AddOlderPage(benchmark::State &state)
     QApplication::processEvents();
     int next = kMessages;
     double moved = 0;
+    double rowsInView = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QList<ZelReaction> page;
         for (int i = 0; i < 30; ++i, ++next)
             page << makeMessage(next, kNewest - qint64(next) * 150);
+        // The rows in view (not those kept built beyond it) and where they are.
         QHash<QString, QPoint> shown;
-        for (const ZelReaction &r : bench.controller->items().mid(bench.controller->count() - 60))
-            if (SmartListElement *e = bench.list->rowFor(r.id); e && e->isVisible())
+        const QRect view = bench.list->viewport()->rect();
+        for (const ZelReaction &r : bench.controller->items())
+            if (SmartListElement *e = bench.list->rowFor(r.id);
+                e && e->isVisible() && e->geometry().intersects(view))
                 shown.insert(r.id, e->mapTo(bench.root.get(), QPoint()));
         state.ResumeTiming();
         bench.controller->addItems(page); // sorts in, relays out the tail, places the rows
         state.PauseTiming();
+        rowsInView = std::max(rowsInView, double(shown.size()));
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
             if (SmartListElement *e = bench.list->rowFor(it.key()))
                 moved = std::max(
@@ -261,6 +295,7 @@ static void BM_AddOlderPage(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["max_px_moved_in_view"] = moved;
+    state.counters["rows_in_view"] = rowsInView;
 }
 BENCHMARK(BM_AddOlderPage)->Iterations(100)->Unit(benchmark::kMicrosecond);
 

@@ -193,7 +193,7 @@ private Q_SLOTS:
                                       << sent << QStringLiteral("Sent");
         QTest::newRow("sending stays")
             << ReactionStatus::sending << qint64(5000) << ReactionStatus::sending
-            << zelIconPath("custom_icons__timer.svg") << QStringLiteral("Sending");
+            << MessageRow::sendingClockGlyph() << QStringLiteral("Sending");
         QTest::newRow("failed stays")
             << ReactionStatus::failed << qint64(5000) << ReactionStatus::failed << QString()
             << QStringLiteral("Retry");

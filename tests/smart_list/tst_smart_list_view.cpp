@@ -11,6 +11,7 @@
 #include "scroll_back_button.h"
 #include "smart_list.h"
 #include "smart_list_element.h"
+#include "smart_list_item_view.h"
 #include "smart_list_spinner.h"
 #include "smart_list_tracker.h"
 #include "text_row.h"
@@ -31,6 +32,23 @@ namespace {
 const QDateTime kNewest = QDateTime(QDate(2026, 1, 10), QTime(20, 0));
 constexpr int kRowHeight = 16 + 20 + 18; // a one-line TextRow
 
+// A row that looks at its neighbours the way a message does: taller at the
+// start of a group (no older item), and built knowing which neighbours count.
+class GroupedRow : public TextRow, public SmartListItemView
+{
+public:
+    GroupedRow(const Rec &r, const Rec *older, bool usesNewer)
+        : TextRow(r.id, older ? r.lines : r.lines + 2)
+        , m_usesNewer(usesNewer)
+    {}
+    bool usesNewerNeighbour() const override { return m_usesNewer; }
+
+private:
+    bool m_usesNewer;
+};
+
+using RowBuilder = std::function<QWidget *(const Rec &, const Rec *, const Rec *)>;
+
 struct ListFixture
 {
     FakePages pages;
@@ -40,9 +58,12 @@ struct ListFixture
     SmartList *list = nullptr;
     QList<ZelEvent> events;
 
-    explicit ListFixture(QList<Rec> records, SmartList::Options options = {})
+    explicit ListFixture(QList<Rec> records, SmartList::Options options = {},
+                         RowBuilder builder = {})
         : controller(
-              [](const Rec &r, const Rec *, const Rec *) { return new TextRow(r.id, r.lines); },
+              builder ? std::move(builder) : RowBuilder([](const Rec &r, const Rec *, const Rec *) {
+                  return new TextRow(r.id, r.lines);
+              }),
               pages.loader(), [](const Rec &r) { return r.at; }, SmartListType::events)
     {
         clock.setWallTime(kNewest);
@@ -139,6 +160,109 @@ private Q_SLOTS:
         f.window.root->resize(250, 640);
         QApplication::processEvents();
         QCOMPARE(f.list->rowFor("r0")->height(), kRowHeight + 18);
+    }
+
+    void widthChangeKeepsTheRowsAndTheRowInView_data()
+    {
+        QTest::addColumn<bool>("chat");
+        QTest::newRow("list") << false;
+        QTest::newRow("chat") << true;
+    }
+    void widthChangeKeepsTheRowsAndTheRowInView()
+    {
+        QFETCH(bool, chat);
+        SmartList::Options options;
+        options.chat = chat;
+        ListFixture f(makeRecs(30, kNewest, 1), options);
+        f.controller.addItems(makeRecs(300, kNewest.addSecs(-3600), 1, 30));
+        QApplication::processEvents();
+        f.scroll()->jumpTo(2000);
+        QApplication::processEvents();
+        const SmartListLayout &layout = f.list->listLayout();
+        // A row fully in view, the views built now and their heights.
+        const auto [a, b] = layout.rowsIn(2000, 2000 + f.list->viewport()->height());
+        const QString shown = layout.idAt(a + 1);
+        const QRect before = f.list->rowFor(shown)->geometry();
+        const int edge = chat ? before.bottom() : before.top();
+        QHash<QString, SmartListElement *> views;
+        for (int i = a; i < b; ++i)
+            views.insert(layout.idAt(i), f.list->rowFor(layout.idAt(i)));
+        f.window.root->resize(250, 640); // narrow rows wrap onto twice the lines
+        QApplication::processEvents();
+        SmartListElement *row = f.list->rowFor(shown);
+        QVERIFY(row);
+        QCOMPARE(chat ? row->geometry().bottom() : row->geometry().top(), edge);
+        QVERIFY(row->height() > before.height());
+        // The views in view were kept and measured again, not built anew.
+        for (auto it = views.cbegin(); it != views.cend(); ++it) {
+            SmartListElement *now = f.list->rowFor(it.key());
+            QCOMPARE(now, it.value());
+            QCOMPARE(now->height(), now->heightAt(f.list->viewport()->width()));
+        }
+    }
+
+    void newerItemKeepsARowThatIgnoresIt_data()
+    {
+        QTest::addColumn<bool>("usesNewer");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("uses only the older item") << false << true;
+        QTest::newRow("uses both neighbours") << true << false;
+    }
+    void newerItemKeepsARowThatIgnoresIt()
+    {
+        QFETCH(bool, usesNewer);
+        QFETCH(bool, kept);
+        SmartList::Options options;
+        options.chat = true;
+        int built = 0;
+        ListFixture f(oneLine(makeRecs(20, kNewest.addSecs(-600), 1)), options,
+                      [&built, usesNewer](const Rec &r, const Rec *, const Rec *older) {
+                          ++built;
+                          return new GroupedRow(r, older, usesNewer);
+                      });
+        f.loadAll();
+        SmartListElement *newest = f.list->rowFor(QStringLiteral("r0"));
+        QVERIFY(newest);
+        built = 0;
+        f.controller.addNewItem(Rec{QStringLiteral("new"), kNewest, 1});
+        QApplication::processEvents();
+        QCOMPARE(f.list->rowFor(QStringLiteral("r0")) == newest, kept);
+        // The new row, and the one it arrived after when that one looks at it.
+        QCOMPARE(built, kept ? 1 : 2);
+    }
+
+    void olderPageLeavesTheRowsInViewAlone()
+    {
+        // The oldest row is taller at the start of its group and shrinks once
+        // an older page lands under it; what is in view stays still.
+        SmartList::Options options;
+        options.chat = true;
+        ListFixture f(oneLine(makeRecs(60, kNewest, 1)), options,
+                      [](const Rec &r, const Rec *, const Rec *older) {
+                          return new GroupedRow(r, older, false);
+                      });
+        QCOMPARE(f.controller.count(), 30);
+        f.pages.hold = true;
+        f.scroll()->jumpTo(f.scroll()->maxScrollExtent()); // the next page is asked for
+        QApplication::processEvents();
+        QTRY_COMPARE(f.pages.heldCount(), 1);
+        QApplication::processEvents();
+        const QRect view = f.list->viewport()->rect();
+        QHash<QString, QPoint> shown;
+        for (int i = 0; i < 30; ++i) {
+            const QString id = QStringLiteral("r%1").arg(i);
+            if (SmartListElement *row = f.list->rowFor(id); row && row->geometry().intersects(view))
+                shown.insert(id, row->geometry().bottomLeft());
+        }
+        QVERIFY(shown.contains(QStringLiteral("r29")));
+        QVERIFY(shown.size() > 5);
+        const int oldestHeight = f.list->rowFor(QStringLiteral("r29"))->height();
+        f.pages.release();
+        QTRY_COMPARE(f.controller.count(), 60);
+        QApplication::processEvents();
+        QCOMPARE(f.list->rowFor(QStringLiteral("r29"))->height(), oldestHeight - 36);
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+            QCOMPARE(f.list->rowFor(it.key())->geometry().bottomLeft(), it.value());
     }
 
     void halfScrolledHeaderStaysPinned()

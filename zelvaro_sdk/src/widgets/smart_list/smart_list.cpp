@@ -11,6 +11,7 @@
 #include "sliver_sticky_header.h"
 #include "smart_list_controller_base.h"
 #include "smart_list_element.h"
+#include "smart_list_item_view.h"
 #include "smart_list_spinner.h"
 #include "smart_list_tracker.h"
 #include "zel_icon_assets.h"
@@ -168,8 +169,15 @@ void SmartList::onControllerChanged()
         }
         if (keepMoved && !touched.contains(it.key())) {
             const int at = movedIndex(it.key(), it->index);
-            if (at >= 0 && neighboursOf(at) == std::make_pair(it->newer, it->older)) {
+            const auto [newer, older] = at >= 0 ? neighboursOf(at) : std::pair<QString, QString>();
+            const auto *view = dynamic_cast<const SmartListItemView *>(it->element->child());
+            const bool usesNewer = !view || view->usesNewerNeighbour();
+            const bool usesOlder = !view || view->usesOlderNeighbour();
+            if (at >= 0 && (!usesNewer || newer == it->newer) &&
+                (!usesOlder || older == it->older)) {
                 it->index = at;
+                it->newer = newer;
+                it->older = older;
                 ++it;
                 continue;
             }
@@ -459,24 +467,24 @@ void SmartList::relayout()
     const double vh = m_viewport->height();
     const double cache = std::max(0.0, m_options.cacheExtent);
     const double header = headerExtent();
-    bool full = m_layout.setWidth(width);
+    const Anchor before = anchorInView(scroll->pixels(), vh);
+    const bool newWidth = m_layout.setWidth(width);
     if (header != m_layout.headerExtent()) {
+        // New day labels: everything is built again.
         m_layout.setHeaderExtent(header);
-        full = true;
-    }
-    if (full) {
         const QStringList ids = m_live.keys();
         for (const QString &id : ids)
             dropRow(id);
         m_layout.relayoutFrom(0);
+    } else if (newWidth) {
+        remeasureLiveRows(width, before);
     }
     scroll->attach(vh);
     for (int pass = 0; pass < 4; ++pass) {
         scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
         const double pixels = scroll->pixels();
         const auto [a, b] = m_layout.rowsIn(pixels - cache, pixels + vh + cache);
-        const int anchor = m_layout.rowsIn(pixels, pixels + 1).first;
-        const double anchorTop = anchor < m_layout.count() ? m_layout.rowTop(anchor) : 0;
+        const Anchor anchor = anchorInView(pixels, vh);
         int minChanged = INT_MAX;
         for (int i = a; i < b; ++i) {
             const QString &id = m_layout.idAt(i);
@@ -500,11 +508,10 @@ void SmartList::relayout()
         if (minChanged == INT_MAX)
             break;
         m_layout.relayoutFrom(minChanged);
-        // Rows measured above the first visible one must not move what is shown.
-        if (anchor < m_layout.count() && minChanged < anchor) {
-            scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
-            scroll->jumpTo(pixels + (m_layout.rowTop(anchor) - anchorTop));
-        }
+        // Rows measured between the list's start and a row in view must not
+        // move what is shown.
+        if (anchor.index >= 0 && minChanged <= anchor.index)
+            holdAnchor(anchor);
     }
     scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
     const double pixels = scroll->pixels();
@@ -540,6 +547,52 @@ void SmartList::relayout()
     m_scrollBar->raise();
     m_syncingBar = false;
     m_inLayout = false;
+}
+
+SmartList::Anchor SmartList::anchorInView(double pixels, double extent) const
+{
+    // The first row that starts inside the view (a row cut by the list's
+    // start edge may change its own height); else the one across the view.
+    const auto [a, b] = m_layout.rowsIn(pixels, pixels + extent);
+    if (a >= b)
+        return {};
+    int i = a;
+    if (m_layout.rowTop(a) < pixels && a + 1 < b)
+        i = a + 1;
+    return {i, m_layout.idAt(i), m_layout.rowTop(i) - pixels};
+}
+
+void SmartList::holdAnchor(const Anchor &anchor)
+{
+    int i = anchor.index;
+    if (i >= m_layout.count() || m_layout.idAt(i) != anchor.id)
+        i = movedIndex(anchor.id, anchor.index);
+    if (i < 0)
+        return;
+    SmartScrollController *scroll = m_controller->scrollController();
+    const double vh = m_viewport->height();
+    scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
+    scroll->jumpTo(m_layout.rowTop(i) - anchor.offset);
+}
+
+void SmartList::remeasureLiveRows(int width, const Anchor &anchor)
+{
+    // The rows keep their views: each one is measured at the new width (a
+    // message row lays itself out for it), the others take the estimate
+    // until they are built, and the row in view stays where it was.
+    m_layout.relayoutFrom(0);
+    int first = INT_MAX;
+    for (const LiveRow &row : std::as_const(m_live)) {
+        if (row.index >= m_layout.count())
+            continue;
+        m_layout.setMeasuredHeight(row.index, row.element->heightAt(width));
+        first = std::min(first, row.index);
+    }
+    if (first == INT_MAX)
+        return;
+    m_layout.relayoutFrom(first);
+    if (anchor.index >= 0)
+        holdAnchor(anchor);
 }
 
 void SmartList::placeRows()

@@ -84,7 +84,19 @@ private:
         QString older;
     };
 
+    // A row in view and its offset from the scroll position along the axis.
+    struct Anchor
+    {
+        int index = -1;
+        QString id;
+        double offset = 0;
+    };
+
     void onControllerChanged();
+    Anchor anchorInView(double pixels, double extent) const;
+    // Scrolls so that the anchor's row is where it was.
+    void holdAnchor(const Anchor &anchor);
+    void remeasureLiveRows(int width, const Anchor &anchor);
     void onScrollChanged();
     void onHighlight(const QString &itemId);
     void trackErrorState();

@@ -62,21 +62,29 @@ double StatusSendingTimer::handAngle(double progress)
     return turn * 2 * std::numbers::pi - std::numbers::pi / 2;
 }
 
-void StatusSendingTimer::paintEvent(QPaintEvent *)
+void StatusSendingTimer::paintClock(QPainter &p, const QRectF &box, double progress,
+                                    double strokeWidth, const QColor &color)
 {
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color.q(), m_stroke);
+    QPen pen(color, strokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    const QRectF area = QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding);
+    const QRectF area = box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const double r = radiusFor(area.size());
     const QPointF centre = area.center();
     p.drawEllipse(centre, r, r);
-    const double a = handAngle(m_progress);
+    const double a = handAngle(progress);
     const double hand = 0.8 * r;
     p.drawLine(centre, centre + QPointF(std::cos(a) * hand, std::sin(a) * hand));
+    p.restore();
+}
+
+void StatusSendingTimer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintClock(p, QRectF(rect()), m_progress, m_stroke, m_color.q());
 }
 
 } // namespace zel

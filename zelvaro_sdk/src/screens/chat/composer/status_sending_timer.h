@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace zel {
@@ -35,6 +36,11 @@ public:
     {
         return (std::min(area.width(), area.height()) - 1) / 2;
     }
+
+    // Paints the clock inside a box (message rows paint it themselves and
+    // repaint only that box while they wait for the server).
+    static void paintClock(QPainter &painter, const QRectF &box, double progress,
+                           double strokeWidth, const QColor &color);
 
     QSize sizeHint() const override { return QSize(m_size, m_size); }
 

@@ -1,15 +1,19 @@
 #include "message_row.h"
 
+#include "message_row_metrics.h"
+
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "has_rich_formatting.h"
+#include "message_avatar.h"
 #include "message_menu.h"
+#include "message_row_accessible.h"
 #include "quick_action_menu.h"
+#include "status_sending_timer.h"
 #include "utils/detached.h"
 #include "widgets/attachments/attachment_preview.h"
 #include "widgets/attachments/attachments_list.h"
-#include "widgets/images/zel_avatar.h"
 #include "widgets/rich_text/details_content.h"
 #include "widgets/rich_text/open_rich_text_link.h"
 #include "widgets/zel_icon_assets.h"
@@ -18,44 +22,31 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
-#include <QGestureEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
-#include <QTapAndHoldGesture>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <atomic>
 #include <cmath>
 
 namespace zel {
 
-namespace {
-constexpr int kSeparatorHeight = 32;
-constexpr int kGroupSpace = 16;
-constexpr int kInGroupSpace = 4;
-constexpr int kAvatar = 32;
-constexpr int kAvatarGap = 8;
-constexpr int kPadH = 12;
-constexpr int kPadTop = 8;
-constexpr int kPadBottom = 6;
-constexpr int kGap = 4;
-constexpr int kFooterHeight = 16;
-constexpr int kMinBubble = 88;
-constexpr int kMaxBubble = 560;
-constexpr double kBubbleShare = 0.74;
-constexpr int kNickHeight = 20;
-constexpr int kParentHeight = 28;
-constexpr int kChipHeight = 22;
-constexpr int kStar = 20;
-constexpr int kStarGap = 4;
-constexpr int kPillHeight = 24;
-constexpr int kIndicator = 16;
-constexpr int kRetryIcon = 14;
-constexpr int kBubbleRadius = 16;
-constexpr int kTileGap = 4;
+void message_row::paintIcon(QPainter &p, const QString &path, const QRectF &box,
+                            const QColor &color)
+{
+    const QImage image =
+        ZelIconAssets::render(path, box.width(), color, p.device()->devicePixelRatioF());
+    if (!image.isNull())
+        p.drawImage(box.topLeft(), image);
+}
 
+using namespace message_row;
+
+namespace {
 std::atomic<quint64> g_geometries{0};
 
 QString readGlyph()
@@ -65,10 +56,6 @@ QString readGlyph()
 QString sentGlyph()
 {
     return zelIconPath("interface__check.svg");
-}
-QString sendingGlyph()
-{
-    return zelIconPath("custom_icons__timer.svg");
 }
 
 int ratingOf(const ZelReaction &reaction)
@@ -87,25 +74,7 @@ int partHeight(const QWidget *part, int width)
     return std::clamp(std::max(wanted, part->minimumHeight()), 0, part->maximumHeight());
 }
 
-void paintIcon(QPainter &p, const QString &path, const QRectF &box, const QColor &color)
-{
-    const QImage image =
-        ZelIconAssets::render(path, box.width(), color, p.device()->devicePixelRatioF());
-    if (!image.isNull())
-        p.drawImage(box.topLeft(), image);
-}
 } // namespace
-
-// Where everything of a row stands at one width, in left-to-right coordinates.
-struct MessageRow::Geometry
-{
-    int width = -1;
-    int height = 0;
-    QRect separator, bubble, avatar, nick, parent, grid, chip, text, form, ai, stars, footer, retry,
-        pill;
-    QString nick_;
-    QString parentLine;
-};
 
 MessageRow::MessageRow(ZelReaction reaction, MessageSettings settings, Kind kind, Options options,
                        QWidget *parent)
@@ -115,6 +84,7 @@ MessageRow::MessageRow(ZelReaction reaction, MessageSettings settings, Kind kind
     , m_kind(kind)
     , m_options(std::move(options))
 {
+    installMessageRowAccessibility();
     setObjectName(QStringLiteral("MessageRow-") + m_reaction.id);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -169,12 +139,54 @@ MessageRow::MessageRow(ZelReaction reaction, MessageSettings settings, Kind kind
             m_smartForm->setParent(this);
     }
     if (m_kind != Kind::view && m_settings.showAuthor && m_settings.firstInGroup)
-        m_avatar = new ZelAvatar(m_reaction.user.saId, kAvatar, this);
+        m_avatar = new MessageAvatar(m_reaction.user.saId, kAvatar, this);
     setAccessibleName(authorLabel());
-    grabGesture(Qt::TapAndHoldGesture);
+    if (m_kind != Kind::view && m_reaction.status == ReactionStatus::sending)
+        startSendingClock();
+}
+
+void MessageRow::startSendingClock()
+{
+    // Only the clock's box is repainted while it turns (see paintEvent).
+    m_sendingClock = new QVariantAnimation(this);
+    m_sendingClock->setStartValue(0.0);
+    m_sendingClock->setEndValue(1.0);
+    m_sendingClock->setDuration(StatusSendingTimer::kPeriodMs);
+    m_sendingClock->setLoopCount(-1);
+    connect(m_sendingClock, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        const double progress = v.toDouble();
+        if (progress == m_sendingProgress)
+            return;
+        m_sendingProgress = progress;
+        if (isVisible() && width() > 0)
+            update(statusIndicatorRect());
+    });
+    m_sendingClock->start();
+}
+
+bool MessageRow::isSendingClockTurning() const
+{
+    return m_sendingClock && m_sendingClock->state() == QAbstractAnimation::Running;
+}
+
+QRect MessageRow::indicatorRect(const Geometry &g) const
+{
+    if (g.footer.isEmpty() || hasRetryChip() || statusGlyph().isEmpty())
+        return {};
+    return visual(QRect(g.footer.right() + 1 - kIndicator, g.footer.top(), kIndicator, kIndicator));
+}
+
+QRect MessageRow::statusIndicatorRect() const
+{
+    return indicatorRect(geometryFor(width()));
 }
 
 MessageRow::~MessageRow() = default;
+
+QString MessageRow::sendingClockGlyph()
+{
+    return QStringLiteral("sending_clock");
+}
 
 quint64 MessageRow::geometriesMade()
 {
@@ -254,7 +266,7 @@ QString MessageRow::statusGlyph() const
     case ReactionStatus::sent:
         return sentGlyph();
     case ReactionStatus::sending:
-        return sendingGlyph();
+        return sendingClockGlyph();
     default:
         return {};
     }
@@ -522,8 +534,6 @@ void MessageRow::placeChildren()
         m_smartForm->setGeometry(visual(g.form));
     if (m_aiCard)
         m_aiCard->setGeometry(visual(g.ai));
-    if (m_avatar)
-        m_avatar->setGeometry(visual(g.avatar));
     if (m_parentPreview) {
         const QRect p = g.parent;
         m_parentPreview->setGeometry(
@@ -552,192 +562,60 @@ void MessageRow::retranslate()
     update();
 }
 
-void MessageRow::paintEvent(QPaintEvent *)
-{
-    const Geometry &g = geometryFor(width());
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (m_options.newMessagesAbove)
-        paintSeparator(p, g);
-    if (m_kind == Kind::view) {
-        paintPill(p, g);
-        return;
-    }
-    if (!m_aiCard)
-        paintBubble(p, g);
-}
-
-void MessageRow::paintSeparator(QPainter &p, const Geometry &g)
-{
-    const ZelColors &c = zel();
-    const QFont font = zelText().labelMedium.font();
-    const QString label = ZelL10nContext::l10n(this).chatNewMessages();
-    const int textWidth = QFontMetrics(font).horizontalAdvance(label) + 24;
-    const QRect r = g.separator;
-    const int mid = r.center().y();
-    const int side = std::max(0, (r.width() - textWidth) / 2 - 8);
-    p.setPen(QPen(c.divider.q(), 1));
-    p.drawLine(QPointF(r.left() + 8, mid + 0.5), QPointF(r.left() + 8 + side, mid + 0.5));
-    p.drawLine(QPointF(r.right() - 8 - side, mid + 0.5), QPointF(r.right() - 8, mid + 0.5));
-    p.setFont(font);
-    p.setPen(c.textSecondary.q());
-    p.drawText(r, Qt::AlignCenter, label);
-}
-
-void MessageRow::paintPill(QPainter &p, const Geometry &g)
-{
-    const ZelColors &c = zel();
-    const QRect r = visual(g.pill);
-    zelPaintBox(p, r, r.height() / 2.0, c.surfaceMuted);
-    p.setFont(zelText().labelMedium.font());
-    p.setPen(c.textSecondary.q());
-    const QFontMetrics fm(p.font());
-    p.drawText(r, Qt::AlignCenter, fm.elidedText(viewText(), Qt::ElideRight, r.width() - 12));
-}
-
-void MessageRow::paintBubble(QPainter &p, const Geometry &g)
-{
-    const ZelColors &c = zel();
-    const ZelTextTheme &type = zelText();
-    const QRect bubble = visual(g.bubble);
-    zelPaintBox(p, bubble, kBubbleRadius, m_settings.isMine ? c.primaryMuted : c.surfaceMuted);
-    if (!g.nick.isEmpty()) {
-        p.setFont(type.titleSmall.font());
-        p.setPen(c.textStrong.q());
-        const QFontMetrics fm(p.font());
-        p.drawText(visual(g.nick), Qt::AlignVCenter | Qt::AlignLeading,
-                   fm.elidedText(m_reaction.user.nick, Qt::ElideRight, g.nick.width()));
-    }
-    if (!g.parent.isEmpty())
-        paintParent(p, g);
-    if (!g.chip.isEmpty()) {
-        const ZelColor color = statusChipColor();
-        const QRect chip = visual(g.chip);
-        zelPaintBox(p, chip, 6, color.withOpacity(0.08), color.withOpacity(0.40));
-        p.setFont(type.labelMedium.font());
-        p.setPen(color.q());
-        p.drawText(chip, Qt::AlignCenter, m_chipText);
-    }
-    if (m_text && !g.text.isEmpty()) {
-        const QRect t = visual(g.text);
-        p.setFont(type.bodyLarge.font());
-        m_text->paint(p, t.topLeft(), c.textPrimary.q(), c.primary.accent.q());
-    }
-    if (!g.stars.isEmpty())
-        paintStars(p, g);
-    paintFooter(p, g);
-}
-
-void MessageRow::paintParent(QPainter &p, const Geometry &g)
-{
-    const ZelColors &c = zel();
-    const QRect r = visual(g.parent);
-    zelPaintBox(p, r, 8, c.surface.withOpacity(0.6));
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QRect icon(rtl ? r.right() - 8 - kIndicator + 1 : r.left() + 8,
-                     r.top() + (r.height() - kIndicator) / 2, kIndicator, kIndicator);
-    paintIcon(p, zelIconPath("custom_icons__reply.svg"), icon, c.primary.accent.q());
-    const int lead = 8 + kIndicator + 4 + (m_parentPreview ? MessageParent::kPreviewSize + 4 : 0);
-    const QRect line = visual(QRect(g.parent.left() + lead, g.parent.top(),
-                                    std::max(0, g.parent.width() - lead - 8), g.parent.height()));
-    p.setFont(zelText().bodySmall.font());
-    p.setPen(c.textSecondary.q());
-    const QFontMetrics fm(p.font());
-    p.drawText(line, Qt::AlignVCenter | Qt::AlignLeading,
-               fm.elidedText(g.parentLine, Qt::ElideRight, line.width()));
-}
-
-void MessageRow::paintStars(QPainter &p, const Geometry &g)
-{
-    const ZelColors &c = zel();
-    for (int k = 1; k <= 5; ++k)
-        paintIcon(p, zelIconPath("general__star.svg"), starRect(k),
-                  m_rating > k - 1 ? c.warning.accent.q() : c.textDisabled.q());
-}
-
-void MessageRow::paintFooter(QPainter &p, const Geometry &g)
-{
-    const ZelColors &c = zel();
-    const ZelTextTheme &type = zelText();
-    const QRect footer = visual(g.footer);
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
-    // From the end corner inwards: indicator (or retry chip), then the time.
-    int end = rtl ? footer.left() : footer.right() + 1;
-    auto take = [&](int w) {
-        QRect r = rtl ? QRect(end, footer.top(), w, footer.height())
-                      : QRect(end - w, footer.top(), w, footer.height());
-        end = rtl ? end + w : end - w;
-        return r;
-    };
-    if (hasRetryChip()) {
-        const QRect chip = visual(g.retry);
-        const QColor error = c.error.accent.q();
-        const QRect icon(rtl ? chip.right() - kRetryIcon + 1 : chip.left(),
-                         chip.top() + (chip.height() - kRetryIcon) / 2, kRetryIcon, kRetryIcon);
-        p.setPen(QPen(error, 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(QRectF(icon).adjusted(1, 1, -1, -1));
-        p.drawLine(QPointF(icon.center().x() + 0.5, icon.top() + 4),
-                   QPointF(icon.center().x() + 0.5, icon.top() + 8));
-        p.drawPoint(QPointF(icon.center().x() + 0.5, icon.top() + 10));
-        QFont bold = type.labelSmall.font();
-        bold.setWeight(QFont::DemiBold);
-        p.setFont(bold);
-        const QRect label = rtl ? chip.adjusted(0, 0, -(kRetryIcon + 4), 0)
-                                : chip.adjusted(kRetryIcon + 4, 0, 0, 0);
-        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeading, statusLabel());
-        take(chip.width() + 6);
-    } else if (const QString glyph = statusGlyph(); !glyph.isEmpty()) {
-        const QRect box = take(kIndicator + 4);
-        const QRect icon(rtl ? box.right() - kIndicator + 1 : box.left() + 4, box.top(), kIndicator,
-                         kIndicator);
-        paintIcon(p, glyph, icon,
-                  m_reaction.status == ReactionStatus::read ? c.primary.accent.q()
-                                                            : c.textSecondary.q());
-    }
-    p.setFont(type.labelSmall.font());
-    p.setPen(c.textSecondary.q());
-    const QString time = timeText();
-    const QRect timeBox = take(QFontMetrics(p.font()).horizontalAdvance(time) + 1);
-    p.drawText(timeBox, Qt::AlignVCenter | Qt::AlignTrailing, time);
-}
-
 void MessageRow::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         m_pressed = true;
         m_pressPos = event->position().toPoint();
+        if (m_kind != Kind::view)
+            m_hold.start(kLongPressMs, this);
         event->accept();
         return;
     }
     ZelWidget::mousePressEvent(event);
 }
 
+void MessageRow::mouseMoveEvent(QMouseEvent *event)
+{
+    // Moving away is a drag or a scroll, not a long press.
+    if (m_hold.isActive() &&
+        (event->position().toPoint() - m_pressPos).manhattanLength() > kTapSlop)
+        m_hold.stop();
+    ZelWidget::mouseMoveEvent(event);
+}
+
+void MessageRow::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_hold.timerId()) {
+        ZelWidget::timerEvent(event);
+        return;
+    }
+    // A long press opens the menu; its release is no tap.
+    m_hold.stop();
+    m_pressed = false;
+    openMenu();
+}
+
 void MessageRow::mouseReleaseEvent(QMouseEvent *event)
 {
+    m_hold.stop();
     if (event->button() != Qt::LeftButton || !m_pressed) {
         ZelWidget::mouseReleaseEvent(event);
         return;
     }
     m_pressed = false;
     const QPoint at = event->position().toPoint();
-    if ((at - m_pressPos).manhattanLength() > 8)
+    if ((at - m_pressPos).manhattanLength() > kTapSlop)
         return;
     event->accept();
     const Geometry &g = geometryFor(width());
     const QPoint logical = logicalPoint(at);
     if (!g.retry.isEmpty() && g.retry.contains(logical)) {
-        if (m_settings.onRetry)
-            m_settings.onRetry();
+        retry();
         return;
     }
     if (!g.parent.isEmpty() && g.parent.contains(logical)) {
-        if (m_parent && m_parent->canJump()) {
-            ZelAnalytics::instance().track(
-                ZelEvents::uiControl(QStringLiteral("chat"), QStringLiteral("jump_to_reply")));
-            if (m_settings.onScrollToMessage)
-                m_settings.onScrollToMessage(m_parent->parent()->id);
-        }
+        jumpToParent();
         return;
     }
     if (m_text && !g.text.isEmpty()) {
@@ -747,6 +625,29 @@ void MessageRow::mouseReleaseEvent(QMouseEvent *event)
                 openLink(link->element);
         }
     }
+}
+
+void MessageRow::retry()
+{
+    if (hasRetryChip() && m_settings.onRetry)
+        m_settings.onRetry();
+}
+
+void MessageRow::jumpToParent()
+{
+    if (!m_parent || !m_parent->canJump())
+        return;
+    ZelAnalytics::instance().track(
+        ZelEvents::uiControl(QStringLiteral("chat"), QStringLiteral("jump_to_reply")));
+    if (m_settings.onScrollToMessage)
+        m_settings.onScrollToMessage(m_parent->parent()->id);
+}
+
+void MessageRow::openLinkAt(int n)
+{
+    ensureText();
+    if (m_text && n >= 0 && n < m_text->spans().links.size())
+        openLink(m_text->spans().links.at(n).element);
 }
 
 void MessageRow::openLink(const LinkElement &element)
@@ -797,16 +698,6 @@ void MessageRow::openMenu()
 bool MessageRow::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::Gesture: {
-        auto *gestures = static_cast<QGestureEvent *>(event);
-        if (QGesture *hold = gestures->gesture(Qt::TapAndHoldGesture)) {
-            if (hold->state() == Qt::GestureFinished && m_kind != Kind::view)
-                openMenu();
-            gestures->accept(hold);
-            return true;
-        }
-        break;
-    }
     case QEvent::ParentChange:
         if (m_watchedParent)
             m_watchedParent->removeEventFilter(this);

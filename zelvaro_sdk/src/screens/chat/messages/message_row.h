@@ -5,9 +5,13 @@
 #include "message_text.h"
 #include "models/zel_reaction.h"
 #include "widgets/linkifiers/zel_linkifiers.h"
+#include "widgets/smart_list/smart_list_item_view.h"
 #include "zel_widget.h"
 
+#include <QBasicTimer>
 #include <QPointer>
+
+class QVariantAnimation;
 
 #include <functional>
 #include <memory>
@@ -18,8 +22,8 @@ namespace zel {
 class AttachmentsList;
 class AttachmentPreview;
 class DetailsContent;
+class MessageAvatar;
 class MessageMenu;
-class ZelAvatar;
 
 // What the unread detector reports for a row: the visible share of its
 // height and the visible part in its own coordinates.
@@ -28,6 +32,19 @@ struct MessageVisibility
     double visibleFraction = 0;
     QRectF visibleBounds;
     QSizeF size;
+};
+
+// A painted part of a row that a screen reader reaches as an element of its
+// own (the row's accessible children after its child widgets).
+struct MessageRowPart
+{
+    enum class Kind { parent, rating, link, status, retry };
+    Kind kind = Kind::status;
+    int link = -1; // the index of the link in the text (links only)
+    QString name;  // what is read out
+    QRect rect;    // in the row's (visual) coordinates
+    bool pressable = false;
+    bool operator==(const MessageRowPart &) const = default;
 };
 
 // How a row is set up beyond its record and settings.
@@ -59,8 +76,10 @@ struct MessageRowOptions
 //   (Options::newMessagesAbove).
 // - Heavy parts are child widgets of the row, so they exist only while the
 //   list keeps the row: the rich text view, the attachment grid, the
-//   smart-form panel, the AI answer card and the avatar.
-class MessageRow : public ZelWidget
+//   smart-form panel and the AI answer card. The avatar, the sending clock
+//   and a long press are the row's own (painted, timed), so a row of plain
+//   text is one widget.
+class MessageRow : public ZelWidget, public SmartListItemView
 {
     Q_OBJECT
 public:
@@ -80,6 +99,10 @@ public:
     bool newMessagesAbove() const { return m_options.newMessagesAbove; }
     bool detectsVisibility() const { return bool(m_options.onVisibility); }
 
+    // Grouping looks at the older message only: a message arriving after
+    // this one leaves it as it is.
+    bool usesNewerNeighbour() const override { return false; }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -89,6 +112,8 @@ public:
     bool showsText() const;
     bool showsNick() const;
     bool showsAvatar() const { return m_avatar != nullptr; }
+    const MessageAvatar *avatar() const { return m_avatar; }
+    QRect avatarRect() const;
     QString statusChipText() const { return m_chipText; }
     ZelColor statusChipColor() const;
     const std::optional<MessageParent> &parentBlock() const { return m_parent; }
@@ -107,8 +132,10 @@ public:
     // A point on the first character of the text's n-th link.
     QPoint linkPoint(int n) const;
     bool hasRetryChip() const;
-    // The delivery indicator's glyph (an SDK asset path), empty for none or the chip.
+    // The delivery indicator's glyph (an SDK asset path, or sendingClockGlyph()
+    // for the turning clock it paints), empty for none or the chip.
     QString statusGlyph() const;
+    static QString sendingClockGlyph();
     QString statusLabel() const;
     QString timeText() const;
     int ratingValue() const { return m_rating; }
@@ -123,6 +150,22 @@ public:
     // Opens the context menu (what a secondary click or a long press does).
     void openMenu();
 
+    // What a tap on a part does: retries a failed message, jumps to the
+    // parent, opens the text's n-th link.
+    void retry();
+    void jumpToParent();
+    void openLinkAt(int n);
+
+    // The painted parts a screen reader reaches, in reading order; pressing
+    // one does what a tap on it does.
+    QList<MessageRowPart> accessibleParts() const;
+    bool pressPart(MessageRowPart::Kind kind, int link = -1);
+
+    // The delivery indicator's box (the sending clock turns there).
+    QRect statusIndicatorRect() const;
+    bool isSendingClockTurning() const;
+    double sendingProgress() const { return m_sendingProgress; }
+
     // Rows laid out so far (benchmarks count relayouts).
     static quint64 geometriesMade();
 
@@ -131,6 +174,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -148,6 +193,8 @@ private:
     QRect visual(const QRect &logical) const;
     QPoint logicalPoint(const QPoint &visualPoint) const;
     void paintBubble(QPainter &p, const Geometry &g);
+    QRect indicatorRect(const Geometry &g) const;
+    void startSendingClock();
     void paintFooter(QPainter &p, const Geometry &g);
     void paintParent(QPainter &p, const Geometry &g);
     void paintStars(QPainter &p, const Geometry &g);
@@ -168,14 +215,17 @@ private:
     DetailsContent *m_richView = nullptr;
     AttachmentsList *m_grid = nullptr;
     AttachmentPreview *m_parentPreview = nullptr;
-    ZelAvatar *m_avatar = nullptr;
+    MessageAvatar *m_avatar = nullptr;
     QWidget *m_smartForm = nullptr;
     QWidget *m_aiCard = nullptr;
     QPointer<MessageMenu> m_menu;
     QPointer<QWidget> m_watchedParent;
     QPoint m_pressPos;
     bool m_pressed = false;
+    QBasicTimer m_hold; // a press held this long opens the menu
     std::optional<MessageVisibility> m_lastVisibility;
+    QVariantAnimation *m_sendingClock = nullptr;
+    double m_sendingProgress = 0;
 };
 
 } // namespace zel

@@ -147,6 +147,27 @@ QRectF MessageText::linkRect(qsizetype start) const
                   line.height());
 }
 
+QRectF MessageText::rangeBounds(qsizetype start, qsizetype length) const
+{
+    if (!m_layout || length <= 0)
+        return {};
+    const qreal shift = m_direction == Qt::RightToLeft ? -(m_width - m_natural) : 0;
+    QRectF bounds;
+    const int end = int(start + length);
+    for (int i = 0; i < m_layout->lineCount(); ++i) {
+        const QTextLine line = m_layout->lineAt(i);
+        const int from = std::max(int(start), line.textStart());
+        const int to = std::min(end, line.textStart() + line.textLength());
+        if (from >= to)
+            continue;
+        const qreal a = line.cursorToX(from);
+        const qreal b = line.cursorToX(to);
+        bounds |= QRectF(std::min(a, b) + shift, line.y(), std::max<qreal>(2, std::abs(b - a)),
+                         line.height());
+    }
+    return bounds;
+}
+
 quint64 MessageText::layoutsMade()
 {
     return g_layouts.load();

@@ -47,6 +47,9 @@ public:
     // The rectangle of the first character of a link, relative to the text
     // (for tests that tap it).
     QRectF linkRect(qsizetype start) const;
+    // The bounds of a stretch of the text over all the lines it covers,
+    // relative to the text (what a screen reader outlines for a link).
+    QRectF rangeBounds(qsizetype start, qsizetype length) const;
 
     // How many layouts all message texts have made (benchmarks count them).
     static quint64 layoutsMade();
