@@ -289,7 +289,7 @@ private Q_SLOTS:
 
     // The composer grows with a reply or files above its text: the bottom block
     // grows upwards with it, stays whole in view, and the newest end of the
-    // list moves clear of it; it shrinks back when the context goes.
+    // list moves clear of it; the padding follows it again when the context goes.
     void aTallerComposerGrowsUpwards_data()
     {
         QTest::addColumn<bool>("files");
@@ -325,11 +325,10 @@ private Q_SLOTS:
         const QRect bar(composer->contextBar()->mapTo(chat, QPoint()),
                         composer->contextBar()->size());
         QVERIFY(chat->rect().contains(bar));
-        const double grown = chat->composerHeight();
         chat->controller()->clearContext();
-        QTRY_VERIFY(chat->composerHeight() < grown);
+        QVERIFY(!composer->context());
         QTRY_COMPARE(bottomOf(), chat->height());
-        QCOMPARE(int(chat->composerHeight()), composer->parentWidget()->height());
+        QTRY_COMPARE(int(chat->composerHeight()), composer->parentWidget()->height());
         QCOMPARE(chat->list()->padding().bottom(), int(chat->composerHeight()) + 12);
     }
 

@@ -408,7 +408,13 @@ private Q_SLOTS:
         const QPoint at = row->bubbleRect().center();
         QContextMenuEvent secondary(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
         QApplication::sendEvent(row, &secondary);
-        QTRY_VERIFY_WITH_TIMEOUT(row->menu() && row->menu()->isOpen(), kFlowMs);
+        // The row may be rebuilt meanwhile: it is looked up again each time.
+        const auto openMenu = [&]() -> MessageMenu * {
+            MessageRow *r = rowFor(chat, mine.id);
+            return r && r->menu() && r->menu()->isOpen() ? r->menu() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(openMenu(), kFlowMs);
+        QPointer<MessageMenu> menu = openMenu();
         QList<ContextMenuItem *> entries;
         QTRY_VERIFY_WITH_TIMEOUT(!(entries = openMenuEntries(window)).isEmpty(), kFlowMs);
         QCOMPARE(entries.first()->text(), QStringLiteral("Reply"));
@@ -419,7 +425,7 @@ private Q_SLOTS:
                                  kFlowMs);
         QVERIFY(composer->context()->reaction);
         QCOMPARE(composer->context()->reaction->id, mine.id);
-        QTRY_VERIFY_WITH_TIMEOUT(!row->menu() || !row->menu()->isOpen(), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu || !menu->isOpen(), kFlowMs);
         field->setFocus();
         const QString answer = QStringLiteral("Replying to my own agenda");
         QTest::keyClicks(field, answer);
