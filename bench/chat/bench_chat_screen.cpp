@@ -46,7 +46,7 @@ namespace {
 constexpr QSize kWindow(1280, 720);
 constexpr int kMessages = 10000;
 constexpr int kWaitMs = 10000;
-const QString kReadChat = QStringLiteral("acme-p2p-1-2");        // Alice and Bruno
+const QString kReadChat = QStringLiteral("acme-p2p-1-2");       // Alice and Bruno
 const QString kUnreadChat = QStringLiteral("acme-chat-unread"); // 45 unread for Alice
 
 // Tells of every event once its receiver has handled it.
@@ -87,8 +87,8 @@ struct Session
             return;
         ZelState state;
         state.user = demoUser(1, QStringLiteral("Alice Martin"));
-        state.workspace = ZelSelectedWorkspace::fromWorkspace(
-            kAcc, QStringLiteral("Acme"), std::make_shared<ApiConfig>(), {});
+        state.workspace = ZelSelectedWorkspace::fromWorkspace(kAcc, QStringLiteral("Acme"),
+                                                              std::make_shared<ApiConfig>(), {});
         zelNotifier().setStateForTest(state);
         installAppRoutes();
         host = std::make_unique<QStackedWidget>();
@@ -150,8 +150,7 @@ double pushToFirstPaint(const std::shared_ptr<ZelActor> &open, int unread)
     app->afterEvent = [&](QObject *receiver, QEvent::Type type) {
         if (type == QEvent::Paint && qobject_cast<MessageRow *>(receiver))
             rowPainted = true;
-        else if (type == QEvent::UpdateRequest && receiver == window && rowPainted &&
-                 painted < 0)
+        else if (type == QEvent::UpdateRequest && receiver == window && rowPainted && painted < 0)
             painted = double(timer.nsecsElapsed()) / 1e6;
     };
     timer.start();
@@ -213,10 +212,10 @@ QString picturePath()
 // benchmark), deterministic.
 ZelReaction historyMessage(int n, qint64 at)
 {
-    static const QStringList words = QStringLiteral(
-                                         "release branch tests copy notes tomorrow the build is "
-                                         "green review merged a plan we should look again at numbers")
-                                         .split(QLatin1Char(' '));
+    static const QStringList words =
+        QStringLiteral("release branch tests copy notes tomorrow the build is "
+                       "green review merged a plan we should look again at numbers")
+            .split(QLatin1Char(' '));
     std::mt19937 rng(quint32(n) * 2654435761u);
     ZelReaction r;
     r.id = QStringLiteral("bench-%1").arg(n);
@@ -396,7 +395,8 @@ static void BM_ChatAddOlderPage(benchmark::State &state)
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
             if (SmartListElement *e = chat.smartList()->rowFor(it.key()))
                 moved = std::max(
-                    moved, double((e->mapTo(chat.window(), QPoint()) - it.value()).manhattanLength()));
+                    moved,
+                    double((e->mapTo(chat.window(), QPoint()) - it.value()).manhattanLength()));
         state.ResumeTiming();
     }
     state.counters["max_px_moved_in_view"] = moved;
