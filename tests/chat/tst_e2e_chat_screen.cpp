@@ -287,6 +287,51 @@ private Q_SLOTS:
         QVERIFY(chat->composer()->attachButton()->isEnabled());
     }
 
+    // The composer grows with a reply or files above its text: the bottom block
+    // grows upwards with it, stays whole in view, and the newest end of the
+    // list moves clear of it; the padding follows it again when the context goes.
+    void aTallerComposerGrowsUpwards_data()
+    {
+        QTest::addColumn<bool>("files");
+        QTest::addRow("reply") << false;
+        QTest::addRow("files") << true;
+    }
+    void aTallerComposerGrowsUpwards()
+    {
+        QFETCH(bool, files);
+        ChatScreen *screen = openChat(kChat);
+        ChatWidget *chat = screen->chat();
+        QTRY_VERIFY(chat->controller()->list()->count() > 0);
+        SendField *composer = chat->composer();
+        const auto bottomOf = [&] {
+            return composer->mapTo(chat, QPoint(0, composer->height())).y();
+        };
+        QTRY_COMPARE(bottomOf(), chat->height());
+        QTRY_VERIFY(chat->composerHeight() > 0);
+        const double plain = chat->composerHeight();
+        const int plainPadding = chat->list()->padding().bottom();
+        if (files)
+            chat->controller()->filesSelected(
+                {FilePickerResult::of(QStringLiteral("/tmp/a.txt"), 10),
+                 FilePickerResult::of(QStringLiteral("/tmp/b.txt"), 20)});
+        else
+            chat->controller()->reply(chat->controller()->list()->at(0));
+        QVERIFY(composer->contextBar());
+        QTRY_VERIFY(chat->composerHeight() > plain);
+        QTRY_COMPARE(bottomOf(), chat->height());
+        QCOMPARE(int(chat->composerHeight()), composer->parentWidget()->height());
+        QCOMPARE(chat->list()->padding().bottom(), int(chat->composerHeight()) + 12);
+        QVERIFY(chat->list()->padding().bottom() > plainPadding);
+        const QRect bar(composer->contextBar()->mapTo(chat, QPoint()),
+                        composer->contextBar()->size());
+        QVERIFY(chat->rect().contains(bar));
+        chat->controller()->clearContext();
+        QVERIFY(!composer->context());
+        QTRY_COMPARE(bottomOf(), chat->height());
+        QTRY_COMPARE(int(chat->composerHeight()), composer->parentWidget()->height());
+        QCOMPARE(chat->list()->padding().bottom(), int(chat->composerHeight()) + 12);
+    }
+
     void enterSendsOneMessage()
     {
         ChatScreen *screen = openChat(kChat);

@@ -2,27 +2,47 @@
 // it, against the local dev server): a chat opened from the home chats list
 // starts on its first unread message, a message written with Enter is sent
 // once, a second user's message arrives live, my message turns read when the
-// second user reads, and the chats list's compose action starts a chat.
+// second user reads; a message written with a mention picked from the list
+// and a file picked through the file dialog, a reply from a message's menu;
+// and the chats list's compose action starts a one-to-one and a group chat.
 #include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
 
 #include "actor_card_event.h"
+#include "bottom_action_sheet.h"
+#include "context_menu_box.h"
 #include "core/routing/zel_router.h"
 #include "providers/zel.h"
 #include "screens/chat/chat_create.h"
 #include "screens/chat/chat_screen.h"
 #include "screens/chat/chat_widget.h"
+#include "screens/chat/composer/composer_button.h"
+#include "screens/chat/composer/mention_suggestion_card.h"
+#include "screens/chat/composer/send_field_parent.h"
 #include "screens/chat/composer/tag_field.h"
+#include "screens/chat/messages/message_menu.h"
+#include "screens/chat/messages/message_row.h"
+#include "screens/chat/messages/message_text.h"
 #include "screens/home/events_list.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/home_top_bar.h"
+#include "screens/settings/whats_new_view.h"
+#include "screens/users/widgets/users_menu_group.h"
+#include "screens/users/widgets/users_multi_widget.h"
+#include "smart_list.h"
+#include "smart_list_element.h"
 #include "user_card.h"
 #include "zel_modal_sheet.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +85,93 @@ std::optional<ZelReaction> withText(ChatWidget *chat, const QString &text)
             return r;
     return std::nullopt;
 }
+
+WhatsNewView *whatsNewOver(QWidget *window)
+{
+    for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
+        if (!sheet->isClosed())
+            if (auto *view = qobject_cast<WhatsNewView *>(sheet->content()))
+                return view;
+    return nullptr;
+}
+
+// The row drawn for a message, when it is built.
+MessageRow *rowFor(ChatWidget *chat, const QString &id)
+{
+    SmartListElement *e = chat->list()->rowFor(id);
+    return e ? e->findChild<MessageRow *>() : nullptr;
+}
+
+// An entry of the bottom menu open in the window.
+MenuItemView *bottomEntry(QWidget *window, const QString &title)
+{
+    const auto sheets = ZelModalSheet::openSheets(window);
+    if (sheets.isEmpty())
+        return nullptr;
+    auto *sheet = qobject_cast<BottomActionSheet *>(sheets.last()->content());
+    if (!sheet)
+        return nullptr;
+    for (MenuItemView *v : sheet->currentPanel()->entries())
+        if (v->item().title == title)
+            return v;
+    return nullptr;
+}
+
+QFileDialog *openFileDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *d = qobject_cast<QFileDialog *>(w);
+        if (d && d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+// The entries of the context menu open in the window.
+QList<ContextMenuItem *> openMenuEntries(QWidget *window)
+{
+    for (ContextMenuBox *box : window->findChildren<ContextMenuBox *>())
+        if (!box->items().isEmpty())
+            return box->items();
+    return {};
+}
+
+// The chats list of the home screen.
+EventsList *chatsList()
+{
+    for (EventsList *l : homeScreen()->findChildren<EventsList *>())
+        if (l->listType() == SmartListType::chats)
+            return l;
+    return nullptr;
+}
+
+// Opens the chats list's compose popup; the picker in it.
+ChatCreate *openCompose()
+{
+    homeScreen()->onTabSelected(1);
+    EventsList *list = nullptr;
+    if (!QTest::qWaitFor([&] { return (list = chatsList()) != nullptr; }, kFlowMs))
+        return nullptr;
+    auto *bar = list->findChild<HomeTopBar *>();
+    if (!bar || !bar->composeButton() ||
+        !QTest::qWaitFor([&] { return bar->composeButton()->isVisible(); }, kFlowMs))
+        return nullptr;
+    QTest::mouseClick(bar->composeButton(), Qt::LeftButton, {},
+                      bar->composeButton()->rect().center());
+    QWidget *window = list->window();
+    if (!QTest::qWaitFor([&] { return !ZelModalSheet::openSheets(window).isEmpty(); }, kFlowMs))
+        return nullptr;
+    return window->findChild<ChatCreate *>();
+}
+
+// Waits for the picker's list to show that user's row.
+UserCard *waitForRow(UsersWidget *users, qint64 id)
+{
+    UserCard *card = nullptr;
+    QTest::qWaitFor([&] { return (card = users->rowFor(id)) != nullptr && card->isVisible(); },
+                    kFlowMs);
+    return card;
+}
 } // namespace
 
 class TestClientChat : public QObject
@@ -75,6 +182,27 @@ class TestClientChat : public QObject
     std::unique_ptr<zeldev::TestClient> m_alice;
     QTemporaryDir m_home;
     std::unique_ptr<EngineWindow> m_window;
+    QTemporaryDir m_files;
+
+    // Opens the chat from the home chats list's row with the keyboard.
+    ChatWidget *openFromHome(const QString &actorId)
+    {
+        homeScreen()->onTabSelected(1);
+        if (!QTest::qWaitFor([&] { return rowOf(actorId) != nullptr; }, kFlowMs))
+            return nullptr;
+        ActorCardEvent *row = rowOf(actorId);
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_Return);
+        if (!QTest::qWaitFor(
+                [&] { return ZelRouter::instance().screenPath() == QStringLiteral("/chat"); },
+                kFlowMs) ||
+            !shownChat())
+            return nullptr;
+        ChatWidget *chat = shownChat()->chat();
+        return QTest::qWaitFor([&] { return chat->controller()->list()->count() > 0; }, kFlowMs)
+                   ? chat
+                   : nullptr;
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -87,6 +215,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
                                      zelNotifier().state().workspace->id == kWorkspace,
                                  kStartMs);
+        // The first home screen of a fresh profile offers the release note: skipped.
+        WhatsNewView *note = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((note = whatsNewOver(m_window.get())), kStartMs);
+        QTest::mouseClick(note->skipButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!whatsNewOver(m_window.get()), kFlowMs);
+    }
+
+    // A failed step leaves the home screen on top for the next.
+    void cleanup()
+    {
+        while (ZelRouter::instance().stack().size() > 1 &&
+               ZelRouter::instance().screenPath() != QStringLiteral("/home"))
+            ZelRouter::instance().pop();
     }
 
     void cleanupTestCase()
@@ -173,6 +314,140 @@ private Q_SLOTS:
         ZelRouter::instance().pop();
     }
 
+    void writeWithAMentionAndAFileThenReply()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        ChatWidget *chat = openFromHome(kUnreadChat);
+        QVERIFY(chat);
+        QWidget *window = chat->window();
+        SendField *composer = chat->composer();
+        QVERIFY(composer);
+        TagField *field = composer->textField();
+        const int creates = recorded(*m_server, QStringLiteral("reaction/create")).size();
+
+        // "@" and the start of a name: the mention list offers Bruno; a click picks him.
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("Hello @Bru"));
+        QTRY_VERIFY_WITH_TIMEOUT(field->suggestionCard() && field->suggestionCard()->isVisible(),
+                                 kFlowMs);
+        MentionSuggestionCard *card = field->suggestionCard();
+        int bruno = -1;
+        for (int i = 0; i < card->users().size(); ++i)
+            if (card->users()[i].userId == 2)
+                bruno = i;
+        QVERIFY2(bruno >= 0, "Bruno is not offered");
+        const QString nick = card->users()[bruno].name;
+        QTest::mouseClick(card->rows().at(bruno), Qt::LeftButton);
+        QTRY_VERIFY(!field->suggestionCard() || !field->suggestionCard()->isVisible());
+        QTest::keyClicks(field, QStringLiteral("see the agenda"));
+        const QString stored = QStringLiteral("Hello [user=2]%1[/user] see the agenda").arg(nick);
+        QCOMPARE(composer->serializedText(), stored);
+
+        // A file through the attach button, "File" and the file dialog.
+        const QString path = m_files.filePath(QStringLiteral("agenda.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1. Welcome\n2. Scope\n");
+        f.close();
+        QVERIFY(composer->attachButton()->isEnabled());
+        QTest::mouseClick(composer->attachButton(), Qt::LeftButton, {},
+                          composer->attachButton()->rect().center());
+        MenuItemView *fileEntry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((fileEntry = bottomEntry(window, QStringLiteral("File"))),
+                                 kFlowMs);
+        fileEntry->click();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openFileDialog()), kFlowMs);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+        // The composer shows the picked file above the text, which stays.
+        QTRY_VERIFY_WITH_TIMEOUT(composer->context() && composer->context()->files &&
+                                     composer->context()->files->size() == 1,
+                                 kFlowMs);
+        QCOMPARE(composer->context()->type, SendFieldParentType::file);
+        QTRY_VERIFY_WITH_TIMEOUT(composer->contextBar() && composer->contextBar()->isVisible(),
+                                 kFlowMs);
+        QCOMPARE(composer->serializedText(), stored);
+        window->grab().save(QDir::temp().filePath(QStringLiteral("client_chat_compose.png")));
+
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(*m_server, QStringLiteral("reaction/create")).size(),
+                                  creates + 1, kFlowMs);
+        const Json sent = recorded(*m_server, QStringLiteral("reaction/create")).last();
+        QCOMPARE(QString::fromStdString(sent.value("description", std::string())), stored);
+        QVERIFY(sent.contains("attachmentIds"));
+        QCOMPARE(sent["attachmentIds"].size(), size_t(1));
+        QVERIFY(!composer->context());
+        // The message comes back once, with the mention shown as a link and the file.
+        QTRY_VERIFY_WITH_TIMEOUT(withText(chat, stored) &&
+                                     withText(chat, stored)->status != ReactionStatus::sending,
+                                 kFlowMs);
+        const ZelReaction mine = *withText(chat, stored);
+        QCOMPARE(mine.attachments.size(), 1);
+        QCOMPARE(mine.attachments.first().title, QStringLiteral("agenda.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(rowFor(chat, mine.id) && rowFor(chat, mine.id)->plainText(),
+                                 kFlowMs);
+        MessageRow *row = rowFor(chat, mine.id);
+        const ZelLinkifiedText &spans = row->plainText()->spans();
+        QVERIFY2(spans.text.contains(nick), qPrintable(spans.text));
+        QVERIFY(!spans.text.contains(QStringLiteral("[user=")));
+        QCOMPARE(spans.links.size(), 1);
+        QCOMPARE(spans.links.first().element.kind, LinkElement::Kind::user);
+        QCOMPARE(spans.links.first().element.target, QStringLiteral("2"));
+        QVERIFY(row->attachmentsGrid());
+
+        // Reply to it from its menu: a secondary click on the bubble, "Reply".
+        QTRY_VERIFY_WITH_TIMEOUT(rowFor(chat, mine.id) && rowFor(chat, mine.id)->isVisible(),
+                                 kFlowMs);
+        row = rowFor(chat, mine.id);
+        const QPoint at = row->bubbleRect().center();
+        QContextMenuEvent secondary(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
+        QApplication::sendEvent(row, &secondary);
+        // The row may be rebuilt meanwhile: it is looked up again each time.
+        const auto openMenu = [&]() -> MessageMenu * {
+            MessageRow *r = rowFor(chat, mine.id);
+            return r && r->menu() && r->menu()->isOpen() ? r->menu() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(openMenu(), kFlowMs);
+        QPointer<MessageMenu> menu = openMenu();
+        QList<ContextMenuItem *> entries;
+        QTRY_VERIFY_WITH_TIMEOUT(!(entries = openMenuEntries(window)).isEmpty(), kFlowMs);
+        QCOMPARE(entries.first()->text(), QStringLiteral("Reply"));
+        window->grab().save(QDir::temp().filePath(QStringLiteral("client_chat_menu.png")));
+        QTest::mouseClick(entries.first(), Qt::LeftButton, {}, entries.first()->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(composer->context() &&
+                                     composer->context()->type == SendFieldParentType::reply,
+                                 kFlowMs);
+        QVERIFY(composer->context()->reaction);
+        QCOMPARE(composer->context()->reaction->id, mine.id);
+        QTRY_VERIFY_WITH_TIMEOUT(!menu || !menu->isOpen(), kFlowMs);
+        field->setFocus();
+        const QString answer = QStringLiteral("Replying to my own agenda");
+        QTest::keyClicks(field, answer);
+        window->grab().save(QDir::temp().filePath(QStringLiteral("client_chat_reply.png")));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(*m_server, QStringLiteral("reaction/create")).size(),
+                                  creates + 2, kFlowMs);
+        const Json reply = recorded(*m_server, QStringLiteral("reaction/create")).last();
+        QCOMPARE(QString::fromStdString(reply.value("parentId", std::string())), mine.id);
+        QTRY_VERIFY_WITH_TIMEOUT(withText(chat, answer) &&
+                                     withText(chat, answer)->status != ReactionStatus::sending,
+                                 kFlowMs);
+        const ZelReaction replied = *withText(chat, answer);
+        QVERIFY(replied.parentActor);
+        QCOMPARE(replied.parentActor->id, mine.id);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rowFor(chat, replied.id) && rowFor(chat, replied.id)->parentBlock(), kFlowMs);
+        QVERIFY(!composer->context());
+        window->grab().save(QDir::temp().filePath(QStringLiteral("client_chat_replied.png")));
+        ZelRouter::instance().pop();
+    }
+
     void composeStartsAOneToOneChat()
     {
         QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
@@ -218,6 +493,66 @@ private Q_SLOTS:
         QVERIFY(shownChat()->actor()->isP2pChat());
         QCOMPARE(shownChat()->actor()->p2pChatUser().id, 5);
         QCOMPARE(recorded(*m_server, QStringLiteral("actor/create")).size(), creates + 1);
+        ZelRouter::instance().pop();
+    }
+
+    void composeStartsAGroupChat()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        ChatCreate *picker = openCompose();
+        QVERIFY(picker);
+        QWidget *window = picker->window();
+        QPointer<ChatCreate> open(picker);
+        // The group entry, then Chiara and Bruno in that order.
+        auto *entry = picker->single()->findChild<UsersMenuGroup *>();
+        QVERIFY(entry);
+        QTRY_VERIFY_WITH_TIMEOUT(entry->link()->isVisible(), kFlowMs);
+        QTest::mouseClick(entry->link(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->multi(), kFlowMs);
+        UsersMultiWidget *multi = picker->multi();
+        for (qint64 id : {3, 2}) {
+            UserCard *card = waitForRow(multi->list(), id);
+            QVERIFY2(card, qPrintable(QStringLiteral("user %1 not listed").arg(id)));
+            QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        }
+        QCOMPARE(multi->picked().size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(multi->doneButton()->isEnabled(), kFlowMs);
+        QTest::mouseClick(multi->doneButton(), Qt::LeftButton);
+        // The group step: Create waits for a title.
+        QTRY_VERIFY_WITH_TIMEOUT(picker->groupDone(), kFlowMs);
+        ChatCreateGroupDone *done = picker->groupDone();
+        QCOMPARE(done->users().size(), 2);
+        QCOMPARE(done->users()[0].id, 3);
+        QCOMPARE(done->users()[1].id, 2);
+        QVERIFY(!done->createButton()->isEnabled());
+        const QString title = QStringLiteral("Launch crew");
+        done->titleEditor()->setFocus();
+        QTest::keyClicks(done->titleEditor(), title);
+        QVERIFY(done->createButton()->isEnabled());
+        window->grab().save(QDir::temp().filePath(QStringLiteral("client_chat_group_step.png")));
+        const int creates = recorded(*m_server, QStringLiteral("actor/create")).size();
+        QTest::mouseClick(done->createButton(), Qt::LeftButton);
+        // The popup closes and the new group chat opens with the chosen people.
+        QTRY_VERIFY_WITH_TIMEOUT(!open, kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/chat"),
+                                  kFlowMs);
+        ChatScreen *screen = shownChat();
+        QVERIFY(screen);
+        QCOMPARE(recorded(*m_server, QStringLiteral("actor/create")).size(), creates + 1);
+        QCOMPARE(screen->actor()->title(), title);
+        QVERIFY(!screen->actor()->isP2pChat());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QSet<qint64> ids;
+                for (const AccessUser &a : screen->actor()->access)
+                    ids.insert(a.userId);
+                return ids.contains(1) && ids.contains(2) && ids.contains(3);
+            }(),
+            kFlowMs);
+        QVERIFY(screen->chat()->composer());
+        screen->window()->grab().save(
+            QDir::temp().filePath(QStringLiteral("client_chat_group.png")));
         ZelRouter::instance().pop();
     }
 };

@@ -245,6 +245,9 @@ void ChatWidget::buildBottom()
         },
         m_bottomColumn, this);
     m_bottom->setObjectName(QStringLiteral("chatSizeReporter"));
+    // The block is placed by hand: a taller composer (a reply or files above
+    // the text, more lines) must grow it upwards, not push it out of view.
+    m_bottom->installEventFilter(this);
     syncComposer();
     placeBottom();
     m_bottom->show();
@@ -296,6 +299,13 @@ void ChatWidget::placeBottom()
         m_bottom->setGeometry(0, height() - h, width(), h);
         m_bottom->raise();
     }
+}
+
+bool ChatWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_bottom && event->type() == QEvent::LayoutRequest)
+        placeBottom();
+    return ZelWidget::eventFilter(watched, event);
 }
 
 void ChatWidget::resizeEvent(QResizeEvent *event)

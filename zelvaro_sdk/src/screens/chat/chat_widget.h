@@ -60,6 +60,7 @@ public:
     void setTopInset(double topInset);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void applyTheme() override;
     void retranslate() override;
