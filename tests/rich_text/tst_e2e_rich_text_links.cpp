@@ -119,7 +119,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/event"),
                                   kFlowMs);
         auto *view = ZelRouter::instance().currentPage()->findChild<DetailsContent *>(
-            QStringLiteral("EventDescription"));
+            QStringLiteral("eventDescription"));
         QVERIFY(view);
         QTRY_VERIFY(view->isVisible());
         const int at = anchorPosition(view->document(), QStringLiteral("zel-user:1"));

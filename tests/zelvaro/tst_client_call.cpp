@@ -426,8 +426,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(onTop<MeetingCall>(), kFlowMs);
         QPointer<MeetingCall> screen = onTop<MeetingCall>();
         QTRY_VERIFY_WITH_TIMEOUT(screen->connectedLayout(), kFlowMs);
-        QVERIFY(screen->waitCall()->ringing());
-        QVERIFY(screen->waitCall()->card()->isVisibleTo(screen));
+        // The wait rings once the room has placed it, which can take a turn
+        // on a loaded machine.
+        QTRY_VERIFY_WITH_TIMEOUT(screen->waitCall() && screen->waitCall()->ringing(), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->waitCall()->card()->isVisibleTo(screen), kFlowMs);
         QVERIFY(screen->waitCall()->isVisibleTo(screen));
         QTRY_COMPARE_WITH_TIMEOUT(
             zeltest::recordedCount(*m_server, QStringLiteral("meet/call/create")), placedBefore + 1,

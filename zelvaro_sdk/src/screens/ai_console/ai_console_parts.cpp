@@ -206,7 +206,10 @@ AiPromptBar::AiPromptBar(std::function<void(const QString &)> onSend, QWidget *p
     m_field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_field->setTabChangesFocus(true);
     m_field->viewport()->setAutoFillBackground(false);
-    m_field->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The theme gives text fields padding and a border; this field sits inside
+    // the bar's own box and measures its height from its lines alone.
+    m_field->setStyleSheet(
+        QStringLiteral("background: transparent; border: none; padding: 0; margin: 0;"));
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1, Qt::AlignVCenter);
     m_send = new AiSendButton([this] { send(); });
