@@ -37,6 +37,7 @@
 #include "zel_modal_sheet.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -404,16 +405,23 @@ private Q_SLOTS:
         // Reply to it from its menu: a secondary click on the bubble, "Reply".
         QTRY_VERIFY_WITH_TIMEOUT(rowFor(chat, mine.id) && rowFor(chat, mine.id)->isVisible(),
                                  kFlowMs);
-        row = rowFor(chat, mine.id);
-        const QPoint at = row->bubbleRect().center();
-        QContextMenuEvent secondary(QContextMenuEvent::Mouse, at, row->mapToGlobal(at));
-        QApplication::sendEvent(row, &secondary);
-        // The row may be rebuilt meanwhile: it is looked up again each time.
+        // The row may be rebuilt meanwhile (its record replaced by the server's
+        // echo), which drops a menu it had opened: it is looked up again each
+        // time, and asked again as a person would click again.
         const auto openMenu = [&]() -> MessageMenu * {
             MessageRow *r = rowFor(chat, mine.id);
             return r && r->menu() && r->menu()->isOpen() ? r->menu() : nullptr;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(openMenu(), kFlowMs);
+        QDeadlineTimer menuDeadline(kFlowMs);
+        while (!openMenu() && !menuDeadline.hasExpired()) {
+            if (MessageRow *r = rowFor(chat, mine.id); r && r->isVisible()) {
+                const QPoint at = r->bubbleRect().center();
+                QContextMenuEvent secondary(QContextMenuEvent::Mouse, at, r->mapToGlobal(at));
+                QApplication::sendEvent(r, &secondary);
+            }
+            QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000);
+        }
+        QVERIFY(openMenu());
         QPointer<MessageMenu> menu = openMenu();
         QList<ContextMenuItem *> entries;
         QTRY_VERIFY_WITH_TIMEOUT(!(entries = openMenuEntries(window)).isEmpty(), kFlowMs);
