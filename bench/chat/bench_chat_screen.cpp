@@ -16,6 +16,7 @@
 #include "core/routing/app_route.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/zel_router.h"
+#include "message_mix.h"
 #include "message_row.h"
 #include "providers/zel.h"
 #include "screens/chat/chat_screen.h"
@@ -41,6 +42,7 @@
 
 using namespace zel;
 using namespace zeltest;
+using namespace zel::bench;
 
 namespace {
 constexpr QSize kWindow(1280, 720);
@@ -65,14 +67,6 @@ public:
         return handled;
     }
 };
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
 
 // The screen's window, Alice signed in, the app's routes.
 struct Session
@@ -194,70 +188,6 @@ void openingBenchmark(benchmark::State &state, const QString &id, int unread)
     state.counters["max_ms_to_first_paint"] = percentile(ms, 1.0);
 }
 
-// A local picture for the file tiles (no network).
-QString picturePath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("tile.png"));
-        QImage image(400, 300, QImage::Format_RGB32);
-        image.fill(QColor(0x30, 0xA0, 0xE0));
-        image.save(p);
-        return p;
-    }();
-    return path;
-}
-
-// Message n of the synthetic history (the same mix as the message views'
-// benchmark), deterministic.
-ZelReaction historyMessage(int n, qint64 at)
-{
-    static const QStringList words =
-        QStringLiteral("release branch tests copy notes tomorrow the build is "
-                       "green review merged a plan we should look again at numbers")
-            .split(QLatin1Char(' '));
-    std::mt19937 rng(quint32(n) * 2654435761u);
-    ZelReaction r;
-    r.id = QStringLiteral("bench-%1").arg(n);
-    r.user.id = 1 + n % 4;
-    r.user.saId = 500 + r.user.id;
-    r.user.nick = QStringLiteral("User %1").arg(r.user.id);
-    r.createdAt = at;
-    r.updatedAt = at;
-    r.type = ReactionType::comment;
-    r.data = Json{{"type", "comment"}};
-    switch (n % 20) {
-    case 0:
-        r.description = QStringLiteral("[b]Heads up[/b]: the [i]release[/i] plan[ul][*]freeze "
-                                       "the branch[*]run the tests[*]tag it[/ul]");
-        return r;
-    case 1:
-    case 2: {
-        Attachment a = Attachment::sending(picturePath());
-        a.type = QStringLiteral("image/png");
-        r.attachments << a;
-        if (n % 20 == 2)
-            return r;
-        break;
-    }
-    default:
-        break;
-    }
-    const int length = 20 + int(rng() % 381);
-    QString text;
-    while (text.size() < length) {
-        const quint32 pick = rng() % 40;
-        if (pick == 0)
-            text += QStringLiteral("https://example.org/item/%1 ").arg(n);
-        else if (pick == 1)
-            text += QStringLiteral("[user=3]Chiara Rossi[/user] ");
-        else
-            text += words[int(pick % 20)] + QLatin1Char(' ');
-    }
-    r.description = text.left(length).trimmed();
-    return r;
-}
-
 // The group chat opened through the route, its first page from the server,
 // then a long synthetic history behind it.
 struct OpenChat
@@ -289,7 +219,7 @@ struct OpenChat
     {
         QList<ZelReaction> page;
         for (int i = 0; i < count; ++i, ++next)
-            page << historyMessage(next, oldest - qint64(next + 1) * 150);
+            page << makeMessage(next, oldest - qint64(next + 1) * 150, QStringLiteral("bench-"));
         return page;
     }
     void addOlder(int count) { list->addItems(olderPage(count)); }
@@ -358,7 +288,7 @@ static void BM_ChatAddNewest(benchmark::State &state)
     int next = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ZelReaction r = historyMessage(kMessages + next, at += 30);
+        ZelReaction r = makeMessage(kMessages + next, at += 30, QStringLiteral("bench-"));
         r.id = QStringLiteral("bench-new-%1").arg(next++);
         const quint64 before = MessageRow::geometriesMade();
         state.ResumeTiming();

@@ -15,6 +15,7 @@
 //   250 us).
 #include "core/config.h"
 #include "message_builder.h"
+#include "message_mix.h"
 #include "smart_list.h"
 #include "smart_list_controller.h"
 #include "widgets/smart_list/smart_list_element.h"
@@ -36,6 +37,7 @@
 #include <unistd.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 namespace {
 constexpr int kMessages = 10000;
@@ -49,73 +51,6 @@ double residentMb()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
-}
-
-double percentile(std::vector<double> v, double p)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-// A local picture for the file tiles (no network).
-QString picturePath()
-{
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("tile.png"));
-        QImage image(400, 300, QImage::Format_RGB32);
-        image.fill(QColor(0x30, 0xA0, 0xE0));
-        image.save(p);
-        return p;
-    }();
-    return path;
-}
-
-const char *const kWords[] = {"release", "branch", "tests", "copy",   "notes",  "tomorrow", "the",
-                              "build",   "is",     "green", "review", "merged", "a",        "plan",
-                              "we",      "should", "look",  "again",  "at",     "numbers"};
-
-// Message n, counted from the newest; deterministic.
-ZelReaction makeMessage(int n, qint64 at)
-{
-    std::mt19937 rng(quint32(n) * 2654435761u);
-    ZelReaction r;
-    r.id = QStringLiteral("m%1").arg(n);
-    r.user.id = 1 + n % 4;
-    r.user.saId = 500 + r.user.id;
-    r.user.nick = QStringLiteral("User %1").arg(r.user.id);
-    r.createdAt = at;
-    r.updatedAt = at;
-    r.type = ReactionType::comment;
-    r.data = Json{{"type", "comment"}};
-    const int kind = n % 20; // 0: rich, 1-2: files, else plain
-    if (kind == 0) {
-        r.description = QStringLiteral("[b]Heads up[/b]: the [i]release[/i] plan[ul][*]freeze "
-                                       "the branch[*]run the tests[*]tag it[/ul]");
-        return r;
-    }
-    const int length = 20 + int(rng() % 381);
-    QString text;
-    while (text.size() < length) {
-        const quint32 pick = rng() % 40;
-        if (pick == 0)
-            text += QStringLiteral("https://example.org/item/%1 ").arg(n);
-        else if (pick == 1)
-            text += QStringLiteral("[user=3]Chiara Rossi[/user] ");
-        else
-            text += QLatin1String(kWords[pick % 20]) + QLatin1Char(' ');
-    }
-    r.description = text.left(length).trimmed();
-    if (kind == 1 || kind == 2) {
-        Attachment a = Attachment::sending(picturePath());
-        a.type = QStringLiteral("image/png");
-        r.attachments << a;
-        if (kind == 2)
-            r.description.clear();
-    }
-    return r;
 }
 
 // The chat's list in chat mode, shown offscreen.
