@@ -28,6 +28,16 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     if(ZEL_HAS_COMPRESSED_DEBUG)
         add_link_options(-Wl,--compress-debug-sections=zlib)
     endif()
+    # The object files keep theirs compressed too, and a static library only
+    # names its objects instead of holding a second copy of each (a thin
+    # archive): the objects stay in the build folder beside it anyway.
+    include(CheckCXXCompilerFlag)
+    check_cxx_compiler_flag(-gz ZEL_HAS_GZ)
+    if(ZEL_HAS_GZ)
+        add_compile_options(-gz)
+    endif()
+    set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
 endif()
 
 # The fuzzing configuration: every library gets libFuzzer's coverage
@@ -90,8 +100,12 @@ endfunction()
 # failure was the leak checker's own tracer crashing at exit (see the script).
 set(ZEL_TEST_LAUNCHER bash ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 
+# zel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABEL <label>] [TIMEOUT <s>]
+#              [WORKING_DIRECTORY <dir>] [ENV <vars...>] [SESSION_BUS])
+# SESSION_BUS runs the test on a private session bus of its own, so that what
+# it publishes there (a fake desktop service) never meets the machine's.
 function(zel_add_test name)
-    cmake_parse_arguments(T "" "LABEL;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "SESSION_BUS" "LABEL;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT T_LABEL)
         set(T_LABEL unit)
     endif()
@@ -106,7 +120,13 @@ function(zel_add_test name)
     if(T_WORKING_DIRECTORY)
         set(_wd ${T_WORKING_DIRECTORY})
     endif()
-    add_test(NAME ${name} COMMAND ${ZEL_TEST_LAUNCHER} $<TARGET_FILE:${name}> WORKING_DIRECTORY ${_wd})
+    set(_bus)
+    if(T_SESSION_BUS)
+        find_program(ZEL_DBUS_RUN_SESSION dbus-run-session REQUIRED)
+        set(_bus ${ZEL_DBUS_RUN_SESSION} --)
+    endif()
+    add_test(NAME ${name} COMMAND ${ZEL_TEST_LAUNCHER} ${_bus} $<TARGET_FILE:${name}>
+        WORKING_DIRECTORY ${_wd})
     set_tests_properties(${name} PROPERTIES
         LABELS ${T_LABEL}
         TIMEOUT ${T_TIMEOUT}

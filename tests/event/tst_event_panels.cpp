@@ -10,6 +10,9 @@
 #include "models/zel_actor.h"
 #include "screens/event/event_participants_card.h"
 #include "screens/event/event_reaction_bar.h"
+#include "screens/event/event_tabs.h"
+#include "kit_segmented_tabs.h"
+#include "actor_meeting_icon.h"
 #include "screens/event/speech_bar.h"
 #include "zel_localization_scope.h"
 
@@ -261,6 +264,24 @@ private Q_SLOTS:
         QTest::mouseClick(bar.button(QStringLiteral("speech-next")), Qt::LeftButton);
         QVERIFY(!speaker.isActive());
         QVERIFY(bar.isHidden());
+    }
+
+    void tabLabelsFollowTheLanguage()
+    {
+        QWidget root;
+        auto *scope = new ZelLocalizationScope(&root);
+        auto actor = actorOf(Json::array({entry(1, false)}), Json::object(), Json{{"view", true}});
+        auto *tabs = new EventTabs(actor, 2, &root);
+        root.resize(480, 80);
+        tabs->resize(480, 60);
+        QCOMPARE(tabs->strip()->tabs(),
+                 (QStringList{"Details", "Chat", "Meeting", "People"}));
+        scope->setLocale(ZelLocale::fromName(QStringLiteral("es")));
+        QCOMPARE(tabs->strip()->tabs(),
+                 (QStringList{"Detalles", "Chat", "Reunión", "Personas"}));
+        // The chosen tab and the badges' places survive the new labels.
+        QCOMPARE(tabs->currentIndex(), 2);
+        QVERIFY(tabs->strip()->tabRect(2).contains(tabs->meetingBadge()->geometry().center()));
     }
 
     void speechBarHiddenWhileIdle()

@@ -2,13 +2,19 @@
 // composes it, against the local dev server): an event opened from the home
 // events list shows the event screen on its details tab and marks it viewed;
 // a second user's realtime change of the title shows while it is open; the
-// people tab and the way back work.
+// people tab and the way back work; a desktop notification of an access
+// request (a fake notification service on the test's own session bus),
+// clicked, opens the event on its details tab with the requests, and
+// accepting one grants the asker access.
 #include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
 
 #include "actor_card_event.h"
+#include "widgets/access/invites_widget.h"
+#include "push/fake_notification_service.h"
+#include "zel_modal_sheet.h"
 #include "core/routing/zel_router.h"
 #include "event_info_panel.h"
 #include "providers/zel.h"
@@ -17,7 +23,10 @@
 #include "screens/home/home_screen.h"
 #include "screens/info/widgets/actor_users.h"
 
+#include <QDBusConnection>
 #include <QLabel>
+#include <QPushButton>
+#include <QWebSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,11 +34,14 @@ using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
 using zeltest::recorded;
+using zeltest::recordedCount;
 
 namespace {
 constexpr int kStartMs = 90000; // a sanitized build starts slowly
 constexpr int kFlowMs = 30000;
 const QString kWorkspace = QStringLiteral("ws-acme");
+// An event of Alice's that Bruno cannot see.
+const QString kLibrary = QStringLiteral("acme-event-library");
 
 // The first shown event row of the home events list that Alice may change.
 ActorCardEvent *firstEventRow()
@@ -63,10 +75,23 @@ class TestClientEvent : public QObject
     std::unique_ptr<zeldev::TestClient> m_alice;
     QTemporaryDir m_home;
     std::unique_ptr<EngineWindow> m_window;
+    std::unique_ptr<FakeNotificationService> m_notifications;
+
+    static Json brunoReads(zeldev::TestClient &bruno)
+    {
+        return bruno
+            .rpc(QStringLiteral("actor/get"),
+                 Json{{"accId", kWorkspace.toStdString()}, {"actorId", kLibrary.toStdString()}})
+            .json;
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"), "no private bus");
+        m_notifications = std::make_unique<FakeNotificationService>(QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("fake-notifications")));
+        QVERIFY(m_notifications->publish());
         const QString started =
             zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
@@ -82,6 +107,7 @@ private Q_SLOTS:
         m_window.reset();
         m_alice.reset();
         m_server.reset();
+        m_notifications.reset();
     }
 
     void openFromTheHomeList()
@@ -126,6 +152,61 @@ private Q_SLOTS:
         // The people tab shows who has access; back returns home.
         screen->animateTo(3);
         QVERIFY(qobject_cast<ActorUsers *>(screen->page(3)));
+        ZelRouter::instance().pop();
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+    }
+
+    void accessRequestNotificationOpensTheRequests()
+    {
+        zeldev::TestClient bruno(*m_server);
+        QVERIFY(!bruno.signIn(2).isEmpty());
+        QVERIFY(brunoReads(bruno).contains("error"));
+        const std::unique_ptr<QWebSocket> brunoSocket = bruno.openRealtime(QStringLiteral("bruno"));
+        QCOMPARE(brunoSocket->state(), QAbstractSocket::ConnectedState);
+        QStringList brunoFrames;
+        connect(brunoSocket.get(), &QWebSocket::textMessageReceived,
+                [&brunoFrames](const QString &frame) { brunoFrames << frame; });
+
+        // Bruno asks for access: Alice's client raises a desktop notification.
+        const qsizetype shownBefore = m_notifications->calls().size();
+        const auto asked = bruno.rpc(QStringLiteral("access_rule/actor/request/create"),
+                                     Json{{"accId", kWorkspace.toStdString()},
+                                          {"actorId", kLibrary.toStdString()},
+                                          {"modify", false}});
+        QCOMPARE(asked.status, 200);
+        QVERIFY2(!asked.json.contains("error"), asked.body.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(m_notifications->calls().size(), shownBefore + 1, kFlowMs);
+        const FakeNotificationService::Shown shown = m_notifications->calls().last();
+        QCOMPARE(shown.summary, QStringLiteral("Access request"));
+        QCOMPARE(shown.body, QStringLiteral("Bruno Keller"));
+
+        // Clicked: the event opens on its details tab with the requests shown.
+        m_notifications->click(shown.id);
+        QTRY_VERIFY_WITH_TIMEOUT(shownEvent() && shownEvent()->actor()->id == kLibrary, kFlowMs);
+        EventScreen *screen = shownEvent();
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/event"));
+        QCOMPARE(screen->currentTab(), 0);
+        QVERIFY(screen->details());
+        QTRY_VERIFY_WITH_TIMEOUT(screen->details()->invitesPopup(), kFlowMs);
+        auto *invites = screen->details()->invitesPopup()->findChild<InvitesWidget *>();
+        QVERIFY(invites);
+        QTRY_VERIFY_WITH_TIMEOUT(invites->acceptButton(0), kFlowMs);
+        QVERIFY(!invites->acceptButton(1));
+
+        // Accepted: Bruno's socket hears of his new access, and he may read it.
+        QTest::mouseClick(invites->acceptButton(0), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::any_of(brunoFrames.cbegin(), brunoFrames.cend(),
+                        [](const QString &f) {
+                            return f.contains(QLatin1String("\"createAccess\"")) &&
+                                   f.contains(kLibrary);
+                        }),
+            kFlowMs);
+        const Json read = brunoReads(bruno);
+        QVERIFY2(!read.contains("error"), read.dump().c_str());
+        QCOMPARE(recordedCount(*m_server, QStringLiteral("access_rule/actor/request/confirm")), 1);
+
         ZelRouter::instance().pop();
         QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
                                   kFlowMs);

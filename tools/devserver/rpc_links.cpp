@@ -235,7 +235,10 @@ Json requestCreate(CallContext &ctx, const Json &p)
               {{"title", "Access request"},
                {"body", user.value("nick", Json("User"))},
                {"image", ""},
-               {"data", {{"actorId", actorId.toStdString()}, {"accId", accId.toStdString()}}}}}});
+               {"data",
+                {{"actorId", actorId.toStdString()},
+                 {"accId", accId.toStdString()},
+                 {"action", "createRequestAccess"}}}}}});
     return Json::object();
 }
 

@@ -2,6 +2,8 @@
 
 #include "zel_paint.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +26,16 @@ void KitSegmentedTabs::setCurrentIndex(int index)
     m_current = index;
     update();
     Q_EMIT currentChanged(index);
+}
+
+void KitSegmentedTabs::setTabs(QStringList tabs)
+{
+    if (tabs == m_tabs)
+        return;
+    m_tabs = std::move(tabs);
+    m_current = std::clamp(m_current, 0, std::max(0, int(m_tabs.size()) - 1));
+    updateGeometry();
+    update();
 }
 
 QRect KitSegmentedTabs::tabRect(int index) const

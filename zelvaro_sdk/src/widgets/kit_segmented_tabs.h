@@ -16,6 +16,9 @@ public:
 
     static bool scrollsAtTextScale(double textScale) { return 10.0 * textScale > 13.0; }
     int currentIndex() const { return m_current; }
+    QStringList tabs() const { return m_tabs; }
+    // New labels for the same tabs (a language change); the selection stays.
+    void setTabs(QStringList tabs);
     void setCurrentIndex(int index);
     QRect tabRect(int index) const;
     QSize sizeHint() const override;

@@ -70,7 +70,8 @@ void EventTabs::onTab(int index)
 
 void EventTabs::retranslate()
 {
-    // The strip takes its labels once; a language change rebuilds the screen.
+    m_strip->setTabs(labels(ZelL10nContext::l10n(this)));
+    placeBadges();
 }
 
 void EventTabs::resizeEvent(QResizeEvent *event)
