@@ -28,14 +28,10 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     if(ZEL_HAS_COMPRESSED_DEBUG)
         add_link_options(-Wl,--compress-debug-sections=zlib)
     endif()
-    # The object files keep theirs compressed too, and a static library only
-    # names its objects instead of holding a second copy of each (a thin
-    # archive): the objects stay in the build folder beside it anyway.
-    include(CheckCXXCompilerFlag)
-    check_cxx_compiler_flag(-gz ZEL_HAS_GZ)
-    if(ZEL_HAS_GZ)
-        add_compile_options(-gz)
-    endif()
+    # A static library only names its objects instead of holding a second
+    # copy of each (a thin archive): the objects stay in the build folder
+    # beside it anyway. (Compressing the objects' line tables too saves about
+    # 6 %: the instrumented code, not the debug data, is most of an object.)
     set(CMAKE_CXX_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
     set(CMAKE_CXX_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
 endif()

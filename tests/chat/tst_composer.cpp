@@ -684,6 +684,18 @@ private Q_SLOTS:
         QVERIFY(c.text()->verticalScrollBar()->maximum() > 0);
     }
 
+    void fieldShowsOneLineWhateverItsSize()
+    {
+        // Not laid out yet, and a text size whose one line is taller than the cap.
+        TagField field;
+        QFont huge = field.font();
+        huge.setPixelSize(200);
+        field.setFont(huge);
+        field.setPlainText(QStringLiteral("Hi"));
+        QVERIFY(field.sizeHint().height() >= field.fontMetrics().lineSpacing());
+        QVERIFY(field.sizeHint().height() > TagField::kMaxHeight);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

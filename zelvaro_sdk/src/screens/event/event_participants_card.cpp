@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -20,6 +21,31 @@ class TapRow : public ZelWidget
 {
 public:
     explicit TapRow(std::function<void()> action) { setTapAction(std::move(action)); }
+};
+
+// A 28 px avatar in a 32 px circle of the card's colour: where the avatars
+// overlap, the ring cuts each one out of the one before it.
+class RingedAvatar : public ZelWidget
+{
+public:
+    RingedAvatar(qint64 saId, QWidget *parent)
+        : ZelWidget(parent)
+    {
+        setObjectName(QStringLiteral("eventParticipantAvatar"));
+        setFixedSize(32, 32);
+        auto *avatar = new ZelAvatar(saId, 28, this);
+        avatar->setGeometry(2, 2, 28, 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(zel().surfaceRaised));
+        p.drawEllipse(QRectF(rect()));
+    }
 };
 } // namespace
 
@@ -64,10 +90,8 @@ EventParticipantsCard::EventParticipantsCard(std::shared_ptr<ZelActor> actor,
     auto *stack = new QWidget;
     const int shown = int(std::min<qsizetype>(4, actor->access.size()));
     stack->setFixedSize(32 + 22 * (shown - 1), 32);
-    for (int i = 0; i < shown; ++i) {
-        auto *avatar = new ZelAvatar(actor->access.at(i).saId, 28, stack);
-        avatar->setGeometry(22 * i + 2, 2, 28, 28);
-    }
+    for (int i = 0; i < shown; ++i)
+        (new RingedAvatar(actor->access.at(i).saId, stack))->move(22 * i, 0);
     m_avatars = shown;
     layout->addWidget(stack);
     m_summary = zelMakeLabel(summary(*actor, t));

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zel {
@@ -274,10 +275,13 @@ QSize TagField::sizeHint() const
     const int docH = int(std::ceil(document()->size().height()));
     // What the frame, padding and border take around the text (the theme's
     // style sheet sets them); measured once the viewport is laid out.
-    const int chrome =
-        viewport()->height() > 0 ? height() - viewport()->height() : 2 * frameWidth();
+    // Before the first layout the viewport can still be taller than the field.
+    const int viewportH = viewport()->height();
+    const int chrome = viewportH > 0 && viewportH <= height() ? height() - viewportH
+                                                              : 2 * frameWidth();
     const int oneLine = fontMetrics().lineSpacing() + int(2 * document()->documentMargin());
-    const int h = std::clamp(docH, oneLine, kMaxHeight - chrome) + chrome;
+    // A large text size can make one line taller than the cap: one line still shows.
+    const int h = std::clamp(docH, oneLine, std::max(oneLine, kMaxHeight - chrome)) + chrome;
     return QSize(QTextEdit::sizeHint().width(), h);
 }
 
