@@ -14,6 +14,7 @@
 #include "kit_segmented_tabs.h"
 #include "actor_meeting_icon.h"
 #include "screens/event/speech_bar.h"
+#include "zel_avatar.h"
 #include "zel_localization_scope.h"
 
 #include <QCoro/QCoroTask>
@@ -150,6 +151,14 @@ private Q_SLOTS:
         EventParticipantsCard card(actor, [] {});
         QCOMPARE(card.summaryLabel()->text(), expected);
         QCOMPARE(card.avatarCount(), avatars);
+        // Each avatar sits in its ring, the next one 22 px further.
+        const auto rings = card.findChildren<QWidget *>(QStringLiteral("eventParticipantAvatar"));
+        QCOMPARE(rings.size(), avatars);
+        for (int i = 0; i < rings.size(); ++i) {
+            QCOMPARE(rings.at(i)->geometry(), QRect(22 * i, 0, 32, 32));
+            // (Without a workspace the avatar has no picture and no size.)
+            QCOMPARE(rings.at(i)->findChild<ZelAvatar *>()->pos(), QPoint(2, 2));
+        }
     }
 
     void emptyAccessHasNoCard()
