@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -32,7 +33,6 @@
 #include <memory>
 
 using namespace zel;
-using namespace zeltest;
 using namespace zel::bench;
 
 namespace {
@@ -118,7 +118,8 @@ struct Session
     bool addEvent()
     {
         auto &store = server.fixture().server().store();
-        const Json description{{"description", handbookDescription().toStdString()}};
+        const nlohmann::ordered_json description{
+            {"description", handbookDescription().toStdString()}};
         store.exec(QStringLiteral("INSERT OR REPLACE INTO actors SELECT ?, acc_id, form_id, "
                                   "owner_id, ref, 'Team handbook', created_at, updated_at, "
                                   "json_patch(doc, ?) FROM actors WHERE id = ?"),
@@ -180,33 +181,40 @@ struct Timings
 };
 
 // Pushes "/event" as the actor opening flow does and waits for the window
-// updates that painted the description and, later, the attachments.
+// update that painted the description and, later, the first one after the
+// attachments arrived (the section may lie below the fold, unpainted).
 Timings pushToFirstPaint(const std::shared_ptr<ZelActor> &actor)
 {
     auto *app = static_cast<BenchApplication *>(QCoreApplication::instance());
     QWidget *window = Session::instance().host->window();
     bool descriptionPainted = false;
-    bool attachmentsPainted = false;
+    QPointer<DetailsAttachments> files;
     Timings t;
     QElapsedTimer timer;
     app->afterEvent = [&](QObject *receiver, QEvent::Type type) {
         if (type == QEvent::Paint) {
-            if (qobject_cast<DetailsContent *>(receiver))
+            // The description is a text browser: its viewport gets the paint.
+            auto *widget = qobject_cast<QWidget *>(receiver);
+            if (widget && (qobject_cast<DetailsContent *>(widget) ||
+                           qobject_cast<DetailsContent *>(widget->parentWidget())))
                 descriptionPainted = true;
-            else if (auto *files = qobject_cast<DetailsAttachments *>(receiver))
-                attachmentsPainted = files->isVisible();
         } else if (type == QEvent::UpdateRequest && receiver == window) {
             const double now = double(timer.nsecsElapsed()) / 1e6;
-            if (descriptionPainted && t.firstFrame < 0)
-                t.firstFrame = now;
-            if (attachmentsPainted && t.attachments < 0)
+            if (t.firstFrame < 0) {
+                if (descriptionPainted)
+                    t.firstFrame = now;
+                return;
+            }
+            if (!files)
+                files = window->findChild<DetailsAttachments *>();
+            if (files && !files->attachments().isEmpty() && t.attachments < 0)
                 t.attachments = now;
         }
     };
     timer.start();
     const NavEventQ query;
     Routes::event.push(&query, actor);
-    QTest::qWaitFor([&] { return t.firstFrame >= 0 && t.attachments >= 0; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return t.firstFrame >= 0 && t.attachments >= 0; }, kWaitMs);
     app->afterEvent = nullptr;
     return t;
 }
