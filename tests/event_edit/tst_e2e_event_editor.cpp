@@ -3,10 +3,13 @@
 // and editing events, with every partial failure the server can be told to
 // inject, checked in the recorded requests and on the screen.
 
+#include "api/rpc/rpc_actor.h"
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
+#include "core/actor_open/actor_commands.h"
 #include "core/routing/app_routes.h"
 #include "core/routing/zel_router.h"
+#include "core/services/actors_service.h"
 #include "core/services/links_service.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
@@ -137,6 +140,8 @@ private Q_SLOTS:
             AppSettings{m_server.site(), QStringLiteral("Zelvaro")});
         AppToast::setPresenter([this](QWidget *, const QString &text) { m_toasts << text; });
         ZelPlatformSettings::instance().setDisableAnimations(true);
+        // As the application's entry does.
+        ActorsService::instance().setSource(std::make_shared<RpcActorSource>());
         QCoro::waitFor(Storage::db().upsertSession(m_server.site(), m_server.session(),
                                                    QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(QCoro::waitFor(zelNotifier().auth(kWorkspace, m_server.site())));
