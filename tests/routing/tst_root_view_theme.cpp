@@ -44,7 +44,9 @@ class TstRootViewTheme : public QObject
         ZelState state;
         state.user = ZelUser{};
         zelNotifier().setStateForTest(state);
-        ZelRouter::instance().go(QStringLiteral("/event/create"));
+        ZelRouter::instance().pushPage(QStringLiteral("placeholder"), [] {
+            return new PlaceholderPage(QStringLiteral("Placeholder"), QString());
+        });
         root->resize(480, 360);
         root->show();
         if (!QTest::qWaitForWindowExposed(root.get()))

@@ -482,6 +482,35 @@ struct Seeder
     }
     // ---- end of the links between actors ---------------------------------------
 
+    // ---- Scripts of the event editor's picker ---------------------------------
+    // More scripts in the acme "Scripts" form, three of them with "report" in
+    // their titles in different letter cases; "ws-plain" (Hiro) has
+    // events but no "Scripts" form.
+    void editorScripts()
+    {
+        const QString acc = QStringLiteral("ws-acme");
+        const struct
+        {
+            const char *id;
+            const char *title;
+            qint64 age;
+        } scripts[] = {{"acme-script-weekly", "Weekly report", 2},
+                       {"acme-script-incident", "Incident REPORT", 5},
+                       {"acme-script-reporting", "Reporting desk", 9},
+                       {"acme-script-checklist", "Onboarding checklist", 12}};
+        for (const auto &script : scripts) {
+            const QString id = QString::fromLatin1(script.id);
+            actor(id, acc, 1003, 1, id.mid(12), QString::fromLatin1(script.title),
+                  Json{{"script", 1}, {"sharedWith", Json::array({{{"value", "anyone"}}})}},
+                  now - 86400 * script.age);
+        }
+        const QString plain = QStringLiteral("ws-plain");
+        workspace(plain, "Plain Works", {8});
+        form(7001, plain, true, "Events", "events");
+        form(7002, plain, true, "Streams", "streams");
+    }
+    // ---- end of the editor's scripts --------------------------------------------
+
     // The members a form grants access to in advance.
     void presets(qint64 formId, const Json &list)
     {
@@ -665,6 +694,7 @@ void seedDemo(DevStore &store, const QString &filesDir)
     s.peopleDirectory();
     s.linkWorkspaces();
     s.notificationPages();
+    s.editorScripts();
     // The acme "Requests" form grants access in advance; its "Events" form does not.
     s.presets(1010, Json::array({{{"userId", 2},
                                   {"privs",

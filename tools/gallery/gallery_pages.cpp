@@ -4,6 +4,7 @@
 #include "gallery_actor_row.h"
 #include "gallery_attachments.h"
 #include "gallery_event.h"
+#include "gallery_event_editor.h"
 #include "gallery_home.h"
 #include "gallery_linked_actors.h"
 #include "gallery_meeting.h"
@@ -392,7 +393,10 @@ QStringList pageNames()
             QStringLiteral("meeting_room"),
             QStringLiteral("outgoing_call"),
             QStringLiteral("event_panels"),
-            QStringLiteral("access_denied")};
+            QStringLiteral("access_denied"),
+            QStringLiteral("event_editor_create"),
+            QStringLiteral("event_editor_edit"),
+            QStringLiteral("date_picker")};
 }
 
 QWidget *buildPage(const QString &name)
@@ -471,6 +475,12 @@ QWidget *buildPage(const QString &name)
         return eventPanelsPage();
     if (name == QLatin1String("access_denied"))
         return accessDeniedPage();
+    if (name == QLatin1String("event_editor_create"))
+        return eventEditorCreatePage();
+    if (name == QLatin1String("event_editor_edit"))
+        return eventEditorEditPage();
+    if (name == QLatin1String("date_picker"))
+        return datePickerPage();
     return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "screens/event/event_access_denied_screen.h"
 #include "screens/event/event_not_found_screen.h"
 #include "screens/event/event_screen.h"
+#include "screens/event_edit/event_create_edit_screen.h"
 #include "screens/home/home_screen.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
@@ -118,7 +119,11 @@ QList<RouteDef> appRoutes()
              const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&p.extra);
              return new ChatScreen(actor ? *actor : nullptr);
          }},
-        placeholder(Routes::eventCreate, "EventCreateEditScreen", signedIn),
+        {Routes::eventCreate.path(), signedIn,
+         [](const RoutePage &p) -> QWidget * {
+             const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&p.extra);
+             return new EventCreateEditScreen(actor ? *actor : nullptr);
+         }},
         {Routes::attachments.path(), signedIn,
          [](const RoutePage &p) -> QWidget * {
              const auto *actor = std::any_cast<std::shared_ptr<ZelActor>>(&p.extra);
