@@ -116,6 +116,9 @@ void CaptionSettingsSheet::build()
     auto *body = new QWidget;
     body->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
+    // The sheet paints its own surface behind the scrolling column.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget "
+                                         "{ background: transparent; }"));
     m_column = new QVBoxLayout(body);
     m_column->setContentsMargins(20, 12, 20, 20);
     m_column->setSpacing(12);
