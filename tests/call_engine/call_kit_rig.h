@@ -8,11 +8,14 @@
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/support/agenda_tracker.h"
 #include "core/callkit/support/livekit_signal_decode_guard.h"
+#include "core/callkit/transcript/caption_settings.h"
 #include "fake_room.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -108,11 +111,24 @@ struct CallKitRig
     std::function<void(zel::FakeRoom &room)> prepareRoom;
     // Runs while a join signs in: the call's room exists, nothing is connected.
     std::function<void()> onAuth;
+    // The caption settings calls start with, over a preferences file of their own.
+    QTemporaryDir prefsDir;
+    QSettings prefs{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
+    zel::CaptionSettings captions{&prefs};
+    // The stored transcript lines the server answers, and the pages asked for.
+    QList<zel::ZelTranscription> storedLines;
+    QList<std::pair<QString, qint64>> transcriptPages;
     std::unique_ptr<zel::CallKit> kit;
 
     CallKitRig()
     {
         zel::CallKitDeps deps;
+        deps.captionSettings = &captions;
+        deps.transcriptPages = [this](QString, QString actorId,
+                                      qint64 offset) -> QCoro::Task<QList<zel::ZelTranscription>> {
+            transcriptPages.append({actorId, offset});
+            co_return storedLines.mid(offset, 100);
+        };
         deps.roomFactory = [this](const zel::RoomOptions &options) {
             auto room = std::make_unique<zel::FakeRoom>(options);
             rooms << room.get();

@@ -9,6 +9,8 @@
 #include "core/callkit/engine/call_kit_active_call.h"
 #include "core/callkit/engine/call_workspace_unavailable.h"
 #include "core/callkit/engine/client_attributes.h"
+#include "core/callkit/transcript/call_transcript_session.h"
+#include "core/callkit/transcript/caption_settings.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/uuid_v1.h"
 #include "fake_analytics_client.h"
@@ -49,18 +51,19 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("peer");
         QTest::addColumn<bool>("microphoneOn");
         QTest::addColumn<QString>("kind");
+        // The client attributes, then the captions opt-in.
         QTest::addColumn<QStringList>("roomCalls");
         QTest::newRow("empty workspace")
             << QString() << QString() << qint64(0) << false << QString("meeting") << QStringList();
         QTest::newRow("chat meeting")
             << QString("ws1") << QString() << qint64(0) << false << QString("meeting")
-            << QStringList{"connect", "setAttributes", "microphone"};
+            << QStringList{"connect", "setAttributes", "setAttributes", "microphone"};
         QTest::newRow("peer call")
             << QString("ws1") << QString() << qint64(42) << true << QString("outgoing")
-            << QStringList{"connect", "setAttributes", "microphone"};
+            << QStringList{"connect", "setAttributes", "setAttributes", "microphone"};
         QTest::newRow("given call id")
             << QString("ws1") << QString("call-77") << qint64(0) << false << QString("incoming")
-            << QStringList{"connect", "setAttributes", "microphone"};
+            << QStringList{"connect", "setAttributes", "setAttributes", "microphone"};
     }
     void startCall()
     {
@@ -752,6 +755,58 @@ private Q_SLOTS:
                  QStringLiteral("CallWorkspaceUnavailable: ws-9"));
         QCOMPARE(CallTelemetrySession::errorCode(std::make_exception_ptr(failure)),
                  QStringLiteral("CallWorkspaceUnavailable"));
+    }
+
+    void transcriptFollowsTheCall()
+    {
+        CallKitRig rig;
+        rig.storedLines = {
+            ZelTranscription::fromJson(nlohmann::ordered_json{{"reactionId", "r1"},
+                                                              {"userId", 5},
+                                                              {"timestamp", 1767225600},
+                                                              {"text", "stored before"}})};
+        rig.captions.update(CaptionSettings::Update{.onJoin = true});
+        QVERIFY(!rig.captions.visible());
+        QVERIFY(rig.startMeeting());
+        const auto session = rig.kit->transcriptSession();
+        QVERIFY(session);
+        QCOMPARE(session->actorId(), QStringLiteral("actor-1"));
+        // Attached on "connected", opted in without losing the client attributes,
+        // the history loaded once.
+        QTRY_COMPARE(session->room(), rig.kit->room());
+        const RoomAttributes attrs = rig.room()->localParticipant()->attributes();
+        QCOMPARE(attrs.value(QStringLiteral("zel.captions")), QStringLiteral("1"));
+        QCOMPARE(attrs.value(QStringLiteral("zel.form")), QStringLiteral("desktop"));
+        QTRY_VERIFY(session->historyLoaded());
+        QCOMPARE(rig.transcriptPages, (QList<std::pair<QString, qint64>>{{"actor-1", 0}}));
+        QCOMPARE(session->store().size(), 1);
+        // Captions come on as the user chose for joining.
+        QTRY_VERIFY(rig.captions.visible());
+        rig.room()->addRemote(QStringLiteral("agent-1"), ParticipantKind::Agent);
+        rig.room()->sendText({QStringLiteral("ST1"),
+                              QStringLiteral("lk.transcription"),
+                              QStringLiteral("agent-1"),
+                              {{QStringLiteral("lk.segment_id"), QStringLiteral("s1")},
+                               {QStringLiteral("zel.user_id"), QStringLiteral("5")}}},
+                             QStringLiteral("live words"));
+        QCOMPARE(session->store().size(), 2);
+
+        // The end of the call stops the session; what it gathered stays readable.
+        Outcome end;
+        auto t = track(rig.kit->endCall(), &end);
+        QTRY_VERIFY(end.done);
+        QVERIFY(session->disposed());
+        QCOMPARE(rig.kit->transcriptSession(), session);
+        QCOMPARE(session->store().size(), 2);
+
+        // The next call gets a new session; a call without an actor none.
+        rig.captions.toggleVisible();
+        QVERIFY(!rig.captions.visible());
+        CallOptions noActor = CallKitRig::chatMeeting();
+        noActor.actorId.clear();
+        QVERIFY(rig.startMeeting(noActor));
+        QVERIFY(!rig.kit->transcriptSession());
+        QTRY_VERIFY(rig.captions.visible());
     }
 
     void desktopProviderRunsTheStart()

@@ -7,6 +7,7 @@
 #include "gallery_event_editor.h"
 #include "gallery_home.h"
 #include "gallery_linked_actors.h"
+#include "gallery_captions.h"
 #include "gallery_meeting.h"
 #include "gallery_menus.h"
 #include "gallery_notifications.h"
@@ -392,6 +393,8 @@ QStringList pageNames()
             QStringLiteral("meeting_connecting"),
             QStringLiteral("meeting_room"),
             QStringLiteral("outgoing_call"),
+            QStringLiteral("live_captions"),
+            QStringLiteral("caption_settings"),
             QStringLiteral("event_panels"),
             QStringLiteral("access_denied"),
             QStringLiteral("event_editor_create"),
@@ -465,6 +468,10 @@ QWidget *buildPage(const QString &name)
         return meetingConnectingPage();
     if (name == QLatin1String("meeting_room"))
         return meetingRoomPage();
+    if (name == QLatin1String("live_captions"))
+        return liveCaptionsPage();
+    if (name == QLatin1String("caption_settings"))
+        return captionSettingsPage();
     if (name == QLatin1String("outgoing_call"))
         return outgoingCallPage();
     if (name == QLatin1String("linked_actors"))

@@ -58,12 +58,6 @@ void CallWidget::applyTheme()
         zelStyleLabel(label, zelText().titleMedium, CallStage::white());
 }
 
-LiveCaptionsOverlay::LiveCaptionsOverlay(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("LiveCaptionsOverlay"));
-}
-
 CallCommentToasts::CallCommentToasts(QWidget *parent)
     : QWidget(parent)
 {
@@ -118,13 +112,6 @@ void CallChatPanel::applyTheme()
 void CallChatPanel::retranslate()
 {
     m_title->setText(ZelL10nContext::l10n(this).callChat());
-}
-
-CaptionsToggleButton::CaptionsToggleButton(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("CaptionsToggleButton"));
-    hide();
 }
 
 } // namespace zel

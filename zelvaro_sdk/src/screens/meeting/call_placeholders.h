@@ -1,7 +1,7 @@
 #pragma once
 
 // Stand-ins for the meeting views that come with the video stage, the
-// captions, the call chat and the control bar: each keeps its final name and
+// transcript panel, the call chat and the control bar: each keeps its final name and
 // arguments and shows only what the room layout needs to be usable.
 
 #include "widgets/zel_widget.h"
@@ -36,14 +36,6 @@ private:
     CallKit &m_kit;
     QVBoxLayout *m_column;
     QList<QLabel *> m_labels;
-};
-
-// Live captions over the stage (nothing to show yet).
-class LiveCaptionsOverlay : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit LiveCaptionsOverlay(QWidget *parent = nullptr);
 };
 
 // Comment toasts over the stage (nothing to show yet).
@@ -93,14 +85,6 @@ protected:
 
 private:
     QLabel *m_title;
-};
-
-// The captions switch of the room header (hidden until captions exist).
-class CaptionsToggleButton : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CaptionsToggleButton(QWidget *parent = nullptr);
 };
 
 } // namespace zel

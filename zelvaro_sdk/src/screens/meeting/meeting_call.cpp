@@ -4,10 +4,13 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/callkit/engine/call_kit.h"
+#include "core/callkit/transcript/call_transcript_session.h"
 #include "core/routing/zel_router.h"
 #include "models/session_user.h"
 #include "screens/meeting/call_placeholders.h"
 #include "screens/meeting/call_resizable_sheet.h"
+#include "screens/meeting/captions/caption_settings_sheet.h"
+#include "screens/meeting/captions/live_captions_overlay.h"
 #include "screens/meeting/screen_wake_lock.h"
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/stage/call_stage_header.h"
@@ -266,7 +269,8 @@ void MeetingCall::buildConnecting()
     m_side = nullptr;
     m_segments = nullptr;
     m_sideContent = nullptr;
-    m_captions = m_toasts = nullptr;
+    m_captions = nullptr;
+    m_toasts = nullptr;
     delete m_scaffold;
     m_scaffold = new CallStageScaffold(m_header, body);
     layout()->addWidget(m_scaffold);
@@ -277,7 +281,10 @@ void MeetingCall::buildRoom()
     const AppLocalizations &t = ZelL10nContext::l10n(this);
     QPointer<MeetingCall> self(this);
     QList<QWidget *> actions;
-    actions << new CaptionsToggleButton;
+    m_transcript = m_kit.transcriptSession();
+    CaptionSettings &captions = m_kit.captionSettings();
+    if (m_transcript)
+        actions << new CaptionsToggleButton(&captions);
     auto *transcript = new CallGlassIconButton(
         zelIconPath("interface__list_bulleted.svg"), t.callLiveTranscript(),
         [self] {
@@ -309,7 +316,19 @@ void MeetingCall::buildRoom()
     stageColumn->addWidget(m_wait);
     auto *stage = new CallWidget(m_kit);
     stageColumn->addWidget(stage, 1);
-    m_captions = new LiveCaptionsOverlay(stageArea);
+    if (m_transcript)
+        m_captions = new LiveCaptionsOverlay(
+            &m_transcript->store(), &captions, SessionUser::currentId().value_or(-1),
+            [self] {
+                if (self)
+                    self->openTranscript(QStringLiteral("captions"));
+            },
+            [self] {
+                if (self)
+                    detached(showCaptionSettings(self, &self->m_kit.captionSettings()),
+                             QStringLiteral("caption_settings_sheet"));
+            },
+            6000, m_clock, stageArea);
     auto *top = new QWidget(stageArea);
     top->setObjectName(QStringLiteral("meetingTopOverlay"));
     auto *topColumn = new QVBoxLayout(top);
@@ -366,7 +385,7 @@ void MeetingCall::updatePanel()
     const std::optional<MeetingPanel> shown = shownPanel();
     m_side->setVisible(shown.has_value());
     if (m_captions)
-        m_captions->setVisible(showsCaptions(bool(m_kit.transcriptSession()), shown));
+        m_captions->setSuppressed(!showsCaptions(bool(m_transcript), shown));
     if (m_toasts)
         m_toasts->setVisible(showsToasts(bool(m_kit.chatFeed()), true, shown));
     if (!shown)

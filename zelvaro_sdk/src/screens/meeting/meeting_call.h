@@ -14,6 +14,8 @@
 namespace zel {
 
 class CallKit;
+class CallTranscriptSession;
+class LiveCaptionsOverlay;
 class CallStageHeader;
 class CallStageScaffold;
 class KitChoiceSegments;
@@ -55,6 +57,7 @@ public:
     std::optional<MeetingPanel> shownPanel() const;
     CallStageHeader *header() const { return m_header; }
     WaitCallUser *waitCall() const { return m_wait; }
+    LiveCaptionsOverlay *captions() const { return m_captions; }
     QWidget *sidePanel() const { return m_side; }
     CallResizableSheet *sheet() const { return m_sheet; }
     CallEndNavigator &endNavigator() { return m_navigator; }
@@ -98,7 +101,8 @@ private:
     QWidget *m_side = nullptr;
     KitChoiceSegments *m_segments = nullptr;
     QWidget *m_sideContent = nullptr;
-    QWidget *m_captions = nullptr;
+    std::shared_ptr<CallTranscriptSession> m_transcript;
+    LiveCaptionsOverlay *m_captions = nullptr;
     QWidget *m_toasts = nullptr;
     QPointer<CallResizableSheet> m_sheet;
     Clock::TimerId m_tick = 0;

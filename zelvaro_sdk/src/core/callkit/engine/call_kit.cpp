@@ -15,6 +15,8 @@
 #include "core/callkit/room/timed_await.h"
 #include "core/callkit/support/agenda_tracker.h"
 #include "core/callkit/support/livekit_signal_decode_guard.h"
+#include "core/callkit/transcript/call_transcript_session.h"
+#include "core/callkit/transcript/caption_settings.h"
 #include "core/config.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/uuid_v1.h"
@@ -228,6 +230,29 @@ QCoro::Task<> CallKit::startCall(CallOptions options)
     }
 }
 
+CallTranscriptSession::PageLoader CallKit::transcriptPages(const CallOptions &options) const
+{
+    if (!m_deps.transcriptPages)
+        return {};
+    auto pages = m_deps.transcriptPages;
+    return [pages, workspaceId = options.workspaceId, actorId = options.actorId](qint64 offset) {
+        return pages(workspaceId, actorId, offset);
+    };
+}
+
+CaptionSettings &CallKit::captionSettings() const
+{
+    return m_deps.captionSettings ? *m_deps.captionSettings : CaptionSettings::instance();
+}
+
+QCoro::Task<> CallKit::startCaptions()
+{
+    CaptionSettings &settings = captionSettings();
+    auto loading = settings.load();
+    co_await std::move(loading);
+    settings.startCall();
+}
+
 QCoro::Task<> CallKit::newCall(CallOptions options)
 {
     m_microphoneBlocked = false;
@@ -258,10 +283,18 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
     }
 
     m_options = options;
-    // The call transcript, the call chat and the caption settings come with
-    // their own features; a call has none of them yet.
+    // A new call gets its own transcript; the previous one was readable until now.
+    if (m_transcript)
+        m_transcript->dispose();
     m_transcript.reset();
+    if (!options.actorId.isEmpty())
+        m_transcript = std::make_shared<CallTranscriptSession>(options.workspaceId, options.actorId,
+                                                               transcriptPages(options), m_clock);
+    // The call chat comes with its own feature; a call has none yet.
     m_chatFeed.reset();
+    // Captions come back on (or stay off) at every call start, as the user
+    // chose; the stored choices are read once per process.
+    detached(startCaptions(), QStringLiteral("caption_settings"));
 
     {
         auto clearing = m_roomEvents.clear();

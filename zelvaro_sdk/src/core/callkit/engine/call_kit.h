@@ -13,6 +13,7 @@
 #include "core/callkit/room/room.h"
 #include "core/callkit/support/agenda_order.h"
 #include "core/callkit/support/microphone_request_origin.h"
+#include "core/callkit/transcript/call_transcript_session.h"
 #include "models/participant_metadata.h"
 #include "models/zel_selected_workspace.h"
 #include "utils/clock.h"
@@ -35,7 +36,7 @@ class AgendaTracker;
 class CallChatFeed;
 class CallDiagnostics;
 class CallTelemetrySession;
-class CallTranscriptSession;
+class CaptionSettings;
 class LiveKitSignalDecodeGuard;
 class ThermalVideoGovernor;
 
@@ -95,6 +96,12 @@ struct CallKitDeps
     // service's error recorder by default).
     std::function<void(const std::exception_ptr &error, const ZelEventParameters &keys)>
         recordError;
+    // One page of a call's stored transcript lines ("meet/transcription/list").
+    std::function<QCoro::Task<QList<ZelTranscription>>(QString workspaceId, QString actorId,
+                                                       qint64 offset)>
+        transcriptPages;
+    // The caption settings a call starts with (the process-wide ones).
+    CaptionSettings *captionSettings = nullptr;
 };
 
 // The one call engine of the client: runs every call over a room, resets
@@ -163,6 +170,7 @@ public:
     std::shared_ptr<CallTelemetrySession> telemetry() const { return m_telemetry; }
     std::shared_ptr<CallTranscriptSession> transcriptSession() const { return m_transcript; }
     std::shared_ptr<CallChatFeed> chatFeed() const { return m_chatFeed; }
+    CaptionSettings &captionSettings() const;
     CallProvider &provider() { return m_provider; }
     TranslateController &translate() { return m_translate; }
     VoiceAiController &voiceAi() { return m_voiceAi; }
@@ -182,6 +190,8 @@ public:
 
 private:
     QCoro::Task<> newCall(CallOptions options);
+    CallTranscriptSession::PageLoader transcriptPages(const CallOptions &options) const;
+    QCoro::Task<> startCaptions();
     QCoro::Task<> connectCall(CallOptions options);
     QCoro::Task<> handleJoinFailure(std::exception_ptr error, int generation);
     std::unique_ptr<Room> createNewRoom();

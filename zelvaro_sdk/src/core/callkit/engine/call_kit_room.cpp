@@ -104,6 +104,15 @@ QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemet
     QPointer<Room> room = m_room.get();
     if (!room)
         co_return;
+    if (const std::shared_ptr<CallTranscriptSession> transcript = m_transcript) {
+        transcript->attachRoom(room);
+        detached(
+            [](std::shared_ptr<CallTranscriptSession> session) -> QCoro::Task<> {
+                auto loading = session->loadHistory();
+                co_await std::move(loading);
+            }(transcript),
+            QStringLiteral("transcript_history"));
+    }
     std::exception_ptr failure;
     try {
         auto asking = room->serverId();

@@ -151,7 +151,10 @@ QCoro::Task<> CallKit::endCall(QString reason)
     if (room && room == m_room.get())
         m_audioSessionActive = false;
     slog().info(QStringLiteral("[CallKit] endCall finish"));
-    // The transcript stays readable until the next call begins; the chat feed goes.
+    // The transcript stops listening but stays readable until the next call
+    // begins; the chat feed goes.
+    if (m_transcript)
+        m_transcript->dispose();
     m_chatFeed.reset();
     if (telemetry) {
         auto ending = telemetry->end(reason);

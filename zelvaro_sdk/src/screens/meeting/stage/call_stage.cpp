@@ -67,6 +67,11 @@ ZelColor CallStage::white()
     return kWhite;
 }
 
+ZelColor CallStage::captionPanel()
+{
+    return ZelColor(0xB8000000u); // black at 72 %
+}
+
 QString callStatusTime(qint64 seconds)
 {
     seconds = std::max<qint64>(seconds, 0);

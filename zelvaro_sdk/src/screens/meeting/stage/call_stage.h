@@ -24,6 +24,8 @@ struct CallStage
     // Status texts and the header's default indicator dot.
     static ZelColor muted();
     static ZelColor white();
+    // The solid panel behind live captions.
+    static ZelColor captionPanel();
 };
 
 // The colour tone of a round call control.
