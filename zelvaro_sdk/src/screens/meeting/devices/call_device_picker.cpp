@@ -9,11 +9,11 @@
 #include "theme/zel_breakpoints.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
+#include "utils/shared_result.h"
 #include "widgets/zel_modal_sheet.h"
 #include "zel_localization_scope.h"
 
 #include <QAccessible>
-#include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -191,9 +191,15 @@ QCoro::Task<> showCallDevicePicker(QWidget *context, CallDevicesController *cont
                                    LiveKitMicLevelSource *level)
 {
     QPointer<LiveKitMicLevelSource> meter(level);
-    QPointer<ZelModalSheet> sheet = openCallDevicePicker(context, controller, level);
-    if (sheet && !sheet->isClosed())
-        co_await qCoro(sheet.data(), &ZelModalSheet::closed);
+    ZelModalSheet *sheet = openCallDevicePicker(context, controller, level);
+    if (sheet && !sheet->isClosed()) {
+        // Closed, or gone with its window.
+        SharedResult<bool> ended;
+        QObject::connect(sheet, &ZelModalSheet::closed, sheet,
+                         [ended]() mutable { ended.setValue(true); });
+        QObject::connect(sheet, &QObject::destroyed, [ended]() mutable { ended.setValue(true); });
+        co_await ended;
+    }
     if (meter)
         co_await meter->stop();
 }
