@@ -6,6 +6,7 @@
 #include "gallery_event.h"
 #include "gallery_home.h"
 #include "gallery_linked_actors.h"
+#include "gallery_call_devices.h"
 #include "gallery_meeting.h"
 #include "gallery_menus.h"
 #include "gallery_notifications.h"
@@ -390,6 +391,8 @@ QStringList pageNames()
             QStringLiteral("actor_pickers"),
             QStringLiteral("meeting_connecting"),
             QStringLiteral("meeting_room"),
+            QStringLiteral("call_device_picker_dialog"),
+            QStringLiteral("call_device_picker_sheet"),
             QStringLiteral("outgoing_call"),
             QStringLiteral("event_panels"),
             QStringLiteral("access_denied")};
@@ -461,6 +464,10 @@ QWidget *buildPage(const QString &name)
         return meetingConnectingPage();
     if (name == QLatin1String("meeting_room"))
         return meetingRoomPage();
+    if (name == QLatin1String("call_device_picker_dialog"))
+        return callDevicePickerDialogPage();
+    if (name == QLatin1String("call_device_picker_sheet"))
+        return callDevicePickerSheetPage();
     if (name == QLatin1String("outgoing_call"))
         return outgoingCallPage();
     if (name == QLatin1String("linked_actors"))
