@@ -7,15 +7,23 @@
 #include "fake_screen_saver.h"
 
 #include "core/analytics/zel_analytics.h"
+#include "core/app_binding.h"
 #include "core/routing/zel_router.h"
+#include "engine/binary_messenger.h"
 #include "screens/meeting/call_end_navigator.h"
 #include "screens/meeting/call_placeholders.h"
 #include "screens/meeting/call_resizable_sheet.h"
+#include "screens/meeting/devices/call_device_field.h"
+#include "screens/meeting/devices/call_device_picker.h"
+#include "screens/meeting/devices/call_devices_controller.h"
 #include "screens/meeting/meeting_call.h"
 #include "screens/meeting/screen_wake_lock.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/wait_call_user.h"
+#include "synthetic_media_stack.h"
+#include "utils/app_toast.h"
 #include "widgets/kit_choice_segments.h"
+#include "widgets/zel_modal_sheet.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -487,6 +495,65 @@ private Q_SLOTS:
 
     // The wake lock: inhibited on entry, released on leave, against the fake
     // service; without the service nothing fails.
+    // The header's devices button opens the picker on the call: a switch
+    // reaches the room, and unplugging the device in use falls back to the
+    // default one with a toast.
+    void devicesButtonOpensThePicker()
+    {
+        // Screens of earlier tests are gone before the device set comes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        engine::ChannelBus bus;
+        SyntheticMediaStack stack(bus.platformSide());
+        AppBinding::setMessenger(bus.clientSide());
+        QStringList toasts;
+        AppToast::setPresenter([&toasts](QWidget *, const QString &m) { toasts << m; });
+        route();
+        QVERIFY(m_rig->startMeeting());
+        MeetingCall *screen = enter();
+        QVERIFY(screen && screen->connectedLayout());
+        QVERIFY(screen->devices());
+        // The screen's own first listing is done.
+        QTRY_COMPARE(screen->devices()->devices(CallDeviceKind::output).size(), 1);
+        QCOMPARE(screen->devices()->devices(CallDeviceKind::mic).size(), 2);
+        auto *button =
+            screen->findChild<CallGlassIconButton *>(QStringLiteral("meetingDevicesButton"));
+        QVERIFY(button);
+        QSignalSpy listed(screen->devices(), &CallDevicesController::changed);
+        QTest::mouseClick(button->button(), Qt::LeftButton);
+        // The picker's own listing is done before anything is plugged.
+        QTRY_COMPARE(listed.count(), 1);
+        QTRY_COMPARE(ZelModalSheet::openSheets(m_host.get()).size(), 1);
+        auto *panel = qobject_cast<CallDevicePickerPanel *>(
+            ZelModalSheet::openSheets(m_host.get()).at(0)->content());
+        QVERIFY(panel);
+        QTRY_VERIFY(
+            m_analytics.contains(QStringLiteral("capture call_device_picker_opened surface=call")));
+        QTRY_VERIFY(panel->field(CallDeviceKind::mic)->isFieldEnabled());
+        CallDeviceField *mic = panel->field(CallDeviceKind::mic);
+        QTest::mouseClick(mic->dropField(), Qt::LeftButton);
+        QVERIFY(mic->menu());
+        QTest::mouseClick(mic->menu()->entries().at(1), Qt::LeftButton);
+        QTRY_COMPARE(m_rig->room()->audioInput(), QStringLiteral("mic-usb"));
+
+        QTRY_VERIFY(stack.changesListened());
+        stack.unplug(QStringLiteral("mic-usb"));
+        QTRY_COMPARE(toasts, QStringList{"Microphone disconnected. Using the default one."});
+        QCOMPARE(m_rig->room()->audioInput(), QStringLiteral("mic-default"));
+        QTRY_COMPARE(panel->field(CallDeviceKind::mic)->shownText(),
+                     QStringLiteral("Default microphone"));
+
+        // The screen goes before the device set it listens to.
+        ZelModalSheet::openSheets(m_host.get()).at(0)->dismiss();
+        QTRY_VERIFY(ZelModalSheet::openSheets(m_host.get()).isEmpty());
+        ZelRouter::instance().resetForTest();
+        m_host.reset();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppToast::setPresenter({});
+        AppBinding::setMessenger(nullptr);
+    }
+
     void wakeLock()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();

@@ -8,6 +8,7 @@
 #include "gallery_home.h"
 #include "gallery_linked_actors.h"
 #include "gallery_captions.h"
+#include "gallery_call_devices.h"
 #include "gallery_meeting.h"
 #include "gallery_menus.h"
 #include "gallery_notifications.h"
@@ -392,6 +393,8 @@ QStringList pageNames()
             QStringLiteral("actor_pickers"),
             QStringLiteral("meeting_connecting"),
             QStringLiteral("meeting_room"),
+            QStringLiteral("call_device_picker_dialog"),
+            QStringLiteral("call_device_picker_sheet"),
             QStringLiteral("outgoing_call"),
             QStringLiteral("live_captions"),
             QStringLiteral("caption_settings"),
@@ -472,6 +475,10 @@ QWidget *buildPage(const QString &name)
         return liveCaptionsPage();
     if (name == QLatin1String("caption_settings"))
         return captionSettingsPage();
+    if (name == QLatin1String("call_device_picker_dialog"))
+        return callDevicePickerDialogPage();
+    if (name == QLatin1String("call_device_picker_sheet"))
+        return callDevicePickerSheetPage();
     if (name == QLatin1String("outgoing_call"))
         return outgoingCallPage();
     if (name == QLatin1String("linked_actors"))

@@ -11,11 +11,17 @@
 #include "screens/meeting/call_resizable_sheet.h"
 #include "screens/meeting/captions/caption_settings_sheet.h"
 #include "screens/meeting/captions/live_captions_overlay.h"
+#include "screens/meeting/devices/call_device_messages.h"
+#include "screens/meeting/devices/call_device_picker.h"
+#include "screens/meeting/devices/call_devices_controller.h"
+#include "screens/meeting/devices/livekit_call_device_source.h"
+#include "screens/meeting/devices/livekit_mic_level_source.h"
 #include "screens/meeting/screen_wake_lock.h"
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/stage/call_stage_scaffold.h"
 #include "screens/meeting/wait_call_user.h"
+#include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "widgets/kit_choice_segments.h"
@@ -128,6 +134,7 @@ MeetingCall::MeetingCall(CallOptions options, std::optional<QString> title, Call
 
 MeetingCall::~MeetingCall()
 {
+    dropDevices();
     m_navigator.dispose();
     if (m_tick)
         m_clock.cancelTimer(m_tick);
@@ -265,6 +272,7 @@ void MeetingCall::buildConnecting()
     label->setStyleSheet(QStringLiteral("color: %1;").arg(CallStage::white().q().name()));
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
+    dropDevices();
     m_wait = nullptr;
     m_side = nullptr;
     m_segments = nullptr;
@@ -305,6 +313,28 @@ void MeetingCall::buildRoom()
         chat->setObjectName(QStringLiteral("CallChatButton"));
         actions << chat;
     }
+    // The call's devices: listed at once, a device that goes is replaced and
+    // the user told.
+    dropDevices();
+    CallKit *kit = &m_kit;
+    m_deviceSource = std::make_unique<LiveKitCallDeviceSource>(CallDeviceSurface::call,
+                                                               [kit] { return kit->room(); });
+    m_devices = std::make_unique<CallDevicesController>(
+        [self](CallDeviceKind kind) {
+            if (self)
+                AppToast::toast(self, callDeviceLostMessage(kind));
+        },
+        m_deviceSource.get(), CallDeviceSurface::call);
+    detached(m_devices->refresh(), QStringLiteral("call devices"));
+    auto *devices = new CallGlassIconButton(
+        zelIconPath("general__settings.svg"), t.devicesTitle(),
+        [self] {
+            if (self)
+                detached(self->openDevices(), QStringLiteral("device picker"));
+        },
+        QStringLiteral("devices"));
+    devices->setObjectName(QStringLiteral("meetingDevicesButton"));
+    actions << devices;
     m_header = new CallStageHeader(m_title, QString(), nullptr, backAction(), actions);
 
     // The stage column: the outgoing-call wait above the stage, overlays on top.
@@ -492,6 +522,29 @@ void MeetingCall::resizeEvent(QResizeEvent *event)
         m_wasWide = wide();
         updatePanel();
     }
+}
+
+void MeetingCall::dropDevices()
+{
+    if (m_devices)
+        m_devices->dispose();
+    m_devices.reset();
+    m_deviceSource.reset();
+}
+
+QCoro::Task<> MeetingCall::openDevices()
+{
+    QPointer<CallDevicesController> controller = m_devices.get();
+    if (!controller)
+        co_return;
+    // One meter per opening, metering the call's published microphone.
+    MicLevelDeps deps;
+    CallKit *kit = &m_kit;
+    deps.room = [kit] { return kit->room(); };
+    deps.engine = kit;
+    deps.clock = &m_clock;
+    auto meter = std::make_unique<LiveKitMicLevelSource>(CallDeviceSurface::call, deps);
+    co_await showCallDevicePicker(this, controller, meter.get());
 }
 
 } // namespace zel

@@ -6,6 +6,7 @@
 #include "utils/clock.h"
 #include "widgets/zel_widget.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 
 #include <memory>
@@ -13,10 +14,12 @@
 
 namespace zel {
 
+class CallDevicesController;
 class CallKit;
 class CallTranscriptSession;
 class LiveCaptionsOverlay;
 class CallStageHeader;
+class LiveKitCallDeviceSource;
 class CallStageScaffold;
 class KitChoiceSegments;
 class ScreenWakeLock;
@@ -67,6 +70,11 @@ public:
 
     void openTranscript(const QString &source);
     void openChat(const QString &source);
+    // The devices of the running call (the control bar's until it exists);
+    // none until the room layout is built.
+    CallDevicesController *devices() const { return m_devices.get(); }
+    // Opens the device picker for the call; completes when it closed.
+    QCoro::Task<> openDevices();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -83,6 +91,7 @@ private:
     void tick();
     void openSheet(QWidget *content);
     std::function<void()> backAction();
+    void dropDevices();
 
     CallOptions m_options;
     QString m_title;
@@ -107,6 +116,8 @@ private:
     QPointer<CallResizableSheet> m_sheet;
     Clock::TimerId m_tick = 0;
     bool m_wasWide = false;
+    std::unique_ptr<LiveKitCallDeviceSource> m_deviceSource;
+    std::unique_ptr<CallDevicesController> m_devices;
 };
 
 } // namespace zel

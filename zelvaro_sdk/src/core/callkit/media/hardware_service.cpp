@@ -60,7 +60,10 @@ void HardwareService::selectVideoInput(const MediaDevice &device)
 
 void HardwareService::subscribe()
 {
-    if (m_subscribers++ > 0)
+    // A subscriber that came while no messenger was bound did not start the
+    // listening; a later one does.
+    ++m_subscribers;
+    if (m_listener)
         return;
     engine::BinaryMessenger *messenger = AppBinding::messenger();
     if (!messenger)

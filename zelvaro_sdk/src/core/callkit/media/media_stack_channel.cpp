@@ -148,7 +148,9 @@ QCoro::Task<QList<MediaDevice>> MediaStackChannel::listDevices()
     if (const auto *list = answer.get<engine::ValueList>()) {
         for (const auto &v : *list) {
             MediaDevice d = MediaDevice::fromValue(v);
-            if (!d.deviceId.isEmpty() && !d.kind.isEmpty())
+            // A device without an identifier stays in the list: its place
+            // numbers the unnamed devices after it.
+            if (!d.kind.isEmpty())
                 out << d;
         }
     }
