@@ -35,6 +35,7 @@ using namespace zel;
 using namespace zeltest;
 
 namespace {
+constexpr int kBusMs = 20000;
 
 MeetingCall *shownMeeting()
 {
@@ -573,11 +574,13 @@ private Q_SLOTS:
         route();
         QVERIFY(m_rig->startMeeting());
         enter();
-        QTRY_COMPARE(saver.inhibits, 1);
+        // The bus answers through another process: under a loaded machine
+        // that takes longer than the usual wait.
+        QTRY_COMPARE_WITH_TIMEOUT(saver.inhibits, 1, kBusMs);
         QCOMPARE(saver.lastApplication, QStringLiteral("zelvaro"));
-        QTRY_COMPARE(saver.held.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.held.size(), 1, kBusMs);
         ZelRouter::instance().pop();
-        QTRY_COMPARE(saver.releases, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.releases, 1, kBusMs);
         QVERIFY(saver.held.isEmpty());
         // Released before the answer came: the cookie is handed back on arrival.
         {
@@ -585,8 +588,8 @@ private Q_SLOTS:
             QSignalSpy settled(&lock, &ScreenWakeLock::settled);
             lock.acquire();
             lock.release();
-            QVERIFY(settled.wait(5000));
-            QTRY_COMPARE(saver.releases, 2);
+            QVERIFY(settled.wait(kBusMs));
+            QTRY_COMPARE_WITH_TIMEOUT(saver.releases, 2, kBusMs);
             QVERIFY(saver.held.isEmpty());
         }
     }

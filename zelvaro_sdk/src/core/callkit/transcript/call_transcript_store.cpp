@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace zel {
@@ -104,6 +106,15 @@ void CallTranscriptStore::trim()
 int CallTranscriptStore::addStored(const QList<ZelTranscription> &lines)
 {
     int inserted = 0;
+    // A page only removes chat comments and confirms live lines; what it adds
+    // is neither. So when the store holds none of one kind before the page,
+    // no line of the page needs to look for a twin of that kind.
+    const bool anyComment = std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                        [](const TranscriptEntry &e) { return e.isComment; });
+    const bool anyLive =
+        std::any_of(m_entries.cbegin(), m_entries.cend(), [](const TranscriptEntry &e) {
+            return e.segmentId.has_value() && !e.reactionId.has_value();
+        });
     for (const ZelTranscription &line : lines) {
         if (!line.reactionId.isEmpty() && m_seenReactionIds.contains(line.reactionId))
             continue;
@@ -115,10 +126,13 @@ int CallTranscriptStore::addStored(const QList<ZelTranscription> &lines)
         const qint64 timeMs = line.timestamp * 1000;
         const QString normalised = normalise(line.text);
 
-        if (const auto comment = twin(line.userId, normalised, timeMs, true))
-            m_entries.removeAt(*comment);
+        if (anyComment) {
+            if (const auto comment = twin(line.userId, normalised, timeMs, true))
+                m_entries.removeAt(*comment);
+        }
 
-        const auto live = findLiveTwin(line.userId, normalised, timeMs);
+        const auto live =
+            anyLive ? findLiveTwin(line.userId, normalised, timeMs) : std::optional<int>();
         const std::optional<QString> reactionId =
             line.reactionId.isEmpty() ? std::nullopt : std::optional<QString>(line.reactionId);
         if (!live) {
