@@ -28,6 +28,14 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     if(ZEL_HAS_COMPRESSED_DEBUG)
         add_link_options(-Wl,--compress-debug-sections=zlib)
     endif()
+    # Global redzones: GCC pads every instrumented global (string literals and
+    # the undefined-behaviour checks' own records among them) with a redzone,
+    # which made up two thirds of a test program (266 MB of a 400 MB one).
+    # Heap, stack and use-after-free checks stay; overflows of globals are
+    # left to the other checks and to review.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ZEL_SANITIZE)
+        add_compile_options(--param=asan-globals=0)
+    endif()
     # A static library only names its objects instead of holding a second
     # copy of each (a thin archive): the objects stay in the build folder
     # beside it anyway. (Compressing the objects' line tables too saves about
