@@ -12,10 +12,9 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     endif()
     add_compile_options(${ZEL_SANITIZER_FLAGS})
     add_link_options(${ZEL_SANITIZER_FLAGS})
-    # Every test links the libraries statically, so each one carries its own
-    # copy of their debug data and of the sanitizers' relocated check data:
-    # with full debug data the test configuration outgrows a build machine's
-    # disk. Line tables are all a sanitizer report needs, and packed relative
+    # The instrumented packages are large (the tests share one copy of them,
+    # see ZelSharedPackages.cmake, but the fuzz targets each link their own):
+    # full debug data would outgrow a build machine's disk. Line tables are all a sanitizer report needs, and packed relative
     # relocations store the check data's addresses in a few bytes each.
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
     # The line tables are stored compressed; the symbolizer reads them as they are.

@@ -261,6 +261,52 @@ private Q_SLOTS:
         }
     }
 
+    // On a narrow window the transcript and the chat open as sheets that
+    // report the surface "sheet"; the room's content lies inside the mute keys.
+    void narrowSheetsReportTheirSurface()
+    {
+        route(800);
+        QVERIFY(m_rig->startMeeting());
+        MeetingCall *screen = enter();
+        QVERIFY(screen && screen->connectedLayout());
+        auto *keys = screen->findChild<CallMicKeys *>();
+        QVERIFY(keys && keys->isAncestorOf(screen->waitCall()));
+        QVERIFY(!keys->isAncestorOf(screen->header()));
+
+        auto *transcript =
+            screen->findChild<CallGlassIconButton *>(QStringLiteral("meetingTranscriptButton"));
+        QVERIFY(transcript);
+        QTest::mouseClick(transcript->button(), Qt::LeftButton);
+        QVERIFY(screen->sheet() && screen->sheet()->findChild<MeetingTranscript *>());
+        QVERIFY(m_analytics.contains(QStringLiteral("capture transcript_opened surface=sheet")));
+
+        // No call has a chat feed yet, so the header has no chat button: the
+        // button is checked on its own, the screen's chat opened directly.
+        QVERIFY(!screen->findChild<CallChatButton *>());
+        int taps = 0;
+        CallChatButton button(nullptr, [&taps] { ++taps; });
+        button.show();
+        QTest::mouseClick(button.button()->button(), Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        QVERIFY(m_analytics.contains(
+            QStringLiteral("capture ui_control screen=meeting,control=chat")));
+        screen->openChat(QStringLiteral("sheet"));
+        // The chat's sheet takes the transcript's place.
+        QCOMPARE(screen->findChildren<CallResizableSheet *>().size(), 1);
+        QVERIFY(screen->sheet() && screen->sheet()->findChild<CallChatPanel *>());
+        QVERIFY(m_analytics.contains(QStringLiteral("capture call_chat_opened surface=sheet")));
+        QVERIFY(!m_analytics.filter(QStringLiteral("call_chat_opened surface=panel")).size());
+    }
+
+    // The audio-only mode reports leaving it only when it was on.
+    void onTheGoExitWhileOffReportsNothing()
+    {
+        CallOnTheGo::instance().exit();
+        CallOnTheGo::instance().reset();
+        QVERIFY(!CallOnTheGo::instance().active());
+        QVERIFY(m_analytics.filter(QStringLiteral("on_the_go")).isEmpty());
+    }
+
     void panelToggling_data()
     {
         QTest::addColumn<int>("shown"); // -1 none

@@ -4,8 +4,10 @@
 // transcript panel, the call chat and the control bar: each keeps its final name and
 // arguments and shows only what the room layout needs to be usable.
 
+#include "utils/clock.h"
 #include "widgets/zel_widget.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
@@ -17,6 +19,7 @@ class QVBoxLayout;
 namespace zel {
 
 class CallChatFeed;
+class CallGlassIconButton;
 class CallKit;
 class Room;
 
@@ -85,6 +88,75 @@ protected:
 
 private:
     QLabel *m_title;
+};
+
+// The transcript as a resizable sheet over `context`; reports
+// the opening with the caller's surface word and completes when the sheet
+// closes. Only the call's room, user and ask-AI action are optional.
+QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString actorId,
+                                  QString surface, qint64 myUserId = -1,
+                                  std::function<void()> onAiAsked = {}, Room *room = nullptr,
+                                  Clock &clock = Clock::system());
+
+// The call's chat as a resizable sheet over `context`; reports
+// the opening with the caller's surface word and completes when the sheet closes.
+QCoro::Task<> showCallChatSheet(QWidget *context, QString workspaceId, QString actorId,
+                                std::shared_ptr<CallChatFeed> feed, QString surface,
+                                Clock &clock = Clock::system());
+
+// The chat button of the stage header (no unread badge yet).
+class CallChatButton : public ZelWidget
+{
+    Q_OBJECT
+public:
+    CallChatButton(std::shared_ptr<CallChatFeed> feed, std::function<void()> onTap,
+                   QWidget *parent = nullptr);
+    CallGlassIconButton *button() const { return m_button; }
+
+private:
+    std::shared_ptr<CallChatFeed> m_feed;
+    CallGlassIconButton *m_button;
+};
+
+// The mute keys around the call room's content (no keys yet: the child only).
+class CallMicKeys : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit CallMicKeys(QWidget *child, QWidget *parent = nullptr);
+    QWidget *child() const { return m_child; }
+
+private:
+    QWidget *m_child;
+};
+
+// The process-wide audio-only mode. Nothing on this client switches it on;
+// the meeting screen follows it and resets it when it closes.
+class CallOnTheGo : public QObject
+{
+    Q_OBJECT
+public:
+    static CallOnTheGo &instance();
+    bool active() const { return m_active; }
+    // Leaves the mode, reporting the control "on_the_go" off when it was on.
+    void exit();
+    // Switches the mode off without analytics.
+    void reset();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void set(bool active);
+    bool m_active = false;
+};
+
+// The stage of the audio-only mode (an empty dark stage for now).
+class OnTheGoStage : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OnTheGoStage(QWidget *parent = nullptr);
 };
 
 } // namespace zel

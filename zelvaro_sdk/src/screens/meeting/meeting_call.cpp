@@ -118,6 +118,10 @@ MeetingCall::MeetingCall(CallOptions options, std::optional<QString> title, Call
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     connect(&m_kit, &CallKitSeam::changed, this, &MeetingCall::follow);
+    connect(&CallOnTheGo::instance(), &CallOnTheGo::changed, this, [this] {
+        m_built = false;
+        follow();
+    });
     follow();
     // Two queued steps: the mini window is hidden before the call starts.
     QPointer<MeetingCall> self(this);
@@ -140,6 +144,7 @@ MeetingCall::~MeetingCall()
         m_clock.cancelTimer(m_tick);
     if (m_entered)
         m_wakeLock->release();
+    CallOnTheGo::instance().reset();
     // The mini window comes back a turn later, once this screen is gone.
     QPointer<CallKit> kit(&m_kit);
     QTimer::singleShot(0, &m_kit, [kit] {
@@ -303,15 +308,10 @@ void MeetingCall::buildRoom()
     transcript->setObjectName(QStringLiteral("meetingTranscriptButton"));
     actions << transcript;
     if (m_kit.chatFeed()) {
-        auto *chat = new CallGlassIconButton(
-            zelIconPath("communication__comment.svg"), t.callChat(),
-            [self] {
-                if (self)
-                    self->openChat(QStringLiteral("sheet"));
-            },
-            QStringLiteral("chat"));
-        chat->setObjectName(QStringLiteral("CallChatButton"));
-        actions << chat;
+        actions << new CallChatButton(m_kit.chatFeed(), [self] {
+            if (self)
+                self->openChat(QStringLiteral("sheet"));
+        });
     }
     // The call's devices: listed at once, a device that goes is replaced and
     // the user told.
@@ -372,7 +372,13 @@ void MeetingCall::buildRoom()
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(stageArea, 1);
+    // The audio-only mode replaces the stage column and its overlays.
+    if (CallOnTheGo::instance().active()) {
+        stageArea->hide();
+        row->addWidget(new OnTheGoStage, 1);
+    } else {
+        row->addWidget(stageArea, 1);
+    }
     auto *sideWrap = new QWidget;
     auto *sideBox = new QVBoxLayout(sideWrap);
     sideBox->setContentsMargins(0, 0, 12, 12);
@@ -395,7 +401,7 @@ void MeetingCall::buildRoom()
     m_side->setObjectName(QStringLiteral("meetingSidePanelArea"));
 
     delete m_scaffold;
-    m_scaffold = new CallStageScaffold(m_header, body);
+    m_scaffold = new CallStageScaffold(m_header, new CallMicKeys(body));
     layout()->addWidget(m_scaffold);
     m_wasWide = wide();
     updatePanel();
@@ -448,9 +454,11 @@ void MeetingCall::openTranscript(const QString &source)
         setPanel(toggled(m_panel, MeetingPanel::transcript));
         return;
     }
-    (void)source;
-    openSheet(new MeetingTranscript(m_options.workspaceId, m_options.actorId, m_kit.room(),
-                                    SessionUser::currentId().value_or(-1), {}, {}));
+    delete m_sheet;
+    detached(showTranscriptSheet(this, m_options.workspaceId, m_options.actorId, source,
+                                 SessionUser::currentId().value_or(-1), {}, m_kit.room(), m_clock),
+             QStringLiteral("transcript sheet"));
+    m_sheet = findChild<CallResizableSheet *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 void MeetingCall::openChat(const QString &source)
@@ -460,23 +468,11 @@ void MeetingCall::openChat(const QString &source)
         setPanel(toggled(m_panel, MeetingPanel::chat));
         return;
     }
-    (void)source;
-    openSheet(new CallChatPanel(m_options.workspaceId, m_options.actorId, m_kit.chatFeed()));
-}
-
-void MeetingCall::openSheet(QWidget *content)
-{
     delete m_sheet;
-    QPointer<MeetingCall> self(this);
-    m_sheet = new CallResizableSheet(
-        content,
-        [self] {
-            if (self && self->m_sheet)
-                self->m_sheet->deleteLater();
-        },
-        m_clock, this);
-    m_sheet->show();
-    m_sheet->raise();
+    detached(showCallChatSheet(this, m_options.workspaceId, m_options.actorId, m_kit.chatFeed(),
+                               source, m_clock),
+             QStringLiteral("call chat sheet"));
+    m_sheet = findChild<CallResizableSheet *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 qint64 MeetingCall::elapsedSeconds() const

@@ -89,7 +89,6 @@ private:
     void setPanel(std::optional<MeetingPanel> panel);
     void updatePanel();
     void tick();
-    void openSheet(QWidget *content);
     std::function<void()> backAction();
     void dropDevices();
 
