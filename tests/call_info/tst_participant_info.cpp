@@ -109,7 +109,7 @@ private Q_SLOTS:
             << std << attrs({{"zel.client", "windows"}, {"zel.form", "desktop"}})
             << ParticipantDevice::windows;
         QTest::newRow("linux") << std << attrs({{"zel.client", "linux"}})
-                               << ParticipantDevice::linux;
+                               << ParticipantDevice::linuxDesktop;
         QTest::newRow("web") << std << attrs({{"zel.client", "web"}}) << ParticipantDevice::web;
         QTest::newRow("Windows is case-sensitive")
             << std << attrs({{"zel.client", "Windows"}}) << ParticipantDevice::unknown;

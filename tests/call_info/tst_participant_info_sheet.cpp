@@ -365,7 +365,7 @@ private Q_SLOTS:
             "material__tablet_android.svg");
         row(ParticipantDevice::mac, QStringLiteral("Mac"), "material__laptop_mac.svg");
         row(ParticipantDevice::windows, QStringLiteral("Windows"), "material__desktop_windows.svg");
-        row(ParticipantDevice::linux, QStringLiteral("Linux"), "material__computer.svg");
+        row(ParticipantDevice::linuxDesktop, QStringLiteral("Linux"), "material__computer.svg");
         row(ParticipantDevice::web, QStringLiteral("Web browser"), "material__language.svg");
         row(ParticipantDevice::phone, QStringLiteral("Phone line"), "material__call.svg");
         row(ParticipantDevice::agent, QStringLiteral("AI agent"), "material__auto_awesome.svg");
@@ -542,9 +542,15 @@ private Q_SLOTS:
                             .heightForWidth(400);
         row.resize(400, row.heightForWidth(400));
         const QStringList lines = row.valueLines();
+        QCOMPARE(row.labelShown(), QStringLiteral("Device"));
         QCOMPARE(lines.size(), 2);
         QVERIFY(lines.last().endsWith(QChar(0x2026)));
         QVERIFY(row.heightForWidth(400) > one);
+        // A label takes at most half of what follows the icon.
+        ParticipantInfoRow wordy(QString(), QString(80, u'L'), QStringLiteral("v"));
+        wordy.resize(300, wordy.heightForWidth(300));
+        QVERIFY(wordy.labelShown().endsWith(QChar(0x2026)));
+        QVERIFY(wordy.labelShown().size() < 80);
         // A short value takes one line, with or without an icon.
         QCOMPARE(ParticipantInfoRow(QString(), QStringLiteral("A"), QStringLiteral("B"))
                      .heightForWidth(400),
@@ -569,6 +575,11 @@ private Q_SLOTS:
         QCOMPARE(panel.bottom(), rig.window.height() - 1);
         QCOMPARE(panel.width(), 560);
         QCOMPARE(panel.height(), card->view()->heightForWidth(560) + 22);
+        // Every label and value whole at this width.
+        for (ParticipantInfoRow *row : card->view()->rows()) {
+            QCOMPARE(row->labelShown(), row->label());
+            QCOMPARE(row->valueLines(), QStringList{row->value()});
+        }
         const QImage shot = rig.window.grab().toImage();
         QVERIFY(shot.save(shotPath(QStringLiteral("participant_info_remote.png"))));
         // The stage's dark surface behind the rows.

@@ -34,7 +34,7 @@ QString participantDeviceName(ParticipantDevice device)
         return QStringLiteral("mac");
     case ParticipantDevice::windows:
         return QStringLiteral("windows");
-    case ParticipantDevice::linux:
+    case ParticipantDevice::linuxDesktop:
         return QStringLiteral("linux");
     case ParticipantDevice::web:
         return QStringLiteral("web");
@@ -85,7 +85,7 @@ ParticipantDevice ParticipantInfo::deviceOf(const std::optional<QString> &client
     if (word == QLatin1String("windows"))
         return ParticipantDevice::windows;
     if (word == QLatin1String("linux"))
-        return ParticipantDevice::linux;
+        return ParticipantDevice::linuxDesktop;
     if (word == QLatin1String("web"))
         return ParticipantDevice::web;
     return ParticipantDevice::unknown;

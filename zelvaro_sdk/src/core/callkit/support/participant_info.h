@@ -17,7 +17,7 @@ enum class ParticipantDevice {
     androidTablet,
     mac,
     windows,
-    linux,
+    linuxDesktop, // not "linux": a predefined macro where GNU extensions are on
     web,
     phone,
     agent,

@@ -100,7 +100,7 @@ QString participantDeviceIcon(ParticipantDevice device)
         return zelIconPath("material__laptop_mac.svg");
     case ParticipantDevice::windows:
         return zelIconPath("material__desktop_windows.svg");
-    case ParticipantDevice::linux:
+    case ParticipantDevice::linuxDesktop:
         return zelIconPath("material__computer.svg");
     case ParticipantDevice::web:
         return zelIconPath("material__language.svg");
@@ -145,7 +145,7 @@ ParticipantInfoRow::Layout ParticipantInfoRow::layoutAt(int width) const
 {
     const ZelTextStyle labelStyle = zelText().bodyMedium;
     const ZelTextStyle valueStyle = zelText().bodyMedium.withWeight(500);
-    const QFontMetrics labelMetrics(labelStyle.font());
+    const QFontMetricsF labelMetrics(labelStyle.font());
     const QFontMetrics valueMetrics(valueStyle.font());
     const int valueLine = int(std::ceil(valueStyle.lineHeight()));
     const int labelLine = int(std::ceil(labelStyle.lineHeight()));
@@ -154,7 +154,10 @@ ParticipantInfoRow::Layout ParticipantInfoRow::layoutAt(int width) const
     const int start = kIconSize + kGap;
     // The label keeps its natural width, up to half of what follows the icon.
     out.labelWidth =
-        std::min(labelMetrics.horizontalAdvance(m_label), std::max(0, (width - start) / 2));
+        // Rounded up: a label cut to its rounded-down width would be elided.
+        std::min(int(std::ceil(labelMetrics.horizontalAdvance(m_label))),
+                 std::max(0, (width - start) / 2));
+    out.label = labelMetrics.elidedText(m_label, Qt::ElideRight, out.labelWidth);
     const int valueX = start + out.labelWidth + kGap;
     const int valueWidth = std::max(1, width - valueX);
 
@@ -225,7 +228,7 @@ void ParticipantInfoRow::paintEvent(QPaintEvent *)
     p.setPen(CallStage::muted().q());
     const QRect labelBox = visual(QRect(kIconSize + kGap, kPadding, layout.labelWidth, content));
     p.drawText(labelBox, int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine,
-               QFontMetrics(p.font()).elidedText(m_label, Qt::ElideRight, layout.labelWidth));
+               layout.label);
 
     const ZelTextStyle valueStyle = zelText().bodyMedium.withWeight(500);
     p.setFont(valueStyle.font());
@@ -309,7 +312,7 @@ QString ParticipantInfoView::deviceName(ParticipantDevice device, const AppLocal
         return QStringLiteral("Mac");
     case ParticipantDevice::windows:
         return QStringLiteral("Windows");
-    case ParticipantDevice::linux:
+    case ParticipantDevice::linuxDesktop:
         return QStringLiteral("Linux");
     case ParticipantDevice::web:
         return t.callInfoWeb();

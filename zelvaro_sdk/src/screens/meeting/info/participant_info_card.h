@@ -41,7 +41,9 @@ public:
     QString label() const { return m_label; }
     QString value() const { return m_value; }
     ZelColor valueColor() const;
-    // The value as painted at the row's width (cut with "…" past two lines).
+    // The label and the value as painted at the row's width (the label cut
+    // with "…" past half the row, the value past two lines).
+    QString labelShown() const { return layoutAt(width()).label; }
     QStringList valueLines() const { return layoutAt(width()).lines; }
 
     QSize sizeHint() const override;
@@ -62,6 +64,7 @@ private:
     struct Layout
     {
         int labelWidth = 0;
+        QString label; // as painted
         QRect valueBox;
         QStringList lines;
         int height = 0;
