@@ -62,8 +62,8 @@ private Q_SLOTS:
         QTest::newRow("three squares in a row")
             << 3 << kStage << hd << row(12, 91, 3, 412, 412) << 720.0 << false;
         QTest::newRow("five tiles, the second row centred")
-            << 5 << kStage << hd << (row(12, 4, 3, 412, 288) + row(223, 302, 2, 412, 288))
-            << 720.0 << false;
+            << 5 << kStage << hd << (row(12, 4, 3, 412, 288) + row(223, 302, 2, 412, 288)) << 720.0
+            << false;
         // Centred vertically: (946 - 752.4) / 2 = 96.8 below the top inset.
         const QList<QRectF> ten = row(12, 100.8, 5, 371.2, 371.2) + row(12, 482, 5, 371.2, 371.2);
         QTest::newRow("ten tiles: five by two beats four by three")
@@ -128,9 +128,8 @@ private Q_SLOTS:
     // The building blocks on their own.
     void placeCentresEveryRow()
     {
-        const CallGridLayout layout =
-            CallGridLayout::place(3, 4, QMarginsF(10, 10, 10, 10), 2, false, QSizeF(340, 230),
-                                  100, 100);
+        const CallGridLayout layout = CallGridLayout::place(3, 4, QMarginsF(10, 10, 10, 10), 2,
+                                                            false, QSizeF(340, 230), 100, 100);
         QCOMPARE(layout.rects.size(), 4);
         QCOMPARE(layout.rects[0], QRectF(10, 10, 100, 100));
         // The partial second row of one tile is centred: (320 - 100) / 2 + 10.
