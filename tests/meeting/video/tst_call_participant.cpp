@@ -376,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(action);
         m_analytics.clear();
         QTest::mouseClick(action, Qt::LeftButton);
-        QCOMPARE(rig.kit->selectedParticipant().identity, QStringLiteral("r1"));
+        QTRY_COMPARE(rig.kit->selectedParticipant().identity, QStringLiteral("r1"));
         QVERIFY(!rig.kit->selectedParticipant().screenShare);
         QTRY_VERIFY(m_analytics.contains(
             QStringLiteral("capture ui_control screen=meeting,control=fullscreen,state=on")));
@@ -388,7 +388,7 @@ private Q_SLOTS:
         QCOMPARE(exit->toolTip(), QStringLiteral("Exit full screen"));
         QVERIFY(exit->icon().endsWith(QStringLiteral("interface__screen_normal.svg")));
         QTest::mouseClick(exit, Qt::LeftButton);
-        QVERIFY(rig.kit->selectedParticipant().isNone());
+        QTRY_VERIFY(rig.kit->selectedParticipant().isNone());
         QTRY_VERIFY(m_analytics.contains(
             QStringLiteral("capture ui_control screen=meeting,control=fullscreen,state=off")));
     }

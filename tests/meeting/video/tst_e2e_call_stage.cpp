@@ -205,7 +205,7 @@ private Q_SLOTS:
         // Leaving spotlight: every participant in the grid, the user first,
         // then video, audio and the rest, the share right after its camera.
         QTest::mouseClick(spot->tile()->action(), Qt::LeftButton);
-        QVERIFY(!stage->spotlightTile());
+        QTRY_VERIFY(!stage->spotlightTile());
         const QStringList grid{key(me),           key("12#desktop"), key("12#desktop") + "_sharing",
                                key("13#desktop"), key("sip-4917"),   key("agent-notes"),
                                key("16#desktop")};
@@ -235,7 +235,7 @@ private Q_SLOTS:
 
         // The full-screen action of Bruno's tile puts him in spotlight.
         QTest::mouseClick(stage->tile(key("13#desktop"))->tile()->action(), Qt::LeftButton);
-        QVERIFY(stage->spotlightTile());
+        QTRY_VERIFY(stage->spotlightTile());
         QCOMPARE(stage->spotlightTile()->participant()->identity(), QStringLiteral("13#desktop"));
         QVERIFY(stage->grab().save(shotPath(QStringLiteral("call_stage_spotlight_speaker.png"))));
 

@@ -220,11 +220,19 @@ void CallParticipant::rebuild(bool force)
             [self, spotlight] {
                 if (!self || !self->m_kit)
                     return;
-                if (spotlight)
-                    self->m_kit->selectParticipant(nullptr, false);
-                else
-                    self->m_kit->selectParticipant(self->m_participant,
-                                                   self->m_options.screenShare);
+                // A turn later: the change rebuilds the stage, which may
+                // remove this tile and its button.
+                QPointer<CallKit> kit = self->m_kit;
+                QPointer<Participant> who = spotlight ? nullptr : self->m_participant;
+                const bool share = self->m_options.screenShare;
+                QTimer::singleShot(0, kit, [kit, who, spotlight, share] {
+                    if (!kit)
+                        return;
+                    if (spotlight)
+                        kit->selectParticipant(nullptr, false);
+                    else if (who)
+                        kit->selectParticipant(who, share);
+                });
             },
             QStringLiteral("fullscreen"), !spotlight);
     }

@@ -253,6 +253,10 @@ void CallWidget::buildGrid(Room *room)
         delete gone.data();
     m_tiles = next;
 
+    // Kept tiles leave a grid that goes with it.
+    for (QWidget *tile : std::as_const(ordered))
+        if (tile->parentWidget() != this)
+            tile->setParent(this);
     if (tablet()) {
         delete m_compact;
         const bool sharing =
