@@ -167,6 +167,11 @@ bool MeetingCall::showsToasts(bool hasFeed, bool chatPopups, std::optional<Meeti
     return hasFeed && chatPopups && shown != MeetingPanel::chat;
 }
 
+CallWidget *MeetingCall::stage() const
+{
+    return m_stage;
+}
+
 bool MeetingCall::wide() const
 {
     return window()->width() >= kWideWidth;

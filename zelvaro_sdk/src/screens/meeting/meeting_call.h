@@ -63,7 +63,7 @@ public:
     WaitCallUser *waitCall() const { return m_wait; }
     LiveCaptionsOverlay *captions() const { return m_captions; }
     // The video stage of the room layout; none before it is built.
-    CallWidget *stage() const { return m_stage; }
+    CallWidget *stage() const;
     QWidget *sidePanel() const { return m_side; }
     CallResizableSheet *sheet() const { return m_sheet; }
     CallEndNavigator &endNavigator() { return m_navigator; }

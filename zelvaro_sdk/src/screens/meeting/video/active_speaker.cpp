@@ -32,6 +32,9 @@ ActiveSpeaker::ActiveSpeaker(CallKit &kit, Clock &clock, QWidget *parent)
     if (m_room) {
         m_eventsListener = m_room->createListener();
         connect(m_eventsListener.get(), &RoomEventsListener::event, this, &ActiveSpeaker::onEvent);
+        // A camera switched off mutes its track without unpublishing it.
+        if (LocalParticipant *local = m_room->localParticipant())
+            connect(local, &Participant::changed, this, &ActiveSpeaker::rebuild);
     }
     // The mini window builds it again on every change of the engine (a
     // camera switched off, a participant renamed).
