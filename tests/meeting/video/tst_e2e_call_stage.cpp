@@ -10,6 +10,7 @@
 #include "core/callkit/support/agenda_tracker.h"
 #include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "core/callkit/transcript/caption_settings.h"
+#include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/video/adaptive_call_grid.h"
 #include "screens/meeting/video/call_name_plate.h"
 #include "screens/meeting/video/call_participant.h"
@@ -169,6 +170,11 @@ private Q_SLOTS:
         QWidget window;
         window.setObjectName(QStringLiteral("stageWindow"));
         window.resize(1280, 720);
+        // The meeting screen's dark page behind the stage.
+        QPalette page = window.palette();
+        page.setColor(QPalette::Window, CallStage::background().q());
+        window.setPalette(page);
+        window.setAutoFillBackground(true);
         auto *stage = new CallWidget(*engine.kit, engine.clock, &window);
         stage->resize(window.size());
         window.show();
