@@ -7,6 +7,7 @@
 #include "core/callkit/engine/call_kit.h"
 #include "screens/meeting/video/call_grid_layout.h"
 #include "screens/meeting/video/call_widget.h"
+#include "theme/zel_glass_policy.h"
 
 #include "call_kit_rig.h"
 #include "fake_room.h"
@@ -82,26 +83,39 @@ static void BM_StageRebuild25(benchmark::State &state)
     BenchStage bench(25);
     RemoteParticipant *speaker = bench.rig.room()->remoteParticipants().first();
     std::vector<double> ms;
+    std::vector<double> paintMs;
     bool speaking = false;
+    const int before = bench.stage->rebuilds();
     for (auto _ : state) {
         speaking = !speaking;
         QElapsedTimer timer;
         timer.start();
-        // A participant starts or stops speaking; the engine tells the stage.
+        // A participant starts or stops speaking; the engine tells the stage,
+        // which builds itself again (keyed tiles, layout).
         speaker->setSpeaking(speaking, speaking ? 0.6 : 0);
         bench.rig.kit->selectParticipant(nullptr, false);
-        QApplication::processEvents();
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(seconds);
         ms.push_back(seconds * 1000);
+        // The repaint that follows, reported on its own.
+        QElapsedTimer paint;
+        paint.start();
+        QApplication::processEvents();
+        paintMs.push_back(double(paint.nsecsElapsed()) / 1e6);
     }
     state.counters["median_ms"] = median(ms);
+    state.counters["median_repaint_ms"] = median(paintMs);
+    state.counters["rebuilds"] = bench.stage->rebuilds() - before;
     state.counters["tiles"] = bench.stage->gridTiles().size();
 }
 BENCHMARK(BM_StageRebuild25)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
+// blur: whether the stage's glass plates blur their backdrop (the policy's
+// automatic choice on an ordinary window) or are drawn solid.
 static void BM_Paint9Tiles(benchmark::State &state)
 {
+    const bool blur = state.range(0) != 0;
+    ZelGlassPolicy::instance().setMode(blur ? ZelGlassMode::automatic : ZelGlassMode::off);
     BenchStage bench(9);
     QImage target(bench.stage->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> ms;
@@ -118,8 +132,15 @@ static void BM_Paint9Tiles(benchmark::State &state)
     }
     state.counters["median_ms_per_frame"] = median(ms);
     state.counters["tiles"] = bench.stage->gridTiles().size();
+    ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
 }
-BENCHMARK(BM_Paint9Tiles)->UseManualTime()->Iterations(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint9Tiles)
+    ->ArgName("blur")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(90)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -253,10 +253,12 @@ void CallWidget::buildGrid(Room *room)
         delete gone.data();
     m_tiles = next;
 
-    // Kept tiles leave a grid that goes with it.
-    for (QWidget *tile : std::as_const(ordered))
-        if (tile->parentWidget() != this)
-            tile->setParent(this);
+    // Kept tiles leave a grid of the other kind before it goes with them.
+    QWidget *leaving = tablet() ? static_cast<QWidget *>(m_compact) : m_adaptive;
+    if (leaving)
+        for (QWidget *tile : std::as_const(ordered))
+            if (leaving->isAncestorOf(tile))
+                tile->setParent(this);
     if (tablet()) {
         delete m_compact;
         const bool sharing =
