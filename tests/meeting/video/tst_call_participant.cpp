@@ -20,6 +20,7 @@
 #include "fake_room.h"
 
 #include <QCoro/QCoroTask>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace zel;
@@ -363,6 +364,31 @@ private Q_SLOTS:
         p->applyConnectionQuality(ConnectionQuality::Poor);
         QCOMPARE(tile->video()->viewer(), viewer);
         QCOMPARE(viewer->transform(), QTransform(4, 0, 0, 4, -300, -150));
+    }
+
+    void wheelZoomsUpToTenTimes()
+    {
+        RemoteParticipant *p = remote("r1", "Ada");
+        m_room->publishRemote("r1", "TR_cam", TrackSource::Camera);
+        auto tile = tileOf(p);
+        InteractiveViewerTap *viewer = tile->video()->viewer();
+        QVERIFY(viewer);
+        auto wheel = [viewer](int delta) {
+            const QPointF at(200, 150);
+            QWheelEvent event(at, viewer->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewer, &event);
+        };
+        wheel(120);
+        QVERIFY(viewer->transform().m11() > 1);
+        // The point under the cursor stays.
+        QCOMPARE(viewer->transform().map(QPointF(200, 150)), QPointF(200, 150));
+        for (int i = 0; i < 30; ++i)
+            wheel(120);
+        QCOMPARE(viewer->transform().m11(), InteractiveViewerTap::kMaxScale);
+        for (int i = 0; i < 40; ++i)
+            wheel(-120);
+        QVERIFY(viewer->transform().isIdentity());
     }
 
     void fullScreenActionReportsOnAndOff()

@@ -3,11 +3,13 @@
 // captions placement; spotlight with the self-view; and the mini window's
 // active speaker.
 #include "core/callkit/engine/call_kit.h"
+#include "models/participant_metadata.h"
 #include "screens/meeting/video/active_speaker.h"
 #include "screens/meeting/video/adaptive_call_grid.h"
 #include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_participant.h"
 #include "screens/meeting/video/call_widget.h"
+#include "screens/meeting/video/video_track_widget.h"
 
 #include "call_kit_rig.h"
 #include "fake_room.h"
@@ -169,6 +171,44 @@ private Q_SLOTS:
         QCOMPARE(stage->tile(key(kLocal)), own);
         QVERIFY(stage->buttonsBar());
         QCOMPARE(stage->buttonsBar()->participant(), room().localParticipant());
+    }
+
+    // The key keeps a tile's state with its participant when the order changes.
+    void tileStateFollowsItsParticipant()
+    {
+        addRemotes(room(), {{"r1", "a", ""}, {"r2", "", ""}});
+        ParticipantMetadata metadata;
+        metadata.reactions.addGlobalReaction(QStringLiteral("\U0001F44F"), 1000);
+        metadata.reactions.raisedHand = true;
+        room()
+            .remoteParticipant(QStringLiteral("r2"))
+            ->applyMetadata(QString::fromStdString(metadata.toJson().dump()));
+        QWidget window;
+        window.resize(1280, 720);
+        auto *stage = new CallWidget(kit(), m_rig->clock, &window);
+        stage->resize(window.size());
+        window.show();
+        QCOMPARE(stage->keys(), (QStringList{key(kLocal), key("r1"), key("r2")}));
+        CallParticipant *second = stage->tile(key("r2"));
+        QTRY_VERIFY(second->handRaised());
+        QCOMPARE(second->emoji(), std::optional<QString>(QStringLiteral("\U0001F44F")));
+        const QRect before = second->geometry();
+
+        // r2 turns its camera on and moves ahead of r1: the same tile, its state kept.
+        room().publishRemote(QStringLiteral("r2"), QStringLiteral("TR_cam"), TrackSource::Camera);
+        kit().selectParticipant(nullptr, false);
+        QCOMPARE(stage->keys(), (QStringList{key(kLocal), key("r2"), key("r1")}));
+        QCOMPARE(stage->tile(key("r2")), second);
+        QVERIFY(second->handRaised());
+        QCOMPARE(second->emoji(), std::optional<QString>(QStringLiteral("\U0001F44F")));
+        QVERIFY(second->geometry() != before);
+        QVERIFY(second->video()->hasVideo());
+
+        // A participant who leaves takes its tile.
+        QPointer<CallParticipant> first = stage->tile(key("r1"));
+        room().removeRemote(QStringLiteral("r1"));
+        QTRY_VERIFY(!first);
+        QCOMPARE(stage->keys(), (QStringList{key(kLocal), key("r2")}));
     }
 
     void compactColumns_data()
