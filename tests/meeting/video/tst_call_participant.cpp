@@ -234,7 +234,11 @@ private Q_SLOTS:
         QCOMPARE(mark->color(), CallTileColors::poorConnection());
         QCOMPARE(tile->namePlate()->semanticsLabel(), QStringLiteral("Ada, Poor connection"));
         // The frame moves back to the hairline over 200 ms.
-        QTRY_COMPARE(tile->tile()->frameWidth(), 1.0);
+        QCOMPARE(tile->tile()->frameWidth(), 3.0);
+        m_clock.advance(100);
+        QVERIFY(tile->tile()->frameWidth() > 1.0 && tile->tile()->frameWidth() < 3.0);
+        m_clock.advance(110);
+        QCOMPARE(tile->tile()->frameWidth(), 1.0);
 
         p->applyConnectionQuality(ConnectionQuality::Lost);
         QTRY_COMPARE(tile->findChild<CallTileIcon *>(QStringLiteral("call_quality_badge"))->color(),

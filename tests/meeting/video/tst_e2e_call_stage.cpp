@@ -236,7 +236,7 @@ private Q_SLOTS:
         QTRY_COMPARE(stage->keys().mid(0, 3),
                      (QStringList{key("sip-4917"), key("agent-notes"), key(me)}));
         QVERIFY(stage->tile(key("sip-4917"))->tile()->badge());
-        QTest::qWait(250); // the speaking frame's 200 ms
+        engine.clock.advance(250); // the speaking frame's 200 ms
         QVERIFY(stage->grab().save(shotPath(QStringLiteral("call_stage_grid.png"))));
 
         // The full-screen action of Bruno's tile puts him in spotlight.

@@ -202,6 +202,7 @@ void CallParticipant::rebuild(bool force)
     parts.highlight = next.speaking;
     parts.rounded = !next.spotlight;
     parts.hasVideo = next.hasVideo;
+    parts.clock = &m_clock;
     if (next.badge)
         parts.badge = new AgendaNumberBadge(*next.badge);
     if (next.spotlight) {

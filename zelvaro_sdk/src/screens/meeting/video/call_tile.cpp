@@ -8,9 +8,11 @@
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRadialGradient>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
+
+#include <algorithm>
 
 namespace zel {
 
@@ -48,13 +50,20 @@ CallTileAction::CallTileAction(QString icon, QString tooltip, std::function<void
 class CallTile::Frame : public QWidget
 {
 public:
-    Frame(bool highlight, bool rounded, QWidget *parent)
+    Frame(bool highlight, bool rounded, Clock &clock, QWidget *parent)
         : QWidget(parent)
         , m_rounded(rounded)
+        , m_clock(clock)
         , m_target(highlight ? 1.0 : 0.0)
         , m_value(m_target)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    ~Frame() override
+    {
+        if (m_timer)
+            m_clock.cancelTimer(m_timer);
     }
 
     // Moves from the shown state of an earlier frame to this one's.
@@ -62,17 +71,10 @@ public:
     {
         if (qFuzzyCompare(from + 1, m_target + 1))
             return;
+        m_from = from;
         m_value = from;
-        auto *animation = new QVariantAnimation(this);
-        animation->setDuration(kFrameMs);
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        animation->setStartValue(from);
-        animation->setEndValue(m_target);
-        connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-            m_value = v.toDouble();
-            update();
-        });
-        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        m_start = m_clock.monotonicMs();
+        schedule();
     }
 
     double value() const { return m_value; }
@@ -97,9 +99,36 @@ protected:
     }
 
 private:
+    static constexpr qint64 kStepMs = 16;
+
+    void schedule()
+    {
+        QPointer<Frame> self(this);
+        m_timer = m_clock.startTimer(kStepMs, [self] {
+            if (self)
+                self->step();
+        });
+    }
+
+    void step()
+    {
+        m_timer = 0;
+        const double t = std::clamp(double(m_clock.monotonicMs() - m_start) / kFrameMs, 0.0, 1.0);
+        // The standard easing: quick start, gentle end.
+        const double eased = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
+        m_value = m_from + (m_target - m_from) * eased;
+        update();
+        if (t < 1)
+            schedule();
+    }
+
     bool m_rounded;
+    Clock &m_clock;
     double m_target;
     double m_value;
+    double m_from = 0;
+    qint64 m_start = 0;
+    Clock::TimerId m_timer = 0;
 };
 
 CallTile::CallTile(Parts parts, QWidget *parent)
@@ -132,7 +161,7 @@ CallTile::CallTile(Parts parts, QWidget *parent)
     m_bottom = column(parts.bottom, "callTileBottom");
     if (m_action)
         m_action->setParent(this);
-    m_frame = new Frame(m_highlight, m_rounded, this);
+    m_frame = new Frame(m_highlight, m_rounded, *parts.clock, this);
     // Children of a tile are shown with it.
     for (QWidget *w :
          {m_video, m_badge, m_top, m_bottom, m_action, static_cast<QWidget *>(m_frame)})

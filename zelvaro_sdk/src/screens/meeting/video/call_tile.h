@@ -1,12 +1,11 @@
 #pragma once
 
+#include "utils/clock.h"
 #include "widgets/zel_widget.h"
 
 #include <QPointer>
 
 #include <functional>
-
-class QVariantAnimation;
 
 namespace zel {
 
@@ -55,6 +54,8 @@ public:
         QList<QWidget *> top;
         QWidget *action = nullptr;
         QList<QWidget *> bottom;
+        // What the frame's 200 ms move runs on.
+        Clock *clock = &Clock::system();
     };
 
     explicit CallTile(Parts parts, QWidget *parent = nullptr);
