@@ -205,7 +205,11 @@ private Q_SLOTS:
         // Its camera tile has the marks.
         auto camera = tileOf(p);
         QCOMPARE(camera->namePlate()->shownTitle(), QStringLiteral("Ada"));
-        QVERIFY(camera->findChild<QWidget *>(QStringLiteral("call_microphone_off")));
+        QCOMPARE(
+            camera->findChild<QWidget *>(QStringLiteral("call_microphone_off"))->accessibleName(),
+            QStringLiteral("Microphone off"));
+        QCOMPARE(camera->namePlate()->semanticsLabel(),
+                 QStringLiteral("Ada, Microphone off, Poor connection"));
         QVERIFY(camera->findChild<QWidget *>(QStringLiteral("call_info_hint")));
         QVERIFY(camera->namePlate()->tappable());
         QVERIFY(camera->tile()->highlight());

@@ -26,6 +26,7 @@ CallNamePlate::CallNamePlate(Config config, QWidget *parent)
         auto *mic = new CallTileIcon(zelIconPath("media__microphone_off.svg"), 14,
                                      CallTileColors::microphoneOff());
         mic->setObjectName(QStringLiteral("call_microphone_off"));
+        m_microphone = mic;
         line->addWidget(mic);
     }
     m_title = new CallTileText(QString(), ZelThemeContext::zelText(nullptr).labelMedium,
@@ -92,6 +93,8 @@ QString CallNamePlate::semanticsLabel() const
 void CallNamePlate::retranslate()
 {
     m_title->setText(shownTitle());
+    if (m_microphone)
+        m_microphone->setAccessibleName(ZelL10nContext::l10n(this).callMicrophoneOff());
     setAccessibleName(semanticsLabel());
     setAccessibleDescription(m_config.onTap ? ZelL10nContext::l10n(this).callInfoOpenHint()
                                             : QString());

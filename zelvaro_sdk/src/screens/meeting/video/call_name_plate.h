@@ -56,6 +56,7 @@ private:
     Config m_config;
     QWidget *m_plate;
     CallTileText *m_title;
+    QWidget *m_microphone = nullptr;
     QWidget *m_level = nullptr;
     QWidget *m_quality = nullptr;
 };
