@@ -221,7 +221,9 @@ private Q_SLOTS:
         QCOMPARE(stage->adaptiveGrid()->currentLayout().rects.size(), 7);
         // Bruno speaks: the blue frame and the level bars.
         QTRY_VERIFY_WITH_TIMEOUT(stage->tile(key("13#desktop"))->tile()->highlight(), kFlowMs);
-        QVERIFY(stage->tile(key("13#desktop"))->namePlate()->showsLevel());
+        // (His microphone may be published a moment after he joined speaking.)
+        QTRY_VERIFY_WITH_TIMEOUT(stage->tile(key("13#desktop"))->namePlate()->showsLevel(),
+                                 kFlowMs);
         // Farid's camera is muted: his initials; his connection is poor.
         CallParticipant *farid = stage->tile(key("16#desktop"));
         QVERIFY(!farid->video()->hasVideo());
