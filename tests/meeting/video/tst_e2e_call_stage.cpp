@@ -239,7 +239,15 @@ private Q_SLOTS:
                      (QStringList{key("sip-4917"), key("agent-notes"), key(me)}));
         QVERIFY(stage->tile(key("sip-4917"))->tile()->badge());
         engine.clock.advance(250); // the speaking frame's 200 ms
-        QVERIFY(stage->grab().save(shotPath(QStringLiteral("call_stage_grid.png"))));
+        const QImage gridShot = window.grab().toImage();
+        QVERIFY(gridShot.save(shotPath(QStringLiteral("call_stage_grid.png"))));
+        // The page shows between and below the tiles: the grid draws no ground.
+        QCOMPARE(gridShot.pixelColor(640, 705), CallStage::background().q());
+        // Bruno's frame is the accent blue.
+        const QRect bruno = stage->tile(key("13#desktop"))->geometry();
+        const QPoint edge =
+            stage->tile(key("13#desktop"))->mapTo(&window, QPoint(bruno.width() / 2, 1));
+        QCOMPARE(gridShot.pixelColor(edge), CallStage::accent().solid.q());
 
         // The full-screen action of Bruno's tile puts him in spotlight.
         QTest::mouseClick(stage->tile(key("13#desktop"))->tile()->action(), Qt::LeftButton);

@@ -10,18 +10,26 @@ namespace zel {
 
 namespace {
 
+// A scroll view that draws nothing of its own: the stage shows through.
 QScrollArea *makeScroll(QWidget *parent, QWidget *content)
 {
     auto *scroll = new QScrollArea(parent);
+    scroll->setObjectName(QStringLiteral("callGridScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(false);
-    scroll->setAttribute(Qt::WA_TranslucentBackground);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    for (QWidget *w : {static_cast<QWidget *>(scroll), scroll->viewport(), content}) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Window, Qt::transparent);
+        w->setPalette(palette);
+        w->setAutoFillBackground(false);
+    }
+    content->setObjectName(QStringLiteral("callGridContent"));
     scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
@@ -54,7 +62,6 @@ AdaptiveCallGrid::AdaptiveCallGrid(QList<QWidget *> tiles, QMarginsF insets, dou
     , m_content(new QWidget)
 {
     setObjectName(QStringLiteral("AdaptiveCallGrid"));
-    m_content->setObjectName(QStringLiteral("adaptiveCallGridContent"));
     m_scroll = makeScroll(this, m_content);
     setTiles(tiles);
 }
@@ -112,7 +119,6 @@ CompactCallGrid::CompactCallGrid(QList<QWidget *> tiles, bool landscape, QWidget
     , m_content(new QWidget)
 {
     setObjectName(QStringLiteral("CompactCallGrid"));
-    m_content->setObjectName(QStringLiteral("compactCallGridContent"));
     m_scroll = makeScroll(this, m_content);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTiles(tiles, landscape);
