@@ -2,7 +2,7 @@
 // where five scripted participants are (one sharing its screen, one speaking,
 // one phone line, one agent, one on a poor connection); the stage shows each
 // as a tile in agenda order and the sharer in spotlight, and its pictures are
-// saved for a look (grid, spotlight).
+// saved for a look (grid, spotlight, a participant's info sheet).
 #include "api/rpc/api_config.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
@@ -248,6 +248,13 @@ private Q_SLOTS:
         const QPoint edge =
             stage->tile(key("13#desktop"))->mapTo(&window, QPoint(bruno.width() / 2, 1));
         QCOMPARE(gridShot.pixelColor(edge), CallStage::accent().solid.q());
+
+        // Farid's name plate opens the participant info sheet over the window.
+        CallNamePlate *plate = stage->tile(key("16#desktop"))->namePlate();
+        QVERIFY(plate->tappable());
+        QTest::mouseClick(plate, Qt::LeftButton, {}, QPoint(10, plate->height() - 10));
+        QTest::qWait(300); // the sheet's opening, which no signal announces
+        QVERIFY(window.grab().save(shotPath(QStringLiteral("call_stage_info_sheet.png"))));
 
         // The full-screen action of Bruno's tile puts him in spotlight.
         QTest::mouseClick(stage->tile(key("13#desktop"))->tile()->action(), Qt::LeftButton);
