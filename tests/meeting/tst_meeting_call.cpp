@@ -19,6 +19,7 @@
 #include "screens/meeting/meeting_call.h"
 #include "screens/meeting/screen_wake_lock.h"
 #include "screens/meeting/stage/call_stage_header.h"
+#include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/wait_call_user.h"
 #include "synthetic_media_stack.h"
 #include "utils/app_toast.h"
@@ -155,7 +156,12 @@ private Q_SLOTS:
         m_rig->room()->releaseHung();
         QTRY_VERIFY(screen->connectedLayout());
         QTRY_COMPARE(screen->header()->status(), QStringLiteral("0:00 · 1 person"));
+        // The video stage shows the user's own tile.
         QVERIFY(screen->findChild<CallWidget *>());
+        QCOMPARE(screen->stage(), screen->findChild<CallWidget *>());
+        const QString own = m_rig->room()->localParticipant()->identity();
+        QCOMPARE(screen->stage()->keys(), QStringList{QStringLiteral("CallParticipant_") + own});
+        QVERIFY(screen->stage()->tile(QStringLiteral("CallParticipant_") + own)->options().local);
         // Leaving the screen does not end the call; the flag drops a turn later.
         ZelRouter::instance().pop();
         QTRY_VERIFY(!m_rig->kit->IsFullScreen());

@@ -29,6 +29,7 @@
 #include "screens/chat/chat_screen.h"
 #include "screens/meeting/meeting_call.h"
 #include "screens/meeting/stage/call_stage_header.h"
+#include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/wait_call_user.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
@@ -387,6 +388,11 @@ private Q_SLOTS:
                  qPrintable(screen->header()->status()));
         // A group meeting rings nobody.
         QVERIFY(!screen->waitCall()->ringing());
+        // The video stage shows the user's own tile first.
+        QVERIFY(screen->stage());
+        const QString own = QStringLiteral("CallParticipant_") + aliceIdentity();
+        QTRY_VERIFY_WITH_TIMEOUT(screen->stage()->keys().value(0) == own, kFlowMs);
+        QVERIFY(screen->stage()->tile(own)->options().local);
         // Back: the chat again, the call still running, the mini window shown.
         QTest::mouseClick(screen->header()->backButton(), Qt::LeftButton);
         QTRY_VERIFY(onTop<ChatScreen>());

@@ -115,6 +115,7 @@ constexpr std::pair<const char *, const char *> kZelIconFiles[] = {
     {"material__info_outline.svg", "info.svg"},
     {"material__language.svg", "globe.svg"},
     {"material__laptop_mac.svg", "laptop.svg"},
+    {"material__network_cell.svg", "zel-signal.svg"},
     {"material__network_check.svg", "gauge.svg"},
     {"material__phone_android.svg", "smartphone.svg"},
     {"material__phone_iphone.svg", "smartphone.svg"},

@@ -3,7 +3,6 @@
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/callkit/engine/call_kit.h"
 #include "screens/meeting/call_resizable_sheet.h"
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/stage/call_stage_header.h"
@@ -12,60 +11,11 @@
 #include "widgets/zel_icon_assets.h"
 #include "zel_localization_scope.h"
 
-#include <QPointer>
-
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zel {
-
-CallWidget::CallWidget(CallKit &kit, QWidget *parent)
-    : ZelWidget(parent)
-    , m_kit(kit)
-    , m_column(new QVBoxLayout(this))
-{
-    setObjectName(QStringLiteral("CallWidget"));
-    m_column->setAlignment(Qt::AlignCenter);
-    m_column->setSpacing(8);
-    connect(&m_kit, &CallKitSeam::changed, this, &CallWidget::rebuild);
-    rebuild();
-}
-
-QStringList CallWidget::names() const
-{
-    QStringList out;
-    for (const QLabel *label : m_labels)
-        out << label->text();
-    return out;
-}
-
-void CallWidget::rebuild()
-{
-    QStringList next;
-    if (Room *room = m_kit.room()) {
-        if (LocalParticipant *local = room->localParticipant())
-            next << local->name();
-        for (RemoteParticipant *remote : room->remoteParticipants())
-            next << remote->name();
-    }
-    if (next == names())
-        return;
-    qDeleteAll(m_labels);
-    m_labels.clear();
-    for (const QString &name : next) {
-        QLabel *label = zelMakeLabel(name);
-        label->setAlignment(Qt::AlignCenter);
-        m_column->addWidget(label);
-        m_labels << label;
-    }
-    applyTheme();
-}
-
-void CallWidget::applyTheme()
-{
-    for (QLabel *label : m_labels)
-        zelStyleLabel(label, zelText().titleMedium, CallStage::white());
-}
 
 CallCommentToasts::CallCommentToasts(QWidget *parent)
     : QWidget(parent)

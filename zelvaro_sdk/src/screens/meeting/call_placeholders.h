@@ -1,8 +1,9 @@
 #pragma once
 
-// Stand-ins for the meeting views that come with the video stage, the
-// transcript panel, the call chat and the control bar: each keeps its final name and
-// arguments and shows only what the room layout needs to be usable.
+// Stand-ins for the meeting views that come with the transcript panel, the
+// call chat, the comment toasts, the mute keys and the audio-only mode: each
+// keeps its final name and arguments and shows only what the room layout
+// needs to be usable.
 
 #include "utils/clock.h"
 #include "widgets/zel_widget.h"
@@ -20,26 +21,7 @@ namespace zel {
 
 class CallChatFeed;
 class CallGlassIconButton;
-class CallKit;
 class Room;
-
-// The video stage: the participants' names in a column for now.
-class CallWidget : public ZelWidget
-{
-    Q_OBJECT
-public:
-    explicit CallWidget(CallKit &kit, QWidget *parent = nullptr);
-    QStringList names() const;
-
-protected:
-    void applyTheme() override;
-
-private:
-    void rebuild();
-    CallKit &m_kit;
-    QVBoxLayout *m_column;
-    QList<QLabel *> m_labels;
-};
 
 // Comment toasts over the stage (nothing to show yet).
 class CallCommentToasts : public QWidget

@@ -20,6 +20,7 @@
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/stage/call_stage_scaffold.h"
+#include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/wait_call_user.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
@@ -169,6 +170,11 @@ bool MeetingCall::showsCaptions(bool hasTranscript, std::optional<MeetingPanel> 
 bool MeetingCall::showsToasts(bool hasFeed, bool chatPopups, std::optional<MeetingPanel> shown)
 {
     return hasFeed && chatPopups && shown != MeetingPanel::chat;
+}
+
+CallWidget *MeetingCall::stage() const
+{
+    return m_stage;
 }
 
 bool MeetingCall::wide() const
@@ -344,9 +350,11 @@ void MeetingCall::buildRoom()
     stageColumn->setSpacing(0);
     m_wait = new WaitCallUser(m_options, m_kit.room(), m_clock);
     stageColumn->addWidget(m_wait);
-    auto *stage = new CallWidget(m_kit);
+    auto *stage = new CallWidget(m_kit, m_clock);
+    m_stage = stage;
     stageColumn->addWidget(stage, 1);
-    if (m_transcript)
+    // The stage places the captions over its tiles and below its dock.
+    if (m_transcript) {
         m_captions = new LiveCaptionsOverlay(
             &m_transcript->store(), &captions, SessionUser::currentId().value_or(-1),
             [self] {
@@ -358,7 +366,13 @@ void MeetingCall::buildRoom()
                     detached(showCaptionSettings(self, &self->m_kit.captionSettings()),
                              QStringLiteral("caption_settings_sheet"));
             },
-            6000, m_clock, stageArea);
+            6000, m_clock, stage);
+        QPointer<CallWidget> placer(stage);
+        m_captions->setPlacer([placer](const QSize &size, int height) {
+            return placer ? placer->captionsRect(size, height) : QRect();
+        });
+        stage->setCaptions(m_captions);
+    }
     auto *top = new QWidget(stageArea);
     top->setObjectName(QStringLiteral("meetingTopOverlay"));
     auto *topColumn = new QVBoxLayout(top);

@@ -15,6 +15,7 @@
 namespace zel {
 
 class CallDevicesController;
+class CallWidget;
 class CallKit;
 class CallTranscriptSession;
 class LiveCaptionsOverlay;
@@ -61,6 +62,8 @@ public:
     CallStageHeader *header() const { return m_header; }
     WaitCallUser *waitCall() const { return m_wait; }
     LiveCaptionsOverlay *captions() const { return m_captions; }
+    // The video stage of the room layout; none before it is built.
+    CallWidget *stage() const;
     QWidget *sidePanel() const { return m_side; }
     CallResizableSheet *sheet() const { return m_sheet; }
     CallEndNavigator &endNavigator() { return m_navigator; }
@@ -111,6 +114,7 @@ private:
     QWidget *m_sideContent = nullptr;
     std::shared_ptr<CallTranscriptSession> m_transcript;
     LiveCaptionsOverlay *m_captions = nullptr;
+    QPointer<CallWidget> m_stage;
     QWidget *m_toasts = nullptr;
     QPointer<CallResizableSheet> m_sheet;
     Clock::TimerId m_tick = 0;

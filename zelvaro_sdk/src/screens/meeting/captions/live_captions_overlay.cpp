@@ -208,17 +208,27 @@ QRect LiveCaptionsOverlay::placement(const QSize &stage, CaptionPosition positio
     return {x, qMax(0, y), width, height};
 }
 
+void LiveCaptionsOverlay::setPlacer(Placer placer)
+{
+    m_placer = std::move(placer);
+    place();
+}
+
 void LiveCaptionsOverlay::place()
 {
-    // The meeting screen keeps the overlay at the top or the bottom of the
-    // stage it lies on, by the user's position setting.
+    // The overlay lies at the top or the bottom of the stage it lies on, by
+    // the user's position setting; the stage's placer decides the distances.
     if (!parentWidget() || !m_panel || !m_settings)
         return;
     const QSize stage = parentWidget()->size();
-    const int width = placement(stage, m_settings->position(), 0).width();
+    auto box = [this, &stage](int height) {
+        return m_placer ? m_placer(stage, height)
+                        : placement(stage, m_settings->position(), height);
+    };
+    const int width = box(0).width();
     const int height =
         layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
-    setGeometry(placement(stage, m_settings->position(), height));
+    setGeometry(box(height));
     raise();
 }
 

@@ -48,6 +48,10 @@ public:
     bool expiryPending() const { return m_expiryTimer != 0; }
     // Where the overlay sits in a stage of that size (top or bottom, centred).
     static QRect placement(const QSize &stage, CaptionPosition position, int height);
+    // Hands the placing to the stage: its box for a height in a stage of that
+    // size (empty: the overlay's own rule above).
+    using Placer = std::function<QRect(const QSize &stage, int height)>;
+    void setPlacer(Placer placer);
 
 protected:
     void applyTheme() override;
@@ -68,6 +72,7 @@ private:
     qint64 m_myUserId;
     std::function<void()> m_onTap;
     std::function<void()> m_onLongPress;
+    Placer m_placer;
     qint64 m_holdMs;
     Clock &m_clock;
     Clock::TimerId m_expiryTimer = 0;
