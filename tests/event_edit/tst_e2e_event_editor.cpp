@@ -1,7 +1,8 @@
 // The event editor in the running composition (route table, router, session)
 // against the dev server over HTTPS: Alice is signed in on "ws-acme". Creating
-// and editing events, with every partial failure the server can be told to
-// inject, checked in the recorded requests and on the screen.
+// and editing events, their smart forms picked through the script picker, and
+// every partial failure the server can be told to inject, checked in the
+// recorded requests, in the stored events and on the screen.
 
 #include "api/rpc/rpc_actor.h"
 #include "api/rpc/zel_api.h"
@@ -21,12 +22,15 @@
 #include "screens/event/event_screen.h"
 #include "screens/event_edit/editor_dates.h"
 #include "screens/event_edit/event_create_edit_screen.h"
+#include "screens/event_edit/script_picker_widget.h"
+#include "screens/event_edit/smart_form_editor_block.h"
 #include "utils/app_toast.h"
 #include "view_fixture.h"
 #include "widgets/linked_actors/linked_actor_tile.h"
 #include "widgets/linked_actors/linked_actors_block.h"
 #include "widgets/linked_actors/linked_buttons.h"
 #include "zel_media_query.h"
+#include "zel_modal_sheet.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -36,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
+#include <QToolButton>
 
 using namespace zel;
 using namespace zeltest;
@@ -44,10 +49,21 @@ namespace {
 const QString kWorkspace = QStringLiteral("ws-acme");
 const QString kLinkTarget = QStringLiteral("acme-script-weekly");
 const QString kOtherTarget = QStringLiteral("acme-script-checklist");
+const qint64 kScriptsForm = 1003; // the "Scripts" form of ws-acme
 
 qint64 utcSeconds(int y, int mo, int d, int h, int mi)
 {
     return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc()).toSecsSinceEpoch();
+}
+
+// The smart form of the events that the editing cases change: the weekly
+// report for Chiara and Bruno until 1 June 2030.
+Json storedSettings()
+{
+    return Json{{"users", Json::array({3, 2})},
+                {"autorun", true},
+                {"fullWidth", false},
+                {"expired", utcSeconds(2030, 6, 1, 8, 0)}};
 }
 
 ZelUser bruno()
@@ -129,6 +145,84 @@ class TstE2eEventEditor : public QObject
     {
         auto *screen = qobject_cast<EventScreen *>(ZelRouter::instance().currentPage());
         return screen ? screen->actor() : nullptr;
+    }
+    static ScriptPickerWidget *openPicker(const QWidget *window)
+    {
+        const QList<ZelModalSheet *> sheets = ZelModalSheet::openSheets(window);
+        if (sheets.isEmpty())
+            return nullptr;
+        if (auto *picker = qobject_cast<ScriptPickerWidget *>(sheets.last()->content()))
+            return picker;
+        return sheets.last()->findChild<ScriptPickerWidget *>();
+    }
+    // Taps "Add smart form" or "Change script", waits for the scripts of the
+    // workspace, types the search and taps the tile with the title.
+    static bool pickScript(EventCreateEditScreen *editor, const QString &search,
+                           const QString &title)
+    {
+        SmartFormEditorBlock *block = editor->smartFormBlock();
+        QWidget *button = block->changeButton() ? static_cast<QWidget *>(block->changeButton())
+                                                : block->addButton();
+        if (!button || !button->isEnabled())
+            return false;
+        QWidget *window = editor->window();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ScriptPickerWidget *picker = nullptr;
+        if (!QTest::qWaitFor(
+                [&] {
+                    picker = openPicker(window);
+                    return picker && picker->body() == ScriptPickerWidget::Body::list;
+                },
+                15000))
+            return false;
+        if (!search.isEmpty())
+            QTest::keyClicks(picker->searchEditor(), search);
+        LinkedActorTile *tile = nullptr;
+        for (LinkedActorTile *shown : picker->tiles())
+            if (shown->shownTitle() == title)
+                tile = shown;
+        if (!tile)
+            return false;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        return QTest::qWaitFor([&] { return ZelModalSheet::openSheets(window).isEmpty(); }, 5000);
+    }
+    // One step on the editor's smart form: "pick:<search>:<title>" through
+    // the picker, "invite" adds Bruno to the share list, "drop" takes him off
+    // again; anything else is the name of a control of the block to tap.
+    static bool act(EventCreateEditScreen *editor, const QString &step)
+    {
+        if (step.startsWith(QLatin1String("pick:"))) {
+            const QStringList parts = step.split(QLatin1Char(':'));
+            return parts.size() == 3 && pickScript(editor, parts[1], parts[2]);
+        }
+        if (step == QLatin1String("invite")) {
+            editor->onInvited({bruno()}, AccessUserPrivs::V());
+            return true;
+        }
+        if (step == QLatin1String("drop")) {
+            editor->onUserPrivs(bruno(), AccessUserPrivs{});
+            return true;
+        }
+        auto *control = editor->smartFormBlock()->findChild<QWidget *>(step);
+        if (!control || !control->isEnabled())
+            return false;
+        QTest::mouseClick(control, Qt::LeftButton);
+        return true;
+    }
+    // The smart-form keys of a create or update call, {} when neither is sent.
+    static Json smartFormKeys(const Json &params)
+    {
+        Json out = Json::object();
+        for (const char *key : {"appId", "appSettings"})
+            if (params.contains(key))
+                out[key] = params[key];
+        return out;
+    }
+    // The same keys as an actor carries them.
+    static Json smartFormOf(const ZelActor &actor)
+    {
+        return Json{{"appId", actor.appId.toStdString()},
+                    {"appSettings", actor.appSettings ? actor.appSettings->toJson() : Json()}};
     }
 
 private Q_SLOTS:
@@ -352,6 +446,104 @@ private Q_SLOTS:
                  QStringLiteral("   "));
     }
 
+    // ---- The smart form, sent with the event
+
+    void creatingWithASmartForm_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("appId");    // empty: no smart-form keys at all
+        QTest::addColumn<QString>("settings"); // without "expired"
+        QTest::addColumn<bool>("expiry");
+        const auto settings = [](const Json &j) { return QString::fromStdString(j.dump()); };
+        const Json defaults{{"autorun", true}, {"fullWidth", false}};
+        QTest::newRow("a script found by the search")
+            << QStringList{"pick:report:Weekly report"} << "acme-script-weekly"
+            << settings(defaults) << false;
+        QTest::newRow("full width, no autorun and an expiry")
+            << QStringList{"pick::Onboarding checklist", "smart-form-full-width",
+                           "smart-form-autorun", "smart-form-expiry"}
+            << "acme-script-checklist" << settings(Json{{"autorun", false}, {"fullWidth", true}})
+            << true;
+        QTest::newRow("shared with one participant")
+            << QStringList{"invite", "pick:incident:Incident REPORT", "smart-form-chip-2"}
+            << "acme-script-incident"
+            << settings(Json{{"users", Json::array({2})}, {"autorun", true}, {"fullWidth", false}})
+            << false;
+        QTest::newRow("a selected participant who leaves is dropped")
+            << QStringList{"invite", "pick::Weekly report", "smart-form-chip-2", "drop"}
+            << "acme-script-weekly" << settings(defaults) << false;
+        QTest::newRow("the same script again keeps its settings")
+            << QStringList{"pick::Weekly report", "smart-form-full-width",
+                           "pick:weekly:Weekly report"}
+            << "acme-script-weekly" << settings(Json{{"autorun", true}, {"fullWidth", true}})
+            << false;
+        QTest::newRow("another script resets them")
+            << QStringList{"pick::Weekly report", "smart-form-full-width", "smart-form-expiry",
+                           "pick::Reporting desk"}
+            << "acme-script-reporting" << settings(defaults) << false;
+        QTest::newRow("turned on and removed again sends nothing")
+            << QStringList{"pick::Weekly report", "smart-form-remove"} << QString() << QString()
+            << false;
+    }
+    void creatingWithASmartForm()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, appId);
+        QFETCH(QString, settings);
+        QFETCH(bool, expiry);
+
+        auto *editor = open();
+        QVERIFY(editor);
+        QTest::keyClicks(editor->titleText(), QStringLiteral("Survey day"));
+        editor->startText()->setText(QStringLiteral("05.03.2026 14:30"));
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        for (const QString &step : steps)
+            QVERIFY2(act(editor, step), qPrintable(step));
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        press(editor->submitButton());
+        QTRY_VERIFY_WITH_TIMEOUT(openedEvent(), 15000);
+        QVERIFY(m_toasts.isEmpty());
+
+        // The picker listed the workspace's "Scripts" form.
+        bool listed = false;
+        for (const Json &list : paramsOf(QStringLiteral("actor/filter/list")))
+            listed = listed || list.value("formId", Json()) == Json(kScriptsForm);
+        QVERIFY(listed);
+
+        const QList<Json> creates = paramsOf(QStringLiteral("actor/create"));
+        QCOMPARE(creates.size(), 1);
+        const Json sent = smartFormKeys(creates.first());
+        const std::shared_ptr<ZelActor> opened = openedEvent();
+        const std::shared_ptr<ZelActor> stored = fetch(opened->id);
+        QVERIFY(stored);
+        if (appId.isEmpty()) {
+            QCOMPARE(QString::fromStdString(sent.dump()), QStringLiteral("{}"));
+            for (const auto &actor : {opened, stored}) {
+                QVERIFY(actor->appId.isEmpty());
+                QVERIFY(!actor->appSettings);
+            }
+            return;
+        }
+        QCOMPARE(text(sent.value("appId", Json())), appId);
+        QVERIFY(sent.contains("appSettings"));
+        Json got = sent["appSettings"];
+        if (expiry) {
+            // Switched on: an hour from the tap, in whole seconds, last.
+            QVERIFY(got.contains("expired") && got["expired"].is_number_integer());
+            const qint64 expired = got["expired"].get<qint64>();
+            QVERIFY2(expired >= before + 3600 && expired <= after + 3600,
+                     qPrintable(QString::number(expired - before)));
+            QCOMPARE(QString::fromStdString((--got.end()).key()), QStringLiteral("expired"));
+            got.erase("expired");
+        }
+        QCOMPARE(QString::fromStdString(got.dump()), settings);
+        // The created event carries them, as opened and as stored.
+        QCOMPARE(QString::fromStdString(smartFormOf(*opened).dump()),
+                 QString::fromStdString(sent.dump()));
+        QCOMPARE(QString::fromStdString(smartFormOf(*stored).dump()),
+                 QString::fromStdString(sent.dump()));
+    }
+
     // An event of Alice's linked to one script, made for each editing test.
     std::shared_ptr<ZelActor> linkedEvent(bool withData = true)
     {
@@ -500,6 +692,117 @@ private Q_SLOTS:
         QCOMPARE(paramsOf(QStringLiteral("actor/update")).size(), 1);
         QVERIFY(paramsOf(QStringLiteral("edge/create")).isEmpty());
         QVERIFY(paramsOf(QStringLiteral("edge/delete")).isEmpty());
+    }
+
+    // An event of Alice's shared with Bruno and Chiara, with the weekly
+    // report as its smart form (shared with both of them) or without one.
+    std::shared_ptr<ZelActor> smartFormEvent(bool withForm)
+    {
+        zeldev::TestClient alice(m_server.fixture());
+        alice.setSession(m_server.session());
+        Json params{{"accId", "ws-acme"},
+                    {"formId", 1001},
+                    {"title", "Survey review"},
+                    {"data", {{"startDate", 1772717400}, {"endDate", 1772721000}}}};
+        if (withForm) {
+            params["appId"] = kLinkTarget.toStdString();
+            params["appSettings"] = storedSettings();
+        }
+        const auto made = alice.rpc(QStringLiteral("actor/create"), params);
+        const QString id = QString::fromStdString(made.json["result"]["id"].get<std::string>());
+        Json actions = Json::array();
+        for (int user : {2, 3})
+            actions.push_back(Json{{"action", "create"},
+                                   {"userId", user},
+                                   {"privs", {{"view", true}, {"modify", false}}}});
+        alice.rpc(QStringLiteral("access_rule/actor/share"),
+                  Json{{"accId", "ws-acme"}, {"actorId", id.toStdString()}, {"actions", actions}});
+        auto actor = fetch(id);
+        m_server.reset();
+        return actor;
+    }
+
+    void editingTheSmartForm_data()
+    {
+        QTest::addColumn<bool>("withForm");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("sent");   // the smart-form keys of "actor/update"
+        QTest::addColumn<QString>("stored"); // the event's afterwards
+        const auto dump = [](const Json &j) { return QString::fromStdString(j.dump()); };
+        const QString weekly = kLinkTarget;
+        const Json none{{"appId", ""}, {"appSettings", nullptr}};
+        const Json kept{{"appId", weekly.toStdString()}, {"appSettings", storedSettings()}};
+        const auto change = [&](const QString &appId, const Json &settings) {
+            return Json{{"appId", appId.toStdString()}, {"appSettings", settings}};
+        };
+        Json autorunOff = storedSettings();
+        autorunOff["autorun"] = false;
+        Json onlyBruno = storedSettings();
+        onlyBruno["users"] = Json::array({2});
+        Json noExpiry = storedSettings();
+        noExpiry.erase("expired");
+        const Json defaults{{"autorun", true}, {"fullWidth", false}};
+
+        QTest::newRow("nothing changed sends no change")
+            << true << QStringList() << "{}" << dump(kept);
+        QTest::newRow("the users in another order are no change")
+            << true << QStringList{"smart-form-chip-3", "smart-form-chip-3"} << "{}" << dump(kept);
+        QTest::newRow("the same script picked again is no change")
+            << true << QStringList{"pick::Weekly report"} << "{}" << dump(kept);
+        QTest::newRow("autorun off keeps the rest")
+            << true << QStringList{"smart-form-autorun"} << dump(change(weekly, autorunOff))
+            << dump(change(weekly, autorunOff));
+        QTest::newRow("a participant deselected")
+            << true << QStringList{"smart-form-chip-3"} << dump(change(weekly, onlyBruno))
+            << dump(change(weekly, onlyBruno));
+        QTest::newRow("the expiry switched off")
+            << true << QStringList{"smart-form-expiry"} << dump(change(weekly, noExpiry))
+            << dump(change(weekly, noExpiry));
+        QTest::newRow("another script with the defaults")
+            << true << QStringList{"pick:check:Onboarding checklist"}
+            << dump(change(kOtherTarget, defaults)) << dump(change(kOtherTarget, defaults));
+        QTest::newRow("removed") << true << QStringList{"smart-form-remove"}
+                                 << dump(Json{{"appId", nullptr}, {"appSettings", nullptr}})
+                                 << dump(none);
+        QTest::newRow("added to an event without one")
+            << false << QStringList{"pick:report:Weekly report"} << dump(change(weekly, defaults))
+            << dump(change(weekly, defaults));
+        QTest::newRow("none before and none after") << false << QStringList() << "{}" << dump(none);
+    }
+    void editingTheSmartForm()
+    {
+        QFETCH(bool, withForm);
+        QFETCH(QStringList, steps);
+        QFETCH(QString, sent);
+        QFETCH(QString, stored);
+
+        auto actor = smartFormEvent(withForm);
+        QVERIFY(actor);
+        QCOMPARE(actor->access.size(), 3);
+        auto *editor = open(actor);
+        QVERIFY(editor && editor->isEditing());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->state().loadedLinks.has_value(), 15000);
+        if (withForm) {
+            // The title comes from the script.
+            QTRY_COMPARE_WITH_TIMEOUT(editor->smartFormBlock()->scriptTitle()->text(),
+                                      QStringLiteral("Weekly report"), 15000);
+            QCOMPARE(editor->smartFormBlock()->availability()->text(),
+                     QStringLiteral("Available to selected participants"));
+            QCOMPARE(editor->smartFormBlock()->chips().size(), 3);
+        }
+        for (const QString &step : steps)
+            QVERIFY2(act(editor, step), qPrintable(step));
+        press(editor->submitButton());
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLabel *>(ZelRouter::instance().currentPage()),
+                                 15000);
+        QVERIFY(m_toasts.isEmpty());
+
+        const QList<Json> updates = paramsOf(QStringLiteral("actor/update"));
+        QCOMPARE(updates.size(), 1);
+        QCOMPARE(QString::fromStdString(smartFormKeys(updates.first()).dump()), sent);
+        const std::shared_ptr<ZelActor> after = fetch(actor->id);
+        QVERIFY(after);
+        QCOMPARE(QString::fromStdString(smartFormOf(*after).dump()), stored);
     }
 };
 
