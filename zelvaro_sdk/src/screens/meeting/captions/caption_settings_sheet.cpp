@@ -5,10 +5,10 @@
 #include "screens/meeting/stage/call_stage.h"
 #include "theme/zel_theme_context.h"
 #include "widgets/kit_choice_segments.h"
+#include "utils/shared_result.h"
 #include "widgets/zel_modal_sheet.h"
 #include "zel_localization_scope.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -339,8 +339,14 @@ QCoro::Task<> showCaptionSettings(QWidget *context, CaptionSettings *settings)
     options.surface = false; // the sheet paints its own dark surface
     auto *sheet = ZelModalSheet::open(guard, new CaptionSettingsSheet(&target), options);
     QPointer<ZelModalSheet> open(sheet);
-    if (open && !open->isClosed())
-        co_await qCoro(open.data(), &ZelModalSheet::closed);
+    if (open && !open->isClosed()) {
+        // Closed, or gone with its window without closing.
+        SharedResult<bool> ended;
+        QObject::connect(open, &ZelModalSheet::closed, open,
+                         [ended]() mutable { ended.setValue(true); });
+        QObject::connect(open, &QObject::destroyed, [ended]() mutable { ended.setValue(true); });
+        co_await ended;
+    }
 }
 
 } // namespace zel

@@ -6,9 +6,9 @@
 #include "core/callkit/support/participant_info.h"
 #include "screens/meeting/info/participant_info_card.h"
 #include "utils/clock.h"
+#include "utils/shared_result.h"
 #include "widgets/zel_modal_sheet.h"
 
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 
 namespace zel {
@@ -35,8 +35,14 @@ QCoro::Task<> showParticipantInfo(QWidget *context, Participant *participant, bo
     options.maxWidth = 560;
     options.surface = false; // the card paints the stage's surface and the handle
     QPointer<ZelModalSheet> open(ZelModalSheet::open(context, card, options));
-    if (open && !open->isClosed())
-        co_await qCoro(open.data(), &ZelModalSheet::closed);
+    if (open && !open->isClosed()) {
+        // Closed, or gone with its window without closing.
+        SharedResult<bool> ended;
+        QObject::connect(open, &ZelModalSheet::closed, open,
+                         [ended]() mutable { ended.setValue(true); });
+        QObject::connect(open, &QObject::destroyed, [ended]() mutable { ended.setValue(true); });
+        co_await ended;
+    }
 }
 
 } // namespace zel
