@@ -27,6 +27,8 @@
 #include "providers/zel.h"
 #include "room_hub.h"
 #include "screens/chat/chat_screen.h"
+#include "screens/meeting/captions/live_captions_overlay.h"
+#include "screens/meeting/devices/call_device_picker.h"
 #include "screens/meeting/meeting_call.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/video/call_widget.h"
@@ -35,6 +37,7 @@
 #include "screens/settings/settings_screen.h"
 #include "stderr_capture.h"
 #include "utils/logger.h"
+#include "widgets/zel_modal_sheet.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -393,6 +396,31 @@ private Q_SLOTS:
         const QString own = QStringLiteral("CallParticipant_") + aliceIdentity();
         QTRY_VERIFY_WITH_TIMEOUT(screen->stage()->keys().value(0) == own, kFlowMs);
         QVERIFY(screen->stage()->tile(own)->options().local);
+        // A call with an actor has captions: the switch leads the header and
+        // the overlay lies on the stage.
+        QVERIFY(screen->header()->findChild<CaptionsToggleButton *>());
+        QVERIFY(screen->captions() && screen->stage()->isAncestorOf(screen->captions()));
+        // The header's devices button opens the Audio & video picker for the call.
+        auto *devices =
+            screen->findChild<CallGlassIconButton *>(QStringLiteral("meetingDevicesButton"));
+        QVERIFY(devices);
+        const auto pickers = [&screen] {
+            QList<ZelModalSheet *> out;
+            for (ZelModalSheet *sheet : ZelModalSheet::openSheets(screen->window())) {
+                if (qobject_cast<CallDevicePickerPanel *>(sheet->content()))
+                    out << sheet;
+                else
+                    qWarning() << "another sheet is open:" << sheet->content()->metaObject()->className();
+            }
+            return out;
+        };
+        QVERIFY(pickers().isEmpty());
+        QTest::mouseClick(devices->button(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(pickers().size(), 1, kFlowMs);
+        QTRY_VERIFY(
+            m_analytics.contains(QStringLiteral("capture call_device_picker_opened surface=call")));
+        pickers().at(0)->dismiss();
+        QTRY_VERIFY(pickers().isEmpty());
         // Back: the chat again, the call still running, the mini window shown.
         QTest::mouseClick(screen->header()->backButton(), Qt::LeftButton);
         QTRY_VERIFY(onTop<ChatScreen>());
