@@ -246,10 +246,18 @@ private Q_SLOTS:
         QCOMPARE(f.pages.asked, asked);
     }
 
+    void failedPageThenRetryFromZero_data()
+    {
+        QTest::addColumn<bool>("reactionIds");
+        QTest::newRow("lines with reaction ids") << true;
+        QTest::newRow("lines without reaction ids") << false;
+    }
     void failedPageThenRetryFromZero()
     {
+        QFETCH(bool, reactionIds);
         Fixture f(m_clock, m_events);
         f.pages.total = 150;
+        f.pages.withReactionIds = reactionIds;
         f.pages.failAt = 100;
         QCoro::waitFor(f.session->loadHistory());
         QVERIFY(f.session->historyFailed());
@@ -260,7 +268,8 @@ private Q_SLOTS:
         QVERIFY(!f.session->historyFailed());
         QVERIFY(f.session->historyLoaded());
         QCOMPARE(f.pages.asked, (QList<qint64>{0, 100, 0, 100}));
-        QCOMPARE(f.session->store().size(), 150); // reaction ids merge the second pass
+        // The first page's lines come again and are merged once.
+        QCOMPARE(f.session->store().size(), 150);
     }
 
     void secondCallJoinsTheRunningPass()

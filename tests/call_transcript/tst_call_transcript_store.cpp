@@ -215,13 +215,31 @@ private Q_SLOTS:
         QCOMPARE(store.addStored({line, stored(QString(), 7, nowSecs(), QStringLiteral("  "))}), 1);
         QCOMPARE(store.addStored({line}), 0);
         QCOMPARE(store.size(), 1);
-        // Without a reaction id nothing tells two equal lines apart.
+        // Without a reaction id a line is known by its identifier: the
+        // realtime line and the same line in a history page are one entry.
         const auto bare = stored(QString(), 9, nowSecs() - 300, QStringLiteral("bare"));
         QCOMPARE(store.addStored({bare}), 1);
-        QCOMPARE(store.addStored({bare}), 1);
-        QCOMPARE(store.size(), 3);
+        QCOMPARE(store.addStored({bare, bare}), 0);
+        QCOMPARE(store.size(), 2);
         QCOMPARE(store.entries().constFirst().id, bare.getID());
         QVERIFY(!store.entries().constFirst().reactionId);
+        // The same words a second later are another line.
+        QCOMPARE(store.addStored({stored(QString(), 9, nowSecs() - 299, QStringLiteral("bare"))}),
+                 1);
+        QCOMPARE(store.size(), 3);
+    }
+
+    void bareStoredLineConfirmsLiveCaptionOnce()
+    {
+        CallTranscriptStore store(m_clock);
+        int confirmations = 0;
+        store.onLatency = [&confirmations](qint64, bool) { ++confirmations; };
+        store.applyCaption(caption(QStringLiteral("s1"), QStringLiteral("Ship on Friday."), true));
+        const auto bare = stored(QString(), 7, nowSecs(), QStringLiteral("ship on friday"));
+        QCOMPARE(store.addStored({bare}), 0);
+        QCOMPARE(store.addStored({bare}), 0);
+        QCOMPARE(ids(store.entries()), QStringList{QStringLiteral("seg:s1")});
+        QCOMPARE(confirmations, 1);
     }
 
     void storedLineReplacesCommentTwin()

@@ -118,10 +118,18 @@ int CallTranscriptStore::addStored(const QList<ZelTranscription> &lines)
     for (const ZelTranscription &line : lines) {
         if (!line.reactionId.isEmpty() && m_seenReactionIds.contains(line.reactionId))
             continue;
+        // A line without a reaction id is known by its identifier: the same
+        // line comes on the realtime stream and again in a history page (a
+        // pass still running, or a retry from the start).
+        const QString lineId = line.reactionId.isEmpty() ? line.getID() : QString();
+        if (!lineId.isEmpty() && m_seenLineIds.contains(lineId))
+            continue;
         if (line.text.trimmed().isEmpty())
             continue;
         if (!line.reactionId.isEmpty())
             m_seenReactionIds.insert(line.reactionId);
+        else
+            m_seenLineIds.insert(lineId);
         const QDateTime time = QDateTime::fromSecsSinceEpoch(line.timestamp);
         const qint64 timeMs = line.timestamp * 1000;
         const QString normalised = normalise(line.text);
@@ -136,10 +144,10 @@ int CallTranscriptStore::addStored(const QList<ZelTranscription> &lines)
         const std::optional<QString> reactionId =
             line.reactionId.isEmpty() ? std::nullopt : std::optional<QString>(line.reactionId);
         if (!live) {
-            insertSorted(
-                TranscriptEntry::make(line.reactionId.isEmpty() ? line.getID() : line.reactionId,
-                                      line.userId, line.saId, line.userNick, line.text, time, false,
-                                      std::nullopt, reactionId, int(line.text.size()), false));
+            insertSorted(TranscriptEntry::make(line.reactionId.isEmpty() ? lineId : line.reactionId,
+                                               line.userId, line.saId, line.userNick, line.text,
+                                               time, false, std::nullopt, reactionId,
+                                               int(line.text.size()), false));
             ++inserted;
             continue;
         }

@@ -35,7 +35,8 @@ public:
     // Run with (now - first arrival, live) when a stored line confirms a live one.
     std::function<void(qint64 ms, bool live)> onLatency;
 
-    // Merges stored lines; answers how many became new entries.
+    // Merges stored lines, each once (known by its reaction id, or without
+    // one by its identifier); answers how many became new entries.
     int addStored(const QList<ZelTranscription> &lines);
     void applyCaption(const CaptionSegment &segment);
     void addComment(const QDateTime &time, const QString &id, qint64 saId, const QString &speaker,
@@ -65,6 +66,8 @@ private:
     Clock &m_clock;
     QList<TranscriptEntry> m_entries;
     QSet<QString> m_seenReactionIds;
+    // The identifiers of the stored lines without a reaction id taken so far.
+    QSet<QString> m_seenLineIds;
 };
 
 } // namespace zel
