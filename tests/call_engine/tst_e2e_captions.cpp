@@ -6,12 +6,8 @@
 // drops and resumes, without a line twice; a second history reader joins the
 // running pass, as the server's recorder sees it.
 #include "api/http/request_factory.h"
-#include "api/rpc/api_config.h"
-#include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/room/dev_room.h"
-#include "core/callkit/support/agenda_tracker.h"
-#include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "core/callkit/transcript/call_transcript_session.h"
 #include "core/callkit/transcript/caption_settings.h"
 #include "core/config.h"
@@ -20,11 +16,10 @@
 #include "utils/logger.h"
 
 #include "call_kit_rig.h"
+#include "dev_call_engine.h"
 #include "dev_server_fixture.h"
 
 #include <QSet>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -72,92 +67,40 @@ class TstE2eCaptions : public QObject
     // stored lines of earlier runs.
     int m_run = 0;
 
-    // The engine on the dev server's rooms; stored lines paged through the
-    // server's "meet/transcription/list".
-    struct Engine
+    // The engine on the dev server's rooms, its rooms on a clock of their own;
+    // stored lines paged through the server's "meet/transcription/list".
+    struct Engine : zeltest::DevCallEngine
     {
-        ManualClock clock;
-        // The room's own limits and back-off, driven apart from the engine's time.
-        ManualClock roomClock;
-        CallDiagnostics diagnostics{clock, [](const QString &, const QString &) {}};
-        LiveKitSignalDecodeGuard guard{diagnostics};
-        AgendaTracker agenda{eventsController(),
-                             [](QString, QString) -> QCoro::Task<std::shared_ptr<ZelActor>> {
-                                 co_return std::shared_ptr<ZelActor>();
-                             }};
-        QTemporaryDir prefsDir;
-        QSettings prefs{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-        CaptionSettings captions{&prefs};
         int pages = 0;
-        std::unique_ptr<CallKit> kit;
 
         // clientPages: the session pages with the client's own
         // "meet/transcription/list" (counted by the server's recorder).
         Engine(DevServerFixture &fixture, TestClient &alice, bool clientPages = false)
+            : DevCallEngine(
+                  fixture, alice,
+                  [this, &alice, clientPages](CallKitDeps &deps) {
+                      if (clientPages)
+                          return;
+                      deps.transcriptPages =
+                          [this, &alice](QString workspaceId, QString actorId,
+                                         qint64 offset) -> QCoro::Task<QList<ZelTranscription>> {
+                          ++pages;
+                          const auto reply = alice.rpc(
+                              kListMethod, zeldev::Json{{"accId", workspaceId.toStdString()},
+                                                        {"actorId", actorId.toStdString()},
+                                                        {"limit", 100},
+                                                        {"offset", offset}});
+                          QList<ZelTranscription> out;
+                          for (const auto &item : reply.json["result"]["list"])
+                              out << ZelTranscription::fromJson(item);
+                          co_return out;
+                      };
+                  },
+                  true)
         {
-            clock.setWallTime(QDateTime::currentDateTime());
-            QString url = fixture.site();
-            url.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
-            url += QStringLiteral("/rtc");
-            CallKitDeps deps;
-            const QSslConfiguration tls = fixture.tls();
-            deps.roomFactory = [this, tls](const RoomOptions &options) {
-                return std::make_unique<DevRoom>(options, tls, roomClock);
-            };
-            deps.roomToken = [&alice](QString workspaceId,
-                                      QString actorId) -> QCoro::Task<QString> {
-                const auto reply = alice.rpc(QStringLiteral("meet/token/create"),
-                                             zeldev::Json{{"accId", workspaceId.toStdString()},
-                                                          {"actorId", actorId.toStdString()}});
-                co_return QString::fromStdString(reply.json["result"]["token"].get<std::string>());
-            };
-            if (!clientPages)
-                deps.transcriptPages =
-                    [this, &alice](QString workspaceId, QString actorId,
-                                   qint64 offset) -> QCoro::Task<QList<ZelTranscription>> {
-                    ++pages;
-                    const auto reply =
-                        alice.rpc(kListMethod, zeldev::Json{{"accId", workspaceId.toStdString()},
-                                                            {"actorId", actorId.toStdString()},
-                                                            {"limit", 100},
-                                                            {"offset", offset}});
-                    QList<ZelTranscription> out;
-                    for (const auto &item : reply.json["result"]["list"])
-                        out << ZelTranscription::fromJson(item);
-                    co_return out;
-                };
-            deps.territory = [] { return QStringLiteral("DE"); };
-            deps.appVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("3.4.5"); };
-            deps.clock = &clock;
-            deps.diagnostics = &diagnostics;
-            deps.decodeGuard = &guard;
-            deps.agenda = &agenda;
-            deps.captionSettings = &captions;
-            deps.recordError = [](const std::exception_ptr &, const ZelEventParameters &) {};
-            kit = std::make_unique<CallKit>(std::move(deps));
-            kit->setSession(CallSession{{},
-                                        [url]() -> std::optional<ZelSelectedWorkspace> {
-                                            auto config = std::make_shared<ApiConfig>();
-                                            config->livekitUrl = url;
-                                            return ZelSelectedWorkspace::fromWorkspace(
-                                                QStringLiteral("ws-acme"), QStringLiteral("Acme"),
-                                                config, {});
-                                        },
-                                        [] { return qint64(1); }});
         }
 
-        bool join()
-        {
-            CallOptions options;
-            options.actorId = kActor;
-            options.workspaceId = QStringLiteral("ws-acme");
-            options.title = QStringLiteral("Bruno");
-            Outcome started;
-            auto t = track(kit->startCall(options), &started);
-            if (!QTest::qWaitFor([&] { return started.done; }, 10000))
-                return false;
-            return !started.error && kit->IsActiveCall();
-        }
+        bool join() { return DevCallEngine::join(kActor, QStringLiteral("Bruno"), 10000); }
     };
 
     void addParticipant(const std::string &identity, const std::string &kind)

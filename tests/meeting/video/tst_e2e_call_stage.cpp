@@ -3,13 +3,8 @@
 // one phone line, one agent, one on a poor connection); the stage shows each
 // as a tile in agenda order and the sharer in spotlight, and its pictures are
 // saved for a look (grid, spotlight, a participant's info sheet).
-#include "api/rpc/api_config.h"
-#include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/room/dev_room.h"
-#include "core/callkit/support/agenda_tracker.h"
-#include "core/callkit/support/livekit_signal_decode_guard.h"
-#include "core/callkit/transcript/caption_settings.h"
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/video/adaptive_call_grid.h"
 #include "screens/meeting/video/call_name_plate.h"
@@ -20,11 +15,10 @@
 #include "utils/logger.h"
 
 #include "call_kit_rig.h"
+#include "dev_call_engine.h"
 #include "dev_server_fixture.h"
 
 #include <QDir>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zel;
@@ -63,75 +57,19 @@ class TstE2eCallStage : public QObject
     std::unique_ptr<DevServerFixture> m_fixture;
     std::unique_ptr<TestClient> m_alice;
 
-    // The engine on the dev server's rooms.
-    struct Engine
+    // The engine on the dev server's rooms, with no stored transcript.
+    struct Engine : zeltest::DevCallEngine
     {
-        ManualClock clock;
-        CallDiagnostics diagnostics{clock, [](const QString &, const QString &) {}};
-        LiveKitSignalDecodeGuard guard{diagnostics};
-        AgendaTracker agenda{eventsController(),
-                             [](QString, QString) -> QCoro::Task<std::shared_ptr<ZelActor>> {
-                                 co_return std::shared_ptr<ZelActor>();
-                             }};
-        QTemporaryDir prefsDir;
-        QSettings prefs{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
-        CaptionSettings captions{&prefs};
-        std::unique_ptr<CallKit> kit;
-
         Engine(DevServerFixture &fixture, TestClient &alice)
+            : DevCallEngine(fixture, alice, [](CallKitDeps &deps) {
+                  deps.transcriptPages = [](QString, QString,
+                                            qint64) -> QCoro::Task<QList<ZelTranscription>> {
+                      co_return QList<ZelTranscription>{};
+                  };
+              })
         {
-            clock.setWallTime(QDateTime::currentDateTime());
-            QString url = fixture.site();
-            url.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
-            url += QStringLiteral("/rtc");
-            CallKitDeps deps;
-            const QSslConfiguration tls = fixture.tls();
-            deps.roomFactory = [this, tls](const RoomOptions &options) {
-                return std::make_unique<DevRoom>(options, tls, clock);
-            };
-            deps.roomToken = [&alice](QString workspaceId,
-                                      QString actorId) -> QCoro::Task<QString> {
-                const auto reply = alice.rpc(QStringLiteral("meet/token/create"),
-                                             zeldev::Json{{"accId", workspaceId.toStdString()},
-                                                          {"actorId", actorId.toStdString()}});
-                co_return QString::fromStdString(reply.json["result"]["token"].get<std::string>());
-            };
-            deps.transcriptPages = [](QString, QString,
-                                      qint64) -> QCoro::Task<QList<ZelTranscription>> {
-                co_return QList<ZelTranscription>{};
-            };
-            deps.territory = [] { return QStringLiteral("DE"); };
-            deps.appVersion = []() -> QCoro::Task<QString> { co_return QStringLiteral("3.4.5"); };
-            deps.clock = &clock;
-            deps.diagnostics = &diagnostics;
-            deps.decodeGuard = &guard;
-            deps.agenda = &agenda;
-            deps.captionSettings = &captions;
-            deps.recordError = [](const std::exception_ptr &, const ZelEventParameters &) {};
-            kit = std::make_unique<CallKit>(std::move(deps));
-            kit->setSession(CallSession{{},
-                                        [url]() -> std::optional<ZelSelectedWorkspace> {
-                                            auto config = std::make_shared<ApiConfig>();
-                                            config->livekitUrl = url;
-                                            return ZelSelectedWorkspace::fromWorkspace(
-                                                QStringLiteral("ws-acme"), QStringLiteral("Acme"),
-                                                config, {});
-                                        },
-                                        [] { return qint64(1); }});
         }
-
-        bool join()
-        {
-            CallOptions options;
-            options.actorId = kActor;
-            options.workspaceId = QStringLiteral("ws-acme");
-            options.title = QStringLiteral("Design");
-            Outcome started;
-            auto t = track(kit->startCall(options), &started);
-            if (!QTest::qWaitFor([&] { return started.done; }, kFlowMs))
-                return false;
-            return !started.error && kit->IsActiveCall();
-        }
+        bool join() { return DevCallEngine::join(kActor, QStringLiteral("Design"), kFlowMs); }
     };
 
     void addParticipant(const std::string &identity, const std::string &name,
