@@ -4,6 +4,7 @@
 #include "core/callkit/support/participant_media_stats.h"
 
 #include "fake_room.h"
+#include "receiver_stats.h"
 #include "utils/clock.h"
 #include "wait_task.h"
 
@@ -24,26 +25,6 @@ RoomAttributes attrs(std::initializer_list<std::pair<const char *, const char *>
     for (const auto &[k, v] : pairs)
         out.insert(QString::fromUtf8(k), QString::fromUtf8(v));
     return out;
-}
-
-AudioReceiverStats audio(qint64 lost, qint64 received, double jitter, const QString &codec)
-{
-    AudioReceiverStats s;
-    s.packetsLost = lost;
-    s.packetsReceived = received;
-    s.jitter = jitter;
-    s.codecMimeType = codec;
-    return s;
-}
-
-VideoReceiverStats video(qint64 bytes, double fps = 30, int width = 1280, int height = 720)
-{
-    VideoReceiverStats s;
-    s.bytesReceived = bytes;
-    s.framesPerSecond = fps;
-    s.frameWidth = width;
-    s.frameHeight = height;
-    return s;
 }
 
 // A remote participant with a microphone and a camera, both subscribed.

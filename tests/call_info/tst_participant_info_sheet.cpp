@@ -7,6 +7,7 @@
 #include "core/analytics/zel_analytics.h"
 #include "fake_analytics_client.h"
 #include "fake_room.h"
+#include "receiver_stats.h"
 #include "theme/zel_media_query.h"
 #include "wait_task.h"
 #include "widgets/zel_icon_assets.h"
@@ -25,26 +26,6 @@ Q_DECLARE_METATYPE(zel::ConnectionQuality)
 namespace {
 
 const QString kSep = QStringLiteral(" · ");
-
-AudioReceiverStats audio(qint64 lost, qint64 received, double jitter, const QString &codec)
-{
-    AudioReceiverStats s;
-    s.packetsLost = lost;
-    s.packetsReceived = received;
-    s.jitter = jitter;
-    s.codecMimeType = codec;
-    return s;
-}
-
-VideoReceiverStats video(qint64 bytes, double fps = 30, int width = 1280, int height = 720)
-{
-    VideoReceiverStats s;
-    s.bytesReceived = bytes;
-    s.framesPerSecond = fps;
-    s.frameWidth = width;
-    s.frameHeight = height;
-    return s;
-}
 
 RoomAttributes windowsClient(const QString &version = QStringLiteral("3.4.1"))
 {
