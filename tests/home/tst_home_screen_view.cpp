@@ -167,6 +167,17 @@ private Q_SLOTS:
         zelNotifier().resetForTest();
         ActorsService::instance().resetForTest();
     }
+    void cleanup()
+    {
+        // A first-frame wait still pending would keep its coroutine suspended
+        // past the end of the program: let it run out after its screen is gone.
+        ZelRouter::instance().go(QStringLiteral("/notifications"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (int i = 0; i < 10 && m_clock.pendingTimers() > 0; ++i)
+            m_clock.advance(1000);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
     void init()
     {
         m_analytics.clear();
