@@ -1,12 +1,13 @@
 // The call transcript store at its cap of 10,000 entries.
 // Targets: a caption revision at the newest end <= 20 us; addStored of a page
-// of 100 <= 2 ms; recentCaptions <= 5 us; resident memory of the full store
-// <= 6 MB.
+// of 100 <= 2 ms; recentCaptions <= 5 us; memory of the full store <= 6 MB.
 #include "core/callkit/transcript/call_transcript_store.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <memory>
 
@@ -42,13 +43,15 @@ std::unique_ptr<CallTranscriptStore> fullStore(ManualClock &clock)
     return store;
 }
 
-qint64 residentBytes()
+// Bytes the heap hands out now. Resident pages would not do: the run reuses
+// memory that earlier benchmarks mapped and freed.
+qint64 heapBytesInUse()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : 0;
+#ifdef __GLIBC__
+    return qint64(mallinfo2().uordblks);
+#else
+    return 0;
+#endif
 }
 
 void BM_CaptionRevisionAtNewestEnd(benchmark::State &state)
@@ -90,18 +93,18 @@ void BM_RecentCaptions(benchmark::State &state)
 }
 BENCHMARK(BM_RecentCaptions)->Unit(benchmark::kMicrosecond);
 
-void BM_FullStoreResidentMemory(benchmark::State &state)
+void BM_FullStoreHeapMemory(benchmark::State &state)
 {
-    double resident = 0;
+    double bytes = 0;
     for (auto _ : state) {
         ManualClock clock;
-        const qint64 before = residentBytes();
+        const qint64 before = heapBytesInUse();
         auto store = fullStore(clock);
-        resident = double(residentBytes() - before);
+        bytes = double(heapBytesInUse() - before);
         benchmark::DoNotOptimize(store->size());
     }
-    state.counters["resident_bytes"] = resident;
+    state.counters["heap_bytes"] = bytes;
 }
-BENCHMARK(BM_FullStoreResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullStoreHeapMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

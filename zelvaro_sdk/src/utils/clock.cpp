@@ -15,6 +15,7 @@ public:
     SystemClock() { m_elapsed.start(); }
     qint64 monotonicMs() const override { return m_elapsed.elapsed(); }
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 nowMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
 
     TimerId startTimer(qint64 ms, std::function<void()> fn) override
     {

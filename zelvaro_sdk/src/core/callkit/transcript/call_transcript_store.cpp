@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include <cstdlib>
 
@@ -61,40 +63,40 @@ int CallTranscriptStore::stablePrefix(const QString &oldText, const QString &new
     return wordBoundary(newText, from);
 }
 
+bool CallTranscriptStore::isTwin(const TranscriptEntry &e, qint64 userId,
+                                 const QString &normalised, qint64 timeMs, bool comment)
+{
+    return e.isComment == comment && e.userId == userId && within(e.timeMs, timeMs, twinWindowMs) &&
+           normalise(e.text) == normalised;
+}
+
+bool CallTranscriptStore::isLiveTwin(const TranscriptEntry &e, qint64 userId,
+                                     const QString &normalised, qint64 timeMs)
+{
+    if (!e.segmentId || e.reactionId || e.userId != userId ||
+        !within(e.timeMs, timeMs, twinWindowMs))
+        return false;
+    const QString mine = normalise(e.text);
+    return mine == normalised || (e.partial && normalised.startsWith(mine));
+}
+
 std::optional<int> CallTranscriptStore::twin(qint64 userId, const QString &normalised,
                                              qint64 timeMs, bool comment) const
 {
     for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
-        const TranscriptEntry &e = m_entries.at(i);
-        if (e.isComment != comment || e.userId != userId || !within(e.timeMs, timeMs, twinWindowMs))
-            continue;
-        if (normalise(e.text) == normalised)
+        if (isTwin(m_entries.at(i), userId, normalised, timeMs, comment))
             return i;
     }
     return std::nullopt;
 }
 
-std::optional<int> CallTranscriptStore::findLiveTwin(qint64 userId, const QString &normalised,
-                                                     qint64 timeMs) const
-{
-    for (int i = int(m_entries.size()) - 1; i >= 0; --i) {
-        const TranscriptEntry &e = m_entries.at(i);
-        if (!e.segmentId || e.reactionId || e.userId != userId ||
-            !within(e.timeMs, timeMs, twinWindowMs))
-            continue;
-        const QString mine = normalise(e.text);
-        if (mine == normalised || (e.partial && normalised.startsWith(mine)))
-            return i;
-    }
-    return std::nullopt;
-}
-
-void CallTranscriptStore::insertSorted(TranscriptEntry entry)
+qsizetype CallTranscriptStore::insertSorted(TranscriptEntry entry)
 {
     qsizetype at = m_entries.size();
     while (at > 0 && m_entries.at(at - 1).timeMs > entry.timeMs)
         --at;
     m_entries.insert(at, std::move(entry));
+    return at;
 }
 
 void CallTranscriptStore::trim()
@@ -107,14 +109,25 @@ int CallTranscriptStore::addStored(const QList<ZelTranscription> &lines)
 {
     int inserted = 0;
     // A page only removes chat comments and confirms live lines; what it adds
-    // is neither. So when the store holds none of one kind before the page,
-    // no line of the page needs to look for a twin of that kind.
-    const bool anyComment = std::any_of(m_entries.cbegin(), m_entries.cend(),
-                                        [](const TranscriptEntry &e) { return e.isComment; });
-    const bool anyLive =
-        std::any_of(m_entries.cbegin(), m_entries.cend(), [](const TranscriptEntry &e) {
-            return e.segmentId.has_value() && !e.reactionId.has_value();
-        });
+    // is neither. So only the entries of those two kinds that the store holds
+    // before the page are ever a line's twin: their positions (ascending) are
+    // kept here as the page's lines go in, instead of walking the whole store
+    // for every line.
+    std::vector<qsizetype> comments;
+    std::vector<qsizetype> lives;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const TranscriptEntry &e = m_entries.at(i);
+        if (e.isComment)
+            comments.push_back(i);
+        else if (e.segmentId.has_value() && !e.reactionId.has_value())
+            lives.push_back(i);
+    }
+    const auto shift = [&](qsizetype from, qsizetype by) {
+        for (auto *positions : {&comments, &lives})
+            for (qsizetype &at : *positions)
+                if (at >= from)
+                    at += by;
+    };
     for (const ZelTranscription &line : lines) {
         if (!line.reactionId.isEmpty() && m_seenReactionIds.contains(line.reactionId))
             continue;
@@ -130,30 +143,43 @@ int CallTranscriptStore::addStored(const QList<ZelTranscription> &lines)
             m_seenReactionIds.insert(line.reactionId);
         else
             m_seenLineIds.insert(lineId);
-        const QDateTime time = QDateTime::fromSecsSinceEpoch(line.timestamp);
         const qint64 timeMs = line.timestamp * 1000;
         const QString normalised = normalise(line.text);
 
-        if (anyComment) {
-            if (const auto comment = twin(line.userId, normalised, timeMs, true))
-                m_entries.removeAt(*comment);
+        for (auto it = comments.rbegin(); it != comments.rend(); ++it) {
+            if (!isTwin(m_entries.at(*it), line.userId, normalised, timeMs, true))
+                continue;
+            const qsizetype removed = *it;
+            m_entries.removeAt(removed);
+            comments.erase(std::next(it).base());
+            shift(removed + 1, -1);
+            break;
         }
 
-        const auto live =
-            anyLive ? findLiveTwin(line.userId, normalised, timeMs) : std::optional<int>();
+        std::optional<qsizetype> live;
+        for (auto it = lives.rbegin(); it != lives.rend(); ++it) {
+            if (isLiveTwin(m_entries.at(*it), line.userId, normalised, timeMs)) {
+                live = *it;
+                break;
+            }
+        }
         const std::optional<QString> reactionId =
             line.reactionId.isEmpty() ? std::nullopt : std::optional<QString>(line.reactionId);
         if (!live) {
-            insertSorted(TranscriptEntry::make(line.reactionId.isEmpty() ? lineId : line.reactionId,
-                                               line.userId, line.saId, line.userNick, line.text,
-                                               time, false, std::nullopt, reactionId,
-                                               int(line.text.size()), false));
+            // Local time, which a QDateTime holds without a heap block: a
+            // full store keeps 10,000 of them.
+            const QDateTime time = QDateTime::fromSecsSinceEpoch(line.timestamp);
+            const qsizetype at = insertSorted(TranscriptEntry::make(
+                line.reactionId.isEmpty() ? lineId : line.reactionId, line.userId, line.saId,
+                line.userNick, line.text, time, false, std::nullopt, reactionId,
+                int(line.text.size()), false));
+            shift(at, 1);
             ++inserted;
             continue;
         }
         TranscriptEntry &entry = m_entries[*live];
         if (onLatency)
-            onLatency(m_clock.now().toMSecsSinceEpoch() - entry.timeMs, true);
+            onLatency(m_clock.nowMs() - entry.timeMs, true);
         entry = entry.copyWith(false, line.text, reactionId ? reactionId : entry.reactionId,
                                line.saId, line.userNick, int(line.text.size()));
     }
@@ -212,7 +238,7 @@ QList<TranscriptEntry> CallTranscriptStore::recentCaptions(std::optional<qint64>
                                                            int max) const
 {
     QList<TranscriptEntry> out;
-    const qint64 now = m_clock.now().toMSecsSinceEpoch();
+    const qint64 now = m_clock.nowMs();
     for (int i = int(m_entries.size()) - 1; i >= 0 && out.size() < max; --i) {
         const TranscriptEntry &e = m_entries.at(i);
         if (e.isComment || (excludeUserId && e.userId == *excludeUserId))

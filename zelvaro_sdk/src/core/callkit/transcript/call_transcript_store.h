@@ -57,10 +57,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    static bool isTwin(const TranscriptEntry &e, qint64 userId, const QString &normalised,
+                       qint64 timeMs, bool comment);
+    static bool isLiveTwin(const TranscriptEntry &e, qint64 userId, const QString &normalised,
+                           qint64 timeMs);
     std::optional<int> twin(qint64 userId, const QString &normalised, qint64 timeMs,
                             bool comment) const;
-    std::optional<int> findLiveTwin(qint64 userId, const QString &normalised, qint64 timeMs) const;
-    void insertSorted(TranscriptEntry entry);
+    // Where the entry went.
+    qsizetype insertSorted(TranscriptEntry entry);
     void trim();
 
     Clock &m_clock;
