@@ -10,6 +10,7 @@
 #include "screens/meeting/preview/preview_controls.h"
 #include "screens/meeting/preview/return_to_call_panel.h"
 #include "screens/meeting/stage/call_control_button.h"
+#include "utils/app_toast.h"
 #include "widgets/images/zel_avatar.h"
 #include "zel_modal_sheet.h"
 
@@ -357,6 +358,32 @@ private Q_SLOTS:
         ZelModalSheet::openSheets(m_rig->window->root.get()).at(0)->dismiss();
         QTRY_VERIFY(ZelModalSheet::openSheets(m_rig->window->root.get()).isEmpty());
         QTRY_COMPARE(m_rig->stack->runningCaptures(), 0);
+    }
+
+    // A microphone chosen on the preview that goes away: the default one
+    // takes its place and the toast says so.
+    void lostDeviceToast()
+    {
+        QStringList toasts;
+        AppToast::setPresenter([&toasts](QWidget *, const QString &m) { toasts << m; });
+        PreviewWidget *preview = open();
+        QVERIFY(preview);
+        click(preview->findChild<CallControlButton *>(QStringLiteral("preview-devices")));
+        CallDevicesController *devices = preview->devices();
+        QVERIFY(devices);
+        QTRY_COMPARE(devices->devices(CallDeviceKind::mic).size(), 2);
+        const CallDevice usb = devices->devices(CallDeviceKind::mic).at(1);
+        QCOMPARE(usb.id, QStringLiteral("mic-usb"));
+        QVERIFY(QCoro::waitFor(devices->select(usb)));
+        QCOMPARE(devices->chosenId(CallDeviceKind::mic), std::optional<QString>("mic-usb"));
+        QTRY_VERIFY(m_rig->stack->changesListened());
+        m_rig->stack->unplug(QStringLiteral("mic-usb"));
+        QTRY_COMPARE(toasts, QStringList{"Microphone disconnected. Using the default one."});
+        QCOMPARE(devices->chosenId(CallDeviceKind::mic), std::optional<QString>("mic-default"));
+        ZelModalSheet::openSheets(m_rig->window->root.get()).at(0)->dismiss();
+        QTRY_VERIFY(ZelModalSheet::openSheets(m_rig->window->root.get()).isEmpty());
+        QTRY_COMPARE(m_rig->stack->runningCaptures(), 0);
+        AppToast::setPresenter({});
     }
 
     // The transcript button reports and opens the stored transcript.
