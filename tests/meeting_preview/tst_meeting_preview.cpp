@@ -195,6 +195,24 @@ private Q_SLOTS:
         QCOMPARE(m_rig->users.polls(), before + 2);
     }
 
+    // A new theme or language polls at once; a poll that just failed does not.
+    void themeOrLanguageChangePolls()
+    {
+        PreviewWidget *preview = open();
+        QVERIFY(preview);
+        QEvent theme(ZelThemeScope::changeEventType());
+        QCoreApplication::sendEvent(preview, &theme);
+        QCOMPARE(m_rig->users.polls(), 2);
+        QEvent language(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(preview, &language);
+        QCOMPARE(m_rig->users.polls(), 3);
+        m_rig->users.fail = true;
+        m_rig->clock.advance(5000);
+        QCOMPARE(m_rig->users.polls(), 4);
+        QCoreApplication::sendEvent(preview, &theme);
+        QCOMPARE(m_rig->users.polls(), 4);
+    }
+
     // The camera on and off twice: a capture each time, shown in the tile,
     // and none left running; each tap reported with its new state. The
     // microphone only changes the flag.
