@@ -26,8 +26,10 @@ qint64 idOf(const engine::Value &args)
 }
 } // namespace
 
-SyntheticMediaStack::SyntheticMediaStack(engine::BinaryMessenger *platformSide)
+SyntheticMediaStack::SyntheticMediaStack(engine::BinaryMessenger *platformSide,
+                                         engine::TextureRegistrar *textures)
     : m_devices(standardSet())
+    , m_frames(textures ? textures : &m_textures)
 {
     engine::MethodChannel(platformSide, QStringLiteral("zelvaro/media_stack"))
         .setMethodCallHandler(
@@ -71,7 +73,7 @@ void SyntheticMediaStack::unplug(const QString &id)
         it = it->deviceId == id ? m_mics.erase(it) : std::next(it);
     for (auto it = m_cameras.begin(); it != m_cameras.end();) {
         if (it->deviceId == id) {
-            m_textures.unregisterTexture(it->textureId);
+            m_frames->unregisterTexture(it->textureId);
             it = m_cameras.erase(it);
         } else {
             ++it;
@@ -177,12 +179,12 @@ void SyntheticMediaStack::answer(const engine::MethodCall &call, engine::MethodR
         const qint64 id = m_nextId++;
         Camera cam{d->id};
         auto *self = this;
-        cam.textureId = m_textures.registerTexture([self, id] {
+        cam.textureId = m_frames->registerTexture([self, id] {
             auto it = self->m_cameras.find(id);
             return it == self->m_cameras.end() ? QImage() : pictureFor(it->deviceId, it->frame++);
         });
         m_cameras.insert(id, cam);
-        m_textures.markFrameAvailable(cam.textureId);
+        m_frames->markFrameAvailable(cam.textureId);
         result.success(mapOf({{"captureId", engine::Value(int64_t(id))},
                               {"textureId", engine::Value(int64_t(cam.textureId))},
                               {"deviceId", engine::Value(d->id)}}));
@@ -207,19 +209,19 @@ void SyntheticMediaStack::answer(const engine::MethodCall &call, engine::MethodR
         const qint64 id = m_nextId++;
         Camera cam{source};
         auto *self = this;
-        cam.textureId = m_textures.registerTexture([self, id] {
+        cam.textureId = m_frames->registerTexture([self, id] {
             auto it = self->m_cameras.find(id);
             return it == self->m_cameras.end() ? QImage() : pictureFor(it->deviceId, it->frame++);
         });
         m_cameras.insert(id, cam);
-        m_textures.markFrameAvailable(cam.textureId);
+        m_frames->markFrameAvailable(cam.textureId);
         result.success(mapOf({{"captureId", engine::Value(int64_t(id))},
                               {"textureId", engine::Value(int64_t(cam.textureId))},
                               {"sourceId", engine::Value(source)}}));
     } else if (m == QLatin1String("camera.stop") || m == QLatin1String("screen.stop")) {
         auto it = m_cameras.find(idOf(args));
         if (it != m_cameras.end()) {
-            m_textures.unregisterTexture(it->textureId);
+            m_frames->unregisterTexture(it->textureId);
             m_cameras.erase(it);
         }
         result.success();

@@ -31,8 +31,10 @@ public:
         QString kind;
     };
 
-    // platformSide: the platform side of a channel bus.
-    explicit SyntheticMediaStack(engine::BinaryMessenger *platformSide);
+    // platformSide: the platform side of a channel bus. textures: where the
+    // camera frames go (an engine's registrar); the stack's own when null.
+    explicit SyntheticMediaStack(engine::BinaryMessenger *platformSide,
+                                 engine::TextureRegistrar *textures = nullptr);
     ~SyntheticMediaStack() override;
 
     // "mic-default" "Default microphone", "mic-usb" "USB microphone",
@@ -49,7 +51,7 @@ public:
     void setHoldOpens(bool hold) { m_holdOpens = hold; }
     void releaseHeldOpens();
 
-    engine::TextureRegistrar *textures() { return &m_textures; }
+    engine::TextureRegistrar *textures() { return m_frames; }
     // Methods called so far, "method deviceId" for opens ("method sourceId" for
     // screens). Besides its devices it has one screen, "screen:0".
     QStringList calls() const { return m_calls; }
@@ -71,6 +73,7 @@ private:
     bool m_holdOpens = false;
     std::vector<std::pair<engine::MethodCall, std::unique_ptr<engine::MethodResult>>> m_held;
     engine::TextureRegistrar m_textures;
+    engine::TextureRegistrar *m_frames;
     std::unique_ptr<engine::EventSink> m_sink;
     qint64 m_nextId = 1;
     struct Mic

@@ -15,12 +15,12 @@
 #include "providers/zel.h"
 #include "screens/chat/chat_quote_holder.h"
 #include "screens/chat/chat_widget.h"
-#include "screens/event/event_meeting_placeholder.h"
 #include "screens/event/event_tab_details.h"
 #include "screens/event/event_tabs.h"
 #include "screens/event/event_telemetry.h"
 #include "screens/event/event_top_bar.h"
 #include "screens/info/widgets/actor_users.h"
+#include "screens/meeting/preview/meeting_preview.h"
 #include "utils/detached.h"
 #include "widgets/actor_menu/actor_menu.h"
 #include "widgets/sheets/menu_item.h"
@@ -145,7 +145,7 @@ void EventScreen::ensurePage(int index)
         page = new ChatWidget(m_actor, m_quote, 0, false);
         break;
     case 2:
-        page = new EventMeetingPlaceholder(m_actor, CallKitActiveCall());
+        page = new MeetingPreview(m_actor, CallKitActiveCall());
         break;
     default:
         page = new ActorUsers(m_actor);
