@@ -4,7 +4,8 @@
 // the client hears them in place of the speakers' microphones, as the server
 // sees the client's subscriptions, and stopping brings the microphones back.
 // A standard participant that publishes a track named like a translation of
-// somebody changes nothing for that somebody.
+// somebody changes nothing for that somebody. While the translations carry
+// sound, their speakers are marked as speaking.
 #include "core/callkit/engine/call_kit.h"
 #include "utils/logger.h"
 
@@ -176,6 +177,30 @@ private Q_SLOTS:
         QVERIFY(clientHears(kit, QStringLiteral("R"), rMic));
         QVERIFY(clientHears(kit, QStringLiteral("M"), lookAlike));
 
+        // Speaking detection follows the translated audio: the agent's tracks
+        // carry sound, so both speakers are marked after a poll...
+        const auto marked = [&kit] { return kit.speaking().speakingIdentities(); };
+        QCOMPARE(kit.speaking().probeCount(), 2);
+        QVERIFY(marked().isEmpty());
+        engine.clock.advance(250);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return marked().contains(QStringLiteral("P")) &&
+                       marked().contains(QStringLiteral("Q"));
+            },
+            5000));
+        // ... and cleared once the translations fall silent.
+        const auto frozen = m_alice->control(
+            QStringLiteral("/_test/room/stats/freeze"),
+            Json{{"room", kRoom}, {"identity", "agent-main-1"}, {"source", "microphone"}});
+        QCOMPARE(frozen.status, 200);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                engine.clock.advance(50);
+                return marked().isEmpty();
+            },
+            10000));
+
         // The voice assistant of the same agent.
         runToEnd(kit.voiceAi().start());
         QVERIFY(kit.voiceAi().isOn());
@@ -193,6 +218,7 @@ private Q_SLOTS:
             },
             10000));
         QVERIFY(sidsOf(QStringLiteral("agent-main-1"), germanOf("P")).isEmpty());
+        QCOMPARE(kit.speaking().probeCount(), 0);
         QVERIFY(serverDelivers(me, rMic));
         QVERIFY(serverDelivers(me, lookAlike));
 
