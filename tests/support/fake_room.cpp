@@ -303,6 +303,9 @@ QCoro::Task<> FakeRoom::setSubscribed(QString identity, QString sid, bool subscr
 {
     co_await gate(QStringLiteral("subscribe"));
     Participant *p = participant(identity);
+    // As in the real rooms, the event's listeners read the new state.
+    if (const auto pub = p ? p->publication(sid) : nullptr)
+        pub->applySubscribed(subscribed);
     emitEvent(
         eventOf(subscribed ? RoomEvent::Type::TrackSubscribed : RoomEvent::Type::TrackUnsubscribed,
                 identity, p ? p->publication(sid) : nullptr));

@@ -72,7 +72,7 @@ CallKit::CallKit(CallKitDeps deps, QObject *parent)
     , m_clock(m_deps.clock ? *m_deps.clock : Clock::system())
     , m_translate([this] { return room(); })
     , m_voiceAi([this] { return room(); })
-    , m_speaking([this] { return room(); })
+    , m_speaking([this] { return room(); }, m_clock)
     , m_reconnectTail(
           m_clock,
           {[this] { return m_room && m_room->connectionState() == RoomConnectionState::Connected; },

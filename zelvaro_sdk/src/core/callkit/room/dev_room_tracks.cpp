@@ -281,6 +281,8 @@ QCoro::Task<> DevRoom::setSubscribed(QString identity, QString sid, bool subscri
         if (auto pub = p->publication(sid)) {
             e.source = pub->source();
             e.kind = pub->kind();
+            // Listeners of the event read the publication's new state.
+            pub->applySubscribed(subscribed);
         }
     emitEvent(e);
 }
