@@ -286,17 +286,12 @@ private Q_SLOTS:
         QVERIFY(screen->sheet() && screen->sheet()->findChild<MeetingTranscript *>());
         QVERIFY(m_analytics.contains(QStringLiteral("capture transcript_opened surface=sheet")));
 
-        // No call has a chat feed yet, so the header has no chat button: the
-        // button is checked on its own, the screen's chat opened directly.
-        QVERIFY(!screen->findChild<CallChatButton *>());
-        int taps = 0;
-        CallChatButton button(nullptr, [&taps] { ++taps; });
-        button.show();
-        QTest::mouseClick(button.button()->button(), Qt::LeftButton);
-        QCOMPARE(taps, 1);
+        // The call has a chat feed: the header's chat button opens the chat.
+        auto *chat = screen->findChild<CallChatButton *>();
+        QVERIFY(chat);
+        QTest::mouseClick(chat->button()->button(), Qt::LeftButton);
         QVERIFY(m_analytics.contains(
             QStringLiteral("capture ui_control screen=meeting,control=chat")));
-        screen->openChat(QStringLiteral("sheet"));
         // The chat's sheet takes the transcript's place.
         QCOMPARE(screen->findChildren<CallResizableSheet *>().size(), 1);
         QVERIFY(screen->sheet() && screen->sheet()->findChild<CallChatPanel *>());
