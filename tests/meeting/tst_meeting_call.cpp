@@ -13,6 +13,8 @@
 #include "screens/meeting/call_end_navigator.h"
 #include "screens/meeting/call_placeholders.h"
 #include "screens/meeting/call_resizable_sheet.h"
+#include "screens/meeting/chat/call_chat_button.h"
+#include "screens/meeting/chat/call_chat_panel.h"
 #include "screens/meeting/devices/call_device_field.h"
 #include "screens/meeting/devices/call_device_picker.h"
 #include "screens/meeting/devices/call_devices_controller.h"
@@ -290,8 +292,8 @@ private Q_SLOTS:
         auto *chat = screen->findChild<CallChatButton *>();
         QVERIFY(chat);
         QTest::mouseClick(chat->button()->button(), Qt::LeftButton);
-        QVERIFY(m_analytics.contains(
-            QStringLiteral("capture ui_control screen=meeting,control=chat")));
+        QVERIFY(
+            m_analytics.contains(QStringLiteral("capture ui_control screen=meeting,control=chat")));
         // The chat's sheet takes the transcript's place.
         QCOMPARE(screen->findChildren<CallResizableSheet *>().size(), 1);
         QVERIFY(screen->sheet() && screen->sheet()->findChild<CallChatPanel *>());

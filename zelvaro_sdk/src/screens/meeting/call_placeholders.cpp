@@ -17,12 +17,6 @@
 
 namespace zel {
 
-CallCommentToasts::CallCommentToasts(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("CallCommentToasts"));
-}
-
 ThermalCallNotice::ThermalCallNotice(QWidget *parent)
     : QWidget(parent)
 {
@@ -52,27 +46,6 @@ void MeetingTranscript::retranslate()
     m_title->setText(ZelL10nContext::l10n(this).callLiveTranscript());
 }
 
-CallChatPanel::CallChatPanel(QString, QString, std::shared_ptr<CallChatFeed>, QWidget *parent)
-    : ZelWidget(parent)
-    , m_title(zelMakeLabel(QString()))
-{
-    setObjectName(QStringLiteral("CallChatPanel"));
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(m_title, 0, Qt::AlignTop);
-    column->addStretch(1);
-    retranslate();
-}
-
-void CallChatPanel::applyTheme()
-{
-    zelStyleLabel(m_title, zelText().titleSmall, zel().textPrimary);
-}
-
-void CallChatPanel::retranslate()
-{
-    m_title->setText(ZelL10nContext::l10n(this).callChat());
-}
-
 namespace {
 
 // A resizable call sheet over `context` holding `content`;
@@ -99,38 +72,14 @@ QCoro::Task<> showCallSheet(QWidget *context, QWidget *content, Clock &clock)
 } // namespace
 
 QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString actorId,
-                                  QString surface, qint64 myUserId,
-                                  std::function<void()> onAiAsked, Room *room, Clock &clock)
+                                  QString surface, qint64 myUserId, std::function<void()> onAiAsked,
+                                  Room *room, Clock &clock)
 {
     ZelAnalytics::instance().track(ZelEvents::transcriptOpened(surface));
     co_await showCallSheet(context,
                            new MeetingTranscript(std::move(workspaceId), std::move(actorId), room,
                                                  myUserId, {}, std::move(onAiAsked)),
                            clock);
-}
-
-QCoro::Task<> showCallChatSheet(QWidget *context, QString workspaceId, QString actorId,
-                                std::shared_ptr<CallChatFeed> feed, QString surface,
-                                Clock &clock)
-{
-    ZelAnalytics::instance().track(ZelEvents::callChatOpened(surface));
-    co_await showCallSheet(
-        context, new CallChatPanel(std::move(workspaceId), std::move(actorId), std::move(feed)),
-        clock);
-}
-
-CallChatButton::CallChatButton(std::shared_ptr<CallChatFeed> feed, std::function<void()> onTap,
-                               QWidget *parent)
-    : ZelWidget(parent)
-    , m_feed(std::move(feed))
-    , m_button(new CallGlassIconButton(zelIconPath("communication__comment.svg"),
-                                       ZelL10nContext::l10n(this).callChat(), std::move(onTap),
-                                       QStringLiteral("chat")))
-{
-    setObjectName(QStringLiteral("CallChatButton"));
-    auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(m_button);
 }
 
 CallMicKeys::CallMicKeys(QWidget *child, QWidget *parent)
