@@ -209,6 +209,16 @@ private Q_SLOTS:
         write(QStringLiteral("One more thing"));
         QTRY_COMPARE_WITH_TIMEOUT(feed->toasts().size(), 1, kFlowMs);
         QCOMPARE(button->shownBadge(), QStringLiteral("1"));
+        QVERIFY(toasts->isVisible());
+        // The caption setting for chat pop-ups hides the toasts, and brings them back.
+        CaptionSettings::Update off;
+        off.chatPopups = false;
+        engine.captions.update(off);
+        QVERIFY(!toasts->isVisible());
+        CaptionSettings::Update on;
+        on.chatPopups = true;
+        engine.captions.update(on);
+        QVERIFY(toasts->isVisible());
 
         Outcome ended;
         auto t = track(engine.kit->endCall(), &ended);
