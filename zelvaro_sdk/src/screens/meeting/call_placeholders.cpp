@@ -72,8 +72,8 @@ QCoro::Task<> showCallSheet(QWidget *context, QWidget *content, Clock &clock)
 } // namespace
 
 QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString actorId,
-                                  QString surface, qint64 myUserId, std::function<void()> onAiAsked,
-                                  Room *room, Clock &clock)
+                                  QString surface, qint64 myUserId,
+                                  std::function<void()> onAiAsked, Room *room, Clock &clock)
 {
     ZelAnalytics::instance().track(ZelEvents::transcriptOpened(surface));
     co_await showCallSheet(context,
