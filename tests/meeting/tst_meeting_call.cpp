@@ -13,6 +13,8 @@
 #include "screens/meeting/call_end_navigator.h"
 #include "screens/meeting/call_placeholders.h"
 #include "screens/meeting/call_resizable_sheet.h"
+#include "screens/meeting/chat/call_chat_button.h"
+#include "screens/meeting/chat/call_chat_panel.h"
 #include "screens/meeting/devices/call_device_field.h"
 #include "screens/meeting/devices/call_device_picker.h"
 #include "screens/meeting/devices/call_devices_controller.h"
@@ -286,17 +288,12 @@ private Q_SLOTS:
         QVERIFY(screen->sheet() && screen->sheet()->findChild<MeetingTranscript *>());
         QVERIFY(m_analytics.contains(QStringLiteral("capture transcript_opened surface=sheet")));
 
-        // No call has a chat feed yet, so the header has no chat button: the
-        // button is checked on its own, the screen's chat opened directly.
-        QVERIFY(!screen->findChild<CallChatButton *>());
-        int taps = 0;
-        CallChatButton button(nullptr, [&taps] { ++taps; });
-        button.show();
-        QTest::mouseClick(button.button()->button(), Qt::LeftButton);
-        QCOMPARE(taps, 1);
-        QVERIFY(m_analytics.contains(
-            QStringLiteral("capture ui_control screen=meeting,control=chat")));
-        screen->openChat(QStringLiteral("sheet"));
+        // The call has a chat feed: the header's chat button opens the chat.
+        auto *chat = screen->findChild<CallChatButton *>();
+        QVERIFY(chat);
+        QTest::mouseClick(chat->button()->button(), Qt::LeftButton);
+        QVERIFY(
+            m_analytics.contains(QStringLiteral("capture ui_control screen=meeting,control=chat")));
         // The chat's sheet takes the transcript's place.
         QCOMPARE(screen->findChildren<CallResizableSheet *>().size(), 1);
         QVERIFY(screen->sheet() && screen->sheet()->findChild<CallChatPanel *>());

@@ -17,12 +17,6 @@
 
 namespace zel {
 
-CallCommentToasts::CallCommentToasts(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("CallCommentToasts"));
-}
-
 ThermalCallNotice::ThermalCallNotice(QWidget *parent)
     : QWidget(parent)
 {
@@ -50,27 +44,6 @@ void MeetingTranscript::applyTheme()
 void MeetingTranscript::retranslate()
 {
     m_title->setText(ZelL10nContext::l10n(this).callLiveTranscript());
-}
-
-CallChatPanel::CallChatPanel(QString, QString, std::shared_ptr<CallChatFeed>, QWidget *parent)
-    : ZelWidget(parent)
-    , m_title(zelMakeLabel(QString()))
-{
-    setObjectName(QStringLiteral("CallChatPanel"));
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(m_title, 0, Qt::AlignTop);
-    column->addStretch(1);
-    retranslate();
-}
-
-void CallChatPanel::applyTheme()
-{
-    zelStyleLabel(m_title, zelText().titleSmall, zel().textPrimary);
-}
-
-void CallChatPanel::retranslate()
-{
-    m_title->setText(ZelL10nContext::l10n(this).callChat());
 }
 
 namespace {
@@ -107,30 +80,6 @@ QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString
                            new MeetingTranscript(std::move(workspaceId), std::move(actorId), room,
                                                  myUserId, {}, std::move(onAiAsked)),
                            clock);
-}
-
-QCoro::Task<> showCallChatSheet(QWidget *context, QString workspaceId, QString actorId,
-                                std::shared_ptr<CallChatFeed> feed, QString surface,
-                                Clock &clock)
-{
-    ZelAnalytics::instance().track(ZelEvents::callChatOpened(surface));
-    co_await showCallSheet(
-        context, new CallChatPanel(std::move(workspaceId), std::move(actorId), std::move(feed)),
-        clock);
-}
-
-CallChatButton::CallChatButton(std::shared_ptr<CallChatFeed> feed, std::function<void()> onTap,
-                               QWidget *parent)
-    : ZelWidget(parent)
-    , m_feed(std::move(feed))
-    , m_button(new CallGlassIconButton(zelIconPath("communication__comment.svg"),
-                                       ZelL10nContext::l10n(this).callChat(), std::move(onTap),
-                                       QStringLiteral("chat")))
-{
-    setObjectName(QStringLiteral("CallChatButton"));
-    auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(m_button);
 }
 
 CallMicKeys::CallMicKeys(QWidget *child, QWidget *parent)

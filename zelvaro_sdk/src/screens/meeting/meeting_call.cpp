@@ -11,6 +11,10 @@
 #include "screens/meeting/call_resizable_sheet.h"
 #include "screens/meeting/captions/caption_settings_sheet.h"
 #include "screens/meeting/captions/live_captions_overlay.h"
+#include "screens/meeting/chat/call_chat_button.h"
+#include "screens/meeting/chat/call_chat_panel.h"
+#include "screens/meeting/chat/call_comment_toasts.h"
+#include "screens/meeting/chat/stage_top_overlay.h"
 #include "screens/meeting/devices/call_device_messages.h"
 #include "screens/meeting/devices/call_device_picker.h"
 #include "screens/meeting/devices/call_devices_controller.h"
@@ -378,9 +382,20 @@ void MeetingCall::buildRoom()
     auto *topColumn = new QVBoxLayout(top);
     topColumn->setContentsMargins(0, 0, 0, 0);
     topColumn->addWidget(new ThermalCallNotice);
-    m_toasts = new CallCommentToasts;
+    m_toasts = new CallCommentToasts(
+        m_kit.chatFeed(),
+        [self] {
+            if (self)
+                self->openChat(QStringLiteral("toast"));
+        },
+        m_clock);
     topColumn->addWidget(m_toasts);
-    top->setGeometry(12, 8, 520, 0);
+    followStageTop(top);
+    // The toasts follow the "chatPopups" caption setting.
+    connect(&captions, &CaptionSettings::changed, m_toasts, [self] {
+        if (self)
+            self->updatePanel();
+    });
 
     auto *body = new QWidget;
     auto *row = new QHBoxLayout(body);
@@ -437,7 +452,8 @@ void MeetingCall::updatePanel()
     if (m_captions)
         m_captions->setSuppressed(!showsCaptions(bool(m_transcript), shown));
     if (m_toasts)
-        m_toasts->setVisible(showsToasts(bool(m_kit.chatFeed()), true, shown));
+        m_toasts->setVisible(
+            showsToasts(bool(m_kit.chatFeed()), m_kit.captionSettings().chatPopups(), shown));
     if (!shown)
         return;
     m_segments->setCurrent(QVariant(int(*shown)));

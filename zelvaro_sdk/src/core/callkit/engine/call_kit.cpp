@@ -8,6 +8,7 @@
 #include "core/analytics/call/thermal_video_governor.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
+#include "core/callkit/chat/call_chat_feed.h"
 #include "core/callkit/engine/call_workspace_unavailable.h"
 #include "core/callkit/engine/client_attributes.h"
 #include "core/callkit/engine/overlay_toast.h"
@@ -18,8 +19,10 @@
 #include "core/callkit/transcript/call_transcript_session.h"
 #include "core/callkit/transcript/caption_settings.h"
 #include "core/config.h"
+#include "core/push/push.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/uuid_v1.h"
+#include "models/session_user.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "utils/redact.h"
@@ -121,6 +124,9 @@ CallKit::~CallKit()
 {
     if (m_reactionTimer)
         m_clock.cancelTimer(m_reactionTimer);
+    // A screen may still hold the feed: it stops with the engine.
+    if (m_chatFeed)
+        m_chatFeed->dispose();
 }
 
 std::unique_ptr<Room> CallKit::createNewRoom()
@@ -290,8 +296,23 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
     if (!options.actorId.isEmpty())
         m_transcript = std::make_shared<CallTranscriptSession>(options.workspaceId, options.actorId,
                                                                transcriptPages(options), m_clock);
-    // The call chat comes with its own feature; a call has none yet.
+    // The call's chat: its comments reach the new transcript, and the actor's
+    // local notifications stay quiet while the call runs.
+    if (m_chatFeed)
+        m_chatFeed->dispose();
     m_chatFeed.reset();
+    if (!options.actorId.isEmpty()) {
+        std::weak_ptr<CallTranscriptSession> transcript = m_transcript;
+        m_chatFeed = std::make_shared<CallChatFeed>(
+            options.actorId, [](const QString &id) { Push::instance().addActorToIgnore(id); },
+            [] { return SessionUser::currentId().value_or(-1); },
+            [transcript](const CallComment &comment, const ZelReaction &) {
+                if (const auto session = transcript.lock())
+                    session->store().addComment(comment.createdAt, comment.id, comment.saId,
+                                                comment.nick, comment.preview, comment.userId);
+            },
+            [](const QString &id) { Push::instance().removeActorFromIgnore(id); }, m_clock);
+    }
     // Captions come back on (or stay off) at every call start, as the user
     // chose; the stored choices are read once per process.
     detached(startCaptions(), QStringLiteral("caption_settings"));

@@ -4,6 +4,7 @@
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/analytics/call/call_telemetry_session.h"
 #include "core/analytics/zel_event_json.h"
+#include "core/callkit/chat/call_chat_feed.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/teardown/join_failure_reason.h"
 #include "core/callkit/engine/teardown/probe_then_disconnect.h"
@@ -155,6 +156,8 @@ QCoro::Task<> CallKit::endCall(QString reason)
     // begins; the chat feed goes.
     if (m_transcript)
         m_transcript->dispose();
+    if (m_chatFeed)
+        m_chatFeed->dispose();
     m_chatFeed.reset();
     if (telemetry) {
         auto ending = telemetry->end(reason);
