@@ -133,16 +133,6 @@ CallChatButton::CallChatButton(std::shared_ptr<CallChatFeed> feed, std::function
     box->addWidget(m_button);
 }
 
-CallMicKeys::CallMicKeys(QWidget *child, QWidget *parent)
-    : QWidget(parent)
-    , m_child(child)
-{
-    setObjectName(QStringLiteral("CallMicKeys"));
-    auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(child);
-}
-
 CallOnTheGo &CallOnTheGo::instance()
 {
     static CallOnTheGo flag;

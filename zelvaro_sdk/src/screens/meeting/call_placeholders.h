@@ -100,18 +100,6 @@ private:
     CallGlassIconButton *m_button;
 };
 
-// The mute keys around the call room's content (no keys yet: the child only).
-class CallMicKeys : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CallMicKeys(QWidget *child, QWidget *parent = nullptr);
-    QWidget *child() const { return m_child; }
-
-private:
-    QWidget *m_child;
-};
-
 // The process-wide audio-only mode. Nothing on this client switches it on;
 // the meeting screen follows it and resets it when it closes.
 class CallOnTheGo : public QObject
