@@ -126,24 +126,23 @@ private Q_SLOTS:
         QTest::addColumn<bool>("sharing");
         QTest::addColumn<bool>("landscape");
         QTest::addColumn<std::optional<int>>("maxDock");
-        QTest::addRow("800x400 sharing") << QSizeF(800, 400) << true << true
-                                         << std::optional<int>(250);
+        QTest::addRow("800x400 sharing")
+            << QSizeF(800, 400) << true << true << std::optional<int>(250);
         QTest::addRow("800x400") << QSizeF(800, 400) << false << true << std::optional<int>(300);
-        QTest::addRow("tall window") << QSizeF(1400, 590) << false << true
-                                     << std::optional<int>(490);
-        QTest::addRow("capped at 500") << QSizeF(2000, 599) << false << true
-                                       << std::optional<int>(499);
-        QTest::addRow("capped sharing") << QSizeF(2000, 599) << true << true
-                                        << std::optional<int>(449);
-        QTest::addRow("shortest side 600 wide") << QSizeF(1000, 600) << true << false
-                                                << std::optional<int>();
+        QTest::addRow("tall window")
+            << QSizeF(1400, 590) << false << true << std::optional<int>(490);
+        QTest::addRow("capped at 500")
+            << QSizeF(2000, 599) << false << true << std::optional<int>(499);
+        QTest::addRow("capped sharing")
+            << QSizeF(2000, 599) << true << true << std::optional<int>(449);
+        QTest::addRow("shortest side 600 wide")
+            << QSizeF(1000, 600) << true << false << std::optional<int>();
         QTest::addRow("1280x720") << QSizeF(1280, 720) << false << false << std::optional<int>();
-        QTest::addRow("tablet upright") << QSizeF(700, 1100) << false << false
-                                        << std::optional<int>();
-        QTest::addRow("phone upright") << QSizeF(400, 700) << true << false
-                                       << std::optional<int>();
-        QTest::addRow("square is portrait") << QSizeF(500, 500) << false << false
-                                            << std::optional<int>();
+        QTest::addRow("tablet upright")
+            << QSizeF(700, 1100) << false << false << std::optional<int>();
+        QTest::addRow("phone upright") << QSizeF(400, 700) << true << false << std::optional<int>();
+        QTest::addRow("square is portrait")
+            << QSizeF(500, 500) << false << false << std::optional<int>();
     }
     void layoutRule()
     {
@@ -268,8 +267,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("icon");
         QTest::addColumn<QString>("label");
         QTest::addColumn<CallButtonTone>("tone");
-        QTest::addRow("microphone on") << "mic" << true << "media__microphone.svg" << "Mute"
-                                       << CallButtonTone::neutral;
+        QTest::addRow("microphone on") << "mic" << true << "media__microphone.svg"
+                                       << "Mute" << CallButtonTone::neutral;
         QTest::addRow("microphone off") << "mic" << false << "media__microphone_off.svg"
                                         << "Unmute" << CallButtonTone::off;
         QTest::addRow("camera on") << "camera" << true << "media__camera_video.svg"
@@ -405,8 +404,8 @@ private Q_SLOTS:
     {
         open(1280, 720);
         QTest::mouseClick(m_bar->leave(), Qt::LeftButton);
-        QTRY_VERIFY(
-            m_analytics.contains(QStringLiteral("capture ui_control screen=meeting,control=leave")));
+        QTRY_VERIFY(m_analytics.contains(
+            QStringLiteral("capture ui_control screen=meeting,control=leave")));
         QTRY_VERIFY(!m_rig->kit->IsActiveCall());
         QTRY_VERIFY(m_rig->kit->ended());
     }
@@ -432,8 +431,8 @@ private Q_SLOTS:
         QVERIFY(entries.first()->item().color.has_value());
         QCOMPARE(count(QStringLiteral("capture ui_control screen=meeting,control=leave")), 0);
         QTest::mouseClick(entries.first(), Qt::LeftButton);
-        QTRY_VERIFY(
-            m_analytics.contains(QStringLiteral("capture ui_control screen=meeting,control=leave")));
+        QTRY_VERIFY(m_analytics.contains(
+            QStringLiteral("capture ui_control screen=meeting,control=leave")));
         QTRY_VERIFY(m_rig->kit->ended());
     }
 

@@ -145,14 +145,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("ops");
         QTest::addColumn<Actions>("expected");
         using A = MicKeyAction;
-        QTest::addRow("muted press starts") << QStringList{"down 0 off"} << Actions{A::pushToTalkStart};
+        QTest::addRow("muted press starts")
+            << QStringList{"down 0 off"} << Actions{A::pushToTalkStart};
         QTest::addRow("muted up after 349 ms: the microphone stays on")
             << QStringList{"down 0 off", "up 349"} << Actions{A::pushToTalkStart, A::none};
         QTest::addRow("muted up after exactly 350 ms ends")
             << QStringList{"down 0 off", "up 350"} << Actions{A::pushToTalkStart, A::pushToTalkEnd};
-        QTest::addRow("muted held 1 s ends")
-            << QStringList{"down 1000 off", "up 2000"}
-            << Actions{A::pushToTalkStart, A::pushToTalkEnd};
+        QTest::addRow("muted held 1 s ends") << QStringList{"down 1000 off", "up 2000"}
+                                             << Actions{A::pushToTalkStart, A::pushToTalkEnd};
         QTest::addRow("unmuted tap toggles at the release")
             << QStringList{"down 0 on", "up 100"} << Actions{A::none, A::toggle};
         QTest::addRow("unmuted 349 ms is a tap")
@@ -213,7 +213,8 @@ private Q_SLOTS:
         QTest::addRow("Ctrl+E") << press << int(Qt::Key_E) << ctrl << false << false << false;
         QTest::addRow("Ctrl+D released")
             << int(QEvent::KeyRelease) << int(Qt::Key_D) << ctrl << false << false << false;
-        QTest::addRow("Ctrl+D repeated") << press << int(Qt::Key_D) << ctrl << true << false << false;
+        QTest::addRow("Ctrl+D repeated")
+            << press << int(Qt::Key_D) << ctrl << true << false << false;
         QTest::addRow("Apple: Meta+D")
             << press << int(Qt::Key_D) << int(Qt::MetaModifier) << false << true << true;
         QTest::addRow("Apple: Ctrl+D") << press << int(Qt::Key_D) << ctrl << false << true << false;

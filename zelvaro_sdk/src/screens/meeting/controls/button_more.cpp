@@ -13,11 +13,7 @@
 namespace zel {
 
 ButtonMore::ButtonMore(CallDevicesController *devices, CallKit &kit, QWidget *parent)
-    : MoreControlButton(
-          [this] {
-              detached(openMenu(), QStringLiteral("ButtonMore"));
-          },
-          parent)
+    : MoreControlButton([this] { detached(openMenu(), QStringLiteral("ButtonMore")); }, parent)
     , m_devices(devices)
     , m_kit(&kit)
 {

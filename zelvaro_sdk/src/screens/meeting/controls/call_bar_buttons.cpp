@@ -75,8 +75,7 @@ void ButtonCamera::setParticipant(LocalParticipant *participant)
     refresh();
 }
 
-ButtonShareScreen::ButtonShareScreen(LocalParticipant *participant, CallKit &kit,
-                                     QWidget *parent)
+ButtonShareScreen::ButtonShareScreen(LocalParticipant *participant, CallKit &kit, QWidget *parent)
     : ScreenShareControlButton(
           sharingOn(participant),
           // The tap acts on the sharing state the control shows.

@@ -90,8 +90,7 @@ CameraControlButton::CameraControlButton(bool on, std::function<void(bool)> onCh
 CallControlLook CameraControlButton::look(bool on, const AppLocalizations &t)
 {
     if (on)
-        return {zelIconPath("media__camera_video.svg"), t.callCameraOff(),
-                CallButtonTone::neutral};
+        return {zelIconPath("media__camera_video.svg"), t.callCameraOff(), CallButtonTone::neutral};
     return {zelIconPath("custom_icons__camera_off.svg"), t.callCameraOn(), CallButtonTone::off};
 }
 

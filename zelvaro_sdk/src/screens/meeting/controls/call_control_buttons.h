@@ -78,8 +78,7 @@ class ScreenShareControlButton : public CallControlButton
 {
     Q_OBJECT
 public:
-    ScreenShareControlButton(bool sharing, std::function<void()> onTap,
-                             QWidget *parent = nullptr);
+    ScreenShareControlButton(bool sharing, std::function<void()> onTap, QWidget *parent = nullptr);
     static CallControlLook look(bool sharing, const AppLocalizations &t);
     bool isSharing() const { return m_sharing; }
     void setSharing(bool sharing);

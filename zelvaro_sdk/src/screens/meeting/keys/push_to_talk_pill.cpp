@@ -91,9 +91,9 @@ void PushToTalkPill::paintEvent(QPaintEvent *)
     const QRectF box(rect());
     const double radius = std::min(box.height(), box.width()) / 2;
     p.drawRoundedRect(box, radius, radius);
-    const QImage icon = ZelIconAssets::render(zelIconPath("media__microphone.svg"), kIconSize,
-                                              ZelColors::dark().palette(3).at(7),
-                                              devicePixelRatioF());
+    const QImage icon =
+        ZelIconAssets::render(zelIconPath("media__microphone.svg"), kIconSize,
+                              ZelColors::dark().palette(3).at(7), devicePixelRatioF());
     p.drawImage(QRectF(kPadH, (height() - kIconSize) / 2.0, kIconSize, kIconSize), icon);
     const QFontMetrics metrics(textFont());
     const int left = kPadH + kIconSize + kGap;
@@ -103,8 +103,8 @@ void PushToTalkPill::paintEvent(QPaintEvent *)
     p.setFont(textFont());
     int y = (height() - int(shown.size()) * metrics.lineSpacing()) / 2;
     for (const QString &line : shown) {
-        p.drawText(QRect(left, y, textWidth, metrics.lineSpacing()), Qt::AlignVCenter | Qt::AlignLeft,
-                   line);
+        p.drawText(QRect(left, y, textWidth, metrics.lineSpacing()),
+                   Qt::AlignVCenter | Qt::AlignLeft, line);
         y += metrics.lineSpacing();
     }
 }

@@ -35,8 +35,8 @@ ButtonsBarLayout ButtonsBarLayout::of(const QSizeF &view, bool sharing)
     return out;
 }
 
-QRect ButtonsBarLayout::columnRect(const QSize &bar, const QSize &column,
-                                   const QMarginsF &safeArea, bool rightToLeft) const
+QRect ButtonsBarLayout::columnRect(const QSize &bar, const QSize &column, const QMarginsF &safeArea,
+                                   bool rightToLeft) const
 {
     const int left = kSideInset + int(safeArea.left());
     const int right = kSideInset + int(safeArea.right());
@@ -160,10 +160,10 @@ void ButtonsBar::rebuild()
     m_layout = next;
     // The whole dock, its glass inset included, keeps to the height limit.
     if (QScrollArea *scroll = scroller())
-        scroll->setMaximumHeight(m_layout.maxDockHeight
-                                     ? std::max(0, *m_layout.maxDockHeight -
-                                                       2 * CallControlsDock::inset(true, true))
-                                     : QWIDGETSIZE_MAX);
+        scroll->setMaximumHeight(
+            m_layout.maxDockHeight
+                ? std::max(0, *m_layout.maxDockHeight - 2 * CallControlsDock::inset(true, true))
+                : QWIDGETSIZE_MAX);
     m_pillBox->setVisible(shares);
     place();
 }
