@@ -202,6 +202,11 @@ private Q_SLOTS:
         }
         const QRect dock = inBar(m_bar, m_bar->dock());
         const QRect column = m_bar->column()->geometry();
+        // The glass hugs the controls: its inset on every side.
+        if (landscape)
+            QCOMPARE(dock.width(), 44 + 2 * 8);
+        else
+            QCOMPARE(dock.height(), 50 + 2 * 12);
         if (landscape) {
             const int limit = *m_bar->shownLayout().maxDockHeight;
             QVERIFY2(dock.height() <= limit, qPrintable(QString::number(dock.height())));

@@ -218,6 +218,12 @@ void ButtonsBar::buildColumn()
     // The controls came into the density after they were made.
     for (CallControlButton *button : m_dock->findChildren<CallControlButton *>())
         button->updateDensity();
+    // A scroller asks for room for scroll bars it never shows: the column is
+    // as wide as its controls.
+    if (QScrollArea *scroll = scroller(); scroll && scroll->widget()) {
+        scroll->widget()->layout()->activate();
+        scroll->setFixedWidth(scroll->widget()->sizeHint().width());
+    }
     m_column->show();
 }
 
