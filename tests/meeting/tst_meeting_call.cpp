@@ -12,6 +12,7 @@
 #include "engine/binary_messenger.h"
 #include "screens/meeting/call_end_navigator.h"
 #include "screens/meeting/call_placeholders.h"
+#include "screens/meeting/keys/call_mic_keys.h"
 #include "screens/meeting/call_resizable_sheet.h"
 #include "screens/meeting/chat/call_chat_button.h"
 #include "screens/meeting/chat/call_chat_panel.h"

@@ -218,6 +218,16 @@ void SyntheticMediaStack::answer(const engine::MethodCall &call, engine::MethodR
         result.success(mapOf({{"captureId", engine::Value(int64_t(id))},
                               {"textureId", engine::Value(int64_t(cam.textureId))},
                               {"sourceId", engine::Value(source)}}));
+    } else if (m == QLatin1String("desktopCapturer.getSources")) {
+        // The one screen, for the screen-share picker.
+        engine::ValueList list;
+        list.push_back(mapOf({{"id", engine::Value("screen:0")},
+                              {"name", engine::Value("Screen 1")},
+                              {"type", engine::Value("screen")},
+                              {"thumbnail", engine::Value(std::vector<uint8_t>())}}));
+        result.success(engine::Value(std::move(list)));
+    } else if (m == QLatin1String("desktopCapturer.updateSources")) {
+        result.success();
     } else if (m == QLatin1String("camera.stop") || m == QLatin1String("screen.stop")) {
         auto it = m_cameras.find(idOf(args));
         if (it != m_cameras.end()) {

@@ -53,7 +53,8 @@ public:
 
     engine::TextureRegistrar *textures() { return m_frames; }
     // Methods called so far, "method deviceId" for opens ("method sourceId" for
-    // screens). Besides its devices it has one screen, "screen:0".
+    // screens). Besides its devices it has one screen, "screen:0", which the
+    // desktop capturer lists as "Screen 1".
     QStringList calls() const { return m_calls; }
     int runningCaptures() const { return int(m_mics.size() + m_cameras.size()); }
     // The level the next stats call reports; the byte count grows each call.

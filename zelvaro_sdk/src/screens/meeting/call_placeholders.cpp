@@ -82,16 +82,6 @@ QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString
                            clock);
 }
 
-CallMicKeys::CallMicKeys(QWidget *child, QWidget *parent)
-    : QWidget(parent)
-    , m_child(child)
-{
-    setObjectName(QStringLiteral("CallMicKeys"));
-    auto *box = new QVBoxLayout(this);
-    box->setContentsMargins(0, 0, 0, 0);
-    box->addWidget(child);
-}
-
 CallOnTheGo &CallOnTheGo::instance()
 {
     static CallOnTheGo flag;

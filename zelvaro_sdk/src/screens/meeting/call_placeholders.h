@@ -56,18 +56,6 @@ QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString
                                   std::function<void()> onAiAsked = {}, Room *room = nullptr,
                                   Clock &clock = Clock::system());
 
-// The mute keys around the call room's content (no keys yet: the child only).
-class CallMicKeys : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit CallMicKeys(QWidget *child, QWidget *parent = nullptr);
-    QWidget *child() const { return m_child; }
-
-private:
-    QWidget *m_child;
-};
-
 // The process-wide audio-only mode. Nothing on this client switches it on;
 // the meeting screen follows it and resets it when it closes.
 class CallOnTheGo : public QObject

@@ -20,10 +20,12 @@
 #include "screens/meeting/devices/call_devices_controller.h"
 #include "screens/meeting/devices/livekit_call_device_source.h"
 #include "screens/meeting/devices/livekit_mic_level_source.h"
+#include "screens/meeting/keys/call_mic_keys.h"
 #include "screens/meeting/screen_wake_lock.h"
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/stage/call_stage_scaffold.h"
+#include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/wait_call_user.h"
 #include "utils/app_toast.h"
@@ -143,7 +145,6 @@ MeetingCall::MeetingCall(CallOptions options, std::optional<QString> title, Call
 
 MeetingCall::~MeetingCall()
 {
-    dropDevices();
     m_navigator.dispose();
     if (m_tick)
         m_clock.cancelTimer(m_tick);
@@ -287,7 +288,6 @@ void MeetingCall::buildConnecting()
     label->setStyleSheet(QStringLiteral("color: %1;").arg(CallStage::white().q().name()));
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
-    dropDevices();
     m_wait = nullptr;
     m_side = nullptr;
     m_segments = nullptr;
@@ -323,19 +323,6 @@ void MeetingCall::buildRoom()
                 self->openChat(QStringLiteral("sheet"));
         });
     }
-    // The call's devices: listed at once, a device that goes is replaced and
-    // the user told.
-    dropDevices();
-    CallKit *kit = &m_kit;
-    m_deviceSource = std::make_unique<LiveKitCallDeviceSource>(CallDeviceSurface::call,
-                                                               [kit] { return kit->room(); });
-    m_devices = std::make_unique<CallDevicesController>(
-        [self](CallDeviceKind kind) {
-            if (self)
-                AppToast::toast(self, callDeviceLostMessage(kind));
-        },
-        m_deviceSource.get(), CallDeviceSurface::call);
-    detached(m_devices->refresh(), QStringLiteral("call devices"));
     auto *devices = new CallGlassIconButton(
         zelIconPath("general__settings.svg"), t.devicesTitle(),
         [self] {
@@ -430,7 +417,7 @@ void MeetingCall::buildRoom()
     m_side->setObjectName(QStringLiteral("meetingSidePanelArea"));
 
     delete m_scaffold;
-    m_scaffold = new CallStageScaffold(m_header, new CallMicKeys(body));
+    m_scaffold = new CallStageScaffold(m_header, new CallMicKeys(body, m_kit, m_clock, &m_router));
     layout()->addWidget(m_scaffold);
     m_wasWide = wide();
     updatePanel();
@@ -550,17 +537,16 @@ void MeetingCall::resizeEvent(QResizeEvent *event)
     }
 }
 
-void MeetingCall::dropDevices()
+CallDevicesController *MeetingCall::devices() const
 {
-    if (m_devices)
-        m_devices->dispose();
-    m_devices.reset();
-    m_deviceSource.reset();
+    // The control bar owns the call's devices.
+    ButtonsBar *bar = m_stage ? m_stage->buttonsBar() : nullptr;
+    return bar ? bar->devices() : nullptr;
 }
 
 QCoro::Task<> MeetingCall::openDevices()
 {
-    QPointer<CallDevicesController> controller = m_devices.get();
+    QPointer<CallDevicesController> controller = devices();
     if (!controller)
         co_return;
     // One meter per opening, metering the call's published microphone.

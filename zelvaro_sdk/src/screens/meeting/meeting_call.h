@@ -73,9 +73,9 @@ public:
 
     void openTranscript(const QString &source);
     void openChat(const QString &source);
-    // The devices of the running call (the control bar's until it exists);
-    // none until the room layout is built.
-    CallDevicesController *devices() const { return m_devices.get(); }
+    // The devices of the running call (the control bar's); none until the
+    // bar is built.
+    CallDevicesController *devices() const;
     // Opens the device picker for the call; completes when it closed.
     QCoro::Task<> openDevices();
 
@@ -93,7 +93,6 @@ private:
     void updatePanel();
     void tick();
     std::function<void()> backAction();
-    void dropDevices();
 
     CallOptions m_options;
     QString m_title;
@@ -119,8 +118,6 @@ private:
     QPointer<CallResizableSheet> m_sheet;
     Clock::TimerId m_tick = 0;
     bool m_wasWide = false;
-    std::unique_ptr<LiveKitCallDeviceSource> m_deviceSource;
-    std::unique_ptr<CallDevicesController> m_devices;
 };
 
 } // namespace zel
