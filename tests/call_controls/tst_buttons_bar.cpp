@@ -415,8 +415,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_rig->kit->ended());
     }
 
-    // More reports "more" and opens a menu of one entry, leaving, which
-    // reports "leave" and ends the call.
+    // More reports "more" and opens the more menu with the bar's devices;
+    // its last entry, leaving, reports "leave" and ends the call.
     void moreOffersLeaving()
     {
         open(1280, 720);
@@ -429,13 +429,13 @@ private Q_SLOTS:
             ZelModalSheet::openSheets(m_window.get()).first()->content());
         QVERIFY(menu);
         const auto entries = menu->currentPanel()->entries();
-        QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries.first()->item().title, QStringLiteral("Leave meeting"));
-        QCOMPARE(fileOf(entries.first()->item().svgIcon),
-                 QStringLiteral("custom_icons__phone_hang_up.svg"));
-        QVERIFY(entries.first()->item().color.has_value());
+        QCOMPARE(entries.size(), 6);
+        MenuItemView *leave = entries.last();
+        QCOMPARE(leave->item().title, QStringLiteral("Leave meeting"));
+        QCOMPARE(fileOf(leave->item().svgIcon), QStringLiteral("custom_icons__phone_hang_up.svg"));
+        QVERIFY(leave->item().color.has_value());
         QCOMPARE(count(QStringLiteral("capture ui_control screen=meeting,control=leave")), 0);
-        QTest::mouseClick(entries.first(), Qt::LeftButton);
+        QTest::mouseClick(leave, Qt::LeftButton);
         QTRY_VERIFY(m_analytics.contains(
             QStringLiteral("capture ui_control screen=meeting,control=leave")));
         QTRY_VERIFY(m_rig->kit->ended());

@@ -14,7 +14,8 @@ class CallKit;
 
 // The more control of the bar: reports "more", then opens the call's more
 // menu as a bottom action sheet. It holds the bar's device controller for
-// the menu's device entry. For now the menu holds the leave entry only.
+// the menu's device entry. The menu gathers what has no button of its own:
+// the hand, reactions, devices, translation, the voice assistant and leaving.
 class ButtonMore : public MoreControlButton
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ public:
     QList<MenuItem> menuItems();
     // Opens the menu over the window; completes when it closed.
     QCoro::Task<> openMenu();
+    // Opens the device picker with the bar's controller and a meter of its
+    // own; completes when the picker closed.
+    QCoro::Task<> showDevices();
 
 private:
     QPointer<CallDevicesController> m_devices;
