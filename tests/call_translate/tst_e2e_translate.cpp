@@ -7,7 +7,13 @@
 // somebody changes nothing for that somebody. While the translations carry
 // sound, their speakers are marked as speaking.
 #include "core/callkit/engine/call_kit.h"
+#include "screens/meeting/controls/button_more.h"
+#include "screens/meeting/video/buttons_bar.h"
+#include "screens/meeting/video/call_widget.h"
 #include "utils/logger.h"
+#include "widgets/sheets/bottom_action_sheet.h"
+#include "widgets/sheets/menu_item.h"
+#include "widgets/zel_modal_sheet.h"
 
 #include "call_kit_rig.h"
 #include "dev_call_engine.h"
@@ -223,6 +229,73 @@ private Q_SLOTS:
         QVERIFY(serverDelivers(me, lookAlike));
 
         runToEnd(kit.endCall());
+    }
+
+    // The same through the control bar's more menu: "Translate", then
+    // "German"; the next opening offers "Stop translation".
+    void germanFromTheMoreMenu()
+    {
+        addParticipant({{"identity", "P"},
+                        {"speaking", true},
+                        {"tracks", Json::array({{{"source", "microphone"}}})}});
+        addParticipant({{"identity", "agent-main-1"}, {"kind", "agent"}, {"agent", "main"}});
+        zeltest::DevCallEngine engine(*m_fixture, *m_alice);
+        QVERIFY(engine.join(kActor, QStringLiteral("Bruno"), 10000));
+        CallKit &kit = *engine.kit;
+        const QString me = kit.room()->localParticipant()->identity();
+        const QString pMic = microphoneOf(QStringLiteral("P"));
+        QVERIFY(QTest::qWaitFor([&] { return clientHears(kit, QStringLiteral("P"), pMic); }, 5000));
+
+        QWidget window;
+        window.resize(1280, 720);
+        auto *stage = new CallWidget(kit, engine.clock, &window);
+        stage->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ButtonsBar *bar = stage->buttonsBar();
+        QVERIFY(bar);
+        const auto menuEntry = [&](const QString &title) -> MenuItemView * {
+            const auto sheets = ZelModalSheet::openSheets(&window);
+            auto *menu = sheets.isEmpty()
+                             ? nullptr
+                             : qobject_cast<BottomActionSheet *>(sheets.first()->content());
+            if (!menu || !menu->currentPanel())
+                return nullptr;
+            for (MenuItemView *view : menu->currentPanel()->entries())
+                if (view->item().title == title)
+                    return view;
+            return nullptr;
+        };
+        QTest::mouseClick(bar->more(), Qt::LeftButton);
+        QTRY_VERIFY(menuEntry(QStringLiteral("Translate")));
+        QTest::mouseClick(menuEntry(QStringLiteral("Translate")), Qt::LeftButton);
+        QTRY_VERIFY(menuEntry(QStringLiteral("German")));
+        QTest::mouseClick(menuEntry(QStringLiteral("German")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(kit.translate().language(), QStringLiteral("de"), 10000);
+        QTRY_VERIFY(ZelModalSheet::openSheets(&window).isEmpty());
+
+        // The agent speaks P in German; the server sends that instead of P.
+        QStringList german;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                german = sidsOf(QStringLiteral("agent-main-1"), [](const QString &name) {
+                    return name.startsWith(QStringLiteral("agent|translate|P|")) &&
+                           name.endsWith(QStringLiteral("|de"));
+                });
+                return german.size() == 1 && !serverDelivers(me, pMic) &&
+                       serverDelivers(me, german.first());
+            },
+            10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return clientHears(kit, QStringLiteral("agent-main-1"), german.first()); },
+            5000));
+
+        QTest::mouseClick(bar->more(), Qt::LeftButton);
+        QTRY_VERIFY(menuEntry(QStringLiteral("Stop translation")));
+        QVERIFY(!menuEntry(QStringLiteral("Translate")));
+        QTest::mouseClick(menuEntry(QStringLiteral("Stop translation")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!kit.translate().isActive(), 10000);
+        QVERIFY(QTest::qWaitFor([&] { return serverDelivers(me, pMic); }, 10000));
     }
 
     void agentThatFailsLeavesTranslationOff()
