@@ -1,6 +1,7 @@
 #include "screens/meeting/preview/preview_controls.h"
 
 #include "app_localizations.h"
+#include "screens/meeting/controls/call_control_buttons.h"
 #include "screens/meeting/stage/call_control_button.h"
 #include "screens/meeting/stage/call_stage_scaffold.h"
 #include "screens/meeting/stage/track_meeting_control.h"
@@ -18,26 +19,6 @@ QIcon iconOf(const char *name, const ZelColor &color)
     return QIcon(QPixmap::fromImage(ZelIconAssets::render(zelIconPath(name), 20, color.q(), 2.0)));
 }
 
-// The look of the call's microphone and camera controls: icon, label and tone by state.
-void showMicrophone(CallControlButton *button, bool on, const AppLocalizations &t)
-{
-    const QString label = on ? t.callMute() : t.callUnmute();
-    button->setIcon(zelIconPath(on ? "media__microphone.svg" : "media__microphone_off.svg"));
-    button->setTone(on ? CallButtonTone::neutral : CallButtonTone::off);
-    button->setToolTip(label);
-    button->setAccessibleName(label);
-    button->setToggled(on);
-}
-
-void showCamera(CallControlButton *button, bool on, const AppLocalizations &t)
-{
-    const QString label = on ? t.callCameraOff() : t.callCameraOn();
-    button->setIcon(zelIconPath(on ? "media__camera_video.svg" : "custom_icons__camera_off.svg"));
-    button->setTone(on ? CallButtonTone::neutral : CallButtonTone::off);
-    button->setToolTip(label);
-    button->setAccessibleName(label);
-    button->setToggled(on);
-}
 } // namespace
 
 PreviewControls::PreviewControls(bool microphoneOn, bool cameraOn, Actions actions, QWidget *parent)
@@ -49,23 +30,21 @@ PreviewControls::PreviewControls(bool microphoneOn, bool cameraOn, Actions actio
     setObjectName(QStringLiteral("PreviewControls"));
     // The microphone control reports nothing itself (the call reports the
     // microphone); the camera control reports "camera" with the new state.
-    m_microphone = new CallControlButton(
-        QString(), QString(), CallButtonTone::neutral,
-        [this] {
+    m_microphone = new MicrophoneControlButton(
+        m_microphoneOn,
+        [this](bool on) {
             if (m_actions.microphone)
-                m_actions.microphone(!m_microphoneOn);
+                m_actions.microphone(on);
         },
-        kButton, kIcon, false, m_microphoneOn);
+        kButton, kIcon, false);
     m_microphone->setObjectName(QStringLiteral("preview-microphone"));
-    m_camera = new CallControlButton(
-        QString(), QString(), CallButtonTone::neutral,
-        [this] {
-            const bool next = !m_cameraOn;
-            trackMeetingControl(QStringLiteral("camera"), next);
+    m_camera = new CameraControlButton(
+        m_cameraOn,
+        [this](bool on) {
             if (m_actions.camera)
-                m_actions.camera(next);
+                m_actions.camera(on);
         },
-        kButton, kIcon, false, m_cameraOn);
+        kButton, kIcon, false);
     m_camera->setObjectName(QStringLiteral("preview-camera"));
     const AppLocalizations &t = ZelL10nContext::l10n(this);
     m_devices = new CallControlButton(
@@ -111,9 +90,8 @@ void PreviewControls::setState(bool microphoneOn, bool cameraOn)
 {
     m_microphoneOn = microphoneOn;
     m_cameraOn = cameraOn;
-    const AppLocalizations &t = ZelL10nContext::l10n(this);
-    showMicrophone(m_microphone, m_microphoneOn, t);
-    showCamera(m_camera, m_cameraOn, t);
+    m_microphone->setOn(m_microphoneOn);
+    m_camera->setOn(m_cameraOn);
 }
 
 void PreviewControls::retranslate()

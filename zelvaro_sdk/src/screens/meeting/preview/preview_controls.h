@@ -1,5 +1,6 @@
 #pragma once
 
+#include "screens/meeting/controls/call_control_buttons.h"
 #include "widgets/zel_widget.h"
 
 #include <functional>
@@ -8,7 +9,6 @@ class QPushButton;
 
 namespace zel {
 
-class CallControlButton;
 
 // The controls of the pre-join preview: a dock of the microphone, camera and
 // devices buttons (50, icons 22, off the dark stage), the "Join room" button
@@ -36,8 +36,8 @@ public:
     // Shows new flags.
     void setState(bool microphoneOn, bool cameraOn);
 
-    CallControlButton *microphoneButton() const { return m_microphone; }
-    CallControlButton *cameraButton() const { return m_camera; }
+    MicrophoneControlButton *microphoneButton() const { return m_microphone; }
+    CameraControlButton *cameraButton() const { return m_camera; }
     CallControlButton *devicesButton() const { return m_devices; }
     QPushButton *joinButton() const { return m_join; }
     QPushButton *transcriptButton() const { return m_transcript; }
@@ -50,8 +50,8 @@ private:
     Actions m_actions;
     bool m_microphoneOn;
     bool m_cameraOn;
-    CallControlButton *m_microphone;
-    CallControlButton *m_camera;
+    MicrophoneControlButton *m_microphone;
+    CameraControlButton *m_camera;
     CallControlButton *m_devices;
     QPushButton *m_join;
     QPushButton *m_transcript;
