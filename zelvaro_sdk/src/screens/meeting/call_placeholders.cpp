@@ -30,28 +30,6 @@ ThermalCallNotice::ThermalCallNotice(QWidget *parent)
     hide();
 }
 
-MeetingTranscript::MeetingTranscript(QString, QString, Room *, qint64, std::function<void()>,
-                                     std::function<void()>, QWidget *parent)
-    : ZelWidget(parent)
-    , m_title(zelMakeLabel(QString()))
-{
-    setObjectName(QStringLiteral("MeetingTranscript"));
-    auto *column = new QVBoxLayout(this);
-    column->addWidget(m_title, 0, Qt::AlignTop);
-    column->addStretch(1);
-    retranslate();
-}
-
-void MeetingTranscript::applyTheme()
-{
-    zelStyleLabel(m_title, zelText().titleSmall, zel().textPrimary);
-}
-
-void MeetingTranscript::retranslate()
-{
-    m_title->setText(ZelL10nContext::l10n(this).callLiveTranscript());
-}
-
 CallChatPanel::CallChatPanel(QString, QString, std::shared_ptr<CallChatFeed>, QWidget *parent)
     : ZelWidget(parent)
     , m_title(zelMakeLabel(QString()))
@@ -97,17 +75,6 @@ QCoro::Task<> showCallSheet(QWidget *context, QWidget *content, Clock &clock)
 }
 
 } // namespace
-
-QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString actorId,
-                                  QString surface, qint64 myUserId,
-                                  std::function<void()> onAiAsked, Room *room, Clock &clock)
-{
-    ZelAnalytics::instance().track(ZelEvents::transcriptOpened(surface));
-    co_await showCallSheet(context,
-                           new MeetingTranscript(std::move(workspaceId), std::move(actorId), room,
-                                                 myUserId, {}, std::move(onAiAsked)),
-                           clock);
-}
 
 QCoro::Task<> showCallChatSheet(QWidget *context, QString workspaceId, QString actorId,
                                 std::shared_ptr<CallChatFeed> feed, QString surface,

@@ -5,6 +5,8 @@
 // keeps its final name and arguments and shows only what the room layout
 // needs to be usable.
 
+#include "screens/meeting/transcript/meeting_transcript.h"
+#include "screens/meeting/transcript/transcript_sheet.h"
 #include "utils/clock.h"
 #include "widgets/zel_widget.h"
 
@@ -39,23 +41,6 @@ public:
     explicit ThermalCallNotice(QWidget *parent = nullptr);
 };
 
-// The transcript of the meeting, in the side panel or a sheet.
-class MeetingTranscript : public ZelWidget
-{
-    Q_OBJECT
-public:
-    MeetingTranscript(QString workspaceId, QString actorId, Room *room, qint64 myUserId,
-                      std::function<void()> onClose, std::function<void()> onAskAi,
-                      QWidget *parent = nullptr);
-
-protected:
-    void applyTheme() override;
-    void retranslate() override;
-
-private:
-    QLabel *m_title;
-};
-
 // The call's chat, in the side panel or a sheet.
 class CallChatPanel : public ZelWidget
 {
@@ -71,14 +56,6 @@ protected:
 private:
     QLabel *m_title;
 };
-
-// The transcript as a resizable sheet over `context`; reports
-// the opening with the caller's surface word and completes when the sheet
-// closes. Only the call's room, user and ask-AI action are optional.
-QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString actorId,
-                                  QString surface, qint64 myUserId = -1,
-                                  std::function<void()> onAiAsked = {}, Room *room = nullptr,
-                                  Clock &clock = Clock::system());
 
 // The call's chat as a resizable sheet over `context`; reports
 // the opening with the caller's surface word and completes when the sheet closes.
