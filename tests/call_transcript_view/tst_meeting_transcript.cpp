@@ -676,8 +676,13 @@ private Q_SLOTS:
         QTest::qWait(50);
         QVERIFY(screen.grab().save(
             QDir(screenshotDir()).filePath(QStringLiteral("transcript_sheet.png"))));
-        delete sheet;
+        // The sheet itself is dark too, over a barrier that closes it.
+        QVERIFY(ZelThemeContext::isDark(sheet));
+        auto *barrier = screen.findChild<QWidget *>(QStringLiteral("transcriptSheetBarrier"));
+        QVERIFY(barrier && barrier->isVisible());
+        QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(done);
+        QTRY_VERIFY(!screen.findChild<QWidget *>(QStringLiteral("transcriptSheetBarrier")));
     }
 };
 

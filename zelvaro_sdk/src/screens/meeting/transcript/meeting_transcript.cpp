@@ -327,12 +327,25 @@ QString MeetingTranscript::trimmedSearch() const
     return m_searching && m_searchField ? m_searchField->text().trimmed() : QString();
 }
 
-QString MeetingTranscript::folded(const TranscriptEntry &entry)
+const QString &MeetingTranscript::foldedAt(int index)
 {
-    auto it = m_folded.find(entry.id);
-    if (it == m_folded.end() || it->first != entry.text)
-        it = m_folded.insert(entry.id, {entry.text, foldCase(entry.text)});
-    return it->second;
+    if (!m_foldedFor.isSharedWith(m_entries)) {
+        // The store changed: index the cache again.
+        m_foldedFor = m_entries;
+        m_foldedByIndex = QVector<QString>(m_entries.size());
+        m_foldedKnown = QVector<bool>(m_entries.size(), false);
+    }
+    if (!m_foldedKnown[index]) {
+        const TranscriptEntry &entry = m_entries.at(index);
+        auto it = m_folded.find(entry.id);
+        // The store hands out the same text data until a line changes.
+        if (it == m_folded.end() ||
+            (!it->first.isSharedWith(entry.text) && it->first != entry.text))
+            it = m_folded.insert(entry.id, {entry.text, foldCase(entry.text)});
+        m_foldedByIndex[index] = it->second;
+        m_foldedKnown[index] = true;
+    }
+    return m_foldedByIndex[index];
 }
 
 QList<TranscriptEntry> MeetingTranscript::visibleEntries() const
@@ -381,7 +394,7 @@ void MeetingTranscript::rebuild()
         const TranscriptEntry &e = m_entries.at(i);
         if (m_speakerFilter && *m_speakerFilter != e.userId)
             continue;
-        if (!needle.isEmpty() && !folded(e).contains(needle))
+        if (!needle.isEmpty() && !foldedAt(i).contains(needle))
             continue;
         m_visible << i;
     }
@@ -602,6 +615,9 @@ void MeetingTranscript::jumpToLive()
 
 void MeetingTranscript::startSearch()
 {
+    // Fold every line once as the search opens, so a keystroke only compares.
+    for (int i = 0; i < m_entries.size(); ++i)
+        foldedAt(i);
     m_searching = true;
     m_header->hide();
     m_searchBar->show();

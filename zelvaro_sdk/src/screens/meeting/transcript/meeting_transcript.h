@@ -126,7 +126,8 @@ private:
     void updateSend();
     void placeNewLines();
     QString trimmedSearch() const;
-    QString folded(const TranscriptEntry &entry);
+    // The case-folded text of the entry at an index of m_entries.
+    const QString &foldedAt(int index);
     void share(const QString &text);
 
     QString m_workspaceId;
@@ -149,6 +150,10 @@ private:
     QList<TranscriptEntry> m_entries;
     QVector<int> m_visible;
     QHash<QString, std::pair<QString, QString>> m_folded;
+    // m_folded by index of m_entries, while the store's list stays the same.
+    QList<TranscriptEntry> m_foldedFor;
+    QVector<QString> m_foldedByIndex;
+    QVector<bool> m_foldedKnown;
     QList<std::pair<qint64, QString>> m_speakers;
     std::optional<TranscriptEmptyKind> m_emptyKind;
 

@@ -83,15 +83,34 @@ void TranscriptList::setRows(const QList<TranscriptEntry> &all, const QVector<in
     relayout();
 }
 
-int TranscriptList::heightOf(int row) const
+void TranscriptList::checkHeightCache()
 {
-    const TranscriptEntry &e = rowAt(row);
+    const int width = viewport()->width();
+    if (m_heightsFor.isSharedWith(m_all) && m_heightsWidth == width)
+        return;
+    m_heightsFor = m_all;
+    m_heightsWidth = width;
+    for (QVector<int> &heights : m_rowHeight)
+        heights = QVector<int>(m_all.size(), 0);
+}
+
+int TranscriptList::heightOf(int row)
+{
+    checkHeightCache();
+    const int index = m_visible.at(row);
+    const bool header = m_header.at(row);
+    int &slot = m_rowHeight[header ? 1 : 0][index];
+    if (slot > 0)
+        return slot;
+    const TranscriptEntry &e = m_all.at(index);
     const int width = viewport()->width();
     const auto it = m_measured.constFind(e.id);
-    if (it != m_measured.constEnd() && it->width == width && it->header == m_header.at(row) &&
+    if (it != m_measured.constEnd() && it->width == width && it->header == header &&
         it->partial == e.partial && it->text == e.text)
-        return it->height;
-    return TranscriptLine::estimateHeight(e, m_header.at(row), width);
+        slot = it->height;
+    else
+        slot = TranscriptLine::estimateHeight(e, header, width);
+    return slot;
 }
 
 void TranscriptList::rebuildOffsets(int from)
@@ -158,6 +177,8 @@ void TranscriptList::relayout()
             }
             const int h = line->heightForWidth(width);
             m_measured.insert(e.id, Measured{e.text, m_header[row], e.partial, width, h});
+            checkHeightCache();
+            m_rowHeight[m_header[row] ? 1 : 0][m_visible[row]] = h;
             if (h != m_heights[row]) {
                 m_heights[row] = h;
                 if (firstChanged < 0)

@@ -67,7 +67,9 @@ private:
         int width = 0;
         int height = 0;
     };
-    int heightOf(int row) const;
+    int heightOf(int row);
+    // Resets the per-index heights when the entries or the width changed.
+    void checkHeightCache();
     void rebuildOffsets(int from);
     void updateRange();
     void relayout();
@@ -83,6 +85,11 @@ private:
     QString m_search;
     qint64 m_myUserId = -1;
     QHash<QString, Measured> m_measured;
+    // Heights by index of m_all, without and with a header (0: not known),
+    // while m_all and the width stay the same: a keystroke hashes nothing.
+    QList<TranscriptEntry> m_heightsFor;
+    int m_heightsWidth = -1;
+    QVector<int> m_rowHeight[2];
     QHash<QString, TranscriptLine *> m_shown;
     int m_made = 0;
     bool m_inLayout = false;

@@ -83,6 +83,7 @@ TranscriptSpeakerChip::TranscriptSpeakerChip(QString label, std::optional<qint64
     , m_onTap(std::move(onTap))
 {
     setObjectName(QStringLiteral("transcriptSpeakerChip"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(m_label);
@@ -206,7 +207,7 @@ GrowingTextField::GrowingTextField(QString hint, QWidget *parent)
     setAccessibleName(hint);
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextField::fit);
@@ -221,9 +222,10 @@ QSize GrowingTextField::sizeHint() const
     for (QTextBlock b = document()->begin(); b.isValid(); b = b.next())
         lines += qMax(1, b.layout() ? b.layout()->lineCount() : 1);
     lines = qBound(1, lines, 4);
+    // The document's margins, the style's padding and the frame around the lines.
     const int frame = int(document()->documentMargin() * 2) + contentsMargins().top() +
-                      contentsMargins().bottom();
-    return {200, lines * metrics.lineSpacing() + frame};
+                      contentsMargins().bottom() + 14;
+    return {200, qMax(40, lines * metrics.lineSpacing() + frame)};
 }
 
 void GrowingTextField::fit()

@@ -45,6 +45,7 @@ public:
     std::optional<qint64> userId() const { return m_userId; }
     bool isSelected() const { return m_selected; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
     // Runs the chip's choice, as a click does.
     void choose();
 
