@@ -11,6 +11,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -227,12 +228,14 @@ QSize TranscriptLine::sizeHint() const
 void TranscriptLine::applyTheme()
 {
     m_layoutWidth = -1;
+    m_headerWidth = -1;
     update();
 }
 
 void TranscriptLine::retranslate()
 {
     m_pill = ZelL10nContext::l10n(this).transcriptChatBadge();
+    m_headerWidth = -1;
     const QString name = shownName();
     QString spoken = name.isEmpty() ? m_entry.text : name + QStringLiteral(": ") + m_entry.text;
     if (m_header && !m_time.isEmpty())
@@ -255,12 +258,25 @@ void TranscriptLine::paintEvent(QPaintEvent *)
     const int left = bodyLeft();
     const int textWidth = qMax(1, width() - left);
     if (m_header) {
-        // Name, time and the chat pill on one row beside the avatar.
+        // Name, time and the chat pill on one row beside the avatar, shaped
+        // once per width.
         const ZelTextStyle nameStyle = zelText().labelLarge.withWeight(600);
         const ZelTextStyle small = zelText().labelSmall;
-        QFontMetricsF nameMetrics(nameStyle.font());
-        QFontMetricsF smallMetrics(small.font());
-        const QString name = nameMetrics.elidedText(shownName(), Qt::ElideRight, textWidth * 0.6);
+        if (m_headerWidth != width()) {
+            m_headerWidth = width();
+            auto prepare = [](QStaticText &text, const QString &value, const QFont &font) {
+                text.setText(value);
+                text.setTextFormat(Qt::PlainText);
+                text.setPerformanceHint(QStaticText::AggressiveCaching);
+                text.prepare(QTransform(), font);
+            };
+            const QFontMetricsF nameMetrics(nameStyle.font());
+            prepare(m_nameText,
+                    nameMetrics.elidedText(shownName(), Qt::ElideRight, textWidth * 0.6),
+                    nameStyle.font());
+            prepare(m_timeText, m_time, small.font());
+            prepare(m_pillText, m_pill, small.font());
+        }
         double x = 0;
         auto place = [&](double w) {
             const double at = rtl ? width() - left - x - w : left + x;
@@ -268,20 +284,19 @@ void TranscriptLine::paintEvent(QPaintEvent *)
             return at;
         };
         const double rowTop = top();
-        const double nameW = nameMetrics.horizontalAdvance(name);
+        auto draw = [&](const QStaticText &text, double at, double rowHeight, double y0) {
+            p.drawStaticText(QPointF(at, y0 + (rowHeight - text.size().height()) / 2), text);
+        };
         p.setFont(nameStyle.font());
         p.setPen(zel().textPrimary.q());
-        p.drawText(QRectF(place(nameW), rowTop, nameW + 1, kHeaderRow),
-                   Qt::AlignVCenter | Qt::AlignLeft, name);
+        draw(m_nameText, place(m_nameText.size().width()), kHeaderRow, rowTop);
         if (!m_time.isEmpty()) {
-            const double timeW = smallMetrics.horizontalAdvance(m_time);
             p.setFont(small.font());
             p.setPen(zel().textSecondary.q());
-            p.drawText(QRectF(place(timeW), rowTop, timeW + 1, kHeaderRow),
-                       Qt::AlignVCenter | Qt::AlignLeft, m_time);
+            draw(m_timeText, place(m_timeText.size().width()), kHeaderRow, rowTop);
         }
         if (showsChatPill()) {
-            const double labelW = smallMetrics.horizontalAdvance(m_pill);
+            const double labelW = m_pillText.size().width();
             const double pillW = labelW + 12 + 12 + 4;
             const QRectF pill(place(pillW), rowTop + 2, pillW, kHeaderRow - 4);
             zelPaintBox(p, pill, pill.height() / 2, zel().primary.accent.withOpacity(0.18));
@@ -291,8 +306,7 @@ void TranscriptLine::paintEvent(QPaintEvent *)
             p.drawImage(QPointF(pill.left() + 6, pill.center().y() - 6), icon);
             p.setFont(small.font());
             p.setPen(zel().primary.accent.q());
-            p.drawText(QRectF(pill.left() + 22, pill.top(), labelW + 1, pill.height()),
-                       Qt::AlignVCenter | Qt::AlignLeft, m_pill);
+            draw(m_pillText, pill.left() + 22, pill.height(), pill.top());
         }
     }
     const double body = layoutBody(width());

@@ -4,6 +4,7 @@
 #include "widgets/zel_widget.h"
 
 #include <QList>
+#include <QStaticText>
 #include <QString>
 
 #include <memory>
@@ -96,7 +97,11 @@ private:
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable int m_layoutWidth = -1;
     mutable double m_bodyHeight = 0;
-    mutable quint64 m_layoutTheme = 0;
+    // The header's texts, shaped for m_headerWidth.
+    int m_headerWidth = -1;
+    QStaticText m_nameText;
+    QStaticText m_timeText;
+    QStaticText m_pillText;
 };
 
 // The row of the list for an entry after the previous visible one.
