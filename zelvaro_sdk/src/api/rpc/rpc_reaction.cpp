@@ -103,11 +103,10 @@ QCoro::Task<RpcEmpty> RpcReaction::readUpdate(QString accId, QString rootActorId
                                                      {"time", time}});
 }
 
-QCoro::Task<> RpcReaction::createTranscriptNote(QString reactionId, QString text)
+QCoro::Task<> RpcReaction::createTranscriptNote(QString actorId, QString text)
 {
     auto task = ApiClient::instance().rest(
-        QStringLiteral("POST"),
-        QLatin1String("/reactions/comment/") + encodePathSegment(reactionId),
+        QStringLiteral("POST"), QLatin1String("/reactions/comment/") + encodePathSegment(actorId),
         QStringLiteral("POST /reactions/comment (sipTranscription)"),
         Json{{"description", js(text)}}, {},
         {{QStringLiteral("sipTranscription"), QStringLiteral("true")}}, true);

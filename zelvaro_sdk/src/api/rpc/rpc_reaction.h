@@ -46,8 +46,9 @@ public:
     QCoro::Task<RpcEmpty> remove(QString accId, QString rootActorId, QString actorId);
     // count: reactions just read; time: creation time of the newest of them (s).
     QCoro::Task<RpcEmpty> readUpdate(QString accId, QString rootActorId, qint64 count, qint64 time);
-    // A note on a meeting transcript; REST only, its reply is not read.
-    QCoro::Task<> createTranscriptNote(QString reactionId, QString text);
+    // A note on the transcript of the meeting of the call actor `actorId`;
+    // REST only, its reply is not read.
+    QCoro::Task<> createTranscriptNote(QString actorId, QString text);
 };
 
 } // namespace zel

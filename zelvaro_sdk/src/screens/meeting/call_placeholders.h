@@ -1,10 +1,11 @@
 #pragma once
 
-// Stand-ins for the meeting views that come with the transcript panel, the
-// call chat, the comment toasts, the mute keys and the audio-only mode: each
-// keeps its final name and arguments and shows only what the room layout
-// needs to be usable.
+// Stand-ins for the meeting views that come with the audio-only mode and the
+// heat notice: each keeps its final name and arguments and shows only what
+// the room layout needs to be usable.
 
+#include "screens/meeting/transcript/meeting_transcript.h"
+#include "screens/meeting/transcript/transcript_sheet.h"
 #include "utils/clock.h"
 #include "widgets/zel_widget.h"
 
@@ -14,14 +15,7 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
-class QVBoxLayout;
-
 namespace zel {
-
-class CallChatFeed;
-class CallGlassIconButton;
-class Room;
 
 // The heat notice over the stage (the desktop never runs hot enough).
 class ThermalCallNotice : public QWidget
@@ -30,31 +24,6 @@ class ThermalCallNotice : public QWidget
 public:
     explicit ThermalCallNotice(QWidget *parent = nullptr);
 };
-
-// The transcript of the meeting, in the side panel or a sheet.
-class MeetingTranscript : public ZelWidget
-{
-    Q_OBJECT
-public:
-    MeetingTranscript(QString workspaceId, QString actorId, Room *room, qint64 myUserId,
-                      std::function<void()> onClose, std::function<void()> onAskAi,
-                      QWidget *parent = nullptr);
-
-protected:
-    void applyTheme() override;
-    void retranslate() override;
-
-private:
-    QLabel *m_title;
-};
-
-// The transcript as a resizable sheet over `context`; reports
-// the opening with the caller's surface word and completes when the sheet
-// closes. Only the call's room, user and ask-AI action are optional.
-QCoro::Task<> showTranscriptSheet(QWidget *context, QString workspaceId, QString actorId,
-                                  QString surface, qint64 myUserId = -1,
-                                  std::function<void()> onAiAsked = {}, Room *room = nullptr,
-                                  Clock &clock = Clock::system());
 
 // The process-wide audio-only mode. Nothing on this client switches it on;
 // the meeting screen follows it and resets it when it closes.

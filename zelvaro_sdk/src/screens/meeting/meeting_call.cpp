@@ -1,5 +1,6 @@
 #include "screens/meeting/meeting_call.h"
 
+#include "api/rpc/api_config.h"
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
@@ -453,15 +454,29 @@ void MeetingCall::updatePanel()
         m_sideContent =
             new CallChatPanel(m_options.workspaceId, m_options.actorId, m_kit.chatFeed());
     else
-        m_sideContent = new MeetingTranscript(m_options.workspaceId, m_options.actorId,
-                                              m_kit.room(), SessionUser::currentId().value_or(-1),
-                                              [self] {
-                                                  if (self)
-                                                      self->setPanel(std::nullopt);
-                                              },
-                                              {});
+        m_sideContent = new MeetingTranscript(
+            m_options.workspaceId, m_options.actorId, m_kit.room(),
+            SessionUser::currentId().value_or(-1),
+            [self] {
+                if (self)
+                    self->setPanel(std::nullopt);
+            },
+            askAiAction());
     auto *panel = m_side->findChild<SidePanel *>();
     static_cast<QVBoxLayout *>(panel->layout())->addWidget(m_sideContent, 1);
+}
+
+std::function<void()> MeetingCall::askAiAction()
+{
+    // Only with the workspace's AI agent: a posted question opens the chat.
+    const auto workspace = m_kit.selectedWorkspace();
+    if (!workspace || !workspace->config || !workspace->config->aiAgent)
+        return {};
+    QPointer<MeetingCall> self(this);
+    return [self] {
+        if (self)
+            self->openChat(QStringLiteral("ai"));
+    };
 }
 
 void MeetingCall::openTranscript(const QString &source)
@@ -473,7 +488,8 @@ void MeetingCall::openTranscript(const QString &source)
     }
     delete m_sheet;
     detached(showTranscriptSheet(this, m_options.workspaceId, m_options.actorId, source,
-                                 SessionUser::currentId().value_or(-1), {}, m_kit.room(), m_clock),
+                                 SessionUser::currentId().value_or(-1), askAiAction(), m_kit.room(),
+                                 m_clock),
              QStringLiteral("transcript sheet"));
     m_sheet = findChild<CallResizableSheet *>(QString(), Qt::FindDirectChildrenOnly);
 }

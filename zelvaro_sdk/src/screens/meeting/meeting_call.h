@@ -73,6 +73,8 @@ public:
 
     void openTranscript(const QString &source);
     void openChat(const QString &source);
+    // Opens the chat after a question to the AI; none without the AI agent.
+    std::function<void()> askAiAction();
     // The devices of the running call (the control bar's); none until the
     // bar is built.
     CallDevicesController *devices() const;

@@ -120,6 +120,11 @@ public:
 
     // The signed-in session calls join with (the program binds it).
     void setSession(CallSession session) { m_session = std::move(session); }
+    // The workspace in use as the session tells it, if any.
+    std::optional<ZelSelectedWorkspace> selectedWorkspace() const
+    {
+        return m_session.selectedWorkspace ? m_session.selectedWorkspace() : std::nullopt;
+    }
 
     // Starts a call; fails only with "empty_workspaceId_in_call". A failed
     // join ends the call inside the engine and completes normally.
