@@ -23,13 +23,6 @@ CallCommentToasts::CallCommentToasts(QWidget *parent)
     setObjectName(QStringLiteral("CallCommentToasts"));
 }
 
-ThermalCallNotice::ThermalCallNotice(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("ThermalCallNotice"));
-    hide();
-}
-
 MeetingTranscript::MeetingTranscript(QString, QString, Room *, qint64, std::function<void()>,
                                      std::function<void()>, QWidget *parent)
     : ZelWidget(parent)
@@ -141,39 +134,6 @@ CallMicKeys::CallMicKeys(QWidget *child, QWidget *parent)
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     box->addWidget(child);
-}
-
-CallOnTheGo &CallOnTheGo::instance()
-{
-    static CallOnTheGo flag;
-    return flag;
-}
-
-void CallOnTheGo::exit()
-{
-    if (!m_active)
-        return;
-    trackMeetingControl(QStringLiteral("on_the_go"), false);
-    set(false);
-}
-
-void CallOnTheGo::reset()
-{
-    set(false);
-}
-
-void CallOnTheGo::set(bool active)
-{
-    if (m_active == active)
-        return;
-    m_active = active;
-    Q_EMIT changed();
-}
-
-OnTheGoStage::OnTheGoStage(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("OnTheGoStage"));
 }
 
 } // namespace zel

@@ -31,14 +31,6 @@ public:
     explicit CallCommentToasts(QWidget *parent = nullptr);
 };
 
-// The heat notice over the stage (the desktop never runs hot enough).
-class ThermalCallNotice : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit ThermalCallNotice(QWidget *parent = nullptr);
-};
-
 // The transcript of the meeting, in the side panel or a sheet.
 class MeetingTranscript : public ZelWidget
 {
@@ -110,35 +102,6 @@ public:
 
 private:
     QWidget *m_child;
-};
-
-// The process-wide audio-only mode. Nothing on this client switches it on;
-// the meeting screen follows it and resets it when it closes.
-class CallOnTheGo : public QObject
-{
-    Q_OBJECT
-public:
-    static CallOnTheGo &instance();
-    bool active() const { return m_active; }
-    // Leaves the mode, reporting the control "on_the_go" off when it was on.
-    void exit();
-    // Switches the mode off without analytics.
-    void reset();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void set(bool active);
-    bool m_active = false;
-};
-
-// The stage of the audio-only mode (an empty dark stage for now).
-class OnTheGoStage : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit OnTheGoStage(QWidget *parent = nullptr);
 };
 
 } // namespace zel
