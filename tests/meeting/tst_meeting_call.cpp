@@ -17,6 +17,7 @@
 #include "screens/meeting/devices/call_device_picker.h"
 #include "screens/meeting/devices/call_devices_controller.h"
 #include "screens/meeting/meeting_call.h"
+#include "screens/meeting/on_the_go/call_on_the_go.h"
 #include "screens/meeting/screen_wake_lock.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/video/call_widget.h"
