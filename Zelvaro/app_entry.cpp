@@ -13,6 +13,7 @@
 #include "engine/engine_application.h"
 #include "engine/engine_view.h"
 #include "providers/zel.h"
+#include "screens/meeting/meeting_mini_widget.h"
 #include "utils/detached.h"
 
 // The entry the engine runs on its UI thread once the plug-ins are registered.
@@ -47,6 +48,8 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
                           QStringLiteral("zone"));
             zel::ZelvaroApp::setRootViewFactory(
                 [](QWidget *parent) -> QWidget * { return new zel::ZelRootView(parent); });
+            zel::ZelvaroApp::setMiniWindowFactory(
+                [](QWidget *parent) -> QWidget * { return new zel::MeetingMiniWidget(parent); });
             engine->view()->setRootWidget(new zel::ZelvaroApp);
         },
         QStringLiteral("zone"));

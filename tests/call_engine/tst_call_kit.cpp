@@ -14,6 +14,7 @@
 #include "core/routing/zel_router.h"
 #include "core/storage/uuid_v1.h"
 #include "fake_analytics_client.h"
+#include "kit_toast.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 
@@ -206,16 +207,18 @@ private Q_SLOTS:
         host.show();
         QVERIFY(QTest::qWaitForWindowExposed(&host));
         ZelRouter::instance().setHost(&host);
-        QStringList toasts;
-        AppToast::setPresenter([&toasts](QWidget *, const QString &message) { toasts << message; });
         Outcome started;
         auto t = track(rig.kit->startCall(CallKitRig::chatMeeting()), &started);
         QVERIFY(started.done);
-        AppToast::setPresenter({});
         ZelRouter::instance().resetForTest();
-        QCOMPARE(toasts,
-                 QStringList{QStringLiteral(
-                     "Couldn't connect to the call. Check your connection and try again.")});
+        const QList<KitToast *> toasts = host.findChildren<KitToast *>();
+        QCOMPARE(toasts.size(), 1);
+        QCOMPARE(
+            toasts.first()->message(),
+            QStringLiteral("Couldn't connect to the call. Check your connection and try again."));
+        // Gone after 4 s on the engine's clock.
+        rig.clock.advance(4000);
+        QVERIFY(host.findChildren<KitToast *>().isEmpty());
     }
 
     void roomFailuresGoThroughTheDecodeGuard()

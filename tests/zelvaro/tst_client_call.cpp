@@ -429,9 +429,14 @@ private Q_SLOTS:
         QTRY_VERIFY(mini->isVisible());
         // Back on the call (as the mini window does), then ended: the screen pops.
         const NavMeetingQ query(kit.options().title);
+        const int generation = kit.callGeneration();
         Routes::meeting.push(&query, kit.options());
         QTRY_VERIFY(onTop<MeetingCall>());
         QTRY_VERIFY(!mini->isVisible());
+        // The screen's two entry steps: it re-attaches to the running call.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(kit.callGeneration(), generation);
         Done end;
         auto t = run(kit.endCall(), &end);
         QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);

@@ -1,12 +1,12 @@
 #include "gallery_meeting.h"
 
 #include "core/callkit/call_options.h"
-#include "screens/meeting/call_placeholders.h"
 #include "screens/meeting/stage/call_audio_level.h"
 #include "screens/meeting/stage/call_control_button.h"
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/stage/call_stage_scaffold.h"
+#include "screens/meeting/transcript/meeting_transcript.h"
 #include "screens/meeting/wait_call_user.h"
 #include "widgets/kit_choice_segments.h"
 #include "widgets/zel_icon_assets.h"

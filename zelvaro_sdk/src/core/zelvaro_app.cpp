@@ -1,7 +1,5 @@
 #include "core/zelvaro_app.h"
 
-#include "screens/meeting/meeting_mini_widget.h"
-
 #include <QVBoxLayout>
 
 namespace zel {
@@ -12,11 +10,22 @@ ZelvaroApp::RootViewFactory &rootViewFactory()
     static ZelvaroApp::RootViewFactory factory;
     return factory;
 }
+
+ZelvaroApp::MiniWindowFactory &miniWindowFactory()
+{
+    static ZelvaroApp::MiniWindowFactory factory;
+    return factory;
+}
 } // namespace
 
 void ZelvaroApp::setRootViewFactory(RootViewFactory factory)
 {
     rootViewFactory() = std::move(factory);
+}
+
+void ZelvaroApp::setMiniWindowFactory(MiniWindowFactory factory)
+{
+    miniWindowFactory() = std::move(factory);
 }
 
 ZelvaroApp::ZelvaroApp(QWidget *parent)
@@ -30,8 +39,10 @@ ZelvaroApp::ZelvaroApp(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(page);
-    auto *mini = new MeetingMiniWidget(this);
-    mini->raise();
+    if (miniWindowFactory()) {
+        QWidget *mini = miniWindowFactory()(this);
+        mini->raise();
+    }
 }
 
 } // namespace zel

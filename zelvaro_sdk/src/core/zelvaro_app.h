@@ -20,6 +20,10 @@ public:
     // installs it; without one the slot stays an empty page.
     using RootViewFactory = std::function<QWidget *(QWidget *parent)>;
     static void setRootViewFactory(RootViewFactory factory);
+    // The call's mini window, stacked once above the page slot. The
+    // application entry installs it; without one no mini window is stacked.
+    using MiniWindowFactory = std::function<QWidget *(QWidget *parent)>;
+    static void setMiniWindowFactory(MiniWindowFactory factory);
 
     // The scope does not own the container; it outlives any rebuild of the view.
     GlobalProvider &container() const { return *m_container; }

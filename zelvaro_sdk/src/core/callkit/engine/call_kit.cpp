@@ -399,7 +399,7 @@ void CallKit::showJoinFailed()
         QWidget *root = host ? host->window() : nullptr;
         if (!root || !root->isVisible())
             return;
-        showOverlayToast(root, ZelL10nContext::l10n(root).callJoinFailed());
+        showOverlayToast(root, ZelL10nContext::l10n(root).callJoinFailed(), m_clock);
     } catch (const std::exception &e) {
         slog().warning(QStringLiteral("Failed to show the join failure toast"),
                        QString::fromUtf8(e.what()));

@@ -1,7 +1,7 @@
 #include "screens/meeting/preview/preview_transcript.h"
 
 #include "models/zel_actor.h"
-#include "screens/meeting/call_placeholders.h"
+#include "screens/meeting/transcript/transcript_sheet.h"
 #include "utils/detached.h"
 
 namespace zel {

@@ -1,15 +1,8 @@
-#include "screens/meeting/call_placeholders.h"
+#include "screens/meeting/on_the_go/call_on_the_go.h"
 
 #include "screens/meeting/stage/track_meeting_control.h"
 
 namespace zel {
-
-ThermalCallNotice::ThermalCallNotice(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("ThermalCallNotice"));
-    hide();
-}
 
 CallOnTheGo &CallOnTheGo::instance()
 {
@@ -36,12 +29,6 @@ void CallOnTheGo::set(bool active)
         return;
     m_active = active;
     Q_EMIT changed();
-}
-
-OnTheGoStage::OnTheGoStage(QWidget *parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("OnTheGoStage"));
 }
 
 } // namespace zel
