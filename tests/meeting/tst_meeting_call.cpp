@@ -202,6 +202,32 @@ private Q_SLOTS:
         QVERIFY(!m_analytics.join('\n').contains(QStringLiteral("call_end_pop_skipped")));
     }
 
+    // A call that ends after "/meeting" was pushed to attach to it, but before
+    // the screen's entry steps ran, is not started again: the screen leaves.
+    void callEndedBeforeAttachingStartsNoOther()
+    {
+        route();
+        QVERIFY(m_rig->startMeeting());
+        const int rooms = int(m_rig->rooms.size());
+        ZelRouter &router = ZelRouter::instance();
+        const int depth = int(router.stack().size());
+        router.push(QStringLiteral("/meeting"), CallKitRig::chatMeeting());
+        QPointer<MeetingCall> screen = shownMeeting();
+        QVERIFY(screen);
+        Outcome ended;
+        auto t = track(m_rig->kit->endCall(), &ended);
+        QVERIFY(!m_rig->kit->IsActiveCall());
+        QTRY_VERIFY(ended.done);
+        QTRY_COMPARE(int(router.stack().size()), depth);
+        QTRY_VERIFY(!screen);
+        for (int i = 0; i < 5; ++i) {
+            m_rig->clock.advance(1000);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(int(m_rig->rooms.size()), rooms);
+        QVERIFY(!m_rig->kit->IsActiveCall());
+    }
+
     // A start that fails ends the call with "start_failed".
     void failedStartEndsTheCall()
     {

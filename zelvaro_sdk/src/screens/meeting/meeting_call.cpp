@@ -127,6 +127,7 @@ MeetingCall::MeetingCall(CallOptions options, std::optional<QString> title, Call
 {
     setObjectName(QStringLiteral("MeetingCall"));
     setWindowTitle(m_title);
+    m_openedOnRunningCall = m_kit.IsActiveCall();
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     connect(&m_kit, &CallKitSeam::changed, this, &MeetingCall::follow);
@@ -219,6 +220,11 @@ void MeetingCall::attachOrStart()
     };
     if (m_kit.IsActiveCall()) {
         m_kit.options().onCallEnded = handler;
+    } else if (m_openedOnRunningCall) {
+        // The call this screen was opened for ended before the screen could
+        // attach: leave as its end would have, rather than start a new call.
+        onCallEnded();
+        return;
     } else {
         m_options.onCallEnded = handler;
         detached(

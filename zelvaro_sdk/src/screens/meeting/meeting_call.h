@@ -105,6 +105,8 @@ private:
     std::unique_ptr<ScreenWakeLock> m_wakeLock;
     std::optional<MeetingPanel> m_panel;
     bool m_entered = false;
+    // Opened over a running call, which it attaches to rather than starting one.
+    bool m_openedOnRunningCall = false;
     bool m_roomLayout = false;
     bool m_built = false;
     CallStageScaffold *m_scaffold = nullptr;
