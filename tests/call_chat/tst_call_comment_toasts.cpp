@@ -19,6 +19,8 @@
 #include "utils/app_toast.h"
 #include "widgets/zel_pulse.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointingDevice>
@@ -48,14 +50,7 @@ ZelReaction comment(const QString &id, qint64 userId, const QString &text, int a
              {"data", {{"type", "comment"}}}});
 }
 
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 QStringList ids(const QList<CallCommentToast *> &cards)
 {

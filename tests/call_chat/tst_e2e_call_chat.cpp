@@ -22,6 +22,8 @@
 #include "widgets/kit_choice_segments.h"
 #include "widgets/smart_list/smart_list.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -35,14 +37,7 @@ namespace {
 const QString kCall = QStringLiteral("acme-group-design"); // Alice, user 3 and user 7
 constexpr int kFlowMs = 20000;
 
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 MeetingCall *shownMeeting()
 {

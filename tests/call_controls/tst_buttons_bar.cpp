@@ -19,6 +19,8 @@
 #include "widgets/zel_icon_assets.h"
 #include "widgets/zel_modal_sheet.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -29,14 +31,7 @@ using namespace zeltest;
 
 namespace {
 
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 QString fileOf(const QString &icon)
 {

@@ -15,6 +15,8 @@
 #include "theme/zel_media_query.h"
 #include "widgets/zel_modal_sheet.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,14 +31,7 @@ Q_DECLARE_METATYPE(MicKeyAction)
 
 namespace {
 
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 using Actions = QList<MicKeyAction>;
 

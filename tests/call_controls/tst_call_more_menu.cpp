@@ -23,12 +23,15 @@
 #include "widgets/zel_modal_sheet.h"
 #include "zel_l10n.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QPushButton>
 #include <QtTest>
 
 using namespace zel;
 using namespace zeltest;
+using zeltest::shotPath;
 
 namespace {
 
@@ -186,6 +189,9 @@ private Q_SLOTS:
         }
         // Stopping is the only translation entry while a language is on.
         QCOMPARE(entries.at(3)->item().hasSubmenu(), !translating);
+        QTest::qWait(50);
+        QVERIFY(m_window->grab().save(shotPath(
+            QStringLiteral("call_more_menu_%1.png").arg(translating ? "on" : "off"))));
     }
 
     // The hand entry sends the opposite of the flag read at opening, and the

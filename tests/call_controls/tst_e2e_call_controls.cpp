@@ -21,6 +21,8 @@
 #include "dev_server_fixture.h"
 #include "synthetic_media_stack.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QPushButton>
 #include <QtTest>
@@ -34,14 +36,7 @@ namespace {
 const QString kActor = QStringLiteral("acme-group-design");
 constexpr int kFlowMs = 20000;
 
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 struct Engine : zeltest::DevCallEngine
 {

@@ -17,6 +17,8 @@
 #include "dev_call_engine.h"
 #include "dev_server_fixture.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QStackedWidget>
@@ -33,15 +35,7 @@ namespace {
 const QString kActor = QStringLiteral("acme-group-design");
 constexpr int kFlowMs = 30000;
 
-// Where the pictures go: $ZEL_SCREENSHOT_DIR, else beside the test program.
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 MeetingCall *shownMeeting()
 {

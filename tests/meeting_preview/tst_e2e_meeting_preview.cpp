@@ -34,6 +34,8 @@
 #include "widgets/images/zel_image.h"
 #include "zel_media_query.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -49,15 +51,7 @@ const QString kWorkspace = QStringLiteral("ws-acme");
 const QString kKickoff = QStringLiteral("acme-event-kickoff");
 constexpr int kFlowMs = 30000;
 
-// Where the pictures go: $ZEL_SCREENSHOT_DIR, else beside the test program.
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 struct Done
 {

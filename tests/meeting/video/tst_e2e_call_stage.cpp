@@ -18,6 +18,8 @@
 #include "dev_call_engine.h"
 #include "dev_server_fixture.h"
 
+#include "screenshot_path.h"
+
 #include <QDir>
 #include <QtTest>
 
@@ -38,15 +40,7 @@ QString key(const QString &identity)
     return QStringLiteral("CallParticipant_") + identity;
 }
 
-// Where the pictures go: $ZEL_SCREENSHOT_DIR, else beside the test program.
-QString shotPath(const QString &name)
-{
-    QString dir = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("screenshots"));
-    QDir().mkpath(dir);
-    return QDir(dir).filePath(name);
-}
+using zeltest::shotPath;
 
 } // namespace
 
