@@ -48,6 +48,21 @@ std::optional<TranslateTrackInfo> translatedTrackOf(const Participant &publisher
     return parseTranslateTrackName(publication.name());
 }
 
+QCoro::Task<std::optional<QString>> askAgent(LocalParticipant &local, const RemoteParticipant &agent,
+                                             QString method, QString payload)
+{
+    std::optional<QString> failure;
+    try {
+        auto asking = local.performRpc(agent.identity(), method, payload, kAgentRpcTimeoutMs);
+        co_await std::move(asking);
+    } catch (const std::exception &e) {
+        failure = errorText(e);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    co_return failure;
+}
+
 RemoteParticipant *findMainAgent(const Room &room)
 {
     for (RemoteParticipant *p : room.remoteParticipants()) {
@@ -75,22 +90,13 @@ QCoro::Task<> TranslateController::start(QString language)
         co_return;
     }
     QPointer<TranslateController> self(this);
-    QString failure;
-    bool answered = false;
-    try {
-        auto asking = local->performRpc(agent->identity(), QStringLiteral("agentTranslateStart"),
-                                        languagePayload(language), kAgentRpcTimeoutMs);
-        co_await std::move(asking);
-        answered = true;
-    } catch (const std::exception &e) {
-        failure = errorText(e);
-    } catch (...) {
-        failure = QStringLiteral("unknown error");
-    }
+    auto asking = askAgent(*local, *agent, QStringLiteral("agentTranslateStart"),
+                           languagePayload(language));
+    const std::optional<QString> failure = co_await std::move(asking);
     if (!self)
         co_return;
-    if (!answered) {
-        slog().info(QStringLiteral("[TranslateController] start RPC failed: ") + failure);
+    if (failure) {
+        slog().info(QStringLiteral("[TranslateController] start RPC failed: ") + *failure);
         co_return;
     }
     m_language = language;
@@ -108,20 +114,11 @@ QCoro::Task<> TranslateController::stop()
     RemoteParticipant *agent = room ? findMainAgent(*room) : nullptr;
     QPointer<TranslateController> self(this);
     if (local && agent) {
-        QString failure;
-        bool answered = false;
-        try {
-            auto asking = local->performRpc(agent->identity(), QStringLiteral("agentTranslateStop"),
-                                            languagePayload(language), kAgentRpcTimeoutMs);
-            co_await std::move(asking);
-            answered = true;
-        } catch (const std::exception &e) {
-            failure = errorText(e);
-        } catch (...) {
-            failure = QStringLiteral("unknown error");
-        }
-        if (!answered)
-            slog().info(QStringLiteral("[TranslateController] stop RPC failed: ") + failure);
+        auto asking = askAgent(*local, *agent, QStringLiteral("agentTranslateStop"),
+                               languagePayload(language));
+        const std::optional<QString> failure = co_await std::move(asking);
+        if (failure)
+            slog().info(QStringLiteral("[TranslateController] stop RPC failed: ") + *failure);
     }
     if (!self)
         co_return;

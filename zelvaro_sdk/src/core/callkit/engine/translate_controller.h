@@ -35,6 +35,11 @@ std::optional<TranslateTrackInfo> translatedTrackOf(const Participant &publisher
 // The first remote participant of the agent kind whose "role" is "agent-main".
 RemoteParticipant *findMainAgent(const Room &room);
 
+// Sends one request to the main agent with the agents' time-out: none once it
+// is answered, else the failure's text.
+QCoro::Task<std::optional<QString>> askAgent(LocalParticipant &local, const RemoteParticipant &agent,
+                                             QString method, QString payload = {});
+
 // Live translation through the room's main agent: with a language on, the
 // translated tracks of that language are heard in place of their speakers'
 // microphones. Lives as long as the engine and acts on its current room.

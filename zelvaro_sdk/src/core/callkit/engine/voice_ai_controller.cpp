@@ -7,25 +7,6 @@
 
 namespace zel {
 
-namespace {
-
-// Sends one request to the room's main agent; the failure's text, or empty.
-QCoro::Task<QString> askAgent(LocalParticipant *local, RemoteParticipant *agent, QString method)
-{
-    QString failure;
-    try {
-        auto asking = local->performRpc(agent->identity(), method, QString(), kAgentRpcTimeoutMs);
-        co_await std::move(asking);
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    } catch (...) {
-        failure = QStringLiteral("unknown error");
-    }
-    co_return failure;
-}
-
-} // namespace
-
 VoiceAiController::VoiceAiController(std::function<Room *()> room, QObject *parent)
     : QObject(parent)
     , m_room(std::move(room))
@@ -43,12 +24,12 @@ QCoro::Task<> VoiceAiController::start()
         co_return;
     }
     QPointer<VoiceAiController> self(this);
-    auto asking = askAgent(local, agent, QStringLiteral("agentVoiceAiStart"));
-    const QString failure = co_await std::move(asking);
+    auto asking = askAgent(*local, *agent, QStringLiteral("agentVoiceAiStart"));
+    const std::optional<QString> failure = co_await std::move(asking);
     if (!self)
         co_return;
-    if (!failure.isEmpty()) {
-        slog().info(QStringLiteral("[VoiceAiController] start RPC failed: ") + failure);
+    if (failure) {
+        slog().info(QStringLiteral("[VoiceAiController] start RPC failed: ") + *failure);
         co_return;
     }
     if (m_on)
@@ -66,10 +47,10 @@ QCoro::Task<> VoiceAiController::stop()
     RemoteParticipant *agent = room ? findMainAgent(*room) : nullptr;
     QPointer<VoiceAiController> self(this);
     if (local && agent) {
-        auto asking = askAgent(local, agent, QStringLiteral("agentVoiceAiStop"));
-        const QString failure = co_await std::move(asking);
-        if (!failure.isEmpty())
-            slog().info(QStringLiteral("[VoiceAiController] stop RPC failed: ") + failure);
+        auto asking = askAgent(*local, *agent, QStringLiteral("agentVoiceAiStop"));
+        const std::optional<QString> failure = co_await std::move(asking);
+        if (failure)
+            slog().info(QStringLiteral("[VoiceAiController] stop RPC failed: ") + *failure);
     }
     if (!self || !m_on)
         co_return;

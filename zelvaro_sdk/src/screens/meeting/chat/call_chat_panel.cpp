@@ -9,18 +9,12 @@
 #include "models/zel_actor.h"
 #include "screens/chat/chat_quote_holder.h"
 #include "screens/chat/chat_widget.h"
-#include "screens/meeting/call_resizable_sheet.h"
-#include "theme/zel_theme.h"
-#include "theme/zel_theme_context.h"
+#include "screens/meeting/call_sheet.h"
 #include "utils/detached.h"
-#include "utils/shared_result.h"
 #include "widgets/smart_list/smart_list_spinner.h"
 #include "zel_localization_scope.h"
 
-#include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
@@ -152,72 +146,16 @@ void CallChatPanel::retranslate()
     m_retry->setText(t.commonTryAgain());
 }
 
-namespace {
-
-// The dimmed page behind the call chat sheet; a click on it closes the sheet.
-class SheetBarrier : public QWidget
-{
-public:
-    SheetBarrier(QWidget *context, std::function<void()> onTap)
-        : QWidget(context)
-        , m_onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("callChatSheetBarrier"));
-        setGeometry(context->rect());
-        context->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 64)); // black at 25 %
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-} // namespace
-
 QCoro::Task<> showCallChatSheet(QWidget *context, QString workspaceId, QString actorId,
                                 std::shared_ptr<CallChatFeed> feed, QString surface, Clock &clock)
 {
     ZelAnalytics::instance().track(ZelEvents::callChatOpened(surface));
     if (!context)
         co_return;
-    auto held = std::make_shared<QPointer<CallResizableSheet>>();
-    const auto close = [held] {
-        if (*held)
-            (*held)->deleteLater();
-    };
-    auto *barrier = new SheetBarrier(context, close);
-    auto *panel = new CallChatPanel(std::move(workspaceId), std::move(actorId), std::move(feed));
-    QPointer<CallResizableSheet> sheet = new CallResizableSheet(panel, close, clock, context);
     // The call's views are dark whatever the application's theme.
-    new ZelThemeScope(sheet, ZelTheme::dark());
-    *held = sheet;
-    QObject::connect(sheet, &QObject::destroyed, barrier, &QObject::deleteLater);
-    barrier->show();
-    sheet->show();
-    sheet->raise();
-    // Closed by a drag or the barrier, replaced, or gone with the screen.
-    SharedResult<bool> ended;
-    QObject::connect(sheet, &QObject::destroyed, [ended]() mutable { ended.setValue(true); });
-    co_await ended;
+    co_await showDarkCallSheet(
+        context, new CallChatPanel(std::move(workspaceId), std::move(actorId), std::move(feed)),
+        QStringLiteral("callChatSheetBarrier"), clock);
 }
 
 } // namespace zel
