@@ -4,6 +4,7 @@
 // 1's room token from the server, the workspace "ws-acme" with the server's
 // room address, and the engine's helpers on a manual clock.
 
+#include "api/http/request_factory.h"
 #include "api/rpc/api_config.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
@@ -11,6 +12,9 @@
 #include "core/callkit/support/agenda_tracker.h"
 #include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "core/callkit/transcript/caption_settings.h"
+#include "core/config.h"
+#include "core/events/event_stream.h"
+#include "models/event_msg.h"
 
 #include "call_kit_rig.h"
 #include "dev_server_fixture.h"
@@ -18,11 +22,41 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebSocket>
 
 #include <functional>
 #include <memory>
 
 namespace zeltest {
+
+// Points the client's own server calls at the dev server with the session
+// sid, and feeds user's realtime socket into the process-wide event stream,
+// as the client's own socket does. The feed lasts as long as the socket;
+// none when it could not open.
+inline std::unique_ptr<QWebSocket> bindClientToDevServer(zeldev::DevServerFixture &fixture,
+                                                         zeldev::TestClient &user,
+                                                         const QString &sid)
+{
+    qputenv("ZELVARO_EXTRA_CA", fixture.server().caPath().toLocal8Bit());
+    zel::RequestFactory::instance().reloadTrust();
+    zel::Config::setCurrentSite(fixture.site());
+    zel::Config::setSessionToken(sid);
+    std::unique_ptr<QWebSocket> realtime = user.openRealtime();
+    if (!realtime)
+        return realtime;
+    QObject::connect(realtime.get(), &QWebSocket::textMessageReceived, realtime.get(),
+                     [](const QString &text) {
+                         const auto frame = zel::Json::parse(text.toStdString(), nullptr,
+                                                                  false);
+                         if (!frame.is_object())
+                             return;
+                         try {
+                             zel::eventsController().add(zel::EventMsg::fromWsJson(frame));
+                         } catch (...) {
+                         }
+                     });
+    return realtime;
+}
 
 struct DevCallEngine
 {

@@ -80,23 +80,10 @@ private Q_SLOTS:
         m_alice = std::make_unique<TestClient>(*m_fixture);
         const QString sid = m_alice->signIn(1);
         QVERIFY(!sid.isEmpty());
-        // The client's own server calls go to the dev server as Alice.
-        qputenv("ZELVARO_EXTRA_CA", m_fixture->server().caPath().toLocal8Bit());
-        RequestFactory::instance().reloadTrust();
-        Config::setCurrentSite(m_fixture->site());
-        Config::setSessionToken(sid);
-        // The realtime socket feeds the process-wide event stream.
-        m_realtime = m_alice->openRealtime();
+        // The client's own server calls go to the dev server as Alice, and her
+        // realtime socket feeds the process-wide event stream.
+        m_realtime = zeltest::bindClientToDevServer(*m_fixture, *m_alice, sid);
         QVERIFY(m_realtime);
-        connect(m_realtime.get(), &QWebSocket::textMessageReceived, this, [](const QString &text) {
-            const Json frame = Json::parse(text.toStdString(), nullptr, false);
-            if (!frame.is_object())
-                return;
-            try {
-                eventsController().add(EventMsg::fromWsJson(frame));
-            } catch (...) {
-            }
-        });
     }
 
     void cleanup() { m_alice->control(QStringLiteral("/_test/reset")); }
