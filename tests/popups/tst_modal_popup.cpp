@@ -146,7 +146,9 @@ private Q_SLOTS:
         auto *content = zelMakeLabel(QStringLiteral("People"));
         ZelModalSheet *sheet = w.open(content);
         QVERIFY(!sheet->backdrop().isNull());
-        QCOMPARE(sheet->backdrop().size(), QSize(1200, 700) * sheet->devicePixelRatioF());
+        // Blurred at a reduced resolution, it still covers the whole sheet.
+        QVERIFY(qAbs(sheet->backdrop().deviceIndependentSize().width() - 1200) < 1);
+        QVERIFY(qAbs(sheet->backdrop().deviceIndependentSize().height() - 700) < 8);
         auto *header = sheet->findChild<ModalPopupHeader *>();
         QCOMPARE(header->width(), PopupService::kMaxContentWidth);
         QCOMPARE(header->mapTo(sheet, QPoint()).x(), (1200 - 760) / 2);

@@ -371,6 +371,66 @@ private Q_SLOTS:
         QCOMPARE(shadowExtent({}), 0.0);
     }
 
+    // Blurred shadow layers are kept between paints: a paint that differs from the last one
+    // in one thing must look exactly as it would with nothing kept.
+    void shadowLayersKeptApart_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<QRgb>("color");
+        QTest::addColumn<double>("blur");
+        QTest::addColumn<double>("spread");
+        QTest::addColumn<double>("dpr");
+        const QRgb ink = qRgba(16, 24, 40, 90);
+        QTest::newRow("same") << QSizeF(100, 60) << 16.0 << ink << 24.0 << -6.0 << 1.0;
+        QTest::newRow("size") << QSizeF(100, 61.5) << 16.0 << ink << 24.0 << -6.0 << 1.0;
+        QTest::newRow("radius") << QSizeF(100, 60) << 4.0 << ink << 24.0 << -6.0 << 1.0;
+        QTest::newRow("colour") << QSizeF(100, 60) << 16.0 << qRgba(255, 0, 0, 200) << 24.0
+                                << -6.0 << 1.0;
+        QTest::newRow("blur") << QSizeF(100, 60) << 16.0 << ink << 8.0 << -6.0 << 1.0;
+        QTest::newRow("spread") << QSizeF(100, 60) << 16.0 << ink << 24.0 << 4.0 << 1.0;
+        QTest::newRow("pixel ratio") << QSizeF(100, 60) << 16.0 << ink << 24.0 << -6.0 << 2.0;
+    }
+
+    void shadowLayersKeptApart()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(double, radius);
+        QFETCH(QRgb, color);
+        QFETCH(double, blur);
+        QFETCH(double, spread);
+        QFETCH(double, dpr);
+        auto paint = [](const QSizeF &box, double r, const ZelShadowList &shadows, double ratio) {
+            QImage image((QSizeF(300, 260) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            paintBoxShadows(p, QRectF(QPointF(90.25, 80), box), r, shadows);
+            p.end();
+            return image;
+        };
+        const ZelShadowList first{ZelBoxShadow{ZelColor(qRgba(16, 24, 40, 90)), 12, 24, -6}};
+        const ZelShadowList second{ZelBoxShadow{ZelColor(color), 12, blur, spread}};
+        clearBoxShadowCache();
+        paint(QSizeF(100, 60), 16, first, 1.0);
+        const QImage afterOther = paint(size, radius, second, dpr);
+        clearBoxShadowCache();
+        const QImage fresh = paint(size, radius, second, dpr);
+        QCOMPARE(afterOther, fresh);
+        // Below the box, inside even the narrowest shadow of the table.
+        QVERIFY(qAlpha(fresh.pixel(QPoint(140, 150) * dpr)) > 0);
+        // Kept or not, a layer lands where the box is: painted again at another place it moves.
+        QImage moved((QSizeF(300, 260) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        moved.setDevicePixelRatio(dpr);
+        moved.fill(Qt::transparent);
+        {
+            QPainter p(&moved);
+            p.translate(20, 0);
+            paintBoxShadows(p, QRectF(QPointF(90.25, 80), size), radius, second);
+        }
+        QCOMPARE(moved.pixel(QPoint(160, 150) * dpr), fresh.pixel(QPoint(140, 150) * dpr));
+    }
+
     void blurSpreadsAndKeepsInk()
     {
         QImage image(41, 41, QImage::Format_ARGB32_Premultiplied);

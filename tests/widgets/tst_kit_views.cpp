@@ -18,6 +18,7 @@
 #include "kit_toast.h"
 #include "kit_toast_presenter.h"
 #include "recording_indicator.h"
+#include "zel_backdrop.h"
 #include "zel_constrained_content.h"
 #include "zel_counter.h"
 #include "zel_floating_button.h"
@@ -484,6 +485,48 @@ private Q_SLOTS:
         dark.show();
         QCOMPARE(darkGlass->fillColor(), ZelColors::dark().surfaceRaised.withOpacity(0.72));
         QCOMPARE(darkGlass->borderColor(), ZelColor(0xFFFFFFFF).withOpacity(0.08));
+    }
+
+    // The backdrop is what lies below the widget, blurred: the parent and the siblings stacked
+    // under it, at the widget's place, never what is stacked above it.
+    void blurredBackdropShowsWhatLiesBelow()
+    {
+        QWidget parent;
+        parent.resize(400, 200);
+        auto solid = [&parent](const QRect &geometry, Qt::GlobalColor color) {
+            auto *w = new QWidget(&parent);
+            w->setGeometry(geometry);
+            w->setAutoFillBackground(true);
+            QPalette palette = w->palette();
+            palette.setColor(QPalette::Window, color);
+            w->setPalette(palette);
+            return w;
+        };
+        solid(QRect(0, 0, 200, 200), Qt::red);
+        solid(QRect(200, 0, 200, 200), Qt::blue);
+        auto *glass = new QWidget(&parent);
+        glass->setGeometry(40, 20, 320, 160);
+        solid(QRect(0, 0, 400, 10), Qt::green)->raise(); // above the glass, outside it
+        solid(QRect(300, 100, 100, 100), Qt::green); // above the glass and over it
+        parent.show();
+
+        const QImage image = zelBlurredBackdrop(glass, glass->rect(), 24);
+        QVERIFY(!image.isNull());
+        // Reduced, yet covering the rectangle.
+        QVERIFY(image.width() < 320);
+        QVERIFY(qAbs(image.deviceIndependentSize().width() - 320) < 1);
+        QVERIFY(qAbs(image.deviceIndependentSize().height() - 160) < 8);
+        auto at = [&image](int x, int y) {
+            return image.pixelColor(int(x * image.devicePixelRatio()),
+                                    int(y * image.devicePixelRatio()));
+        };
+        QVERIFY(at(10, 80).red() > 200 && at(10, 80).blue() < 40);
+        QVERIFY(at(310, 40).blue() > 200 && at(310, 40).red() < 40);
+        const QColor middle = at(160, 80); // the parent's x 200, where red meets blue
+        QVERIFY(middle.red() > 60 && middle.blue() > 60);
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                QCOMPARE(image.pixelColor(x, y).green(), 0);
     }
 
     void floatingButtonTap()

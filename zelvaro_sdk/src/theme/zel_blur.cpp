@@ -26,6 +26,9 @@ std::array<int, 3> boxRadii(double sigma)
 }
 
 // One box pass over a line of pixels (4 channels), reading src and writing dst.
+// Pixels beyond the ends count as transparent. The mean is rounded as
+// (sum + window / 2) / window, computed with a multiplication: exact, since every
+// sum times the window stays below 2^32.
 void boxLine(const quint32 *src, int srcStride, quint32 *dst, int dstStride, int count, int radius)
 {
     if (radius <= 0) {
@@ -33,24 +36,31 @@ void boxLine(const quint32 *src, int srcStride, quint32 *dst, int dstStride, int
             dst[i * dstStride] = src[i * srcStride];
         return;
     }
-    const int window = 2 * radius + 1;
-    int sum[4] = {0, 0, 0, 0};
-    auto add = [&](int index, int sign) {
-        if (index < 0 || index >= count)
-            return;
-        const quint32 px = src[index * srcStride];
-        for (int c = 0; c < 4; ++c)
-            sum[c] += sign * int((px >> (c * 8)) & 0xFF);
+    const quint32 window = quint32(2 * radius + 1);
+    const quint64 reciprocal = 0xFFFFFFFFull / window + 1;
+    const quint32 half = window / 2;
+    quint32 b = 0, g = 0, r = 0, a = 0;
+    auto add = [&](quint32 px) {
+        b += px & 0xFF;
+        g += (px >> 8) & 0xFF;
+        r += (px >> 16) & 0xFF;
+        a += px >> 24;
     };
-    for (int i = -radius; i <= radius; ++i)
-        add(i, 1);
+    auto remove = [&](quint32 px) {
+        b -= px & 0xFF;
+        g -= (px >> 8) & 0xFF;
+        r -= (px >> 16) & 0xFF;
+        a -= px >> 24;
+    };
+    auto mean = [&](quint32 sum) { return quint32((quint64(sum + half) * reciprocal) >> 32); };
+    for (int i = 0; i <= std::min(radius, count - 1); ++i)
+        add(src[i * srcStride]);
     for (int i = 0; i < count; ++i) {
-        quint32 out = 0;
-        for (int c = 0; c < 4; ++c)
-            out |= quint32(std::clamp((sum[c] + window / 2) / window, 0, 255)) << (c * 8);
-        dst[i * dstStride] = out;
-        add(i - radius, -1);
-        add(i + radius + 1, 1);
+        dst[i * dstStride] = mean(b) | (mean(g) << 8) | (mean(r) << 16) | (mean(a) << 24);
+        if (i - radius >= 0)
+            remove(src[(i - radius) * srcStride]);
+        if (i + radius + 1 < count)
+            add(src[(i + radius + 1) * srcStride]);
     }
 }
 } // namespace

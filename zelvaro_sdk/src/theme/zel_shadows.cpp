@@ -2,6 +2,7 @@
 
 #include "zel_blur.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -68,6 +69,60 @@ double shadowExtent(const ZelShadowList &shadows)
     return std::ceil(extent);
 }
 
+namespace {
+// What one blurred shadow layer depends on; its position does not change its pixels.
+struct ShadowLayerKey
+{
+    double width;
+    double height;
+    double radius;
+    double blur;
+    double dpr;
+    QRgb color;
+    bool operator==(const ShadowLayerKey &) const = default;
+};
+
+size_t qHash(const ShadowLayerKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.width, key.height, key.radius, key.blur, key.dpr, key.color);
+}
+
+// A glass view repaints whenever what lies beneath it moves; blurring its shadows again
+// each time would cost more than the rest of its paint. Cost is in KiB.
+QCache<ShadowLayerKey, QImage> &shadowLayers()
+{
+    thread_local QCache<ShadowLayerKey, QImage> cache(16 * 1024);
+    return cache;
+}
+
+QImage blurredShadowLayer(const QSizeF &shape, double radius, double blur, QRgb color, double dpr)
+{
+    const ShadowLayerKey key{shape.width(), shape.height(), radius, blur, dpr, color};
+    if (const QImage *cached = shadowLayers().object(key))
+        return *cached;
+    const double pad = std::ceil(blur) + 1;
+    const QSizeF area = shape + QSizeF(2 * pad, 2 * pad);
+    QImage layer((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+        QPainter p(&layer);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(color));
+        p.drawRoundedRect(QRectF(QPointF(pad, pad), shape), radius, radius);
+    }
+    gaussianBlur(layer, blur / 2.0 * dpr);
+    shadowLayers().insert(key, new QImage(layer), int(std::max<qsizetype>(1, layer.sizeInBytes() / 1024)));
+    return layer;
+}
+} // namespace
+
+void clearBoxShadowCache()
+{
+    shadowLayers().clear();
+}
+
 void paintBoxShadows(QPainter &painter, const QRectF &box, double radius,
                      const ZelShadowList &shadows)
 {
@@ -81,20 +136,10 @@ void paintBoxShadows(QPainter &painter, const QRectF &box, double radius,
         if (shape.width() <= 0 || shape.height() <= 0)
             continue;
         const double pad = std::ceil(shadow.blur) + 1;
-        const QRectF area = shape.adjusted(-pad, -pad, pad, pad);
-        QImage layer((area.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(dpr);
-        layer.fill(Qt::transparent);
-        {
-            QPainter p(&layer);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(Qt::NoPen);
-            p.setBrush(shadow.color.q());
-            const double r = std::max(0.0, radius + shadow.spread);
-            p.drawRoundedRect(shape.translated(-area.topLeft()), r, r);
-        }
-        gaussianBlur(layer, shadow.blur / 2.0 * dpr);
-        painter.drawImage(area.topLeft(), layer);
+        const double r = std::max(0.0, radius + shadow.spread);
+        const QImage layer =
+            blurredShadowLayer(shape.size(), r, shadow.blur, shadow.color.q().rgba(), dpr);
+        painter.drawImage(shape.topLeft() - QPointF(pad, pad), layer);
     }
 }
 

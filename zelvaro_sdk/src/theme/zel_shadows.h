@@ -41,6 +41,8 @@ struct ZelShadows
 // offset and blurred with a Gaussian of sigma blur / 2.
 void paintBoxShadows(QPainter &painter, const QRectF &box, double radius,
                      const ZelShadowList &shadows);
+// Forgets the blurred layers paintBoxShadows keeps for the sizes it painted.
+void clearBoxShadowCache();
 // How far the shadows reach outside the box on each side, for margins.
 double shadowExtent(const ZelShadowList &shadows);
 

@@ -5,7 +5,20 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zel {
+
+namespace {
+// A blur this wide (in pixels of the reduced image) still hides the reduced image's pixel grid.
+constexpr double kReducedSigma = 6.0;
+} // namespace
+
+int backdropReduction(double deviceSigma)
+{
+    return std::max(1, int(std::floor(deviceSigma / kReducedSigma)));
+}
 
 QImage zelBlurredBackdrop(const QWidget *widget, const QRect &rectInWidget, double sigma)
 {
@@ -14,22 +27,35 @@ QImage zelBlurredBackdrop(const QWidget *widget, const QRect &rectInWidget, doub
         return QImage();
     const double dpr = widget->devicePixelRatioF();
     const QRect area = rectInWidget.translated(widget->pos());
-    QImage image((QSizeF(area.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
+    // A wide blur leaves no detail finer than a fraction of its radius, so the backdrop is
+    // rendered and blurred at a fraction of the resolution: a glass view repaints whenever
+    // what lies below it moves, and a full-resolution blur of it costs milliseconds per frame.
+    const int reduction = backdropReduction(sigma * dpr);
+    const double scale = dpr / reduction;
+    const QSize pixels(std::max(1, int(std::ceil(area.width() * scale))),
+                       std::max(1, int(std::ceil(area.height() * scale))));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    parent->render(&image, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
-    for (QObject *object : parent->children()) {
-        auto *sibling = qobject_cast<QWidget *>(object);
-        if (sibling == widget)
-            break; // children are in stacking order: the rest lie above
-        if (!sibling || !sibling->isVisible() || sibling->isWindow() ||
-            !sibling->geometry().intersects(area))
-            continue;
-        const QRect inSibling = area.translated(-sibling->pos()).intersected(sibling->rect());
-        sibling->render(&image, inSibling.topLeft() + sibling->pos() - area.topLeft(),
-                        QRegion(inSibling));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.scale(scale, scale);
+        parent->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+        for (QObject *object : parent->children()) {
+            auto *sibling = qobject_cast<QWidget *>(object);
+            if (sibling == widget)
+                break; // children are in stacking order: the rest lie above
+            if (!sibling || !sibling->isVisible() || sibling->isWindow() ||
+                !sibling->geometry().intersects(area))
+                continue;
+            const QRect inSibling = area.translated(-sibling->pos()).intersected(sibling->rect());
+            sibling->render(&painter, inSibling.topLeft() + sibling->pos() - area.topLeft(),
+                            QRegion(inSibling));
+        }
     }
-    gaussianBlur(image, sigma * dpr);
+    gaussianBlur(image, sigma * scale);
+    // Drawn at a point, the image covers the widget's rectangle in logical pixels.
+    image.setDevicePixelRatio(double(pixels.width()) / area.width());
     return image;
 }
 

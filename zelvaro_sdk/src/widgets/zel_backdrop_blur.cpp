@@ -33,7 +33,8 @@ void ZelBackdropBlur::paintEvent(QPaintEvent *)
     if (backdrop.isNull())
         return;
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), backdrop);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(rect()), backdrop);
 }
 
 } // namespace zel

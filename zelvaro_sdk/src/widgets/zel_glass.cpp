@@ -4,6 +4,7 @@
 #include "zel_glass_policy.h"
 #include "zel_paint.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -38,6 +39,62 @@ bool ZelGlass::blurs() const
 {
     return ZelGlassPolicy::instance().blurOf(this);
 }
+
+namespace {
+
+struct MaskKey
+{
+    QSize size;
+    double radius;
+    double dpr;
+    bool operator==(const MaskKey &) const = default;
+};
+
+size_t qHash(const MaskKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.radius, key.dpr);
+}
+
+// The glass's rounded shape as coverage: the same for every frame of what moves below it.
+// Cost in KiB.
+QImage roundedMask(QSize size, double radius, double dpr)
+{
+    thread_local QCache<MaskKey, QImage> masks(2 * 1024);
+    const MaskKey key{size, radius, dpr};
+    if (const QImage *mask = masks.object(key))
+        return *mask;
+    QImage mask((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(dpr);
+    mask.fill(Qt::transparent);
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    }
+    const int cost = int(std::max<qsizetype>(1, mask.sizeInBytes() / 1024));
+    if (cost <= masks.maxCost())
+        masks.insert(key, new QImage(mask), cost);
+    return mask;
+}
+
+// The blurred backdrop stretched over the box and cut to its rounded shape. Masking a
+// copy costs less than an antialiased clip of the painter on every repaint.
+QImage roundedBackdrop(const QImage &backdrop, QSize size, double radius, double dpr)
+{
+    QImage out((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), backdrop);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(QPointF(0, 0), roundedMask(size, radius, dpr));
+    return out;
+}
+
+} // namespace
 
 ZelColor ZelGlass::fillColor() const
 {
@@ -78,14 +135,9 @@ void ZelGlass::paintEvent(QPaintEvent *)
         paintBoxShadows(p, box, m_radius, zelShadows().level(7));
     if (blurs()) {
         const QImage backdrop = zelBlurredBackdrop(this, box.toRect(), 24);
-        if (!backdrop.isNull()) {
-            QPainterPath clip;
-            clip.addRoundedRect(box, m_radius, m_radius);
-            p.save();
-            p.setClipPath(clip);
-            p.drawImage(box.topLeft(), backdrop);
-            p.restore();
-        }
+        if (!backdrop.isNull())
+            p.drawImage(box.topLeft(),
+                        roundedBackdrop(backdrop, box.toRect().size(), m_radius, devicePixelRatioF()));
     }
     zelPaintBox(p, box, m_radius, fillColor(), borderColor());
 }

@@ -253,8 +253,10 @@ void ZelModalSheet::resizeEvent(QResizeEvent *)
 void ZelModalSheet::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (!m_backdrop.isNull())
+    if (!m_backdrop.isNull()) {
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(rect(), m_backdrop);
+    }
     p.fillRect(rect(), ZelThemeContext::zel(this).scrim.q());
 }
 

@@ -1,17 +1,20 @@
 #include "zel_paint.h"
 
+#include <QCache>
+#include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zel {
 
-void zelPaintBox(QPainter &painter, const QRectF &rect, double radius, ZelColor fill,
-                 std::optional<ZelColor> border, double borderWidth)
+namespace {
+
+void drawBox(QPainter &painter, const QRectF &rect, double r, const ZelColor &fill,
+             const std::optional<ZelColor> &border, double borderWidth)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2.0);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill.q());
     painter.drawRoundedRect(rect, r, r);
@@ -23,7 +26,77 @@ void zelPaintBox(QPainter &painter, const QRectF &rect, double radius, ZelColor 
         const double inner = std::max(0.0, r - half);
         painter.drawRoundedRect(rect.adjusted(half, half, -half, -half), inner, inner);
     }
-    painter.restore();
+}
+
+// What a small box's pixels depend on, drawn with its top left corner on a pixel.
+struct BoxKey
+{
+    double width;
+    double height;
+    double radius;
+    QRgb fill;
+    QRgb border;
+    double borderWidth;
+    bool operator==(const BoxKey &) const = default;
+};
+
+size_t qHash(const BoxKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.width, key.height, key.radius, key.fill, key.border,
+                      key.borderWidth);
+}
+
+// Pills, chips and plates repaint with whatever moves under them (a video tile, a list);
+// rasterizing their antialiased outline each time costs more than copying it. Cost in KiB.
+QCache<BoxKey, QImage> &paintedBoxes()
+{
+    thread_local QCache<BoxKey, QImage> cache(4 * 1024);
+    return cache;
+}
+
+constexpr double kMaxCachedArea = 256 * 256;
+
+bool onPixel(double v)
+{
+    return std::abs(v - std::round(v)) < 1e-6;
+}
+
+} // namespace
+
+void zelPaintBox(QPainter &painter, const QRectF &rect, double radius, ZelColor fill,
+                 std::optional<ZelColor> border, double borderWidth)
+{
+    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2.0);
+    const QTransform device = painter.deviceTransform();
+    const QPointF corner = device.map(rect.topLeft());
+    const bool cacheable = painter.device() && painter.device()->devicePixelRatioF() == 1 &&
+                           device.type() <= QTransform::TxTranslate &&
+                           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                           onPixel(corner.x()) && onPixel(corner.y()) && rect.width() > 0 &&
+                           rect.height() > 0 && rect.width() * rect.height() <= kMaxCachedArea;
+    if (!cacheable) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawBox(painter, rect, r, fill, border, borderWidth);
+        painter.restore();
+        return;
+    }
+    const QRgb borderRgba = border && border->alpha() > 0 ? border->q().rgba() : 0;
+    const BoxKey key{rect.width(), rect.height(), r, fill.q().rgba(), borderRgba, borderWidth};
+    const QImage *image = paintedBoxes().object(key);
+    if (!image) {
+        auto *made = new QImage(int(std::ceil(rect.width())), int(std::ceil(rect.height())),
+                                QImage::Format_ARGB32_Premultiplied);
+        made->fill(Qt::transparent);
+        {
+            QPainter p(made);
+            p.setRenderHint(QPainter::Antialiasing);
+            drawBox(p, QRectF(QPointF(0, 0), rect.size()), r, fill, border, borderWidth);
+        }
+        image = made;
+        paintedBoxes().insert(key, made, int(std::max<qsizetype>(1, made->sizeInBytes() / 1024)));
+    }
+    painter.drawImage(rect.topLeft(), *image);
 }
 
 } // namespace zel
