@@ -2,9 +2,10 @@
 // - the grid's arrangement of 100 tiles (target: at most 10 us);
 // - a stage rebuild after a change of the engine with 25 keyed tiles, avatars
 //   and synthetic video (target: median at most 4 ms);
-// - painting 9 tiles of synthetic video, as at 30 frames a second (target:
-//   at most 4 ms a frame).
+// - painting 9 tiles of synthetic video, as at 30 frames a second, each
+//   video with a new frame for every paint (target: at most 4 ms a frame).
 #include "core/callkit/engine/call_kit.h"
+#include "core/callkit/media/video_renderer_view.h"
 #include "screens/meeting/video/call_grid_layout.h"
 #include "screens/meeting/video/call_widget.h"
 #include "theme/zel_glass_policy.h"
@@ -118,8 +119,28 @@ static void BM_Paint9Tiles(benchmark::State &state)
     ZelGlassPolicy::instance().setMode(blur ? ZelGlassMode::automatic : ZelGlassMode::off);
     BenchStage bench(9);
     QImage target(bench.stage->size(), QImage::Format_ARGB32_Premultiplied);
+    // Every video view gets a new frame before each paint, as a stream at 30 frames a second
+    // would give it: two pictures of its participant in turn, made beforehand.
+    struct Stream
+    {
+        VideoRendererView *view;
+        QString sid;
+        QString names[2];
+    };
+    std::vector<Stream> streams;
+    for (VideoRendererView *view : bench.stage->findChildren<VideoRendererView *>()) {
+        const QString name = view->objectName();
+        streams.push_back({view, view->publicationSid(), {name + QStringLiteral(" a"), name}});
+    }
     std::vector<double> ms;
+    int frame = 0;
+    int fitsBefore = 0;
+    for (const Stream &s : streams)
+        fitsBefore += s.view->fitsMade();
     for (auto _ : state) {
+        ++frame;
+        for (const Stream &s : streams)
+            s.view->setRemoteTrack(s.sid, s.names[frame % 2]);
         QElapsedTimer timer;
         timer.start();
         target.fill(Qt::black);
@@ -130,8 +151,13 @@ static void BM_Paint9Tiles(benchmark::State &state)
         state.SetIterationTime(seconds);
         ms.push_back(seconds * 1000);
     }
+    int fits = -fitsBefore;
+    for (const Stream &s : streams)
+        fits += s.view->fitsMade();
     state.counters["median_ms_per_frame"] = median(ms);
     state.counters["tiles"] = bench.stage->gridTiles().size();
+    state.counters["video_views"] = double(streams.size());
+    state.counters["frames_scaled_per_paint"] = double(fits) / double(std::max<size_t>(1, ms.size()));
     ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
 }
 BENCHMARK(BM_Paint9Tiles)

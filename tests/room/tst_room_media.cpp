@@ -11,6 +11,7 @@
 #include "wait_task.h"
 #include "zel_colors.h"
 
+#include <QPainter>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -231,6 +232,71 @@ private Q_SLOTS:
             failureCode(m_channel.openScreen(QStringLiteral("window:77"), options.screenShare)),
             QStringLiteral("noSource"));
         QCOMPARE(m_stack->runningCaptures(), 0);
+    }
+
+    // A frame fitted to the view: contain keeps it whole between bars, cover
+    // fills the view and crops, a mirrored one is flipped about the centre.
+    void fitFrame_data()
+    {
+        QTest::addColumn<int>("fit");
+        QTest::addColumn<bool>("mirrored");
+        QTest::addColumn<QSize>("view");
+        QTest::addColumn<QRect>("target");
+        QTest::addColumn<QRgb>("leftColour");
+        const QRgb red = qRgb(255, 0, 0);
+        const QRgb blue = qRgb(0, 0, 255);
+        QTest::newRow("contain, bars above and below")
+            << int(VideoFit::Contain) << false << QSize(160, 120) << QRect(0, 15, 160, 90) << red;
+        QTest::newRow("cover, cropped at the sides")
+            << int(VideoFit::Cover) << false << QSize(90, 90) << QRect(0, 0, 90, 90) << red;
+        QTest::newRow("contain, mirrored")
+            << int(VideoFit::Contain) << true << QSize(160, 120) << QRect(0, 15, 160, 90) << blue;
+        QTest::newRow("cover, mirrored")
+            << int(VideoFit::Cover) << true << QSize(90, 90) << QRect(0, 0, 90, 90) << blue;
+    }
+
+    void fitFrame()
+    {
+        QFETCH(int, fit);
+        QFETCH(bool, mirrored);
+        QFETCH(QSize, view);
+        QFETCH(QRect, target);
+        QFETCH(QRgb, leftColour);
+        // 16:9, red on the left half and blue on the right.
+        QImage frame(320, 180, QImage::Format_RGB32);
+        frame.fill(qRgb(0, 0, 255));
+        QPainter(&frame).fillRect(0, 0, 160, 180, qRgb(255, 0, 0));
+        QRect placed;
+        const QImage fitted =
+            VideoRendererView::fitFrame(frame, view, VideoFit(fit), mirrored, &placed);
+        QCOMPARE(placed, target);
+        QCOMPARE(fitted.size(), target.size());
+        QCOMPARE(fitted.pixel(2, fitted.height() / 2), leftColour);
+        QVERIFY(fitted.pixel(fitted.width() - 3, fitted.height() / 2) != leftColour);
+    }
+
+    // A view scales a frame once for its size: repaints draw what was scaled,
+    // a new frame or a new size scales again; a view zoomed far beyond the
+    // screen scales on each paint instead of keeping a huge picture.
+    void frameScaledOncePerSize()
+    {
+        VideoRendererView view;
+        view.resize(320, 180);
+        view.setRemoteTrack(QStringLiteral("TR_remote"), QStringLiteral("Bruno Costa"));
+        const QImage first = view.grab().toImage();
+        QCOMPARE(view.fitsMade(), 1);
+        QCOMPARE(view.grab().toImage(), first);
+        QCOMPARE(view.fitsMade(), 1);
+        view.setRemoteTrack(QStringLiteral("TR_remote"), QStringLiteral("Ana"));
+        view.grab();
+        QCOMPARE(view.fitsMade(), 2);
+        view.resize(300, 180);
+        view.grab();
+        QCOMPARE(view.fitsMade(), 3);
+        view.resize(4000, 2250);
+        const QImage zoomed = view.grab(QRect(1900, 1000, 200, 200)).toImage();
+        QCOMPARE(view.fitsMade(), 3);
+        QVERIFY(zoomed.pixelColor(100, 100) != QColor(ZelColors::dark().surface.q()));
     }
 
     void remoteRenderer()

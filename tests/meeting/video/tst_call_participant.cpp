@@ -20,6 +20,7 @@
 #include "fake_room.h"
 
 #include <QCoro/QCoroTask>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -247,6 +248,65 @@ private Q_SLOTS:
         p->applyConnectionQuality(ConnectionQuality::Lost);
         QTRY_COMPARE(tile->findChild<CallTileIcon *>(QStringLiteral("call_quality_badge"))->color(),
                      CallTileColors::lostConnection());
+    }
+
+    // The frame drawn from its small patch looks exactly like the whole
+    // outline stroked at once: idle, speaking, halfway between, and square.
+    void framePatchMatchesTheOutline_data()
+    {
+        QTest::addColumn<bool>("highlight");
+        QTest::addColumn<bool>("rounded");
+        QTest::addColumn<int>("advanceMs");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("idle hairline") << false << true << 0 << QSize(320, 180);
+        QTest::newRow("speaking") << true << true << 0 << QSize(301, 170);
+        QTest::newRow("moving") << true << true << 90 << QSize(320, 180);
+        QTest::newRow("square") << true << false << 0 << QSize(200, 120);
+        QTest::newRow("smaller than the patch") << true << true << 0 << QSize(40, 30);
+    }
+
+    void framePatchMatchesTheOutline()
+    {
+        QFETCH(bool, highlight);
+        QFETCH(bool, rounded);
+        QFETCH(int, advanceMs);
+        QFETCH(QSize, size);
+        CallTile::Parts parts;
+        parts.highlight = highlight;
+        parts.rounded = rounded;
+        parts.clock = &m_clock;
+        CallTile tile(parts);
+        tile.resize(size);
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        if (advanceMs) {
+            tile.animateFrameFrom(0);
+            m_clock.advance(advanceMs);
+        }
+        auto *frame = tile.findChild<QWidget *>(QStringLiteral("callTileFrame"));
+        QVERIFY(frame);
+        QCOMPARE(frame->size(), size);
+        const double w = tile.frameWidth();
+        if (advanceMs)
+            QVERIFY(w > 1.0 && w < 3.0 && w != std::floor(w));
+        QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        frame->render(&drawn, QPoint(), QRegion(), QWidget::RenderFlags());
+        QImage stroked(size, QImage::Format_ARGB32_Premultiplied);
+        stroked.fill(Qt::transparent);
+        {
+            QPainter p(&stroked);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(tile.frameColor(), w));
+            const double radius = rounded ? std::max(0.0, CallTile::kRadius - w / 2) : 0;
+            p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(w / 2, w / 2, -w / 2, -w / 2),
+                              radius, radius);
+        }
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                differing += drawn.pixel(x, y) != stroked.pixel(x, y);
+        QCOMPARE(differing, 0);
     }
 
     void videoOrAvatar()

@@ -5,6 +5,7 @@
 #include "zel_colors.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace zel {
@@ -55,6 +56,7 @@ void VideoRendererView::clear()
     m_sid.clear();
     m_remoteName.clear();
     m_remoteFrame = QImage();
+    m_fitted = {};
     update();
 }
 
@@ -114,21 +116,82 @@ void VideoRendererView::onFrame(qint64 textureId)
         update();
 }
 
-void VideoRendererView::paintEvent(QPaintEvent *)
+QImage VideoRendererView::fitFrame(const QImage &frame, QSize viewPixels, VideoFit fit,
+                                   bool mirrored, QRect *target)
+{
+    const QSize whole = frame.size().scaled(
+        viewPixels, fit == VideoFit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    QRect placed(QPoint(0, 0), whole);
+    placed.moveCenter(QRect(QPoint(0, 0), viewPixels).center());
+    // Only the part of the picture inside the view is kept: covering crops it.
+    const QRect shown = placed.intersected(QRect(QPoint(0, 0), viewPixels));
+    if (shown.isEmpty()) {
+        *target = QRect();
+        return QImage();
+    }
+    // Bilinear, as a transformed draw would have been, on this thread: a video frame is
+    // scaled while the stage paints, where handing it to worker threads costs more than it saves.
+    QImage fitted(shown.size(), QImage::Format_RGB32);
+    {
+        QPainter p(&fitted);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (mirrored) {
+            p.translate(shown.width(), 0);
+            p.scale(-1, 1);
+        }
+        // Mirrored, the transform flips what is drawn about the image's centre line.
+        p.drawImage(QRect(placed.topLeft() - shown.topLeft(), placed.size()), frame);
+    }
+    *target = shown;
+    return fitted;
+}
+
+void VideoRendererView::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
-    // A video stage is dark in both themes.
-    p.fillRect(rect(), ZelColors::dark().surface.q());
     const QImage frame = currentFrame();
-    if (frame.isNull() || frame.width() <= 0 || frame.height() <= 0)
+    if (frame.isNull() || frame.width() <= 0 || frame.height() <= 0) {
+        // A video stage is dark in both themes.
+        p.fillRect(rect(), ZelColors::dark().surface.q());
         return;
+    }
+    const double dpr = devicePixelRatioF();
+    const QSize viewPixels = (QSizeF(size()) * dpr).toSize();
+    const bool mirrored = isMirrored();
+    // A frame is scaled once for the view's size, not on every paint: tiles repaint for
+    // what lies over them (plates, frames, glass) far more often than frames change.
+    // A zoomed view can be many times the screen; it scales only the part it paints.
+    const bool cacheable = qint64(viewPixels.width()) * viewPixels.height() <= kMaxFittedPixels;
+    if (cacheable) {
+        if (frame.cacheKey() != m_fitted.frameKey || viewPixels != m_fitted.viewPixels ||
+            m_fit != m_fitted.fit || mirrored != m_fitted.mirrored) {
+            QRect target;
+            m_fitted.image = fitFrame(frame, viewPixels, m_fit, mirrored, &target);
+            m_fitted.target = target;
+            m_fitted.frameKey = frame.cacheKey();
+            m_fitted.viewPixels = viewPixels;
+            m_fitted.fit = m_fit;
+            m_fitted.mirrored = mirrored;
+            ++m_fitsMade;
+        }
+        if (m_fitted.target != QRect(QPoint(0, 0), viewPixels))
+            p.fillRect(rect(), ZelColors::dark().surface.q());
+        if (!m_fitted.image.isNull()) {
+            const QRectF target(QPointF(m_fitted.target.topLeft()) / dpr,
+                                QSizeF(m_fitted.target.size()) / dpr);
+            p.drawImage(target, m_fitted.image);
+        }
+        return;
+    }
+    m_fitted = {};
+    p.fillRect(event->rect(), ZelColors::dark().surface.q());
     const QSize scaled = frame.size().scaled(
         size(), m_fit == VideoFit::Cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     QRect target(QPoint(0, 0), scaled);
     target.moveCenter(rect().center());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setClipRect(rect());
-    if (isMirrored()) {
+    p.setClipRect(event->rect());
+    if (mirrored) {
         p.translate(width(), 0);
         p.scale(-1, 1); // the target is centred, so it stays where it is
     }

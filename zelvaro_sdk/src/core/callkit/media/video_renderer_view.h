@@ -46,10 +46,30 @@ public:
     // The picture of a remote track: a gradient of the name's colour with the name.
     static QImage syntheticFrame(const QString &name, QSize size);
 
+    // A frame scaled (and cropped when covering, mirrored when asked) for a view of this many
+    // device pixels; target is where it goes in the view. Null when nothing of it shows.
+    static QImage fitFrame(const QImage &frame, QSize viewPixels, VideoFit fit, bool mirrored,
+                           QRect *target);
+    // How many times the view scaled a frame for its size (benchmarks count them).
+    int fitsMade() const { return m_fitsMade; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Views larger than this (zoomed in) scale what they paint on each paint instead.
+    static constexpr qint64 kMaxFittedPixels = 2560 * 1440;
+
+    struct Fitted
+    {
+        QImage image;
+        QRect target;
+        qint64 frameKey = 0;
+        QSize viewPixels;
+        VideoFit fit = VideoFit::Contain;
+        bool mirrored = false;
+    };
+
     void onFrame(qint64 textureId);
 
     QString m_sid;
@@ -59,6 +79,8 @@ private:
     QImage m_remoteFrame;
     VideoFit m_fit = VideoFit::Contain;
     VideoMirror m_mirror = VideoMirror::Auto;
+    Fitted m_fitted;
+    int m_fitsMade = 0;
 };
 
 } // namespace zel

@@ -41,16 +41,35 @@ QColor CallInitialsAvatar::fill() const
 
 void CallInitialsAvatar::paintEvent(QPaintEvent *)
 {
+    // A tile repaints with every frame of the video beside it; the avatar itself changes
+    // only with its size, the screen's pixel ratio or the theme.
+    const double dpr = devicePixelRatioF();
+    const QColor ground = fill();
+    if (m_painted.isNull() || m_painted.devicePixelRatio() != dpr || m_paintedFill != ground) {
+        const int side = int(std::ceil(m_size * dpr));
+        m_painted = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        m_painted.setDevicePixelRatio(dpr);
+        m_painted.fill(Qt::transparent);
+        QPainter p(&m_painted);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ground);
+        const QRectF circle(0, 0, m_size, m_size);
+        p.drawEllipse(circle);
+        QFont font = zelText().titleMedium.withWeight(500).withSize(0.36 * m_size).font();
+        p.setFont(font);
+        p.setPen(CallStage::white().q());
+        p.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, ZelAvatarText::initials(m_name));
+        m_paintedFill = ground;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill());
-    const QRectF circle(0, 0, m_size, m_size);
-    p.drawEllipse(circle);
-    QFont font = zelText().titleMedium.withWeight(500).withSize(0.36 * m_size).font();
-    p.setFont(font);
-    p.setPen(CallStage::white().q());
-    p.drawText(circle, Qt::AlignCenter | Qt::TextSingleLine, ZelAvatarText::initials(m_name));
+    p.drawImage(QPointF(0, 0), m_painted);
+}
+
+void CallInitialsAvatar::applyTheme()
+{
+    m_painted = QImage();
+    update();
 }
 
 CallAvatarPlaceholder::CallAvatarPlaceholder(Builder builder, QWidget *parent)

@@ -2,6 +2,7 @@
 
 #include "widgets/zel_widget.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -24,10 +25,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void applyTheme() override;
 
 private:
     QString m_name;
     double m_size;
+    QImage m_painted;
+    QColor m_paintedFill;
 };
 
 // Centres an avatar sized for the box: 0.36 of its shorter side, 28 to 72.

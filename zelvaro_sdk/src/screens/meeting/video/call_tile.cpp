@@ -57,6 +57,7 @@ public:
         , m_target(highlight ? 1.0 : 0.0)
         , m_value(m_target)
     {
+        setObjectName(QStringLiteral("callTileFrame"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -88,14 +89,57 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
+        // The outline changes only while it animates, but is painted with every video frame:
+        // its corners and one slice of each side are drawn once into a small image, and the
+        // sides are stretched from their slices. Antialiased stroking of the whole outline
+        // cost more than the video under it.
+        const double dpr = devicePixelRatioF();
+        const int corner = kRadius + 1;
+        const int small = 2 * corner + 1;
+        if (dpr != std::floor(dpr) || QWidget::width() < small || height() < small) {
+            drawOutline(p, QRectF(rect()));
+            return;
+        }
+        const QRgb rgba = color().rgba();
         const double w = width();
-        QPen pen(color(), w);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        const QRectF box = QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2);
-        const double radius = m_rounded ? std::max(0.0, kRadius - w / 2) : 0;
-        p.drawRoundedRect(box, radius, radius);
+        if (m_patch.isNull() || m_patchWidth != w || m_patchColor != rgba ||
+            m_patch.devicePixelRatio() != dpr) {
+            m_patch = QImage(QSize(small, small) * int(dpr), QImage::Format_ARGB32_Premultiplied);
+            m_patch.setDevicePixelRatio(dpr);
+            m_patch.fill(Qt::transparent);
+            QPainter patch(&m_patch);
+            drawOutline(patch, QRectF(0, 0, small, small));
+            m_patchWidth = w;
+            m_patchColor = rgba;
+        }
+        const int W = QWidget::width();
+        const int H = height();
+        const int c = corner;
+        const int d = int(dpr);
+        auto piece = [&](QRect target, QRect source) {
+            p.drawImage(target, m_patch,
+                        QRect(source.topLeft() * d, source.size() * d));
+        };
+        piece(QRect(0, 0, c, c), QRect(0, 0, c, c));
+        piece(QRect(W - c, 0, c, c), QRect(small - c, 0, c, c));
+        piece(QRect(0, H - c, c, c), QRect(0, small - c, c, c));
+        piece(QRect(W - c, H - c, c, c), QRect(small - c, small - c, c, c));
+        if (w == std::floor(w)) {
+            // A whole-pixel line along a side covers whole pixels: a plain fill.
+            const int t = int(w);
+            const QColor line = color();
+            p.fillRect(QRect(c, 0, W - 2 * c, t), line);
+            p.fillRect(QRect(c, H - t, W - 2 * c, t), line);
+            p.fillRect(QRect(0, c, t, H - 2 * c), line);
+            p.fillRect(QRect(W - t, c, t, H - 2 * c), line);
+            return;
+        }
+        // A side is only as thick as the line (and its antialiased edge).
+        const int t = std::min(c, int(std::ceil(w)) + 1);
+        piece(QRect(c, 0, W - 2 * c, t), QRect(c, 0, 1, t));
+        piece(QRect(c, H - t, W - 2 * c, t), QRect(c, small - t, 1, t));
+        piece(QRect(0, c, t, H - 2 * c), QRect(0, c, t, 1));
+        piece(QRect(W - t, c, t, H - 2 * c), QRect(small - t, c, t, 1));
     }
 
 private:
@@ -122,6 +166,20 @@ private:
             schedule();
     }
 
+    void drawOutline(QPainter &p, const QRectF &area) const
+    {
+        p.setRenderHint(QPainter::Antialiasing);
+        const double w = width();
+        p.setPen(QPen(color(), w));
+        p.setBrush(Qt::NoBrush);
+        const QRectF box = area.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        const double radius = m_rounded ? std::max(0.0, kRadius - w / 2) : 0;
+        p.drawRoundedRect(box, radius, radius);
+    }
+
+    QImage m_patch;
+    double m_patchWidth = 0;
+    QRgb m_patchColor = 0;
     bool m_rounded;
     Clock &m_clock;
     double m_target;
@@ -249,22 +307,34 @@ void CallTile::resizeEvent(QResizeEvent *event)
 void CallTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    const double radius = m_rounded ? kRadius : 0;
-    clip.addRoundedRect(QRectF(rect()), radius, radius);
-    p.setClipPath(clip);
     if (m_hasVideo) {
+        // The video covers the tile; the mask rounds its corners.
         p.fillRect(rect(), Qt::black);
         return;
     }
-    const QPointF centre = QRectF(rect()).center();
-    // A radius of 0.9 of the shorter side.
-    const double r = 0.9 * std::min(width(), height());
-    QRadialGradient gradient(centre, std::max(1.0, r));
-    gradient.setColorAt(0, CallTileColors::gradientCentre().q());
-    gradient.setColorAt(1, CallTileColors::gradientEdge().q());
-    p.fillRect(rect(), gradient);
+    // The empty tile's ground changes only with its size; the tile repaints with the video
+    // of its neighbours.
+    const double dpr = devicePixelRatioF();
+    if (m_ground.isNull() || m_ground.deviceIndependentSize() != QSizeF(size()) ||
+        m_ground.devicePixelRatio() != dpr) {
+        m_ground = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_ground.setDevicePixelRatio(dpr);
+        m_ground.fill(Qt::transparent);
+        QPainter g(&m_ground);
+        g.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        const double radius = m_rounded ? kRadius : 0;
+        clip.addRoundedRect(QRectF(rect()), radius, radius);
+        g.setClipPath(clip);
+        const QPointF centre = QRectF(rect()).center();
+        // A radius of 0.9 of the shorter side.
+        const double r = 0.9 * std::min(width(), height());
+        QRadialGradient gradient(centre, std::max(1.0, r));
+        gradient.setColorAt(0, CallTileColors::gradientCentre().q());
+        gradient.setColorAt(1, CallTileColors::gradientEdge().q());
+        g.fillRect(rect(), gradient);
+    }
+    p.drawImage(QPointF(0, 0), m_ground);
 }
 
 } // namespace zel

@@ -3,6 +3,7 @@
 #include "utils/clock.h"
 #include "widgets/zel_widget.h"
 
+#include <QImage>
 #include <QPointer>
 
 #include <functional>
@@ -94,6 +95,8 @@ private:
     QWidget *m_action;
     QWidget *m_bottom = nullptr;
     Frame *m_frame;
+    // The empty tile's painted ground, for its size.
+    QImage m_ground;
 };
 
 } // namespace zel

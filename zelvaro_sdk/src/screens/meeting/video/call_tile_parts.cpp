@@ -83,6 +83,7 @@ void CallTileText::setText(const QString &text)
     if (text == m_text)
         return;
     m_text = text;
+    m_shownWidth = -1;
     setAccessibleName(text);
     updateGeometry();
     update();
@@ -102,12 +103,20 @@ QSize CallTileText::minimumSizeHint() const
 
 void CallTileText::paintEvent(QPaintEvent *)
 {
+    // Shaped once per text and width: the name plate repaints with every video frame.
+    if (m_shownWidth != width()) {
+        const QFontMetricsF metrics(m_font);
+        m_shown.setText(metrics.elidedText(m_text, Qt::ElideRight, width()));
+        m_shown.setTextFormat(Qt::PlainText);
+        m_shown.prepare(QTransform(), m_font);
+        m_shownWidth = width();
+    }
     QPainter p(this);
     p.setFont(m_font);
     p.setPen(m_color.q());
-    const QFontMetricsF metrics(m_font);
-    const QString shown = metrics.elidedText(m_text, Qt::ElideRight, width());
-    p.drawText(QRectF(rect()), Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, shown);
+    const QSizeF size = m_shown.size();
+    const double x = layoutDirection() == Qt::RightToLeft ? width() - size.width() : 0;
+    p.drawStaticText(QPointF(x, (height() - size.height()) / 2), m_shown);
 }
 
 CallTileIcon::CallTileIcon(QString icon, int size, ZelColor color, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "theme/zel_text_theme.h"
 #include "widgets/zel_widget.h"
 
+#include <QStaticText>
 #include <QString>
 
 namespace zel {
@@ -47,6 +48,9 @@ private:
     QFont m_font;
     ZelColor m_color;
     double m_lineHeight;
+    // The text as painted (elided) for m_shownWidth.
+    QStaticText m_shown;
+    int m_shownWidth = -1;
 };
 
 // An icon of the asset table in one colour.
