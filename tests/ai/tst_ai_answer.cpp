@@ -345,6 +345,39 @@ private Q_SLOTS:
             QCOMPARE(image.text, text);
     }
 
+    // A block asked for its height at two widths in turn lays itself out once
+    // for each; the height matches a block laid out at that width alone, and
+    // the styling is the same as before the block was measured.
+    void heightsKeptPerWidth()
+    {
+        const QString md = QStringLiteral(
+            "## Plan\n\nThe **first** step has `code` and a [link](https://example.test/a).\n\n"
+            "```\nrun --now\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n> quoted line that wraps "
+            "over several lines at a narrow width of the block\n");
+        AiMarkdownBlock block(md);
+        AiMarkdownBlock narrowOnly(md);
+        const int narrow = narrowOnly.heightForWidth(180);
+        const quint64 before = AiMarkdownBlock::layoutsMade();
+        const int wide = block.heightForWidth(600);
+        QCOMPARE(block.heightForWidth(180), narrow);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(block.heightForWidth(600), wide);
+            QCOMPARE(block.heightForWidth(180), narrow);
+        }
+        QCOMPARE(AiMarkdownBlock::layoutsMade(), before + 2);
+        QVERIFY(narrow > wide);
+        // The link and the code keep the colours and font the styling gave them.
+        const QTextBlock paragraph = block.document()->findBlockByNumber(1);
+        bool link = false, code = false;
+        for (auto it = paragraph.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            link |= f.isAnchor() && !f.fontUnderline();
+            code |= f.fontFamilies().toStringList().contains(QStringLiteral("monospace"));
+        }
+        QVERIFY(link);
+        QVERIFY(code);
+    }
+
     // In a rendered answer: another host's image becomes text and nothing is
     // loaded; raw HTML is text too; a local file link is refused.
     void documentFetchesNothingElse()

@@ -69,11 +69,16 @@ void AiMarkdownDocument::setAnswer(const QString &markdown, const Style &style)
     // would vanish instead of showing its host. A zero-width alt keeps it.
     QString source = markdown;
     source.replace(QStringLiteral("![]("), QStringLiteral("![") + kBlankAlt + QStringLiteral("]("));
+    // One edit block for reading and styling: the layout hears of the document once, at the
+    // end, and no cursor works out its line position after each insertion.
+    QTextCursor edit(this);
+    edit.beginEditBlock();
     // Raw HTML never renders: with MarkdownNoHTML the reader keeps it as text.
     setMarkdown(source, QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub |
                                                         QTextDocument::MarkdownNoHTML));
     replaceImages(style);
     styleBlocks(style);
+    edit.endEditBlock();
 }
 
 void AiMarkdownDocument::replaceImages(const Style &style)
@@ -217,6 +222,7 @@ AiMarkdownBlock::AiMarkdownBlock(QString markdown, QWidget *parent)
     m_document->setDocumentMargin(0);
     connect(m_document, &AiMarkdownDocument::imageArrived, this, [this] {
         m_width = -1;
+        m_heights.clear();
         updateGeometry();
         update();
     });
@@ -240,6 +246,7 @@ void AiMarkdownBlock::applyTheme()
     style.h3 = t.titleSmall.font();
     m_document->setAnswer(m_markdown, style);
     m_width = -1;
+    m_heights.clear();
     updateGeometry();
     update();
 }
@@ -251,8 +258,13 @@ void AiMarkdownBlock::layoutFor(int width) const
     m_width = width;
     m_document->setTextWidth(std::max(1, width));
     // setTextWidth lays out lazily: the size asks for the layout now.
-    m_document->size();
+    const int height = int(std::ceil(m_document->size().height()));
     ++g_layouts;
+    // Layouts ask for heights at more than one width (a hint before the geometry, the
+    // geometry itself); each is remembered so that asking again lays nothing out.
+    m_heights.prepend({width, height});
+    if (m_heights.size() > kHeightsKept)
+        m_heights.removeLast();
 }
 
 quint64 AiMarkdownBlock::layoutsMade()
@@ -262,6 +274,9 @@ quint64 AiMarkdownBlock::layoutsMade()
 
 int AiMarkdownBlock::heightForWidth(int width) const
 {
+    for (const auto &[known, height] : m_heights)
+        if (known == width)
+            return height;
     layoutFor(width);
     return int(std::ceil(m_document->size().height()));
 }

@@ -84,9 +84,14 @@ protected:
 private:
     void layoutFor(int width) const;
 
+    static constexpr int kHeightsKept = 4;
+
     QString m_markdown;
     AiMarkdownDocument *m_document;
+    // The width the document is laid out for now.
     mutable int m_width = -1;
+    // Heights measured at recent widths, newest first.
+    mutable QList<std::pair<int, int>> m_heights;
 };
 
 // A plain segment: the message text of the markup (rich or linkified).
