@@ -285,20 +285,50 @@ static void BM_ChatAddNewest(benchmark::State &state)
     }
     qint64 at = chat.list->at(0).createdAt;
     quint64 otherRows = 0;
+    quint64 entered = 0;
+    quint64 builtAgain = 0;
     int next = 0;
+    // The row views the list holds, by item.
+    auto liveViews = [&chat] {
+        QHash<QString, SmartListElement *> views;
+        const QList<ZelReaction> &items = chat.list->items();
+        for (int i = 0; i < std::min<qsizetype>(items.size(), 400); ++i)
+            if (SmartListElement *e = chat.smartList()->rowFor(items[i].id))
+                views.insert(items[i].id, e);
+        return views;
+    };
     for (auto _ : state) {
         state.PauseTiming();
         ZelReaction r = makeMessage(kMessages + next, at += 30, QStringLiteral("bench-"));
         r.id = QStringLiteral("bench-new-%1").arg(next++);
-        const quint64 before = MessageRow::geometriesMade();
+        const QHash<QString, SmartListElement *> before = liveViews();
+        const quint64 made = MessageRow::geometriesMade();
         state.ResumeTiming();
         chat.list->addNewItem(r); // sorts in, lays out, places the rows
         state.PauseTiming();
-        otherRows += std::max<quint64>(MessageRow::geometriesMade() - before, 1) - 1;
+        // Rows built now that were not held before (the new one, and rows the
+        // kept offset brings into the built range at the far end) are laid
+        // out once each; a held row built again or laid out again is another
+        // row's layout.
+        quint64 fresh = 0, rebuilt = 0;
+        const QHash<QString, SmartListElement *> after = liveViews();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const auto old = before.constFind(it.key());
+            if (old == before.cend())
+                ++fresh;
+            else if (*old != it.value())
+                ++rebuilt;
+        }
+        const quint64 layouts = MessageRow::geometriesMade() - made;
+        entered += fresh - std::min<quint64>(fresh, 1);
+        builtAgain += rebuilt;
+        otherRows += layouts - std::min(layouts, fresh);
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["other_rows_laid_out"] = double(otherRows);
+    state.counters["held_rows_built_again"] = double(builtAgain);
+    state.counters["rows_built_at_far_end"] = double(entered);
 }
 BENCHMARK(BM_ChatAddNewest)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
@@ -312,16 +342,22 @@ static void BM_ChatAddOlderPage(benchmark::State &state)
     chat.scroll()->jumpTo(chat.scroll()->maxScrollExtent() - 2 * kWindow.height());
     QApplication::processEvents();
     double moved = 0;
+    double rowsInView = -1; // the fewest in any step: none would prove nothing
     for (auto _ : state) {
         state.PauseTiming();
         const QList<ZelReaction> page = chat.olderPage(30);
+        // The rows in view (not those kept built beyond it) and where they are.
         QHash<QString, QPoint> shown;
-        for (const ZelReaction &r : chat.list->items().mid(chat.list->count() - 60))
-            if (SmartListElement *e = chat.smartList()->rowFor(r.id); e && e->isVisible())
+        QWidget *viewport = chat.smartList()->viewport();
+        for (const ZelReaction &r : chat.list->items())
+            if (SmartListElement *e = chat.smartList()->rowFor(r.id);
+                e && e->isVisible() &&
+                QRect(e->mapTo(viewport, QPoint()), e->size()).intersects(viewport->rect()))
                 shown.insert(r.id, e->mapTo(chat.window(), QPoint()));
         state.ResumeTiming();
         chat.list->addItems(page); // sorts in, relays out the tail, places the rows
         state.PauseTiming();
+        rowsInView = rowsInView < 0 ? double(shown.size()) : std::min(rowsInView, double(shown.size()));
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
             if (SmartListElement *e = chat.smartList()->rowFor(it.key()))
                 moved = std::max(
@@ -330,6 +366,7 @@ static void BM_ChatAddOlderPage(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["max_px_moved_in_view"] = moved;
+    state.counters["min_rows_in_view"] = rowsInView;
 }
 BENCHMARK(BM_ChatAddOlderPage)->Iterations(100)->Unit(benchmark::kMicrosecond);
 

@@ -303,6 +303,12 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
     if (m_geometry && m_geometry->width == width)
         return *m_geometry;
     ++g_geometries;
+    // What is measured now holds for this theme until another one comes.
+    const ZelThemeData *theme = &ZelThemeContext::theme(this);
+    if (m_styledWith != theme) {
+        m_text.reset();
+        m_styledWith = theme;
+    }
     if (!m_geometry)
         m_geometry = std::make_unique<Geometry>();
     Geometry &g = *m_geometry;
@@ -552,6 +558,12 @@ void MessageRow::placeChildren()
 
 void MessageRow::applyTheme()
 {
+    // Polish and a new parent restyle too; the layout stands while the tokens do (a row is
+    // measured before the list shows it, and laying its text out again costs as much).
+    const ZelThemeData *theme = &ZelThemeContext::theme(this);
+    if (theme == m_styledWith)
+        return;
+    m_styledWith = theme;
     m_text.reset();
     m_geometry.reset();
     updateGeometry();
@@ -704,6 +716,8 @@ void MessageRow::openMenu()
 
 bool MessageRow::event(QEvent *event)
 {
+    if (event->type() == ZelThemeScope::changeEventType())
+        m_styledWith = nullptr; // new tokens, perhaps in the old one's place
     switch (event->type()) {
     case QEvent::ParentChange:
         if (m_watchedParent)

@@ -213,6 +213,8 @@ private:
     std::optional<MessageParent> m_parent;
     mutable std::unique_ptr<MessageText> m_text;
     mutable std::unique_ptr<Geometry> m_geometry;
+    // The theme the text and geometry were made with.
+    mutable const ZelThemeData *m_styledWith = nullptr;
     DetailsContent *m_richView = nullptr;
     AttachmentsList *m_grid = nullptr;
     AttachmentPreview *m_parentPreview = nullptr;
