@@ -238,7 +238,8 @@ private Q_SLOTS:
                                  10000);
         QCOMPARE(picker->messageText(), QStringLiteral("Could not load forms"));
         QVERIFY(!picker->forms());
-        QVERIFY(picker->retryButton() && picker->retryButton()->isVisible());
+        // The error body's parts are shown on the sheet's next layout pass.
+        QTRY_VERIFY(picker->retryButton() && picker->retryButton()->isVisible());
         QCOMPARE(m_server.countOf(QStringLiteral("form/list")), 1);
         QTest::mouseClick(picker->retryButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(picker->forms().has_value(), 10000);
