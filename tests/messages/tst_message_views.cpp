@@ -313,6 +313,34 @@ private Q_SLOTS:
         QCOMPARE(view->heightForWidth(500), h);
     }
 
+    // A row measured before the list shows it keeps its text layout when it
+    // is placed and polished under the same theme; a new theme lays it out
+    // again with the new fonts.
+    void measuredRowKeepsItsLayoutWhenShown()
+    {
+        MessageChatContext chat;
+        chat.actor = chatActor(false);
+        chat.myUserId = 1;
+        ZelReaction r = message(QStringLiteral("m"), 2, 1000, ReactionType::comment,
+                                QStringLiteral("A few words that wrap over the end of a line"));
+        QWidget list;
+        auto *scope = new ZelThemeScope(&list, ZelTheme::light());
+        list.resize(520, 400);
+        QWidget *view = buildMessage(chat, r, nullptr, nullptr);
+        view->setParent(&list);
+        const quint64 before = MessageText::layoutsMade();
+        const int h = view->heightForWidth(500);
+        QCOMPARE(MessageText::layoutsMade(), before + 1);
+        view->setGeometry(0, 0, 500, h);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        view->grab();
+        QCOMPARE(MessageText::layoutsMade(), before + 1);
+        scope->setTheme(ZelTheme::dark());
+        view->grab();
+        QCOMPARE(MessageText::layoutsMade(), before + 2);
+    }
+
     void content_data()
     {
         QTest::addColumn<ReactionType>("type");
