@@ -527,6 +527,18 @@ private Q_SLOTS:
         for (int x = 0; x < image.width(); ++x)
             for (int y = 0; y < image.height(); ++y)
                 QCOMPARE(image.pixelColor(x, y).green(), 0);
+
+        // Over a part where nothing below paints (a container with a clear
+        // background, as on the dark stage), there is no backdrop at all.
+        auto *empty = new QWidget(&parent);
+        QPalette clear = empty->palette();
+        clear.setColor(QPalette::Window, Qt::transparent);
+        empty->setPalette(clear);
+        auto *nested = new QWidget(empty);
+        empty->setGeometry(0, 0, 100, 100);
+        nested->setGeometry(10, 10, 40, 40);
+        empty->show();
+        QVERIFY(zelBlurredBackdrop(nested, nested->rect(), 24).isNull());
     }
 
     void floatingButtonTap()

@@ -12,7 +12,7 @@ namespace zel {
 
 namespace {
 // A blur this wide (in pixels of the reduced image) still hides the reduced image's pixel grid.
-constexpr double kReducedSigma = 6.0;
+constexpr double kReducedSigma = 4.0;
 } // namespace
 
 int backdropReduction(double deviceSigma)
@@ -53,6 +53,15 @@ QImage zelBlurredBackdrop(const QWidget *widget, const QRect &rectInWidget, doub
                             QRegion(inSibling));
         }
     }
+    // Nothing painted below (a glass over a parent that draws nothing): blurring would
+    // give the same empty picture.
+    bool painted = false;
+    for (int y = 0; y < image.height() && !painted; ++y) {
+        const auto *line = reinterpret_cast<const quint32 *>(image.constScanLine(y));
+        painted = std::any_of(line, line + image.width(), [](quint32 px) { return px != 0; });
+    }
+    if (!painted)
+        return QImage();
     gaussianBlur(image, sigma * scale);
     // Drawn at a point, the image covers the widget's rectangle in logical pixels.
     image.setDevicePixelRatio(double(pixels.width()) / area.width());

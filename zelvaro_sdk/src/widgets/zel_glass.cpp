@@ -135,9 +135,17 @@ void ZelGlass::paintEvent(QPaintEvent *)
         paintBoxShadows(p, box, m_radius, zelShadows().level(7));
     if (blurs()) {
         const QImage backdrop = zelBlurredBackdrop(this, box.toRect(), 24);
-        if (!backdrop.isNull())
+        const QSize size = box.toRect().size();
+        if (!backdrop.isNull() && m_radius <= 0) {
+            // A square glass (a bar across the window) needs no cut.
+            p.save();
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.drawImage(QRectF(box.topLeft(), QSizeF(size)), backdrop);
+            p.restore();
+        } else if (!backdrop.isNull()) {
             p.drawImage(box.topLeft(),
-                        roundedBackdrop(backdrop, box.toRect().size(), m_radius, devicePixelRatioF()));
+                        roundedBackdrop(backdrop, size, m_radius, devicePixelRatioF()));
+        }
     }
     zelPaintBox(p, box, m_radius, fillColor(), borderColor());
 }
