@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -56,6 +57,19 @@ QCache<BoxKey, QImage> &paintedBoxes()
 
 constexpr double kMaxCachedArea = 256 * 256;
 
+// True the first time a box is asked for (it is then remembered): only a box drawn again
+// is kept as pixels.
+bool seenOnce(const BoxKey &key)
+{
+    thread_local QSet<BoxKey> seen;
+    if (seen.contains(key))
+        return false;
+    if (seen.size() > 1024)
+        seen.clear();
+    seen.insert(key);
+    return true;
+}
+
 bool onPixel(double v)
 {
     return std::abs(v - std::round(v)) < 1e-6;
@@ -84,6 +98,14 @@ void zelPaintBox(QPainter &painter, const QRectF &rect, double radius, ZelColor 
     const QRgb borderRgba = border && border->alpha() > 0 ? border->q().rgba() : 0;
     const BoxKey key{rect.width(), rect.height(), r, fill.q().rgba(), borderRgba, borderWidth};
     const QImage *image = paintedBoxes().object(key);
+    if (!image && seenOnce(key)) {
+        // A box drawn once (a message bubble of its own size) is not worth keeping.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawBox(painter, rect, r, fill, border, borderWidth);
+        painter.restore();
+        return;
+    }
     if (!image) {
         auto *made = new QImage(int(std::ceil(rect.width())), int(std::ceil(rect.height())),
                                 QImage::Format_ARGB32_Premultiplied);
