@@ -26,12 +26,14 @@
 #include "zel_glass_policy.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
+#include "zel_paint.h"
 #include "zel_pulse.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -539,6 +541,70 @@ private Q_SLOTS:
         nested->setGeometry(10, 10, 40, 40);
         empty->show();
         QVERIFY(zelBlurredBackdrop(nested, nested->rect(), 24).isNull());
+    }
+
+    // A box painted again comes from kept pixels: it must look exactly as the
+    // box painted directly, whatever its size, border and place.
+    void keptBoxLooksDrawn_data()
+    {
+        QTest::addColumn<QRectF>("box");
+        QTest::addColumn<double>("radius");
+        QTest::addColumn<bool>("withBorder");
+        QTest::newRow("pill") << QRectF(10, 12, 120, 32) << 999.0 << true;
+        QTest::newRow("fractional size") << QRectF(7, 9, 80.5, 30.25) << 8.0 << true;
+        QTest::newRow("no border") << QRectF(0, 0, 64, 64) << 16.0 << false;
+        QTest::newRow("between pixels (drawn directly)") << QRectF(10.5, 3.25, 50, 20) << 6.0
+                                                          << true;
+        QTest::newRow("too large to keep") << QRectF(0, 0, 300, 260) << 12.0 << true;
+    }
+
+    void keptBoxLooksDrawn()
+    {
+        QFETCH(QRectF, box);
+        QFETCH(double, radius);
+        QFETCH(bool, withBorder);
+        const ZelColor fill(qRgba(40, 120, 200, 180));
+        const std::optional<ZelColor> border =
+            withBorder ? std::optional<ZelColor>(ZelColor(qRgba(255, 255, 255, 200))) : std::nullopt;
+        auto paint = [&](bool direct) {
+            QImage image(320, 280, QImage::Format_ARGB32_Premultiplied);
+            image.fill(qRgb(30, 30, 30));
+            QPainter p(&image);
+            if (direct) {
+                p.setRenderHint(QPainter::Antialiasing);
+                const double r = std::min(radius, std::min(box.width(), box.height()) / 2.0);
+                p.setPen(Qt::NoPen);
+                p.setBrush(fill.q());
+                p.drawRoundedRect(box, r, r);
+                if (border) {
+                    p.setPen(QPen(border->q(), 1.0));
+                    p.setBrush(Qt::NoBrush);
+                    const double inner = std::max(0.0, r - 0.5);
+                    p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), inner, inner);
+                }
+            } else {
+                zelPaintBox(p, box, radius, fill, border);
+            }
+            return image;
+        };
+        // Kept pixels are blended twice (border over fill, then over the ground):
+        // eight-bit rounding may differ by two steps of 255, never more.
+        auto maxDifference = [](const QImage &a, const QImage &b) {
+            int most = 0;
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    most = std::max({most, std::abs(qRed(p) - qRed(q)),
+                                     std::abs(qGreen(p) - qGreen(q)),
+                                     std::abs(qBlue(p) - qBlue(q))});
+                }
+            return most;
+        };
+        const QImage expected = paint(true);
+        QCOMPARE(paint(false), expected); // first time: drawn as it is
+        for (int again = 0; again < 2; ++again) // then kept where it can be
+            QVERIFY2(maxDifference(paint(false), expected) <= 2,
+                     qPrintable(QString::number(maxDifference(paint(false), expected))));
     }
 
     void floatingButtonTap()
