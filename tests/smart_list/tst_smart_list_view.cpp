@@ -265,6 +265,44 @@ private Q_SLOTS:
             QCOMPARE(f.list->rowFor(it.key())->geometry().bottomLeft(), it.value());
     }
 
+    // Far from the newest end, rows between it and the view were never built
+    // and stand at a guessed height. An older page of taller rows changes the
+    // guess; the rows already guessed keep theirs, so what is in view stays.
+    void olderPageKeepsEarlierGuessesAndTheView()
+    {
+        SmartList::Options options;
+        options.chat = true;
+        QList<Rec> records = oneLine(makeRecs(330, kNewest, 1));
+        for (int i = 300; i < 330; ++i)
+            records[i].lines = 6; // the last page: tall rows, one day with the rest
+        ListFixture f(records, options);
+        while (f.controller.count() < 300)
+            QCoro::waitFor(f.controller.loadMore());
+        QApplication::processEvents();
+        f.pages.hold = true;
+        f.scroll()->jumpTo(f.scroll()->maxScrollExtent());
+        QApplication::processEvents();
+        QTRY_COMPARE(f.pages.heldCount(), 1);
+        QApplication::processEvents();
+        QVERIFY(!f.list->rowFor(QStringLiteral("r150"))); // guessed, never built
+        const QRect view = f.list->viewport()->rect();
+        QHash<QString, QPoint> shown;
+        for (int i = 250; i < 300; ++i) {
+            const QString id = QStringLiteral("r%1").arg(i);
+            if (SmartListElement *row = f.list->rowFor(id); row && row->geometry().intersects(view))
+                shown.insert(id, row->geometry().bottomLeft());
+        }
+        QVERIFY(shown.size() > 5);
+        f.pages.release();
+        QTRY_COMPARE(f.controller.count(), 330);
+        QApplication::processEvents();
+        for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+            SmartListElement *row = f.list->rowFor(it.key());
+            QVERIFY2(row, qPrintable(it.key() + QStringLiteral(" left the view")));
+            QCOMPARE(row->geometry().bottomLeft(), it.value());
+        }
+    }
+
     void halfScrolledHeaderStaysPinned()
     {
         // 10 rows a day over three days.

@@ -51,6 +51,9 @@ void SmartListLayout::relayoutFrom(int item)
         axis = m_groups[g].start;
     }
     m_groups.resize(g);
+    // Rows before the item keep the heights they were laid out with: a guess made earlier
+    // stays as it was, or re-estimating them would move every row after them.
+    const int kept = std::min(item, int(m_rowHeight.size()));
     m_ids.resize(size_t(n));
     m_rowTop.resize(size_t(n));
     m_rowHeight.resize(size_t(n));
@@ -70,7 +73,7 @@ void SmartListLayout::relayoutFrom(int item)
             m_ids[k] = m_source.idAt(i);
         const auto cached = m_heightCache.constFind(m_ids[k]);
         const bool known = cached != m_heightCache.constEnd();
-        const double h = known ? *cached : guess;
+        const double h = known ? *cached : i < kept ? m_rowHeight[k] : guess;
         m_measured[k] = known ? 1 : 0;
         m_rowTop[k] = axis;
         m_rowHeight[k] = h;
