@@ -306,23 +306,11 @@ static void BM_ChatAddNewest(benchmark::State &state)
         state.ResumeTiming();
         chat.list->addNewItem(r); // sorts in, lays out, places the rows
         state.PauseTiming();
-        // Rows built now that were not held before (the new one, and rows the
-        // kept offset brings into the built range at the far end) are laid
-        // out once each; a held row built again or laid out again is another
-        // row's layout.
-        quint64 fresh = 0, rebuilt = 0;
-        const QHash<QString, SmartListElement *> after = liveViews();
-        for (auto it = after.cbegin(); it != after.cend(); ++it) {
-            const auto old = before.constFind(it.key());
-            if (old == before.cend())
-                ++fresh;
-            else if (*old != it.value())
-                ++rebuilt;
-        }
-        const quint64 layouts = MessageRow::geometriesMade() - made;
-        entered += fresh - std::min<quint64>(fresh, 1);
-        builtAgain += rebuilt;
-        otherRows += layouts - std::min(layouts, fresh);
+        const AddedRowCounts counts =
+            countAddedRows(before, liveViews(), MessageRow::geometriesMade() - made);
+        entered += counts.enteredAtFarEnd;
+        builtAgain += counts.builtAgain;
+        otherRows += counts.otherLayouts;
         QApplication::processEvents();
         state.ResumeTiming();
     }

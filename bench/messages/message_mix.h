@@ -5,6 +5,7 @@
 #include "models/zel_reaction.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
@@ -21,6 +22,35 @@ inline double percentile(std::vector<double> v, double p)
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// How adding a message changed the row views a list holds (by item): rows
+// built now that were not held before (the new one, and rows the kept offset
+// brings into the built range at the far end) are laid out once each; a held
+// row built again, or any further layout, is another row's.
+struct AddedRowCounts
+{
+    quint64 enteredAtFarEnd = 0;
+    quint64 builtAgain = 0;
+    quint64 otherLayouts = 0;
+};
+
+template <class View>
+AddedRowCounts countAddedRows(const QHash<QString, View *> &before,
+                              const QHash<QString, View *> &after, quint64 layouts)
+{
+    quint64 fresh = 0;
+    AddedRowCounts counts;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old == before.cend())
+            ++fresh;
+        else if (*old != it.value())
+            ++counts.builtAgain;
+    }
+    counts.enteredAtFarEnd = fresh - std::min<quint64>(fresh, 1);
+    counts.otherLayouts = layouts - std::min(layouts, fresh);
+    return counts;
 }
 
 // A local picture for the file tiles (no network).
