@@ -1,8 +1,8 @@
 #include "zel_shadows.h"
 
 #include "zel_blur.h"
+#include "zel_kept_images.h"
 
-#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -88,33 +88,32 @@ size_t qHash(const ShadowLayerKey &key, size_t seed = 0)
 }
 
 // A glass view repaints whenever what lies beneath it moves; blurring its shadows again
-// each time would cost more than the rest of its paint. Cost is in KiB.
-QCache<ShadowLayerKey, QImage> &shadowLayers()
+// each time would cost more than the rest of its paint.
+ZelKeptImages<ShadowLayerKey> &shadowLayers()
 {
-    thread_local QCache<ShadowLayerKey, QImage> cache(16 * 1024);
-    return cache;
+    thread_local ZelKeptImages<ShadowLayerKey> kept(16 * 1024);
+    return kept;
 }
 
 QImage blurredShadowLayer(const QSizeF &shape, double radius, double blur, QRgb color, double dpr)
 {
     const ShadowLayerKey key{shape.width(), shape.height(), radius, blur, dpr, color};
-    if (const QImage *cached = shadowLayers().object(key))
-        return *cached;
-    const double pad = std::ceil(blur) + 1;
-    const QSizeF area = shape + QSizeF(2 * pad, 2 * pad);
-    QImage layer((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    layer.setDevicePixelRatio(dpr);
-    layer.fill(Qt::transparent);
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(color));
-        p.drawRoundedRect(QRectF(QPointF(pad, pad), shape), radius, radius);
-    }
-    gaussianBlur(layer, blur / 2.0 * dpr);
-    shadowLayers().insert(key, new QImage(layer), int(std::max<qsizetype>(1, layer.sizeInBytes() / 1024)));
-    return layer;
+    return shadowLayers().get(key, [&] {
+        const double pad = std::ceil(blur) + 1;
+        const QSizeF area = shape + QSizeF(2 * pad, 2 * pad);
+        QImage layer((area * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        {
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(color));
+            p.drawRoundedRect(QRectF(QPointF(pad, pad), shape), radius, radius);
+        }
+        gaussianBlur(layer, blur / 2.0 * dpr);
+        return layer;
+    });
 }
 } // namespace
 

@@ -2,11 +2,10 @@
 
 #include "zel_backdrop.h"
 #include "zel_glass_policy.h"
+#include "zel_kept_images.h"
 #include "zel_paint.h"
 
-#include <QCache>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -56,27 +55,20 @@ size_t qHash(const MaskKey &key, size_t seed = 0)
 }
 
 // The glass's rounded shape as coverage: the same for every frame of what moves below it.
-// Cost in KiB.
 QImage roundedMask(QSize size, double radius, double dpr)
 {
-    thread_local QCache<MaskKey, QImage> masks(2 * 1024);
-    const MaskKey key{size, radius, dpr};
-    if (const QImage *mask = masks.object(key))
-        return *mask;
-    QImage mask((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    mask.setDevicePixelRatio(dpr);
-    mask.fill(Qt::transparent);
-    {
+    thread_local ZelKeptImages<MaskKey> masks(2 * 1024);
+    return masks.get(MaskKey{size, radius, dpr}, [&] {
+        QImage mask((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        mask.setDevicePixelRatio(dpr);
+        mask.fill(Qt::transparent);
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::black);
         p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
-    }
-    const int cost = int(std::max<qsizetype>(1, mask.sizeInBytes() / 1024));
-    if (cost <= masks.maxCost())
-        masks.insert(key, new QImage(mask), cost);
-    return mask;
+        return mask;
+    });
 }
 
 // The blurred backdrop stretched over the box and cut to its rounded shape. Masking a
@@ -136,13 +128,15 @@ void ZelGlass::paintEvent(QPaintEvent *)
     if (blurs()) {
         const QImage backdrop = zelBlurredBackdrop(this, box.toRect(), 24);
         const QSize size = box.toRect().size();
-        if (!backdrop.isNull() && m_radius <= 0) {
+        if (backdrop.isNull()) {
+            // Nothing below paints: the tint alone.
+        } else if (m_radius <= 0) {
             // A square glass (a bar across the window) needs no cut.
             p.save();
             p.setRenderHint(QPainter::SmoothPixmapTransform);
             p.drawImage(QRectF(box.topLeft(), QSizeF(size)), backdrop);
             p.restore();
-        } else if (!backdrop.isNull()) {
+        } else {
             p.drawImage(box.topLeft(),
                         roundedBackdrop(backdrop, size, m_radius, devicePixelRatioF()));
         }

@@ -1,6 +1,7 @@
 #include "zel_paint.h"
 
-#include <QCache>
+#include "zel_kept_images.h"
+
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
@@ -48,11 +49,11 @@ size_t qHash(const BoxKey &key, size_t seed = 0)
 }
 
 // Pills, chips and plates repaint with whatever moves under them (a video tile, a list);
-// rasterizing their antialiased outline each time costs more than copying it. Cost in KiB.
-QCache<BoxKey, QImage> &paintedBoxes()
+// rasterizing their antialiased outline each time costs more than copying it.
+ZelKeptImages<BoxKey> &paintedBoxes()
 {
-    thread_local QCache<BoxKey, QImage> cache(4 * 1024);
-    return cache;
+    thread_local ZelKeptImages<BoxKey> kept(4 * 1024);
+    return kept;
 }
 
 constexpr double kMaxCachedArea = 256 * 256;
@@ -83,42 +84,30 @@ void zelPaintBox(QPainter &painter, const QRectF &rect, double radius, ZelColor 
     const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2.0);
     const QTransform device = painter.deviceTransform();
     const QPointF corner = device.map(rect.topLeft());
-    const bool cacheable = painter.device() && painter.device()->devicePixelRatioF() == 1 &&
-                           device.type() <= QTransform::TxTranslate &&
-                           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                           onPixel(corner.x()) && onPixel(corner.y()) && rect.width() > 0 &&
-                           rect.height() > 0 && rect.width() * rect.height() <= kMaxCachedArea;
-    if (!cacheable) {
-        painter.save();
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawBox(painter, rect, r, fill, border, borderWidth);
-        painter.restore();
-        return;
-    }
+    const bool keepable = painter.device() && painter.device()->devicePixelRatioF() == 1 &&
+                          device.type() <= QTransform::TxTranslate &&
+                          painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                          onPixel(corner.x()) && onPixel(corner.y()) && rect.width() > 0 &&
+                          rect.height() > 0 && rect.width() * rect.height() <= kMaxCachedArea;
     const QRgb borderRgba = border && border->alpha() > 0 ? border->q().rgba() : 0;
     const BoxKey key{rect.width(), rect.height(), r, fill.q().rgba(), borderRgba, borderWidth};
-    const QImage *image = paintedBoxes().object(key);
-    if (!image && seenOnce(key)) {
-        // A box drawn once (a message bubble of its own size) is not worth keeping.
+    // A box drawn once (a message bubble of its own size) is not worth keeping.
+    if (!keepable || (!paintedBoxes().contains(key) && seenOnce(key))) {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         drawBox(painter, rect, r, fill, border, borderWidth);
         painter.restore();
         return;
     }
-    if (!image) {
-        auto *made = new QImage(int(std::ceil(rect.width())), int(std::ceil(rect.height())),
-                                QImage::Format_ARGB32_Premultiplied);
-        made->fill(Qt::transparent);
-        {
-            QPainter p(made);
-            p.setRenderHint(QPainter::Antialiasing);
-            drawBox(p, QRectF(QPointF(0, 0), rect.size()), r, fill, border, borderWidth);
-        }
-        image = made;
-        paintedBoxes().insert(key, made, int(std::max<qsizetype>(1, made->sizeInBytes() / 1024)));
-    }
-    painter.drawImage(rect.topLeft(), *image);
+    painter.drawImage(rect.topLeft(), paintedBoxes().get(key, [&] {
+        QImage image(int(std::ceil(rect.width())), int(std::ceil(rect.height())),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        drawBox(p, QRectF(QPointF(0, 0), rect.size()), r, fill, border, borderWidth);
+        return image;
+    }));
 }
 
 } // namespace zel

@@ -129,8 +129,7 @@ QImage VideoRendererView::fitFrame(const QImage &frame, QSize viewPixels, VideoF
         *target = QRect();
         return QImage();
     }
-    // Bilinear, as a transformed draw would have been, on this thread: a video frame is
-    // scaled while the stage paints, where handing it to worker threads costs more than it saves.
+    // Bilinear, as the transformed draw on every paint was, so the picture looks the same.
     QImage fitted(shown.size(), QImage::Format_RGB32);
     {
         QPainter p(&fitted);
