@@ -669,6 +669,15 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(saver.releases, 2, kBusMs);
             QVERIFY(saver.held.isEmpty());
         }
+        // Gone before the answer came (a screen closed at once): still handed back.
+        {
+            auto lock = std::make_unique<ScreenWakeLock>();
+            lock->acquire();
+            lock.reset();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(saver.inhibits, 3, kBusMs);
+        QTRY_COMPARE_WITH_TIMEOUT(saver.releases, 3, kBusMs);
+        QVERIFY(saver.held.isEmpty());
     }
 };
 

@@ -4,10 +4,12 @@
 #include "utils/logger.h"
 
 #ifndef Q_OS_WIN
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QPointer>
 #endif
 
 namespace zel {
@@ -25,6 +27,16 @@ const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 QDBusMessage screenSaverCall(const QString &method)
 {
     return QDBusMessage::createMethodCall(kService, kPath, kService, method);
+}
+
+void sendUnInhibit(quint32 cookie)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
+    call << cookie;
+    bus.call(call, QDBus::NoBlock);
 }
 #endif
 } // namespace
@@ -73,22 +85,34 @@ void ScreenWakeLock::acquire()
     QDBusMessage call = screenSaverCall(QStringLiteral("Inhibit"));
     call << QStringLiteral("zelvaro") << QStringLiteral("A call is running");
     m_asking = true;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        m_asking = false;
-        QDBusPendingReply<quint32> reply = *w;
-        if (reply.isError()) {
-            log().info(QStringLiteral("No screen saver service: the screen may sleep "
-                                      "during the call"));
-        } else if (m_wanted) {
-            m_cookie = reply.value();
-        } else {
-            // Released while the request was on its way.
-            unInhibit(reply.value());
-        }
-        Q_EMIT settled();
-    });
+    // The answer outlives the lock: a screen closed before it came must still hand the
+    // cookie back, or the screen saver stays inhibited after the call.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    const QPointer<ScreenWakeLock> self(this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+            [self](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                const QDBusPendingReply<quint32> reply = *w;
+                if (self)
+                    self->settle(!reply.isError(), reply.isError() ? 0 : reply.value());
+                else if (!reply.isError())
+                    sendUnInhibit(reply.value());
+            });
+}
+
+void ScreenWakeLock::settle(bool answered, quint32 cookie)
+{
+    m_asking = false;
+    if (!answered) {
+        log().info(QStringLiteral("No screen saver service: the screen may sleep "
+                                  "during the call"));
+    } else if (m_wanted) {
+        m_cookie = cookie;
+    } else {
+        // Released while the request was on its way.
+        unInhibit(cookie);
+    }
+    Q_EMIT settled();
 }
 
 void ScreenWakeLock::release()
@@ -103,12 +127,7 @@ void ScreenWakeLock::release()
 
 void ScreenWakeLock::unInhibit(quint32 cookie)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    QDBusMessage call = screenSaverCall(QStringLiteral("UnInhibit"));
-    call << cookie;
-    bus.call(call, QDBus::NoBlock);
+    sendUnInhibit(cookie);
 }
 #endif
 

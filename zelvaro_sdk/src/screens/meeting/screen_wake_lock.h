@@ -29,6 +29,8 @@ Q_SIGNALS:
     void settled();
 
 private:
+    // The screen saver's answer to a request of this lock.
+    void settle(bool answered, quint32 cookie);
     void unInhibit(quint32 cookie);
 
     bool m_wanted = false;
