@@ -18,12 +18,8 @@ public:
     // or not larger than the maximum.
     static double sidePadding(double availableWidth, double maxWidth);
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     QVBoxLayout *m_layout;
-    double m_maxWidth;
 };
 
 } // namespace zel

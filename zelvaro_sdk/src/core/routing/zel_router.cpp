@@ -132,6 +132,9 @@ void ZelRouter::showTop()
     // Build what is missing (pages navigated to before the host was set).
     while (m_widgets.size() < m_stack.size()) {
         QWidget *w = build(m_stack.at(m_widgets.size()));
+        // At the size the stack will give it: a page first shown at its
+        // default size lays everything out twice.
+        w->resize(m_host->contentsRect().size());
         m_host->addWidget(w);
         m_widgets.append(w);
     }

@@ -152,7 +152,9 @@ DetailsContent::DetailsContent(QString text, bool compact, QWidget *parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    connect(m_document, &QTextDocument::contentsChange, this, [this] { m_heights.clear(); });
     connect(m_document, &RichTextDocument::imageLoaded, this, [this] {
+        m_heights.clear();
         updateGeometry();
         viewport()->update();
     });
@@ -191,12 +193,22 @@ DetailsStyle DetailsContent::currentStyle() const
 void DetailsContent::rebuild()
 {
     const DetailsStyle style = currentStyle();
+    const QColor textColor = ZelThemeContext::zel(this).textPrimary;
+    QString css = detailsStyleSheet(style, m_compact);
+    QString html = descriptionBbCodeToHtml(m_text);
+    // Polishing sends a font change with the same font; the text is only
+    // read and laid out again when something it is built from changed.
+    BuiltFrom from{html, css, font(), textColor, m_compact};
+    if (m_builtFrom && *m_builtFrom == from)
+        return;
+    m_builtFrom = std::move(from);
     QPalette pal = palette();
-    pal.setColor(QPalette::Text, ZelThemeContext::zel(this).textPrimary);
+    pal.setColor(QPalette::Text, textColor);
     pal.setColor(QPalette::Link, style.link);
     setPalette(pal);
-    m_css = detailsStyleSheet(style, m_compact);
-    m_html = descriptionBbCodeToHtml(m_text);
+    m_css = std::move(css);
+    m_html = std::move(html);
+    m_heights.clear();
     m_document->setGlyphColor(style.link);
     m_document->setDefaultFont(font());
     m_document->setDefaultStyleSheet(m_css);
@@ -459,12 +471,27 @@ void DetailsContent::resizeEvent(QResizeEvent *event)
     updateGeometry();
 }
 
+// Every layout of the text shapes it anew, and a box layout asks the same
+// widths many times while it settles: heights are kept per width until the
+// content changes, and the document's own width is measured on the document.
 int DetailsContent::heightForWidth(int width) const
 {
-    QTextDocument *copy = m_document->clone();
-    copy->setTextWidth(width);
-    const int height = int(std::ceil(copy->size().height()));
-    delete copy;
+    for (const auto &[w, h] : m_heights) {
+        if (w == width)
+            return h + 2 * frameWidth();
+    }
+    int height = 0;
+    if (m_document->textWidth() == qreal(width)) {
+        height = int(std::ceil(m_document->size().height()));
+    } else {
+        QTextDocument *copy = m_document->clone();
+        copy->setTextWidth(width);
+        height = int(std::ceil(copy->size().height()));
+        delete copy;
+    }
+    if (m_heights.size() >= kKeptHeights)
+        m_heights.removeFirst();
+    m_heights.append({width, height});
     return height + 2 * frameWidth();
 }
 

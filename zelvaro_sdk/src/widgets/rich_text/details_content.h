@@ -3,7 +3,11 @@
 #include "widgets/linkifiers/zel_linkifiers.h"
 
 #include <QColor>
+#include <QFont>
 #include <QTextBrowser>
+
+#include <optional>
+#include <utility>
 
 namespace zel {
 
@@ -79,14 +83,29 @@ private:
     // The code boxes (under the text) or the quote bars (over it).
     void paintDecorations(QPainter &painter, bool bars);
 
+    // What the document was last built from.
+    struct BuiltFrom
+    {
+        QString html;
+        QString css;
+        QFont font;
+        QColor textColor;
+        bool compact = false;
+        bool operator==(const BuiltFrom &) const = default;
+    };
+
     QString m_text;
     bool m_compact = false;
+    std::optional<BuiltFrom> m_builtFrom;
     QString m_html;
     QString m_css;
     QList<LinkElement> m_links;
     RichTextDocument *m_document;
     QPoint m_pressPos;
     bool m_pressed = false;
+    // Heights of the text laid out at a width, the latest last.
+    static constexpr int kKeptHeights = 8;
+    mutable QList<std::pair<int, int>> m_heights;
 };
 
 } // namespace zel
