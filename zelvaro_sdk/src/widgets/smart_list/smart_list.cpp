@@ -395,7 +395,7 @@ void SmartList::remeasure(const QString &id)
         return;
     if (!m_layout.setMeasuredHeight(i, live->element->heightAt(m_viewport->width())))
         return;
-    m_layout.relayoutFrom(i);
+    m_layout.reflowFrom(i);
     relayout();
 }
 
@@ -507,7 +507,7 @@ void SmartList::relayout()
         }
         if (minChanged == INT_MAX)
             break;
-        m_layout.relayoutFrom(minChanged);
+        m_layout.reflowFrom(minChanged);
         // Rows measured between the list's start and a row in view must not
         // move what is shown.
         if (anchor.index >= 0 && minChanged <= anchor.index)
@@ -590,7 +590,7 @@ void SmartList::remeasureLiveRows(int width, const Anchor &anchor)
     }
     if (first == INT_MAX)
         return;
-    m_layout.relayoutFrom(first);
+    m_layout.reflowFrom(first);
     if (anchor.index >= 0)
         holdAnchor(anchor);
 }

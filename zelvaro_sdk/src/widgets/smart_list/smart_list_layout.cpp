@@ -6,7 +6,8 @@ namespace zel {
 
 namespace {
 constexpr double kDefaultEstimate = 56;
-}
+constexpr double kUnmeasured = -1;
+} // namespace
 
 void SmartListLayout::setFooterExtent(double extent)
 {
@@ -21,7 +22,7 @@ bool SmartListLayout::setWidth(int width)
     m_heightCache.clear();
     m_measuredSum = 0;
     m_measuredCount = 0;
-    std::fill(m_measured.begin(), m_measured.end(), 0);
+    std::fill(m_measured.begin(), m_measured.end(), kUnmeasured);
     return true;
 }
 
@@ -54,10 +55,18 @@ void SmartListLayout::relayoutFrom(int item)
     // Rows before the item keep the heights they were laid out with: a guess made earlier
     // stays as it was, or re-estimating them would move every row after them.
     const int kept = std::min(item, int(m_rowHeight.size()));
+    // The rows from the item on as they were: items added or removed before the
+    // rest shift it, and a row found again one shift away keeps its measurement
+    // without a look into the height cache.
+    const int oldCount = count();
+    std::vector<QString> oldIds(std::make_move_iterator(m_ids.begin() + item),
+                                std::make_move_iterator(m_ids.end()));
+    std::vector<double> oldMeasured(m_measured.begin() + item, m_measured.end());
+    const int shift = n - oldCount;
     m_ids.resize(size_t(n));
     m_rowTop.resize(size_t(n));
     m_rowHeight.resize(size_t(n));
-    m_measured.resize(size_t(n), 0);
+    m_measured.resize(size_t(n), kUnmeasured);
     const double guess = estimate();
     for (int i = from; i < n; ++i) {
         const size_t k = size_t(i);
@@ -69,12 +78,17 @@ void SmartListLayout::relayoutFrom(int item)
             if (!m_reverse)
                 axis += m_headerExtent;
         }
-        if (i >= item || m_ids[k].isEmpty())
+        if (i >= item) {
             m_ids[k] = m_source.idAt(i);
-        const auto cached = m_heightCache.constFind(m_ids[k]);
-        const bool known = cached != m_heightCache.constEnd();
-        const double h = known ? *cached : i < kept ? m_rowHeight[k] : guess;
-        m_measured[k] = known ? 1 : 0;
+            const int old = i - item - shift;
+            if (old >= 0 && old < int(oldIds.size()) && oldIds[size_t(old)] == m_ids[k]) {
+                m_measured[k] = oldMeasured[size_t(old)];
+            } else {
+                const auto cached = m_heightCache.constFind(m_ids[k]);
+                m_measured[k] = cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
+            }
+        }
+        const double h = m_measured[k] >= 0 ? m_measured[k] : i < kept ? m_rowHeight[k] : guess;
         m_rowTop[k] = axis;
         m_rowHeight[k] = h;
         axis += h;
@@ -87,6 +101,42 @@ void SmartListLayout::relayoutFrom(int item)
     m_footerStart = axis;
 }
 
+void SmartListLayout::reflowFrom(int item)
+{
+    const int n = count();
+    if (n == 0 || m_groups.empty() || (m_source.count && m_source.count() != n)) {
+        relayoutFrom(item);
+        return;
+    }
+    item = std::clamp(item, 0, n);
+    const size_t g = item > 0 ? size_t(std::max(0, groupOf(item - 1))) : 0;
+    double axis = m_groups[g].start;
+    const double guess = estimate();
+    for (size_t gi = g; gi < m_groups.size(); ++gi) {
+        Group &group = m_groups[gi];
+        if (gi > g) {
+            if (m_reverse)
+                axis += m_groups[gi - 1].headerExtent;
+            group.start = axis;
+        }
+        if (!m_reverse)
+            axis += group.headerExtent;
+        group.bodyExtent = 0;
+        for (int i = group.first; i < group.first + group.count; ++i) {
+            const size_t k = size_t(i);
+            // As relayoutFrom: rows before the item keep their guesses.
+            const double h = m_measured[k] >= 0 ? m_measured[k] : i < item ? m_rowHeight[k] : guess;
+            m_rowTop[k] = axis;
+            m_rowHeight[k] = h;
+            axis += h;
+            group.bodyExtent += h;
+        }
+    }
+    if (m_reverse)
+        axis += m_groups.back().headerExtent;
+    m_footerStart = axis;
+}
+
 bool SmartListLayout::setMeasuredHeight(int item, double height)
 {
     const size_t k = size_t(item);
@@ -94,7 +144,7 @@ bool SmartListLayout::setMeasuredHeight(int item, double height)
         m_measuredSum += height;
         ++m_measuredCount;
     }
-    m_measured[k] = 1;
+    m_measured[k] = height;
     m_heightCache.insert(m_ids[k], height);
     return height != m_rowHeight[k];
 }

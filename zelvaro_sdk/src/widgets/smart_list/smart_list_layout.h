@@ -45,10 +45,12 @@ public:
 
     // Lays out again from an item on (0: everything).
     void relayoutFrom(int item);
+    // The same for the same items, of which only measured heights changed:
+    // nothing is read from the source.
+    void reflowFrom(int item);
     // Records a row's measured height; returns whether its height changed.
     bool setMeasuredHeight(int item, double height);
-    bool isMeasured(int item) const { return m_measured[size_t(item)] != 0; }
-    void forgetMeasurement(int item) { m_measured[size_t(item)] = 0; }
+    bool isMeasured(int item) const { return m_measured[size_t(item)] >= 0; }
 
     int count() const { return int(m_rowTop.size()); }
     const QString &idAt(int item) const { return m_ids[size_t(item)]; }
@@ -77,7 +79,9 @@ private:
     std::vector<QString> m_ids;
     std::vector<double> m_rowTop;
     std::vector<double> m_rowHeight;
-    std::vector<char> m_measured;
+    // The measured height of each row (its id's entry in the height cache),
+    // negative while it has none.
+    std::vector<double> m_measured;
     std::vector<Group> m_groups;
     QHash<QString, double> m_heightCache; // at m_width
 };
