@@ -366,6 +366,57 @@ private Q_SLOTS:
         QCOMPARE(countColor(view->grab().toImage(), QColor(250, 10, 10)), 0);
     }
 
+    // Heights are kept per width until what is shown changes: the text or a
+    // picture that arrives. The view's own width is measured on its
+    // document and agrees with a fresh view's measure at that width.
+    void heightFollowsWhatItShows()
+    {
+        zeltest::ThemedWindow window;
+        auto *view = window.add(new DetailsContent(QStringLiteral("One line")));
+        window.show();
+        const int one = view->heightForWidth(300);
+        QVERIFY(one > 0);
+        QCOMPARE(view->heightForWidth(300), one);
+
+        view->setText(QStringLiteral("One line\nTwo\nThree"));
+        const int three = view->heightForWidth(300);
+        QVERIFY2(three > one, qPrintable(QStringLiteral("%1 <= %2").arg(three).arg(one)));
+
+        QSignalSpy loaded(view->richDocument(), &RichTextDocument::imageLoaded);
+        view->setText(QStringLiteral("Header: [img=seed-header.png]sketch[/img]"));
+        const int before = view->heightForWidth(300);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 10000);
+        // The picture is 40 high.
+        QVERIFY(view->heightForWidth(300) >= before + 20);
+
+        view->setText(QStringLiteral("A paragraph long enough to wrap at three hundred pixels, "
+                                     "and then a second sentence that wraps once more."));
+        window.root->resize(300 + window.layout->contentsMargins().left() +
+                                window.layout->contentsMargins().right(),
+                            600);
+        QTRY_COMPARE(view->width(), 300);
+        QCOMPARE(view->richDocument()->textWidth(), 300.0);
+        DetailsContent fresh(view->text());
+        fresh.resize(600, 100); // measured on a copy
+        QCOMPARE(view->heightForWidth(300), fresh.heightForWidth(300));
+    }
+
+    // Polishing sends a font change with the same font: the document is not
+    // read again. A theme with other colours rebuilds it.
+    void rebuildsOnlyWhenItsInputsChange()
+    {
+        zeltest::ThemedWindow window;
+        auto *view = window.add(new DetailsContent(QStringLiteral("[b]Bold[/b] and plain")));
+        window.show();
+        QSignalSpy contents(view->richDocument(), &QTextDocument::contentsChanged);
+        QEvent fontChange(QEvent::FontChange);
+        QApplication::sendEvent(view, &fontChange);
+        QCOMPARE(contents.count(), 0);
+        ZelThemeScope::of(view)->setTheme(ZelTheme::dark());
+        QTRY_VERIFY(contents.count() > 0);
+        QCOMPARE(view->palette().color(QPalette::Text), ZelThemeContext::zel(view).textPrimary);
+    }
+
     void serverImageAppears()
     {
         zeltest::ThemedWindow window;
