@@ -267,6 +267,31 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 4);
     }
 
+    // A view lays out only what was inserted when nothing else changed: a few
+    // new items give their indexes in order; any other change gives none.
+    void insertionsAreToldOnlyAlone()
+    {
+        Fixture f;
+        f.pages.records = makeRecs(10, kNewest, 10);
+        f.loadMore();
+        (void)f.controller.takeInsertions(); // as a view does when it attaches
+        f.controller.addNewItem(Rec{"newest", kNewest.addSecs(60)});
+        f.controller.addItems({Rec{"between", kNewest.addSecs(-15 * 60)}});
+        QCOMPARE(f.controller.takeInsertions(), (std::vector<int>{0, 3}));
+        QCOMPARE(f.controller.takeInsertions(), std::vector<int>());
+
+        f.controller.addItems({Rec{"again", kNewest.addSecs(120)}});
+        f.controller.removeWhere([](const Rec &r) { return r.id == "r3"; });
+        QCOMPARE(f.controller.takeInsertions(), std::vector<int>());
+
+        f.controller.addItems(makeRecs(30, kNewest.addDays(-2), 10, 100)); // a page
+        QCOMPARE(f.controller.takeInsertions(), std::vector<int>());
+
+        f.controller.addItems({Rec{"last", kNewest.addSecs(180)}});
+        f.controller.refresh();
+        QCOMPARE(f.controller.takeInsertions(), std::vector<int>());
+    }
+
     void groupsByCalendarDay()
     {
         Fixture f;

@@ -95,6 +95,77 @@ private Q_SLOTS:
         checkContiguous(layout);
     }
 
+    // Items inserted one after the other at known indexes, the rest kept:
+    // read are only the new items, and every row lands where a relayout from
+    // the first new one puts it, day groups included.
+    void insertionsMatchARelayout_data()
+    {
+        QTest::addColumn<bool>("reverse");
+        QTest::addColumn<QList<int>>("indexes");
+        QTest::addColumn<QList<qint64>>("newDays");
+        QTest::newRow("newest at the start, same day") << true << QList<int>{0} << QList<qint64>{0};
+        QTest::newRow("newest at the start, a new day") << true << QList<int>{0} << QList<qint64>{-1};
+        QTest::newRow("two, the second before the first")
+            << false << QList<int>{3, 1} << QList<qint64>{0, 0};
+        QTest::newRow("in the middle of a day") << false << QList<int>{6} << QList<qint64>{1};
+        QTest::newRow("at the end") << true << QList<int>{12} << QList<qint64>{2};
+    }
+    void insertionsMatchARelayout()
+    {
+        QFETCH(bool, reverse);
+        QFETCH(QList<int>, indexes);
+        QFETCH(QList<qint64>, newDays);
+        Items items;
+        for (int i = 0; i < 12; ++i) {
+            items.ids << QStringLiteral("r%1").arg(i);
+            items.days << i / 4;
+        }
+        SmartListLayout shortWay;
+        SmartListLayout fullWay;
+        for (SmartListLayout *layout : {&shortWay, &fullWay}) {
+            layout->setSource(items.source());
+            layout->setReverse(reverse);
+            layout->setHeaderExtent(30);
+            layout->setWidth(300);
+            layout->relayoutFrom(0);
+            for (int i = 0; i < 12; i += 3)
+                layout->setMeasuredHeight(i, 40 + i);
+            layout->reflowFrom(0);
+        }
+        int first = items.ids.size();
+        std::vector<int> at;
+        for (int j = 0; j < indexes.size(); ++j) {
+            items.ids.insert(indexes[j], QStringLiteral("new%1").arg(j));
+            items.days.insert(indexes[j], newDays[j]);
+            at.push_back(indexes[j]);
+        }
+        for (int i = 0; i < items.ids.size(); ++i)
+            if (items.ids[i].startsWith(QLatin1String("new")))
+                first = std::min(first, i);
+        int reads = 0;
+        SmartListLayout::Source counted = items.source();
+        counted.idAt = [&items, &reads](int i) {
+            ++reads;
+            return items.ids[i];
+        };
+        shortWay.setSource(counted);
+        shortWay.insertedAt(at);
+        fullWay.relayoutFrom(first);
+        QCOMPARE(reads, int(indexes.size()));
+        QCOMPARE(shortWay.count(), fullWay.count());
+        QCOMPARE(shortWay.groups().size(), fullWay.groups().size());
+        for (size_t g = 0; g < fullWay.groups().size(); ++g) {
+            QCOMPARE(shortWay.groups()[g].first, fullWay.groups()[g].first);
+            QCOMPARE(shortWay.groups()[g].start, fullWay.groups()[g].start);
+        }
+        for (int i = 0; i < fullWay.count(); ++i) {
+            QCOMPARE(shortWay.idAt(i), items.ids[i]);
+            QCOMPARE(shortWay.rowTop(i), fullWay.rowTop(i));
+            QCOMPARE(shortWay.isMeasured(i), fullWay.isMeasured(i));
+        }
+        QCOMPARE(shortWay.footerStart(), fullWay.footerStart());
+    }
+
     // A measured height changes a row; the rows after it move. Both
     // directions, with day groups and their headers: the short way gives
     // the positions the full relayout gives.

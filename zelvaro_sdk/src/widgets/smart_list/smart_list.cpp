@@ -157,8 +157,12 @@ void SmartList::onControllerChanged()
     const int prefix = m_controller->takeStablePrefix();
     const QSet<QString> touched = m_controller->takeTouched();
     const bool keepMoved = m_controller->takeKeepsMovedRows();
+    const std::vector<int> insertions = m_controller->takeInsertions();
     updateFooter();
-    m_layout.relayoutFrom(prefix);
+    if (insertions.empty())
+        m_layout.relayoutFrom(prefix);
+    else
+        m_layout.insertedAt(insertions);
     // Rows at or after the change are built again, unless their record and
     // their neighbours are the same and they only moved (a message arriving
     // at the newest end shifts every row without changing one).

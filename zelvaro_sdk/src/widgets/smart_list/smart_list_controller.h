@@ -160,7 +160,7 @@ public:
                     std::upper_bound(m_entries.begin(), m_entries.end(), entry, newestFirst);
                 const int index = int(at - m_entries.begin());
                 m_entries.insert(at, std::move(entry));
-                markChangedFrom(index);
+                markInsertedAt(index);
             }
             notify();
             return;

@@ -45,6 +45,25 @@ bool SmartListControllerBase::takeKeepsMovedRows()
     return recordsHeldByValue() && !std::exchange(m_allTouched, false);
 }
 
+void SmartListControllerBase::markInsertedAt(int index)
+{
+    m_stablePrefix = std::min(m_stablePrefix, index);
+    // Many at once are laid out as any other change.
+    constexpr size_t kMostKept = 64;
+    if (m_onlyInsertions && m_insertions.size() < kMostKept)
+        m_insertions.push_back(index);
+    else
+        m_onlyInsertions = false;
+}
+
+std::vector<int> SmartListControllerBase::takeInsertions()
+{
+    std::vector<int> taken = m_onlyInsertions ? std::move(m_insertions) : std::vector<int>();
+    m_insertions.clear();
+    m_onlyInsertions = true;
+    return taken;
+}
+
 int SmartListControllerBase::takeStablePrefix()
 {
     const int prefix = std::min(m_stablePrefix, itemCount());

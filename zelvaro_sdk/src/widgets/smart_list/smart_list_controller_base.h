@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -69,6 +70,9 @@ public:
     // for records shared and changed behind the list's back, and after a
     // refresh.
     bool takeKeepsMovedRows();
+    // The indexes at which items were inserted since the last call, in the
+    // order they came, when nothing else changed; empty otherwise. Resets.
+    std::vector<int> takeInsertions();
 
 Q_SIGNALS:
     // Any change of items, state or failure.
@@ -78,7 +82,13 @@ Q_SIGNALS:
 protected:
     void setState(SmartListState state) { m_state = state; }
     void notify() { Q_EMIT changed(); }
-    void markChangedFrom(int index) { m_stablePrefix = std::min(m_stablePrefix, index); }
+    void markChangedFrom(int index)
+    {
+        m_stablePrefix = std::min(m_stablePrefix, index);
+        m_onlyInsertions = false;
+    }
+    // One item inserted at the index, the others kept in their order.
+    void markInsertedAt(int index);
     void markTouched(const QString &id) { m_touched.insert(id); }
     void markAllTouched() { m_allTouched = true; }
     // Records held by value change only through the controller.
@@ -92,6 +102,8 @@ protected:
     bool m_firstLoad = true;
     quint64 m_generation = 0;
     int m_stablePrefix = 0;
+    std::vector<int> m_insertions;
+    bool m_onlyInsertions = false;
     QSet<QString> m_touched;
     bool m_allTouched = false;
     SmartScrollController *m_scroll;

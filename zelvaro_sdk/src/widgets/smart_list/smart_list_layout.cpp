@@ -38,10 +38,89 @@ int SmartListLayout::groupOf(int item) const
     return int(it - m_groups.begin()) - 1;
 }
 
+void SmartListLayout::resizeRows(int n)
+{
+    m_ids.resize(size_t(n));
+    m_days.resize(size_t(n));
+    m_rowTop.resize(size_t(n));
+    m_rowHeight.resize(size_t(n));
+    m_measured.resize(size_t(n), kUnmeasured);
+}
+
 void SmartListLayout::relayoutFrom(int item)
 {
-    const int n = m_source.count ? m_source.count() : 0;
+    const int n = sourceCount();
     item = std::clamp(item, 0, std::min(n, count()));
+    // The rows from the item on as they were: items added or removed before the
+    // rest shift it, and a row found again one shift away keeps its measurement
+    // without a look into the height cache.
+    const int shift = n - count();
+    std::vector<QString> oldIds(std::make_move_iterator(m_ids.begin() + item),
+                                std::make_move_iterator(m_ids.end()));
+    std::vector<double> oldMeasured(m_measured.begin() + item, m_measured.end());
+    resizeRows(n);
+    for (int i = item; i < n; ++i) {
+        const size_t k = size_t(i);
+        m_ids[k] = m_source.idAt(i);
+        m_days[k] = m_source.dayAt(i);
+        const int old = i - item - shift;
+        if (old >= 0 && old < int(oldIds.size()) && oldIds[size_t(old)] == m_ids[k]) {
+            m_measured[k] = oldMeasured[size_t(old)];
+        } else {
+            const auto cached = m_heightCache.constFind(m_ids[k]);
+            m_measured[k] = cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
+        }
+    }
+    layRows(item);
+}
+
+void SmartListLayout::reflowFrom(int item)
+{
+    if (sourceCount() != count()) {
+        relayoutFrom(item);
+        return;
+    }
+    layRows(std::clamp(item, 0, count()));
+}
+
+void SmartListLayout::insertedAt(const std::vector<int> &indexes)
+{
+    const int n = sourceCount();
+    if (indexes.empty() || n != count() + int(indexes.size())) {
+        relayoutFrom(0);
+        return;
+    }
+    // Gaps opened in the order the items came; what was there moves along.
+    std::vector<char> added(m_ids.size(), 0);
+    for (const int at : indexes) {
+        if (at < 0 || at > int(added.size())) {
+            relayoutFrom(0);
+            return;
+        }
+        added.insert(added.begin() + at, 1);
+        m_ids.insert(m_ids.begin() + at, QString());
+        m_days.insert(m_days.begin() + at, 0);
+        m_rowTop.insert(m_rowTop.begin() + at, 0);
+        m_rowHeight.insert(m_rowHeight.begin() + at, 0);
+        m_measured.insert(m_measured.begin() + at, kUnmeasured);
+    }
+    int first = n;
+    for (int i = 0; i < n; ++i) {
+        const size_t k = size_t(i);
+        if (!added[k])
+            continue;
+        first = std::min(first, i);
+        m_ids[k] = m_source.idAt(i);
+        m_days[k] = m_source.dayAt(i);
+        const auto cached = m_heightCache.constFind(m_ids[k]);
+        m_measured[k] = cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
+    }
+    layRows(first);
+}
+
+void SmartListLayout::layRows(int item)
+{
+    const int n = count();
     // Start again at the group holding the item before: it may continue.
     size_t g = 0;
     int from = 0;
@@ -54,23 +133,10 @@ void SmartListLayout::relayoutFrom(int item)
     m_groups.resize(g);
     // Rows before the item keep the heights they were laid out with: a guess made earlier
     // stays as it was, or re-estimating them would move every row after them.
-    const int kept = std::min(item, int(m_rowHeight.size()));
-    // The rows from the item on as they were: items added or removed before the
-    // rest shift it, and a row found again one shift away keeps its measurement
-    // without a look into the height cache.
-    const int oldCount = count();
-    std::vector<QString> oldIds(std::make_move_iterator(m_ids.begin() + item),
-                                std::make_move_iterator(m_ids.end()));
-    std::vector<double> oldMeasured(m_measured.begin() + item, m_measured.end());
-    const int shift = n - oldCount;
-    m_ids.resize(size_t(n));
-    m_rowTop.resize(size_t(n));
-    m_rowHeight.resize(size_t(n));
-    m_measured.resize(size_t(n), kUnmeasured);
     const double guess = estimate();
     for (int i = from; i < n; ++i) {
         const size_t k = size_t(i);
-        const qint64 day = m_source.dayAt(i);
+        const qint64 day = m_days[k];
         if (m_groups.size() == g || m_groups.back().day != day) {
             if (m_reverse && m_groups.size() > g)
                 axis += m_groups.back().headerExtent; // the header ends the group
@@ -78,17 +144,7 @@ void SmartListLayout::relayoutFrom(int item)
             if (!m_reverse)
                 axis += m_headerExtent;
         }
-        if (i >= item) {
-            m_ids[k] = m_source.idAt(i);
-            const int old = i - item - shift;
-            if (old >= 0 && old < int(oldIds.size()) && oldIds[size_t(old)] == m_ids[k]) {
-                m_measured[k] = oldMeasured[size_t(old)];
-            } else {
-                const auto cached = m_heightCache.constFind(m_ids[k]);
-                m_measured[k] = cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
-            }
-        }
-        const double h = m_measured[k] >= 0 ? m_measured[k] : i < kept ? m_rowHeight[k] : guess;
+        const double h = m_measured[k] >= 0 ? m_measured[k] : i < item ? m_rowHeight[k] : guess;
         m_rowTop[k] = axis;
         m_rowHeight[k] = h;
         axis += h;
@@ -97,42 +153,6 @@ void SmartListLayout::relayoutFrom(int item)
         group.bodyExtent += h;
     }
     if (m_reverse && m_groups.size() > g)
-        axis += m_groups.back().headerExtent;
-    m_footerStart = axis;
-}
-
-void SmartListLayout::reflowFrom(int item)
-{
-    const int n = count();
-    if (n == 0 || m_groups.empty() || (m_source.count && m_source.count() != n)) {
-        relayoutFrom(item);
-        return;
-    }
-    item = std::clamp(item, 0, n);
-    const size_t g = item > 0 ? size_t(std::max(0, groupOf(item - 1))) : 0;
-    double axis = m_groups[g].start;
-    const double guess = estimate();
-    for (size_t gi = g; gi < m_groups.size(); ++gi) {
-        Group &group = m_groups[gi];
-        if (gi > g) {
-            if (m_reverse)
-                axis += m_groups[gi - 1].headerExtent;
-            group.start = axis;
-        }
-        if (!m_reverse)
-            axis += group.headerExtent;
-        group.bodyExtent = 0;
-        for (int i = group.first; i < group.first + group.count; ++i) {
-            const size_t k = size_t(i);
-            // As relayoutFrom: rows before the item keep their guesses.
-            const double h = m_measured[k] >= 0 ? m_measured[k] : i < item ? m_rowHeight[k] : guess;
-            m_rowTop[k] = axis;
-            m_rowHeight[k] = h;
-            axis += h;
-            group.bodyExtent += h;
-        }
-    }
-    if (m_reverse)
         axis += m_groups.back().headerExtent;
     m_footerStart = axis;
 }

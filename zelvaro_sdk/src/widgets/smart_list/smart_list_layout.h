@@ -48,6 +48,9 @@ public:
     // The same for the same items, of which only measured heights changed:
     // nothing is read from the source.
     void reflowFrom(int item);
+    // The same after items were inserted at these indexes, in this order, and
+    // nothing else changed: only the new items are read from the source.
+    void insertedAt(const std::vector<int> &indexes);
     // Records a row's measured height; returns whether its height changed.
     bool setMeasuredHeight(int item, double height);
     bool isMeasured(int item) const { return m_measured[size_t(item)] >= 0; }
@@ -66,6 +69,12 @@ public:
     std::pair<int, int> rowsIn(double from, double to) const;
 
 private:
+    int sourceCount() const { return m_source.count ? m_source.count() : 0; }
+    void resizeRows(int n);
+    // Places the rows from the day group holding the item before the given one;
+    // unmeasured rows before the item keep the heights they were laid out with.
+    void layRows(int item);
+
     Source m_source;
     bool m_reverse = false;
     int m_width = -1;
@@ -77,6 +86,7 @@ private:
     double m_measuredSum = 0;
     int m_measuredCount = 0;
     std::vector<QString> m_ids;
+    std::vector<qint64> m_days;
     std::vector<double> m_rowTop;
     std::vector<double> m_rowHeight;
     // The measured height of each row (its id's entry in the height cache),
