@@ -201,6 +201,56 @@ private Q_SLOTS:
         }
     }
 
+    // Built rows far from the view are measured at a new width only when
+    // they come near it: until then they take the estimate off screen.
+    void widthChangeMeasuresFarRowsWhenTheyComeNear()
+    {
+        SmartList::Options options;
+        options.cacheExtent = 4000;
+        ListFixture f(oneLine(makeRecs(30, kNewest, 1)), options);
+        f.controller.addItems(oneLine(makeRecs(300, kNewest.addSecs(-3600), 1, 30)));
+        QApplication::processEvents();
+        f.scroll()->jumpTo(6000);
+        QApplication::processEvents();
+        const SmartListLayout &layout = f.list->listLayout();
+        const double vh = f.list->viewport()->height();
+        // A built row three screens below the view.
+        const auto [far, end] = layout.rowsIn(6000 + 3 * vh, 6000 + 3 * vh + 1);
+        QVERIFY(far < end);
+        const QString farId = layout.idAt(far);
+        QVERIFY(f.list->rowFor(farId));
+        const int oldWidth = f.list->rowFor(farId)->width();
+
+        f.window.root->resize(250, 640);
+        QApplication::processEvents();
+        const int width = f.list->viewport()->width();
+        int measuredNear = 0;
+        const auto [a, b] = layout.rowsIn(6000, 6000 + vh);
+        for (int i = a; i < b; ++i) {
+            QVERIFY(layout.isMeasured(i));
+            QCOMPARE(f.list->rowFor(layout.idAt(i))->height(),
+                     f.list->rowFor(layout.idAt(i))->heightAt(width));
+            ++measuredNear;
+        }
+        QVERIFY(measuredNear > 0);
+        SmartListElement *farRow = f.list->rowFor(farId);
+        QVERIFY(farRow);
+        int at = -1;
+        for (int i = 0; i < layout.count(); ++i)
+            if (layout.idAt(i) == farId)
+                at = i;
+        QVERIFY(!layout.isMeasured(at));
+        QCOMPARE(farRow->width(), oldWidth);
+
+        f.scroll()->jumpTo(layout.rowTop(at) - 10);
+        QApplication::processEvents();
+        QCOMPARE(f.list->rowFor(farId), farRow); // the same view, measured now
+        QVERIFY(layout.isMeasured(at));
+        QCOMPARE(farRow->width(), width);
+        QCOMPARE(farRow->height(), farRow->heightAt(width));
+        QCOMPARE(farRow->height(), kRowHeight + 18);
+    }
+
     void newerItemKeepsARowThatIgnoresIt_data()
     {
         QTest::addColumn<bool>("usesNewer");

@@ -495,6 +495,9 @@ void SmartList::relayout()
             auto live = m_live.find(id);
             if (live != m_live.end()) {
                 live->index = i;
+                if (!m_layout.isMeasured(i) && nearView(i) &&
+                    m_layout.setMeasuredHeight(i, live->element->heightAt(width)))
+                    minChanged = std::min(minChanged, i);
                 continue;
             }
             const auto &group = m_layout.groups()[size_t(m_layout.groupOf(i))];
@@ -581,16 +584,19 @@ void SmartList::holdAnchor(const Anchor &anchor)
 
 void SmartList::remeasureLiveRows(int width, const Anchor &anchor)
 {
-    // The rows keep their views: each one is measured at the new width (a
-    // message row lays itself out for it), the others take the estimate
-    // until they are built, and the row in view stays where it was.
+    // The rows keep their views. Those within a screen of the view are measured
+    // at the new width now (a message row lays itself out for it); the other
+    // built rows take the estimate, as rows not built do, and are measured when
+    // they come near. The row in view stays where it was.
+    QList<const LiveRow *> near;
+    for (const LiveRow &row : std::as_const(m_live))
+        if (row.index < m_layout.count() && nearView(row.index))
+            near.append(&row);
     m_layout.relayoutFrom(0);
     int first = INT_MAX;
-    for (const LiveRow &row : std::as_const(m_live)) {
-        if (row.index >= m_layout.count())
-            continue;
-        m_layout.setMeasuredHeight(row.index, row.element->heightAt(width));
-        first = std::min(first, row.index);
+    for (const LiveRow *row : std::as_const(near)) {
+        m_layout.setMeasuredHeight(row->index, row->element->heightAt(width));
+        first = std::min(first, row->index);
     }
     if (first == INT_MAX)
         return;
@@ -599,14 +605,29 @@ void SmartList::remeasureLiveRows(int width, const Anchor &anchor)
         holdAnchor(anchor);
 }
 
+bool SmartList::nearView(int index) const
+{
+    const double pixels = m_controller->scrollController()->pixels();
+    const double vh = m_viewport->height();
+    return m_layout.rowTop(index) + m_layout.rowHeight(index) > pixels - vh &&
+           m_layout.rowTop(index) < pixels + 2 * vh;
+}
+
 void SmartList::placeRows()
 {
     const double pixels = m_controller->scrollController()->pixels();
     const int width = m_viewport->width();
+    const QRect view = m_viewport->rect();
     for (const LiveRow &row : std::as_const(m_live)) {
         const double h = m_layout.rowHeight(row.index);
         const double y = screenY(m_layout.rowTop(row.index) - pixels, h);
-        row.element->setGeometry(0, int(std::lround(y)), width, int(std::lround(h)));
+        const QRect place(0, int(std::lround(y)), width, int(std::lround(h)));
+        // A row not measured at this width stands off screen at its guessed
+        // place and keeps its size: a new size would lay it out now.
+        if (!m_layout.isMeasured(row.index) && !place.intersects(view))
+            row.element->move(place.topLeft());
+        else
+            row.element->setGeometry(place);
         if (!row.element->isVisible())
             row.element->show();
     }
@@ -619,7 +640,8 @@ void SmartList::placeRows()
 
 void SmartList::placeHeaders()
 {
-    QHash<QString, PinnedDate *> kept;
+    QHash<std::pair<qint64, int>, PinnedDate *> kept;
+    QHash<qint64, int> seen;
     const auto &groups = m_layout.groups();
     const double pixels = m_controller->scrollController()->pixels();
     const double vh = m_viewport->height();
@@ -639,7 +661,7 @@ void SmartList::placeHeaders()
                 group.headerExtent, group.bodyExtent, c, m_options.chat);
             if (!geometry.visible)
                 continue;
-            const QString id = m_layout.idAt(group.first);
+            const std::pair<qint64, int> id{group.day, seen[group.day]++};
             PinnedDate *label = m_headers.take(id);
             const QString key = pinnedDateGroup(QDate::fromJulianDay(group.day), today);
             if (!label)

@@ -7,6 +7,8 @@
 #include <QMargins>
 #include <QPointer>
 
+#include <utility>
+
 class QScrollBar;
 
 namespace zel {
@@ -97,6 +99,9 @@ private:
     // Scrolls so that the anchor's row is where it was.
     void holdAnchor(const Anchor &anchor);
     void remeasureLiveRows(int width, const Anchor &anchor);
+    // Whether a row lies within a screen of the view, where built rows are
+    // measured at the current width.
+    bool nearView(int index) const;
     void onScrollChanged();
     void onHighlight(const QString &itemId);
     void trackErrorState();
@@ -128,7 +133,9 @@ private:
     LazyLoadScrollView *m_lazy;
     SmartListLayout m_layout;
     QHash<QString, LiveRow> m_live;
-    QHash<QString, PinnedDate *> m_headers; // by the id of the group's first item
+    // By day, and which group of that day in the list (one, when sorted by date):
+    // a label stays when its group gains a first item.
+    QHash<std::pair<qint64, int>, PinnedDate *> m_headers;
     QWidget *m_placeholder = nullptr;
     SmartListErrorFooter *m_errorFooter = nullptr;
     SmartListSpinner *m_spinner = nullptr;

@@ -90,31 +90,32 @@ void SmartListLayout::insertedAt(const std::vector<int> &indexes)
         relayoutFrom(0);
         return;
     }
-    // Gaps opened in the order the items came; what was there moves along.
-    std::vector<char> added(m_ids.size(), 0);
+    // Gaps opened in the order the items came; what was there moves along,
+    // and so do the gaps opened before.
+    std::vector<int> added;
+    added.reserve(indexes.size());
     for (const int at : indexes) {
-        if (at < 0 || at > int(added.size())) {
+        if (at < 0 || at > count()) {
             relayoutFrom(0);
             return;
         }
-        added.insert(added.begin() + at, 1);
+        for (int &earlier : added)
+            earlier += earlier >= at ? 1 : 0;
+        added.push_back(at);
         m_ids.insert(m_ids.begin() + at, QString());
         m_days.insert(m_days.begin() + at, 0);
         m_rowTop.insert(m_rowTop.begin() + at, 0);
         m_rowHeight.insert(m_rowHeight.begin() + at, 0);
         m_measured.insert(m_measured.begin() + at, kUnmeasured);
     }
-    int first = n;
-    for (int i = 0; i < n; ++i) {
+    for (const int i : added) {
         const size_t k = size_t(i);
-        if (!added[k])
-            continue;
-        first = std::min(first, i);
         m_ids[k] = m_source.idAt(i);
         m_days[k] = m_source.dayAt(i);
         const auto cached = m_heightCache.constFind(m_ids[k]);
         m_measured[k] = cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
     }
+    const int first = *std::min_element(added.begin(), added.end());
     layRows(first);
 }
 
