@@ -10,12 +10,14 @@
 #include "zel_floating_button.h"
 #include "zel_icon_assets.h"
 #include "zel_page.h"
+#include "zel_page_background.h"
 
 #include "quick_action_menu.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -36,6 +38,33 @@ QWidget *formBody()
     layout->addWidget(zelMakeLabel(QStringLiteral("Some text")));
     layout->addStretch();
     return body;
+}
+
+// Records the widths a widget is given.
+class ResizeWatch : public QObject
+{
+public:
+    ResizeWatch(QWidget *widget, QList<int> *widths)
+        : m_widths(widths)
+    {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_widths->append(static_cast<QResizeEvent *>(event)->size().width());
+        return false;
+    }
+
+private:
+    QList<int> *m_widths;
+};
+
+// Whether two colours differ by at most a few steps in each channel.
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
 }
 
 ZelPage *currentPage()
@@ -172,16 +201,59 @@ private Q_SLOTS:
         o.withAppBar = false;
         o.maxWidth = 640;
         QWidget *body = formBody();
+        // The body is never laid out wider than the maximum, not even once.
+        QList<int> widths;
+        auto *watch = new ResizeWatch(body, &widths);
         auto *page = new ZelPage(body, o);
         m_host->addWidget(page);
         m_host->setCurrentWidget(page);
         QApplication::processEvents();
+        QVERIFY(!widths.isEmpty());
+        for (int w : std::as_const(widths))
+            QVERIFY2(w <= 640, qPrintable(QString::number(w)));
+        delete watch;
         QVERIFY(!page->appBar());
         QCOMPARE(page->width(), 1000 - 2 * m_window->layout->contentsMargins().left());
         const double side = ZelConstrainedContent::sidePadding(page->width(), 640);
         QCOMPARE(body->mapTo(page, QPoint(0, 0)).x(), qRound(side));
         QCOMPARE(body->width(), 640);
         QCOMPARE(ZelConstrainedContent::sidePadding(1000, 640), 180.0);
+    }
+
+    // The background glows from the top-left and bottom-right corners of its
+    // own size and theme; a part repainted alone matches the whole.
+    void backgroundGlowsFromTwoCorners()
+    {
+        auto *background = new ZelPageBackground;
+        background->setFixedSize(400, 300);
+        m_window->add(background);
+        QApplication::processEvents();
+        auto shot = [background] {
+            QImage image(background->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            background->render(&image);
+            return image;
+        };
+        const QImage whole = shot();
+        QVERIFY(near(whole.pixelColor(0, 0), kZelBackgroundsLight.glowTopLeft.q()));
+        QVERIFY(near(whole.pixelColor(399, 299), kZelBackgroundsLight.glowBottomRight.q()));
+
+        QImage part(background->size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        const QRect region(150, 100, 130, 150);
+        background->render(&part, region.topLeft(), QRegion(region));
+        for (const QPoint &at : {QPoint(0, 0), QPoint(64, 70), QPoint(129, 149)})
+            QCOMPARE(part.pixelColor(region.topLeft() + at), whole.pixelColor(region.topLeft() + at));
+
+        background->setFixedSize(500, 300);
+        QApplication::processEvents();
+        QVERIFY(near(shot().pixelColor(499, 299), kZelBackgroundsLight.glowBottomRight.q()));
+
+        ZelThemeScope::of(background)->setTheme(ZelTheme::dark());
+        QApplication::processEvents();
+        const QImage dark = shot();
+        QVERIFY(near(dark.pixelColor(0, 0), kZelBackgroundsDark.glowTopLeft.q()));
+        QVERIFY(near(dark.pixelColor(499, 299), kZelBackgroundsDark.glowBottomRight.q()));
     }
 
     // Rows and cards anywhere inside the body find the page's host; a view

@@ -1,5 +1,8 @@
 #include "zel_page_background.h"
 
+#include "zel_kept_images.h"
+
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
@@ -15,24 +18,76 @@ ZelPageBackground::ZelPageBackground(QWidget *child, QWidget *parent)
         layout->addWidget(child);
 }
 
-void ZelPageBackground::paintEvent(QPaintEvent *)
+namespace {
+// What the background's pixels depend on.
+struct BackgroundKey
 {
-    const ZelBackgrounds &bg = zelBackgrounds();
-    QPainter p(this);
-    p.fillRect(rect(), bg.base.q());
+    QSize pixels;
+    qreal ratio;
+    ZelBackgrounds colours;
+    bool operator==(const BackgroundKey &) const = default;
+};
+
+size_t qHash(const BackgroundKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.pixels.width(), key.pixels.height(), key.ratio,
+                      key.colours.base.argb, key.colours.glowTopLeft.argb,
+                      key.colours.glowBottomRight.argb, key.colours.glowStop);
+}
+
+// Pages repaint their background under everything that moves over them (a
+// scrolled list, the glass above it); two radial gradients over the whole page
+// cost several times a copy of their pixels.
+ZelKeptImages<BackgroundKey> &keptBackgrounds()
+{
+    thread_local ZelKeptImages<BackgroundKey> kept(16 * 1024);
+    return kept;
+}
+
+QImage paintBackground(const BackgroundKey &key)
+{
+    const ZelBackgrounds &bg = key.colours;
+    QImage image(key.pixels, bg.base.alpha() == 255 ? QImage::Format_RGB32
+                                                    : QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(key.ratio);
+    image.fill(Qt::transparent);
+    const QRectF rect(QPointF(0, 0), QSizeF(key.pixels) / key.ratio);
+    QPainter p(&image);
+    p.fillRect(rect, bg.base.q());
     // Relative radius 1.2 of the box's shorter side, as gradient boxes measure it.
-    const double radius = 1.2 * std::min(width(), height());
+    const double radius = 1.2 * std::min(rect.width(), rect.height());
     if (radius <= 0)
-        return;
+        return image;
     auto glow = [&](QPointF centre, ZelColor colour) {
         QRadialGradient g(centre, radius);
         g.setColorAt(0, colour.q());
         g.setColorAt(bg.glowStop, colour.withOpacity(0).q());
         g.setColorAt(1, colour.withOpacity(0).q());
-        p.fillRect(rect(), g);
+        p.fillRect(rect, g);
     };
     glow(QPointF(0, 0), bg.glowTopLeft);
-    glow(QPointF(width(), height()), bg.glowBottomRight);
+    glow(rect.bottomRight(), bg.glowBottomRight);
+    return image;
+}
+} // namespace
+
+void ZelPageBackground::paintEvent(QPaintEvent *event)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    const BackgroundKey key{(QSizeF(size()) * ratio).toSize(), ratio, zelBackgrounds()};
+    const QImage image = keptBackgrounds().get(key, [&key] { return paintBackground(key); });
+    QPainter p(this);
+    const QRect exposed = event->rect();
+    // In bands: Qt hands a copy of more than about a hundred rows to its thread
+    // pool, and waking the threads costs more than the copy.
+    constexpr int kBand = 64;
+    for (int y = exposed.top(); y <= exposed.bottom(); y += kBand) {
+        const QRect band(exposed.left(), y, exposed.width(), std::min(kBand, exposed.bottom() + 1 - y));
+        p.drawImage(band, image,
+                    QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+    }
 }
 
 } // namespace zel
