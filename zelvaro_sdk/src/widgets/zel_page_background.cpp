@@ -1,5 +1,6 @@
 #include "zel_page_background.h"
 
+#include "zel_banded_paint.h"
 #include "zel_kept_images.h"
 
 #include <QPaintEvent>
@@ -79,15 +80,12 @@ void ZelPageBackground::paintEvent(QPaintEvent *event)
     const BackgroundKey key{(QSizeF(size()) * ratio).toSize(), ratio, zelBackgrounds()};
     const QImage image = keptBackgrounds().get(key, [&key] { return paintBackground(key); });
     QPainter p(this);
-    const QRect exposed = event->rect();
-    // In bands: Qt hands a copy of more than about a hundred rows to its thread
-    // pool, and waking the threads costs more than the copy.
-    constexpr int kBand = 64;
-    for (int y = exposed.top(); y <= exposed.bottom(); y += kBand) {
-        const QRect band(exposed.left(), y, exposed.width(), std::min(kBand, exposed.bottom() + 1 - y));
-        p.drawImage(band, image,
-                    QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
-    }
+    // Rectangle by rectangle of what is exposed: within one, a band of rows is
+    // one run of pixels per row.
+    for (const QRect &exposed : event->region())
+        zelDrawImageInBands(
+            p, exposed, image,
+            QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio).toRect());
 }
 
 } // namespace zel

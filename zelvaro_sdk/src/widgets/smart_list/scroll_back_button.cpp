@@ -121,12 +121,28 @@ void ScrollBackButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF disc(2, 1, kSize - 4, kSize - 4);
-    // Elevation 2: a soft shadow under the disc.
-    p.setPen(Qt::NoPen);
-    p.setBrush(c.scrim.withOpacity(0.18).q());
-    p.drawEllipse(disc.translated(0, 1.5));
-    p.setBrush((isPressed() ? p1.at(9) : m_hover ? p1.at(8) : p1.at(7)).q());
-    p.drawEllipse(disc);
+    // The button repaints with every screen scrolled under it: its antialiased
+    // discs are drawn once per colour and copied.
+    const QRgb shadow = c.scrim.withOpacity(0.18).q().rgba();
+    const QRgb fill = (isPressed() ? p1.at(9) : m_hover ? p1.at(8) : p1.at(7)).q().rgba();
+    const qreal dpr = devicePixelRatioF();
+    if (m_face.isNull() || m_faceFill != fill || m_faceShadow != shadow ||
+        m_face.devicePixelRatio() != dpr) {
+        m_face = QImage(QSize(kSize, kSize) * dpr, QImage::Format_ARGB32_Premultiplied);
+        m_face.setDevicePixelRatio(dpr);
+        m_face.fill(Qt::transparent);
+        QPainter face(&m_face);
+        face.setRenderHint(QPainter::Antialiasing);
+        face.setPen(Qt::NoPen);
+        // Elevation 2: a soft shadow under the disc.
+        face.setBrush(QColor::fromRgba(shadow));
+        face.drawEllipse(disc.translated(0, 1.5));
+        face.setBrush(QColor::fromRgba(fill));
+        face.drawEllipse(disc);
+        m_faceFill = fill;
+        m_faceShadow = shadow;
+    }
+    p.drawImage(QPointF(0, 0), m_face);
     const QImage icon = ZelIconAssets::render(zelIconPath("arrow__arrow_down_1.svg"), 20,
                                               p1.at(10).q(), devicePixelRatioF());
     const QRectF iconRect(disc.center().x() - 10, disc.center().y() - 10, 20, 20);

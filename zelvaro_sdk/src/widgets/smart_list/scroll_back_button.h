@@ -2,6 +2,7 @@
 
 #include "zel_widget.h"
 
+#include <QImage>
 #include <QPointer>
 
 namespace zel {
@@ -48,6 +49,10 @@ private:
     quint64 m_timer = 0;
     bool m_visible = false;
     bool m_hover = false;
+    // The disc and its shadow as last painted, and their colours.
+    QImage m_face;
+    QRgb m_faceFill = 0;
+    QRgb m_faceShadow = 0;
 };
 
 } // namespace zel

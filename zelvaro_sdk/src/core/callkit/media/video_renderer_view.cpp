@@ -2,6 +2,7 @@
 
 #include "engine/texture_registrar.h"
 #include "utils/color_hash.h"
+#include "zel_banded_paint.h"
 #include "zel_colors.h"
 
 #include <QLinearGradient>
@@ -139,7 +140,9 @@ QImage VideoRendererView::fitFrame(const QImage &frame, QSize viewPixels, VideoF
             p.scale(-1, 1);
         }
         // Mirrored, the transform flips what is drawn about the image's centre line.
-        p.drawImage(QRect(placed.topLeft() - shown.topLeft(), placed.size()), frame);
+        zelClipInBands(p, QRect(QPoint(0, 0), shown.size()), [&] {
+            p.drawImage(QRect(placed.topLeft() - shown.topLeft(), placed.size()), frame);
+        });
     }
     *target = shown;
     return fitted;
@@ -174,11 +177,11 @@ void VideoRendererView::paintEvent(QPaintEvent *event)
             ++m_fitsMade;
         }
         if (m_fitted.target != QRect(QPoint(0, 0), viewPixels))
-            p.fillRect(rect(), ZelColors::dark().surface.q());
+            zelFillInBands(p, rect(), ZelColors::dark().surface.q());
         if (!m_fitted.image.isNull()) {
             const QRectF target(QPointF(m_fitted.target.topLeft()) / dpr,
                                 QSizeF(m_fitted.target.size()) / dpr);
-            p.drawImage(target, m_fitted.image);
+            zelDrawImageInBands(p, target, m_fitted.image);
         }
         return;
     }

@@ -5,6 +5,7 @@
 #include "screens/meeting/video/call_tile_parts.h"
 #include "widgets/images/zel_call_avatar.h"
 #include "widgets/zel_avatar_text.h"
+#include "zel_banded_paint.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
@@ -63,7 +64,7 @@ void CallInitialsAvatar::paintEvent(QPaintEvent *)
         m_paintedFill = ground;
     }
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), m_painted);
+    zelDrawImageInBands(p, QRectF(QPointF(0, 0), m_painted.deviceIndependentSize()), m_painted);
 }
 
 void CallInitialsAvatar::applyTheme()

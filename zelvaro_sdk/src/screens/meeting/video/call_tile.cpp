@@ -4,6 +4,7 @@
 #include "screens/meeting/stage/track_meeting_control.h"
 #include "screens/meeting/video/call_tile_parts.h"
 #include "widgets/zel_glass.h"
+#include "zel_banded_paint.h"
 
 #include <QEasingCurve>
 #include <QPainter>
@@ -130,16 +131,21 @@ protected:
             const QColor line = color();
             p.fillRect(QRect(c, 0, W - 2 * c, t), line);
             p.fillRect(QRect(c, H - t, W - 2 * c, t), line);
-            p.fillRect(QRect(0, c, t, H - 2 * c), line);
-            p.fillRect(QRect(W - t, c, t, H - 2 * c), line);
+            zelFillInBands(p, QRect(0, c, t, H - 2 * c), line);
+            zelFillInBands(p, QRect(W - t, c, t, H - 2 * c), line);
             return;
         }
         // A side is only as thick as the line (and its antialiased edge).
         const int t = std::min(c, int(std::ceil(w)) + 1);
         piece(QRect(c, 0, W - 2 * c, t), QRect(c, 0, 1, t));
         piece(QRect(c, H - t, W - 2 * c, t), QRect(c, small - t, 1, t));
-        piece(QRect(0, c, t, H - 2 * c), QRect(0, c, t, 1));
-        piece(QRect(W - t, c, t, H - 2 * c), QRect(small - t, c, t, 1));
+        // The long sides in bands, as the fills above.
+        const int band = kPaintBandRows / d;
+        for (int y = c; y < H - c; y += band) {
+            const int rows = std::min(band, H - c - y);
+            piece(QRect(0, y, t, rows), QRect(0, c, t, 1));
+            piece(QRect(W - t, y, t, rows), QRect(small - t, c, t, 1));
+        }
     }
 
 private:
@@ -309,7 +315,7 @@ void CallTile::paintEvent(QPaintEvent *)
     QPainter p(this);
     if (m_hasVideo) {
         // The video covers the tile; the mask rounds its corners.
-        p.fillRect(rect(), Qt::black);
+        zelFillInBands(p, rect(), Qt::black);
         return;
     }
     // The empty tile's ground changes only with its size; the tile repaints with the video
@@ -334,7 +340,7 @@ void CallTile::paintEvent(QPaintEvent *)
         gradient.setColorAt(1, CallTileColors::gradientEdge().q());
         g.fillRect(rect(), gradient);
     }
-    p.drawImage(QPointF(0, 0), m_ground);
+    zelDrawImageInBands(p, QRectF(rect()), m_ground);
 }
 
 } // namespace zel
