@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <memory>
 
 using namespace zel;
 
@@ -54,6 +55,34 @@ private Q_SLOTS:
         QVERIFY(
             stage->styleSheet().contains(QStringLiteral("rgba(60,63,65,1.000)"))); // dark fieldFill
         QVERIFY(!root.styleSheet().contains(QStringLiteral("rgba(60,63,65,1.000)")));
+    }
+
+    // A scope removed leaves its area to the next scope up, or to a second
+    // scope of the same widget; a widget moved under another scope follows it.
+    void scopesComeAndGo()
+    {
+        auto root = std::make_unique<QWidget>();
+        auto *outer = new ZelThemeScope(root.get(), ZelTheme::light());
+        auto *area = new QWidget(root.get());
+        auto *leaf = new QWidget(area);
+        QCOMPARE(ZelThemeScope::of(leaf), outer);
+        auto *first = new ZelThemeScope(area, ZelTheme::dark());
+        auto *second = new ZelThemeScope(area, ZelTheme::dark());
+        QCOMPARE(ZelThemeScope::of(leaf), first);
+        delete first;
+        QCOMPARE(ZelThemeScope::of(leaf), second);
+        delete second;
+        QCOMPARE(ZelThemeScope::of(leaf), outer);
+
+        QWidget other;
+        auto *elsewhere = new ZelThemeScope(&other, ZelTheme::dark());
+        leaf->setParent(&other);
+        QCOMPARE(ZelThemeScope::of(leaf), elsewhere);
+        QVERIFY(ZelThemeContext::isDark(leaf));
+        delete leaf;
+        root.reset();
+        QCOMPARE(ZelThemeScope::of(area = new QWidget), nullptr);
+        delete area;
     }
 
     void themeWithoutExtensionsFallsBackByBrightness()

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,23 +19,52 @@ std::shared_ptr<const ZelThemeData> &appThemeSlot()
 }
 } // namespace
 
+namespace {
+// The scope of each widget that holds one (its first, as a search of its
+// children would find): views look their theme up on every paint, and a search
+// through the children of each ancestor (a list holds hundreds) cost more than
+// the painting.
+QHash<const QWidget *, ZelThemeScope *> &scopesByRoot()
+{
+    static QHash<const QWidget *, ZelThemeScope *> scopes;
+    return scopes;
+}
+} // namespace
+
 ZelThemeScope::ZelThemeScope(QWidget *root, ZelThemeData theme)
     : QObject(root)
     , m_root(root)
     , m_theme(std::make_shared<const ZelThemeData>(std::move(theme)))
 {
     setObjectName(QStringLiteral("zelThemeScope"));
+    if (root && !scopesByRoot().contains(root))
+        scopesByRoot().insert(root, this);
     apply();
 }
 
-ZelThemeScope::~ZelThemeScope() = default;
+ZelThemeScope::~ZelThemeScope()
+{
+    auto it = scopesByRoot().find(m_root);
+    if (it == scopesByRoot().end() || *it != this)
+        return;
+    scopesByRoot().erase(it);
+    // Another scope of the same root, if any, takes over.
+    for (QObject *child : m_root->children()) {
+        if (auto *other = qobject_cast<ZelThemeScope *>(child); other && other != this) {
+            scopesByRoot().insert(m_root, other);
+            break;
+        }
+    }
+}
 
 ZelThemeScope *ZelThemeScope::of(const QWidget *widget)
 {
+    const auto &scopes = scopesByRoot();
+    if (scopes.isEmpty())
+        return nullptr;
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *scope = w->findChild<ZelThemeScope *>(QStringLiteral("zelThemeScope"),
-                                                        Qt::FindDirectChildrenOnly))
-            return scope;
+        if (const auto it = scopes.constFind(w); it != scopes.cend())
+            return *it;
     }
     return nullptr;
 }
