@@ -201,6 +201,28 @@ private Q_SLOTS:
         }
     }
 
+    // A scroll builds the rows it shows at once and the rest of the cache
+    // extent right after.
+    void farRowsOfTheCacheAreBuiltAfterTheFrame()
+    {
+        SmartList::Options options;
+        options.cacheExtent = 4000;
+        ListFixture f(oneLine(makeRecs(30, kNewest, 1)), options);
+        f.controller.addItems(oneLine(makeRecs(300, kNewest.addSecs(-3600), 1, 30)));
+        QApplication::processEvents();
+        const SmartListLayout &layout = f.list->listLayout();
+        const double vh = f.list->viewport()->height();
+        f.scroll()->jumpTo(8000); // no events processed: only the scroll's own pass
+        const auto [a, b] = layout.rowsIn(8000, 8000 + vh);
+        for (int i = a; i < b; ++i)
+            QVERIFY(f.list->rowFor(layout.idAt(i)));
+        const auto [far, end] = layout.rowsIn(8000 + 3 * vh, 8000 + 3 * vh + 1);
+        QVERIFY(far < end);
+        QVERIFY(!f.list->rowFor(layout.idAt(far)));
+        QApplication::processEvents();
+        QVERIFY(f.list->rowFor(layout.idAt(far)));
+    }
+
     // Built rows far from the view are measured at a new width only when
     // they come near it: until then they take the estimate off screen.
     void widthChangeMeasuresFarRowsWhenTheyComeNear()

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -484,6 +485,10 @@ void SmartList::relayout()
         remeasureLiveRows(width, before);
     }
     scroll->attach(vh);
+    // Rows within a screen of the view are built now; the rest of the cache
+    // extent right after the frame, so that a scroll step builds only what it
+    // shows.
+    bool farPending = false;
     for (int pass = 0; pass < 4; ++pass) {
         scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
         const double pixels = scroll->pixels();
@@ -498,6 +503,10 @@ void SmartList::relayout()
                 if (!m_layout.isMeasured(i) && nearView(i) &&
                     m_layout.setMeasuredHeight(i, live->element->heightAt(width)))
                     minChanged = std::min(minChanged, i);
+                continue;
+            }
+            if (!m_buildingFar && !nearView(i)) {
+                farPending = true;
                 continue;
             }
             const auto &group = m_layout.groups()[size_t(m_layout.groupOf(i))];
@@ -554,6 +563,15 @@ void SmartList::relayout()
     m_scrollBar->raise();
     m_syncingBar = false;
     m_inLayout = false;
+    if (farPending && !m_farScheduled) {
+        m_farScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_farScheduled = false;
+            m_buildingFar = true;
+            relayout();
+            m_buildingFar = false;
+        });
+    }
 }
 
 SmartList::Anchor SmartList::anchorInView(double pixels, double extent) const

@@ -142,6 +142,9 @@ private:
     QString m_pendingFlash;
     bool m_errorReported = false;
     bool m_inLayout = false;
+    // Rows of the cache extent away from the view wait for a pass of their own.
+    bool m_farScheduled = false;
+    bool m_buildingFar = false;
     bool m_syncingBar = false;
 };
 
