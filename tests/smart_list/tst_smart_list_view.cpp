@@ -129,6 +129,17 @@ QList<Rec> oneLine(QList<Rec> records)
         r.lines = 1;
     return records;
 }
+
+// 330 one-line rows with 4000 px of them kept built beyond the view.
+std::unique_ptr<ListFixture> longListWithWideCache()
+{
+    SmartList::Options options;
+    options.cacheExtent = 4000;
+    auto f = std::make_unique<ListFixture>(oneLine(makeRecs(30, kNewest, 1)), options);
+    f->controller.addItems(oneLine(makeRecs(300, kNewest.addSecs(-3600), 1, 30)));
+    QApplication::processEvents();
+    return f;
+}
 } // namespace
 
 class TstSmartListView : public QObject
@@ -205,11 +216,8 @@ private Q_SLOTS:
     // extent right after.
     void farRowsOfTheCacheAreBuiltAfterTheFrame()
     {
-        SmartList::Options options;
-        options.cacheExtent = 4000;
-        ListFixture f(oneLine(makeRecs(30, kNewest, 1)), options);
-        f.controller.addItems(oneLine(makeRecs(300, kNewest.addSecs(-3600), 1, 30)));
-        QApplication::processEvents();
+        const auto fixture = longListWithWideCache();
+        ListFixture &f = *fixture;
         const SmartListLayout &layout = f.list->listLayout();
         const double vh = f.list->viewport()->height();
         f.scroll()->jumpTo(8000); // no events processed: only the scroll's own pass
@@ -227,11 +235,8 @@ private Q_SLOTS:
     // they come near it: until then they take the estimate off screen.
     void widthChangeMeasuresFarRowsWhenTheyComeNear()
     {
-        SmartList::Options options;
-        options.cacheExtent = 4000;
-        ListFixture f(oneLine(makeRecs(30, kNewest, 1)), options);
-        f.controller.addItems(oneLine(makeRecs(300, kNewest.addSecs(-3600), 1, 30)));
-        QApplication::processEvents();
+        const auto fixture = longListWithWideCache();
+        ListFixture &f = *fixture;
         f.scroll()->jumpTo(6000);
         QApplication::processEvents();
         const SmartListLayout &layout = f.list->listLayout();
