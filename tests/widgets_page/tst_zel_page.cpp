@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTest>
@@ -45,7 +46,8 @@ class ResizeWatch : public QObject
 {
 public:
     ResizeWatch(QWidget *widget, QList<int> *widths)
-        : m_widths(widths)
+        : QObject(widget)
+        , m_widths(widths)
     {
         widget->installEventFilter(this);
     }
@@ -193,6 +195,24 @@ private Q_SLOTS:
         // A tap on text also counts as outside; with nothing focused nothing changes.
         QTest::mouseClick(page->findChild<QLabel *>(), Qt::LeftButton);
         QVERIFY(!field->hasFocus());
+    }
+
+    // A pushed page is laid out at the host's size from the start, not first
+    // at the default size of a widget without a parent.
+    void pushedPageIsLaidOutAtTheHostsSize()
+    {
+        QList<int> widths;
+        QPointer<ResizeWatch> watch;
+        ZelRouter::instance().pushPage(QStringLiteral("/watched"), [&widths, &watch] {
+            QWidget *body = formBody();
+            watch = new ResizeWatch(body, &widths);
+            return body;
+        });
+        QApplication::processEvents();
+        delete watch; // before the list it writes to goes
+        QVERIFY(!widths.isEmpty());
+        for (int w : std::as_const(widths))
+            QCOMPARE(w, m_host->contentsRect().width());
     }
 
     void bodyKeepsToTheMaximumWidth()
