@@ -380,6 +380,25 @@ private Q_SLOTS:
         }
     }
 
+    // A message arriving at the start of today's group keeps the group's
+    // label: the label belongs to the day, not to its first item.
+    void dayLabelStaysWhenItsGroupGainsAFirstItem()
+    {
+        ListFixture f(oneLine(makeRecs(30, kNewest, 1)));
+        f.loadAll();
+        PinnedDate *today = nullptr;
+        for (PinnedDate *label : f.list->liveHeaders())
+            if (label->key() == QLatin1String("Today"))
+                today = label;
+        QVERIFY(today);
+        const QPointer<PinnedDate> kept(today);
+        f.controller.addNewItem(Rec{"newest", kNewest.addSecs(30), 1});
+        QApplication::processEvents();
+        QVERIFY(kept);
+        QVERIFY(f.list->liveHeaders().contains(kept.data()));
+        QCOMPARE(f.list->listLayout().idAt(0), QStringLiteral("newest"));
+    }
+
     void halfScrolledHeaderStaysPinned()
     {
         // 10 rows a day over three days.
