@@ -388,7 +388,7 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
 
     // The footer: time and delivery indicator (or the retry chip).
     const QFontMetrics small(type.labelSmall.font());
-    int footerWidth = small.horizontalAdvance(timeText());
+    int footerWidth = timeLabel(type.labelSmall.font()).width - 1;
     int retryWidth = 0;
     if (hasRetryChip()) {
         QFont bold = type.labelSmall.font();

@@ -9,7 +9,9 @@
 #include "zel_widget.h"
 
 #include <QBasicTimer>
+#include <QFont>
 #include <QPointer>
+#include <QStaticText>
 
 class QVariantAnimation;
 
@@ -215,6 +217,18 @@ private:
     mutable std::unique_ptr<Geometry> m_geometry;
     // The theme the text and geometry were made with.
     mutable const ZelThemeData *m_styledWith = nullptr;
+    // The time under the bubble, prepared for its font: rows repaint with
+    // every scrolled screen, and the local time and its shaping cost more
+    // than drawing it.
+    struct TimeLabel
+    {
+        qint64 at = -1;
+        QFont font;
+        QStaticText text;
+        int width = 0; // its advance and one pixel
+    };
+    const TimeLabel &timeLabel(const QFont &font) const;
+    mutable TimeLabel m_time;
     DetailsContent *m_richView = nullptr;
     AttachmentsList *m_grid = nullptr;
     AttachmentPreview *m_parentPreview = nullptr;

@@ -187,11 +187,29 @@ void MessageRow::paintFooter(QPainter &p, const Geometry &g)
                                                                 : c.textSecondary.q());
         }
     }
-    p.setFont(type.labelSmall.font());
+    const QFont font = type.labelSmall.font();
+    p.setFont(font);
     p.setPen(c.textSecondary.q());
-    const QString time = timeText();
-    const QRect timeBox = take(QFontMetrics(p.font()).horizontalAdvance(time) + 1);
-    p.drawText(timeBox, Qt::AlignVCenter | Qt::AlignTrailing, time);
+    const TimeLabel &time = timeLabel(font);
+    const QRect timeBox = take(time.width);
+    // At the box's trailing edge, centred across it.
+    const QSizeF size = time.text.size();
+    const qreal x = rtl ? timeBox.left() : timeBox.right() + 1 - size.width();
+    p.drawStaticText(QPointF(x, timeBox.top() + (timeBox.height() - size.height()) / 2), time.text);
+}
+
+const MessageRow::TimeLabel &MessageRow::timeLabel(const QFont &font) const
+{
+    if (m_time.at != m_reaction.createdAt || m_time.font != font) {
+        const QString text = timeText();
+        m_time.at = m_reaction.createdAt;
+        m_time.font = font;
+        m_time.text = QStaticText(text);
+        m_time.text.setTextFormat(Qt::PlainText);
+        m_time.text.prepare(QTransform(), font);
+        m_time.width = QFontMetrics(font).horizontalAdvance(text) + 1;
+    }
+    return m_time;
 }
 
 } // namespace zel
