@@ -231,6 +231,42 @@ private Q_SLOTS:
         QVERIFY(f.list->rowFor(layout.idAt(far)));
     }
 
+    // Rows leaving the cache extent while out of view go in the pass after
+    // the frame; rows that were in view go at once, never shown at their old
+    // place over the new ones.
+    void rowsLeavingTheCacheGoAfterTheFrame_data()
+    {
+        QTest::addColumn<double>("rowAt");
+        QTest::addColumn<double>("jumpTo");
+        QTest::addColumn<bool>("keptForTheFrame");
+        QTest::newRow("out of view, a short step") << 3500.0 << 9300.0 << true;
+        QTest::newRow("in view, a long jump") << 8200.0 << 16000.0 << false;
+    }
+    void rowsLeavingTheCacheGoAfterTheFrame()
+    {
+        QFETCH(double, rowAt);
+        QFETCH(double, jumpTo);
+        QFETCH(bool, keptForTheFrame);
+        const auto fixture = longListWithWideCache();
+        ListFixture &f = *fixture;
+        f.scroll()->jumpTo(8000);
+        QApplication::processEvents();
+        const SmartListLayout &layout = f.list->listLayout();
+        const auto [at, end] = layout.rowsIn(rowAt, rowAt + 1);
+        QVERIFY(at < end);
+        const QString id = layout.idAt(at);
+        const QPointer<SmartListElement> row = f.list->rowFor(id);
+        QVERIFY(row);
+
+        f.scroll()->jumpTo(jumpTo); // no events processed: only the scroll's own pass
+        QVERIFY(!f.list->rowFor(id));
+        QCOMPARE(bool(row), keptForTheFrame);
+        if (row)
+            QVERIFY(!row->geometry().intersects(f.list->viewport()->rect()));
+        QApplication::processEvents();
+        QVERIFY(!row);
+    }
+
     // Built rows far from the view are measured at a new width only when
     // they come near it: until then they take the estimate off screen.
     void widthChangeMeasuresFarRowsWhenTheyComeNear()

@@ -540,7 +540,7 @@ void SmartList::relayout()
         const bool near = valid && m_layout.rowTop(i) + m_layout.rowHeight(i) > keepFrom &&
                           m_layout.rowTop(i) < keepTo;
         if (!near) {
-            disposeRow(it->element);
+            retireRow(it->element);
             it = m_live.erase(it);
         } else {
             ++it;
@@ -563,15 +563,38 @@ void SmartList::relayout()
     m_scrollBar->raise();
     m_syncingBar = false;
     m_inLayout = false;
-    if (farPending && !m_farScheduled) {
-        m_farScheduled = true;
-        QTimer::singleShot(0, this, [this] {
-            m_farScheduled = false;
+    if (farPending) {
+        m_farPending = true;
+        scheduleAfterFrame();
+    }
+}
+
+void SmartList::retireRow(QWidget *row)
+{
+    if (row->isVisible() && row->geometry().intersects(m_viewport->rect())) {
+        disposeRow(row);
+        return;
+    }
+    m_retired.append(row);
+    scheduleAfterFrame();
+}
+
+void SmartList::scheduleAfterFrame()
+{
+    if (m_afterFrameScheduled)
+        return;
+    m_afterFrameScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_afterFrameScheduled = false;
+        for (const QPointer<QWidget> &row : std::exchange(m_retired, {}))
+            if (row)
+                disposeRow(row);
+        if (std::exchange(m_farPending, false)) {
             m_buildingFar = true;
             relayout();
             m_buildingFar = false;
-        });
-    }
+        }
+    });
 }
 
 SmartList::Anchor SmartList::anchorInView(double pixels, double extent) const

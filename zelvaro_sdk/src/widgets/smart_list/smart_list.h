@@ -119,6 +119,11 @@ private:
     // Where an item that moved by a few places now is; -1 when not near.
     int movedIndex(const QString &id, int oldIndex) const;
     void disposeRow(QWidget *row);
+    // A row that left the cache extent goes in the pass after the frame when it
+    // stands out of view; at once otherwise.
+    void retireRow(QWidget *row);
+    // Runs the work that waits for the frame: far rows built, retired rows deleted.
+    void scheduleAfterFrame();
     void scrollBy(double delta);
     double screenY(double axisTop, double extent) const;
     QWidget *makeErrorPlaceholder();
@@ -143,8 +148,10 @@ private:
     bool m_errorReported = false;
     bool m_inLayout = false;
     // Rows of the cache extent away from the view wait for a pass of their own.
-    bool m_farScheduled = false;
+    bool m_afterFrameScheduled = false;
+    bool m_farPending = false;
     bool m_buildingFar = false;
+    QList<QPointer<QWidget>> m_retired;
     bool m_syncingBar = false;
 };
 
