@@ -231,6 +231,36 @@ private Q_SLOTS:
         QVERIFY(f.list->rowFor(layout.idAt(far)));
     }
 
+    // A day label keeps its painted pill: after a new text or theme it paints as
+    // a label built with them.
+    void dayLabelPaintsItsTextAndTheme()
+    {
+        auto shown = [](ZelThemeData theme, const QString &key, std::unique_ptr<QWidget> &root) {
+            root = std::make_unique<QWidget>();
+            root->resize(300, 60);
+            auto *scope = new ZelThemeScope(root.get(), std::move(theme));
+            auto *label = new PinnedDate(key, root.get());
+            label->setGeometry(0, 0, 300, label->sizeHint().height());
+            root->show();
+            return std::make_pair(scope, label);
+        };
+        std::unique_ptr<QWidget> roots[3];
+        const QString march7 = QStringLiteral("2026-03-07");
+        const QString march8 = QStringLiteral("2026-03-08");
+        auto [scope, label] = shown(ZelTheme::light(), march7, roots[0]);
+        const QImage first = label->grab().toImage();
+        label->setKey(march8);
+        const QImage second = label->grab().toImage();
+        QVERIFY(second != first);
+        QCOMPARE(second, shown(ZelTheme::light(), march8, roots[1]).second->grab().toImage());
+        label->setKey(march7);
+        QCOMPARE(label->grab().toImage(), first);
+        scope->setTheme(ZelTheme::dark());
+        const QImage dark = label->grab().toImage();
+        QVERIFY(dark != first);
+        QCOMPARE(dark, shown(ZelTheme::dark(), march7, roots[2]).second->grab().toImage());
+    }
+
     // Rows leaving the cache extent while out of view go in the pass after
     // the frame; rows that were in view go at once, never shown at their old
     // place over the new ones.

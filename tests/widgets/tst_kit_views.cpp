@@ -18,6 +18,7 @@
 #include "kit_toast.h"
 #include "kit_toast_presenter.h"
 #include "recording_indicator.h"
+#include "zel_avatar_text.h"
 #include "zel_backdrop.h"
 #include "zel_constrained_content.h"
 #include "zel_counter.h"
@@ -541,6 +542,40 @@ private Q_SLOTS:
         nested->setGeometry(10, 10, 40, 40);
         empty->show();
         QVERIFY(zelBlurredBackdrop(nested, nested->rect(), 24).isNull());
+    }
+
+    // The initials avatar keeps its painted face; after a theme change it paints
+    // as one built in that theme (dark initials on the light circle turn light).
+    void initialsAvatarFollowsItsTheme()
+    {
+        QString name;
+        for (const QString &candidate :
+             {QStringLiteral("Ada Lovelace"), QStringLiteral("Bo"), QStringLiteral("Grace Hopper"),
+              QStringLiteral("Linus"), QStringLiteral("Mo"), QStringLiteral("Yan"),
+              QStringLiteral("Zed"), QStringLiteral("Kim Lee"), QStringLiteral("Uma")})
+            if (ZelAvatarText::hueFor(ZelColors::light(), candidate).isLight())
+                name = candidate;
+        QVERIFY(!name.isEmpty());
+        auto shown = [&name](ZelThemeData theme, std::unique_ptr<QWidget> &root) {
+            root = std::make_unique<QWidget>();
+            root->resize(100, 100);
+            auto *scope = new ZelThemeScope(root.get(), std::move(theme));
+            auto *avatar = new ZelAvatarText(name, 40, root.get());
+            root->show();
+            return std::make_pair(scope, avatar);
+        };
+        std::unique_ptr<QWidget> lightRoot;
+        std::unique_ptr<QWidget> darkRoot;
+        auto [scope, avatar] = shown(ZelTheme::light(), lightRoot);
+        auto *darkAvatar = shown(ZelTheme::dark(), darkRoot).second;
+        const QImage light = avatar->grab().toImage();
+        QCOMPARE(avatar->grab().toImage(), light);
+        QCOMPARE(light.pixelColor(20, 5).rgb(),
+                 ZelAvatarText::hueFor(ZelColors::light(), name).q().rgb());
+        scope->setTheme(ZelTheme::dark());
+        const QImage dark = avatar->grab().toImage();
+        QVERIFY(dark != light);
+        QCOMPARE(dark, darkAvatar->grab().toImage());
     }
 
     // A box painted again comes from kept pixels: it must look exactly as the

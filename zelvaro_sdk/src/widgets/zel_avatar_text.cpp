@@ -19,6 +19,7 @@ QString firstCodePoint(const QString &part)
 ZelAvatarText::ZelAvatarText(QString name, double size, QWidget *parent)
     : ZelWidget(parent)
     , m_name(std::move(name))
+    , m_initials(initials(m_name))
     , m_size(size)
 {
     setFixedSize(qRound(size), qRound(size));
@@ -27,8 +28,8 @@ ZelAvatarText::ZelAvatarText(QString name, double size, QWidget *parent)
 
 QString ZelAvatarText::initials(const QString &name)
 {
-    const QStringList parts =
-        name.trimmed().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList parts = name.trimmed().split(space, Qt::SkipEmptyParts);
     if (parts.isEmpty())
         return QStringLiteral("?");
     if (parts.size() == 1)
@@ -67,15 +68,29 @@ QSize ZelAvatarText::sizeHint() const
 void ZelAvatarText::paintEvent(QPaintEvent *)
 {
     const ZelColor circle = hueFor(zel(), m_name);
+    const QRgb text = textColorOn(zel(), circle).q().rgba();
+    const QFont font = zelText().bodyMedium.withSize(0.38 * m_size).withWeight(600).font();
+    const qreal dpr = devicePixelRatioF();
+    if (m_face.isNull() || m_faceCircle != circle.q().rgba() || m_faceText != text ||
+        m_faceFont != font || m_face.devicePixelRatio() != dpr) {
+        const QRectF box(0, 0, m_size, m_size);
+        m_face = QImage((box.size() * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_face.setDevicePixelRatio(dpr);
+        m_face.fill(Qt::transparent);
+        QPainter face(&m_face);
+        face.setRenderHint(QPainter::Antialiasing);
+        face.setPen(Qt::NoPen);
+        face.setBrush(circle.q());
+        face.drawEllipse(box);
+        face.setFont(font);
+        face.setPen(QColor::fromRgba(text));
+        face.drawText(box, Qt::AlignCenter, m_initials);
+        m_faceCircle = circle.q().rgba();
+        m_faceText = text;
+        m_faceFont = font;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(circle.q());
-    p.drawEllipse(QRectF(0, 0, m_size, m_size));
-    const ZelTextStyle style = zelText().bodyMedium.withSize(0.38 * m_size).withWeight(600);
-    p.setFont(style.font());
-    p.setPen(textColorOn(zel(), circle).q());
-    p.drawText(QRectF(0, 0, m_size, m_size), Qt::AlignCenter, initials(m_name));
+    p.drawImage(QPointF(0, 0), m_face);
 }
 
 } // namespace zel

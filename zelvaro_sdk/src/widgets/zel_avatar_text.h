@@ -2,6 +2,9 @@
 
 #include "zel_widget.h"
 
+#include <QFont>
+#include <QImage>
+
 namespace zel {
 
 // An initials avatar: a circle in a colour picked from the name, with the
@@ -29,7 +32,14 @@ protected:
 
 private:
     QString m_name;
+    QString m_initials;
     double m_size;
+    // The circle and its initials as last painted, for the colours and font they were
+    // painted with: an avatar in a bar over a scrolling list repaints with every step.
+    QImage m_face;
+    QRgb m_faceCircle = 0;
+    QRgb m_faceText = 0;
+    QFont m_faceFont;
 };
 
 } // namespace zel

@@ -78,22 +78,48 @@ void PinnedDate::paintEvent(QPaintEvent *)
 {
     const ZelColors &c = zel();
     const ZelTextStyle style = zelText().labelLarge.withColor(c.textSecondary);
-    const QFont font = style.font();
-    const QString label = text();
-    const QFontMetricsF metrics(font);
-    const double w = std::ceil(metrics.horizontalAdvance(label)) + 2 * kPadH;
-    const double h = std::ceil(style.lineHeight()) + 2 * kPadV;
-    const QRectF pill((width() - w) / 2.0, kMarginV, w, h);
+    Face wanted;
+    wanted.text = text();
+    wanted.font = style.font();
+    wanted.fill = c.surface.q().rgba();
+    wanted.outline = c.color(24).q().rgba(); // the strong outline
+    wanted.ink = style.color.q().rgba();
+    wanted.pixels.setDevicePixelRatio(devicePixelRatioF());
+    // The pill is centred; kept pixels are copied at whole pixels, so they hold it at
+    // the same place inside its first pixel as drawing it there would.
+    auto placed = [this](double pillWidth) {
+        const double x = (width() - pillWidth) / 2.0;
+        return std::make_pair(std::floor(x), x - std::floor(x));
+    };
+    wanted.width = m_face.width;
+    wanted.phase = placed(m_face.width).second;
+    if (m_face.pixels.isNull() || !(m_face == wanted)) {
+        wanted.width = std::ceil(QFontMetricsF(wanted.font).horizontalAdvance(wanted.text)) +
+                       2 * kPadH;
+        wanted.phase = placed(wanted.width).second;
+        const double h = std::ceil(style.lineHeight()) + 2 * kPadV;
+        const QRectF pill(wanted.phase, 0, wanted.width, h);
+        const qreal dpr = devicePixelRatioF();
+        QImage pixels((QSizeF(std::ceil(pill.right()), h) * dpr).toSize(),
+                      QImage::Format_ARGB32_Premultiplied);
+        pixels.setDevicePixelRatio(dpr);
+        pixels.fill(Qt::transparent);
+        QPainter p(&pixels);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), h / 2, h / 2);
+        p.fillPath(path, QColor::fromRgba(wanted.fill));
+        p.setPen(QPen(QColor::fromRgba(wanted.outline), 1));
+        p.drawPath(path);
+        p.setFont(wanted.font);
+        p.setPen(QColor::fromRgba(wanted.ink));
+        p.drawText(pill, Qt::AlignCenter, wanted.text);
+        p.end();
+        wanted.pixels = pixels;
+        m_face = std::move(wanted);
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), h / 2, h / 2);
-    p.fillPath(path, c.surface.q());
-    p.setPen(QPen(c.color(24).q(), 1)); // the strong outline
-    p.drawPath(path);
-    p.setFont(font);
-    p.setPen(style.color.q());
-    p.drawText(pill, Qt::AlignCenter, label);
+    p.drawImage(QPointF(placed(m_face.width).first, kMarginV), m_face.pixels);
 }
 
 } // namespace zel

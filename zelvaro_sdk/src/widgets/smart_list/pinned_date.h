@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFont>
+#include <QImage>
 #include <QString>
 
 namespace zel {
@@ -32,7 +34,28 @@ protected:
     void retranslate() override;
 
 private:
+    // The pill as last painted, for its text, font and colours: a label pinned over a
+    // scrolling list repaints with every step.
+    struct Face
+    {
+        QString text;
+        QFont font;
+        QRgb fill = 0;
+        QRgb outline = 0;
+        QRgb ink = 0;
+        double phase = 0; // where the pill starts inside its first pixel
+        double width = 0; // the pill's
+        QImage pixels;
+        bool operator==(const Face &other) const
+        {
+            return text == other.text && font == other.font && fill == other.fill &&
+                   outline == other.outline && ink == other.ink && phase == other.phase &&
+                   pixels.devicePixelRatio() == other.pixels.devicePixelRatio();
+        }
+    };
+
     QString m_key;
+    Face m_face;
 };
 
 } // namespace zel
