@@ -242,6 +242,38 @@ private Q_SLOTS:
 
     // The background glows from the top-left and bottom-right corners of its
     // own size and theme; a part repainted alone matches the whole.
+    // The background covers its whole area: what lies below it is not painted
+    // again when it repaints.
+    void backgroundHidesWhatIsBelow()
+    {
+        struct Below : QWidget
+        {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        } below;
+        below.resize(300, 200);
+        new ZelThemeScope(&below, ZelTheme::light());
+        auto *background = new ZelPageBackground(nullptr, &below);
+        background->setGeometry(below.rect());
+        below.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&below));
+        QApplication::processEvents();
+        below.paints = 0;
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } paints;
+        background->installEventFilter(&paints);
+        background->update();
+        QTRY_COMPARE(paints.count, 1);
+        QCOMPARE(below.paints, 0);
+    }
+
     void backgroundGlowsFromTwoCorners()
     {
         auto *background = new ZelPageBackground;

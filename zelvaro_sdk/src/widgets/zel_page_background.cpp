@@ -72,6 +72,12 @@ QImage paintBackground(const BackgroundKey &key)
 }
 } // namespace
 
+void ZelPageBackground::applyTheme()
+{
+    // An opaque base covers every pixel: what lies below need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent, zelBackgrounds().base.alpha() == 255);
+}
+
 void ZelPageBackground::paintEvent(QPaintEvent *event)
 {
     if (width() <= 0 || height() <= 0)

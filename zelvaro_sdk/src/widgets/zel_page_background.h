@@ -13,6 +13,7 @@ public:
     explicit ZelPageBackground(QWidget *child = nullptr, QWidget *parent = nullptr);
 
 protected:
+    void applyTheme() override;
     void paintEvent(QPaintEvent *event) override;
 };
 
