@@ -9,6 +9,7 @@
 #include "widgets/zel_icon_assets.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
+#include "zel_shaped_texts.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -89,11 +90,15 @@ void MessageRow::paintBubble(QPainter &p, const Geometry &g)
     const QRect bubble = visual(g.bubble);
     zelPaintBox(p, bubble, kBubbleRadius, m_settings.isMine ? c.primaryMuted : c.surfaceMuted);
     if (!g.nick.isEmpty()) {
-        p.setFont(type.titleSmall.font());
+        const QFont font = type.titleSmall.font();
+        p.setFont(font);
         p.setPen(c.textStrong.q());
-        const QFontMetrics fm(p.font());
+        // Senders' names repeat from row to row: whether one fits is known once.
+        const QString &nick = m_reaction.user.nick;
         p.drawText(visual(g.nick), Qt::AlignVCenter | Qt::AlignLeading,
-                   fm.elidedText(m_reaction.user.nick, Qt::ElideRight, g.nick.width()));
+                   zelShapedText(nick, font).exactAdvance <= g.nick.width()
+                       ? nick
+                       : QFontMetrics(font).elidedText(nick, Qt::ElideRight, g.nick.width()));
     }
     if (!g.parent.isEmpty())
         paintParent(p, g);
@@ -201,13 +206,11 @@ void MessageRow::paintFooter(QPainter &p, const Geometry &g)
 const MessageRow::TimeLabel &MessageRow::timeLabel(const QFont &font) const
 {
     if (m_time.at != m_reaction.createdAt || m_time.font != font) {
-        const QString text = timeText();
+        const ZelShapedText shaped = zelShapedText(timeText(), font);
         m_time.at = m_reaction.createdAt;
         m_time.font = font;
-        m_time.text = QStaticText(text);
-        m_time.text.setTextFormat(Qt::PlainText);
-        m_time.text.prepare(QTransform(), font);
-        m_time.width = QFontMetrics(font).horizontalAdvance(text) + 1;
+        m_time.text = shaped.text;
+        m_time.width = shaped.advance + 1;
     }
     return m_time;
 }
