@@ -84,7 +84,7 @@ void PinnedDate::paintEvent(QPaintEvent *)
     wanted.fill = c.surface.q().rgba();
     wanted.outline = c.color(24).q().rgba(); // the strong outline
     wanted.ink = style.color.q().rgba();
-    wanted.pixels.setDevicePixelRatio(devicePixelRatioF());
+    wanted.ratio = devicePixelRatioF();
     // The pill is centred; kept pixels are copied at whole pixels, so they hold it at
     // the same place inside its first pixel as drawing it there would.
     auto placed = [this](double pillWidth) {
@@ -99,10 +99,9 @@ void PinnedDate::paintEvent(QPaintEvent *)
         wanted.phase = placed(wanted.width).second;
         const double h = std::ceil(style.lineHeight()) + 2 * kPadV;
         const QRectF pill(wanted.phase, 0, wanted.width, h);
-        const qreal dpr = devicePixelRatioF();
-        QImage pixels((QSizeF(std::ceil(pill.right()), h) * dpr).toSize(),
+        QImage pixels((QSizeF(std::ceil(pill.right()), h) * wanted.ratio).toSize(),
                       QImage::Format_ARGB32_Premultiplied);
-        pixels.setDevicePixelRatio(dpr);
+        pixels.setDevicePixelRatio(wanted.ratio);
         pixels.fill(Qt::transparent);
         QPainter p(&pixels);
         p.setRenderHint(QPainter::Antialiasing);

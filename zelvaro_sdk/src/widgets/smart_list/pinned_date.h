@@ -45,12 +45,13 @@ private:
         QRgb ink = 0;
         double phase = 0; // where the pill starts inside its first pixel
         double width = 0; // the pill's
+        qreal ratio = 1;  // the device pixel ratio painted for
         QImage pixels;
         bool operator==(const Face &other) const
         {
             return text == other.text && font == other.font && fill == other.fill &&
                    outline == other.outline && ink == other.ink && phase == other.phase &&
-                   pixels.devicePixelRatio() == other.pixels.devicePixelRatio();
+                   ratio == other.ratio;
         }
     };
 

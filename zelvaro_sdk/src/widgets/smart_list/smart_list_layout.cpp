@@ -47,6 +47,12 @@ void SmartListLayout::resizeRows(int n)
     m_measured.resize(size_t(n), kUnmeasured);
 }
 
+double SmartListLayout::cachedMeasurement(const QString &id) const
+{
+    const auto cached = m_heightCache.constFind(id);
+    return cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
+}
+
 void SmartListLayout::relayoutFrom(int item)
 {
     const int n = sourceCount();
@@ -67,8 +73,7 @@ void SmartListLayout::relayoutFrom(int item)
         if (old >= 0 && old < int(oldIds.size()) && oldIds[size_t(old)] == m_ids[k]) {
             m_measured[k] = oldMeasured[size_t(old)];
         } else {
-            const auto cached = m_heightCache.constFind(m_ids[k]);
-            m_measured[k] = cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
+            m_measured[k] = cachedMeasurement(m_ids[k]);
         }
     }
     layRows(item);
@@ -112,8 +117,7 @@ void SmartListLayout::insertedAt(const std::vector<int> &indexes)
         const size_t k = size_t(i);
         m_ids[k] = m_source.idAt(i);
         m_days[k] = m_source.dayAt(i);
-        const auto cached = m_heightCache.constFind(m_ids[k]);
-        m_measured[k] = cached != m_heightCache.constEnd() ? *cached : kUnmeasured;
+        m_measured[k] = cachedMeasurement(m_ids[k]);
     }
     const int first = *std::min_element(added.begin(), added.end());
     layRows(first);

@@ -71,6 +71,8 @@ public:
 private:
     int sourceCount() const { return m_source.count ? m_source.count() : 0; }
     void resizeRows(int n);
+    // The height cache's measurement of the item, or none.
+    double cachedMeasurement(const QString &id) const;
     // Places the rows from the day group holding the item before the given one;
     // unmeasured rows before the item keep the heights they were laid out with.
     void layRows(int item);

@@ -387,7 +387,6 @@ const MessageRow::Geometry &MessageRow::geometryFor(int width) const
         natural = std::max(natural, s.width());
 
     // The footer: time and delivery indicator (or the retry chip).
-    const QFontMetrics small(type.labelSmall.font());
     int footerWidth = timeLabel(type.labelSmall.font()).width - 1;
     int retryWidth = 0;
     if (hasRetryChip()) {
