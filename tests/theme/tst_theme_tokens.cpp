@@ -257,6 +257,51 @@ private Q_SLOTS:
         QCOMPARE(ZelTheme::light().textTheme.bodyMedium.font().family(), QStringLiteral("Inter"));
     }
 
+    // The bundled faces blend each glyph pixel by its coverage alone: dark text
+    // on light and light text on dark are exact complements. A blend through
+    // gamma tables lightens both sides' edges, so their sums stray far from 255.
+    void glyphsBlendPlainly_data()
+    {
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("body") << 14 << 400;
+        QTest::newRow("small semibold") << 11 << 600;
+        QTest::newRow("title bold") << 22 << 700;
+    }
+    void glyphsBlendPlainly()
+    {
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        QVERIFY(ZelFonts::ensureLoaded().contains(QStringLiteral("Inter")));
+        QFont font(QStringLiteral("Inter"));
+        font.setPixelSize(pixelSize);
+        font.setWeight(QFont::Weight(weight));
+        const auto draw = [&](QRgb ground, QRgb ink) {
+            QImage image(360, 2 * pixelSize, QImage::Format_ARGB32_Premultiplied);
+            image.fill(ground);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(QColor(ink));
+            painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Quiet ways gleam, 0123"));
+            return image;
+        };
+        const QImage dark = draw(0xFFFFFFFF, 0xFF000000);
+        const QImage light = draw(0xFF000000, 0xFFFFFFFF);
+        int edges = 0;
+        int worst = 0;
+        for (int y = 0; y < dark.height(); ++y) {
+            for (int x = 0; x < dark.width(); ++x) {
+                const int d = qGreen(dark.pixel(x, y));
+                const int l = qGreen(light.pixel(x, y));
+                if (d > 8 && d < 247)
+                    ++edges;
+                worst = qMax(worst, qAbs(d + l - 255));
+            }
+        }
+        QVERIFY2(edges > 50, "the text has hardly any partly covered pixels");
+        QVERIFY2(worst <= 2, qPrintable(QStringLiteral("a pixel's sum strays by %1").arg(worst)));
+    }
+
     void colorScheme()
     {
         for (auto b : {ZelBrightness::light, ZelBrightness::dark}) {

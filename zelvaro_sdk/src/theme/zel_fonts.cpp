@@ -4,9 +4,36 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 
+#ifdef ZEL_FREETYPE_GLYPHS
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+
+// The FreeType library QtGui renders with on the calling thread. QtGui exports
+// it without declaring it in a public header; weak, so a QtGui without it only
+// keeps its own setting.
+FT_Library qt_getFreetype() __attribute__((weak));
+#endif
+
 static void initFontResource()
 {
     Q_INIT_RESOURCE(zel_fonts);
+}
+
+// QtGui turns on stem darkening for CFF outlines, which "Inter" has, and a font
+// that darkens its stems has the raster engine blend every glyph pixel
+// gamma-corrected, through two lookup tables per channel: text drew three
+// times slower than the same text from TrueType outlines, and text is most of
+// what a scrolled list paints. Without darkening the glyphs keep their shapes
+// and metrics and blend plainly, as TrueType glyphs do.
+static void blendGlyphsPlainly()
+{
+#ifdef ZEL_FREETYPE_GLYPHS
+    if (!qt_getFreetype)
+        return;
+    FT_Bool noDarkening = 1;
+    FT_Property_Set(qt_getFreetype(), "cff", "no-stem-darkening", &noDarkening);
+#endif
 }
 
 namespace zel {
@@ -18,6 +45,7 @@ QStringList ZelFonts::ensureLoaded()
     if (loaded || !QGuiApplication::instance())
         return families;
     loaded = true;
+    blendGlyphsPlainly();
     initFontResource();
     const QDir dir(QStringLiteral(":/zelvaro_sdk/fonts"));
     for (const QString &name : dir.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
