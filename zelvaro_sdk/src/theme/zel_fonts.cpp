@@ -25,7 +25,9 @@ static void initFontResource()
 // gamma-corrected, through two lookup tables per channel: text drew three
 // times slower than the same text from TrueType outlines, and text is most of
 // what a scrolled list paints. Without darkening the glyphs keep their shapes
-// and metrics and blend plainly, as TrueType glyphs do.
+// and metrics and blend plainly, as TrueType glyphs do. QtGui keeps one library
+// per thread: this sets the library of the thread that first builds a text
+// style, the GUI thread, where the client paints.
 static void blendGlyphsPlainly()
 {
 #ifdef ZEL_FREETYPE_GLYPHS
