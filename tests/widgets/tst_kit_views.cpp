@@ -544,6 +544,97 @@ private Q_SLOTS:
         QVERIFY(zelBlurredBackdrop(nested, nested->rect(), 24).isNull());
     }
 
+    // A glass blurs what its parent and the siblings below it paint; where they
+    // paint nothing it has nothing to blur and takes its fill without blur.
+    void glassWithNothingToBlurTakesTheFillWithoutBlur_data()
+    {
+        QTest::addColumn<bool>("filledParent");
+        QTest::addColumn<QColor>("expected");
+        // 94 % white over the window's black.
+        QTest::newRow("nothing below") << false << QColor(240, 240, 240);
+        // 72 % white over the parent's dark green, blurred.
+        QTest::newRow("a filled parent") << true << QColor(184, 220, 184);
+    }
+    void glassWithNothingToBlurTakesTheFillWithoutBlur()
+    {
+        QFETCH(bool, filledParent);
+        QFETCH(QColor, expected);
+        ZelGlassPolicy::instance().setMode(ZelGlassMode::on);
+        class Black : public QWidget
+        {
+        protected:
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::black); }
+        };
+        Black window;
+        window.resize(300, 200);
+        new ZelThemeScope(&window, ZelTheme::light());
+        auto *holder = new QWidget(&window);
+        holder->setGeometry(0, 40, 300, 120);
+        if (filledParent) {
+            QPalette green = holder->palette();
+            green.setColor(QPalette::Window, Qt::darkGreen);
+            holder->setPalette(green);
+            holder->setAutoFillBackground(true);
+        }
+        auto *glass = new ZelGlass(nullptr, 0, QMargins(), false, false, holder);
+        glass->setGeometry(holder->rect());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(glass->blurs());
+        const QColor middle = window.grab().toImage().pixelColor(150, 100);
+        QVERIFY2(qAbs(middle.red() - expected.red()) <= 3 &&
+                     qAbs(middle.green() - expected.green()) <= 3 &&
+                     qAbs(middle.blue() - expected.blue()) <= 3,
+                 qPrintable(middle.name()));
+        ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
+    }
+
+    // A glass's parent lies below it as it shows on screen: its palette's window
+    // colour only where it fills its background.
+    void backdropTakesTheParentAsShown_data()
+    {
+        QTest::addColumn<QString>("fill");
+        QTest::addColumn<QColor>("expected"); // invalid: no backdrop at all
+        QTest::newRow("clear") << QStringLiteral("clear") << QColor();
+        QTest::newRow("auto-filled") << QStringLiteral("auto") << QColor(Qt::darkGreen);
+        QTest::newRow("styled") << QStringLiteral("styled") << QColor(0x30, 0x60, 0xC0);
+    }
+    void backdropTakesTheParentAsShown()
+    {
+        QFETCH(QString, fill);
+        QFETCH(QColor, expected);
+        QWidget window;
+        window.resize(300, 200);
+        QPalette magenta = window.palette();
+        magenta.setColor(QPalette::Window, Qt::magenta);
+        window.setPalette(magenta);
+        auto *container = new QWidget(&window);
+        container->setGeometry(20, 20, 260, 160);
+        if (fill == QLatin1String("auto")) {
+            QPalette green = container->palette();
+            green.setColor(QPalette::Window, Qt::darkGreen);
+            container->setPalette(green);
+            container->setAutoFillBackground(true);
+        } else if (fill == QLatin1String("styled")) {
+            container->setAttribute(Qt::WA_StyledBackground);
+            container->setStyleSheet(QStringLiteral("background: #3060c0;"));
+        }
+        auto *glass = new QWidget(container);
+        glass->setGeometry(30, 30, 200, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QImage image = zelBlurredBackdrop(glass, glass->rect(), 24);
+        QCOMPARE(image.isNull(), !expected.isValid());
+        if (!expected.isValid())
+            return;
+        const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
+        QVERIFY2(qAbs(middle.red() - expected.red()) <= 3 &&
+                     qAbs(middle.green() - expected.green()) <= 3 &&
+                     qAbs(middle.blue() - expected.blue()) <= 3,
+                 qPrintable(middle.name()));
+    }
+
     // The initials avatar keeps its painted face; after a theme change it paints
     // as one built in that theme (dark initials on the light circle turn light).
     void initialsAvatarFollowsItsTheme()

@@ -40,7 +40,11 @@ QImage zelBlurredBackdrop(const QWidget *widget, const QRect &rectInWidget, doub
         QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(scale, scale);
-        parent->render(&painter, QPoint(), QRegion(area), QWidget::DrawWindowBackground);
+        // As on screen: a child widget's background is painted only when it fills it
+        // (auto-fill or a styled background), which render() does without the flag; the
+        // flag would lay the palette's window colour under every glass.
+        parent->render(&painter, QPoint(), QRegion(area),
+                       parent->isWindow() ? QWidget::DrawWindowBackground : QWidget::RenderFlags());
         for (QObject *object : parent->children()) {
             auto *sibling = qobject_cast<QWidget *>(object);
             if (sibling == widget)

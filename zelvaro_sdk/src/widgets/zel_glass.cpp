@@ -90,7 +90,11 @@ QImage roundedBackdrop(const QImage &backdrop, QSize size, double radius, double
 
 ZelColor ZelGlass::fillColor() const
 {
-    const bool blur = blurs();
+    return fillFor(blurs());
+}
+
+ZelColor ZelGlass::fillFor(bool blur) const
+{
     if (m_tinted)
         return ZelColor(0xFF1A2333).withOpacity(blur ? 0.62 : 0.85);
     const double alpha = blur ? 0.72 : 0.94;
@@ -125,12 +129,15 @@ void ZelGlass::paintEvent(QPaintEvent *)
     const QRectF box = glassRect();
     if (m_shadow)
         paintBoxShadows(p, box, m_radius, zelShadows().level(7));
-    if (blurs()) {
-        const QImage backdrop = zelBlurredBackdrop(this, box.toRect(), 24);
+    // The backdrop is what the parent and the siblings below paint here. Where
+    // they paint nothing (what shows through lies further back, out of the
+    // glass's reach) there is nothing to blur, and the glass takes the fill it has
+    // without blur: the thin tint alone would leave the text behind it sharp and
+    // legible under the glass's own.
+    const QImage backdrop = blurs() ? zelBlurredBackdrop(this, box.toRect(), 24) : QImage();
+    if (!backdrop.isNull()) {
         const QSize size = box.toRect().size();
-        if (backdrop.isNull()) {
-            // Nothing below paints: the tint alone.
-        } else if (m_radius <= 0) {
+        if (m_radius <= 0) {
             // A square glass (a bar across the window) needs no cut.
             p.save();
             p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -141,7 +148,7 @@ void ZelGlass::paintEvent(QPaintEvent *)
                         roundedBackdrop(backdrop, size, m_radius, devicePixelRatioF()));
         }
     }
-    zelPaintBox(p, box, m_radius, fillColor(), borderColor());
+    zelPaintBox(p, box, m_radius, fillFor(!backdrop.isNull()), borderColor());
 }
 
 } // namespace zel

@@ -20,6 +20,7 @@ public:
 
     void setChild(QWidget *child);
     bool blurs() const;
+    // The fill the policy gives: thin over a blurred backdrop, nearly opaque without.
     ZelColor fillColor() const;
     ZelColor borderColor() const;
     // The glass box inside the room kept for the shadow.
@@ -30,6 +31,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    ZelColor fillFor(bool blurred) const;
+
     QVBoxLayout *m_layout;
     QWidget *m_child = nullptr;
     double m_radius;
