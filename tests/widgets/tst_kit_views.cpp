@@ -43,6 +43,15 @@
 using namespace zel;
 using namespace zeltest;
 
+namespace {
+// Equal to the rounding of a blend.
+bool sameColour(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) <= 3 && qAbs(a.green() - b.green()) <= 3 &&
+           qAbs(a.blue() - b.blue()) <= 3;
+}
+} // namespace
+
 class TstKitViews : public QObject
 {
     Q_OBJECT
@@ -582,11 +591,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(glass->blurs());
         const QColor middle = window.grab().toImage().pixelColor(150, 100);
-        QVERIFY2(qAbs(middle.red() - expected.red()) <= 3 &&
-                     qAbs(middle.green() - expected.green()) <= 3 &&
-                     qAbs(middle.blue() - expected.blue()) <= 3,
-                 qPrintable(middle.name()));
-        ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
+        QVERIFY2(sameColour(middle, expected), qPrintable(middle.name()));
     }
 
     // A glass's parent lies below it as it shows on screen: its palette's window
@@ -629,10 +634,7 @@ private Q_SLOTS:
         if (!expected.isValid())
             return;
         const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
-        QVERIFY2(qAbs(middle.red() - expected.red()) <= 3 &&
-                     qAbs(middle.green() - expected.green()) <= 3 &&
-                     qAbs(middle.blue() - expected.blue()) <= 3,
-                 qPrintable(middle.name()));
+        QVERIFY2(sameColour(middle, expected), qPrintable(middle.name()));
     }
 
     // The initials avatar keeps its painted face; after a theme change it paints
