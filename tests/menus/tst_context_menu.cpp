@@ -212,6 +212,9 @@ void TstContextMenu::keyboardOpensMovesAndChooses()
     QTRY_VERIFY(p.menu->hasFocus());
     QTest::keyClick(p.handle(), Qt::Key_Menu);
     QVERIFY(p.waitOpen());
+    // The entries take the keys once every opening animation has ended, which
+    // under load comes a turn after the two that waitOpen() watches.
+    QTRY_VERIFY(p.box()->items().first()->hasFocus());
     for (int key : keys)
         QTest::keyClick(p.handle(), Qt::Key(key));
     QVERIFY(p.waitClosed());
