@@ -63,6 +63,9 @@ QStringList ZelFonts::ensureLoaded()
 
 QStringList ZelFonts::families()
 {
+    // Whatever names the families (a text style, the style sheet) finds the faces
+    // registered and their glyph blending set before a font engine is made.
+    ensureLoaded();
     return {QStringLiteral("Inter"), QStringLiteral("Noto Color Emoji")};
 }
 

@@ -13,7 +13,7 @@ public:
     static QStringList ensureLoaded();
     // The families every text style asks for, in order: "Inter", then the
     // system's colour emoji family (Debian's fonts-noto-color-emoji), which
-    // draws the emoji "Inter" has no glyph for.
+    // draws the emoji "Inter" has no glyph for. Registers the bundled faces first.
     static QStringList families();
 };
 

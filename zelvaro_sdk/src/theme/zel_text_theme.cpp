@@ -41,7 +41,6 @@ ZelTextStyle ZelTextStyle::withLetterSpacing(double spacing) const
 
 QFont ZelTextStyle::font() const
 {
-    ZelFonts::ensureLoaded();
     // Emoji that "Inter" has no glyph for come from the colour emoji family.
     QFont f;
     f.setFamilies(ZelFonts::families());
