@@ -32,10 +32,12 @@
 #include "zel_media_query.h"
 #include "zel_modal_sheet.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
 
@@ -437,6 +439,40 @@ private Q_SLOTS:
         QCOMPARE(view->rows().size(), rows);
         QCOMPARE(view->title(), title);
         QCOMPARE(view->allFilesButton()->text(), all);
+    }
+
+    // A file name is the uploader's text: its tooltip shows it as written.
+    void attachmentNameTooltipShowsTheNameAsWritten()
+    {
+        zeldev::TestClient alice(m_server.fixture());
+        alice.setSession(m_server.session());
+        const auto made =
+            alice.rpc(QStringLiteral("actor/create"), Json{{"accId", kWorkspace.toStdString()},
+                                                           {"formId", 1001},
+                                                           {"title", "Files with markup"},
+                                                           {"data", {{"startDate", 1772717400}}}});
+        QCOMPARE(made.status, 200);
+        const QString id = QString::fromStdString(made.json["result"]["id"].get<std::string>());
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("<img src=x>.pdf");
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4\n");
+        file.close();
+        const auto stored = awaitValue(zelApi().upload.uploadFile(kWorkspace, file.fileName()));
+        QVERIFY(stored);
+        QVERIFY(awaitValue(zelApi().attachment.attach(kWorkspace, id, {stored->id})));
+
+        ThemedWindow window(ZelBrightness::light, QSize(640, 800));
+        auto *view = window.add(new DetailsAttachments(fetch(id)));
+        QSignalSpy loaded(view, &DetailsAttachments::loaded);
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 10000);
+        QCOMPARE(view->rows().size(), 1);
+        auto *label = view->rows().first()->findChild<QLabel *>(QStringLiteral("attachmentName"));
+        QVERIFY(label);
+        QCOMPARE(label->text(), name);
+        QCOMPARE(shownToolTip(label->toolTip()), name);
     }
 
     void accessRequest_data()

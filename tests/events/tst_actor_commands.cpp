@@ -335,6 +335,29 @@ private Q_SLOTS:
         QCOMPARE(created.get(), m_api->created.get());
     }
 
+    // A failed share still uploads and attaches the files (they exist nowhere
+    // else once the editor closes); the share's failure is the one reported.
+    void newEventWithAFailedShareStillAttachesTheFiles()
+    {
+        m_api->shareFails = true;
+        auto c = commands();
+        auto task = c.createNewEvent(Json::object(), "", {"/tmp/a.pdf"},
+                                     {{user(5, "Eve"), AccessUserPrivs::V()}}, "Plan");
+        auto caught = [](QCoro::Task<std::shared_ptr<ZelActor>> t) -> QCoro::Task<QString> {
+            try {
+                co_await std::move(t);
+            } catch (const EventCreatedPartially &e) {
+                co_return e.actor()->id + '|' + QString::fromUtf8(e.what());
+            }
+            co_return QString();
+        }(std::move(task));
+        const QString text = QCoro::waitFor(std::move(caught));
+        QVERIFY2(text.startsWith("new-1|EventCreatedPartially(new-1): "), qPrintable(text));
+        QCOMPARE(m_api->calls.size(), 4);
+        QVERIFY(m_api->calls[1].startsWith("share w1 new-1 create:5:"));
+        QCOMPARE(m_api->calls.mid(2), (QStringList{"upload w1 /tmp/a.pdf", "attach w1 new-1 103"}));
+    }
+
     void newEventWithARefusedUploadIsPartial()
     {
         m_api->failUpload = QStringLiteral("/tmp/b.png");

@@ -21,6 +21,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 
 using namespace zel;
 using namespace zel::test;
@@ -304,6 +305,54 @@ private Q_SLOTS:
         for (NotificationRow *row : m_screen->rows())
             after.append(row->heightLayouts());
         QCOMPARE(after, layouts);
+    }
+
+    // The day headings shown, in screen order: every label of the list that
+    // is on screen, so a heading left behind by a rebuild counts too.
+    QStringList visibleDays() const
+    {
+        QList<QLabel *> labels;
+        for (QLabel *label :
+             m_screen->list()->widget()->findChildren<QLabel *>(QStringLiteral("notif-day")))
+            if (label->isVisible())
+                labels << label;
+        std::sort(labels.begin(), labels.end(),
+                  [](QLabel *a, QLabel *b) { return a->y() < b->y(); });
+        QStringList out;
+        for (QLabel *label : labels)
+            out << label->text();
+        return out;
+    }
+
+    // Entries of one day that are not adjacent bring the same heading twice;
+    // neither rebuilds nor "clear all" leave a heading behind.
+    void repeatedDayHeadingsNeverPileUp()
+    {
+        QVERIFY(show(QStringLiteral("ws-a")));
+        QTRY_COMPARE(m_api->callsOf(QStringLiteral("unread")), 1);
+        m_api->unreads[0].setValue(std::nullopt);
+        ZelNotificationPage p = page(QStringLiteral("ws-a"), 0, 3, 0);
+        const qint64 now = m_clock->now().toSecsSinceEpoch();
+        p.entries[0].createdAt = now;
+        p.entries[1].createdAt = now - 30 * 3600; // yesterday
+        p.entries[2].createdAt = now - 3600;      // today again, after it
+        QTRY_COMPARE(m_api->callsOf(QStringLiteral("list")), 1);
+        m_api->lists[0].setValue(p);
+        const QStringList days{"Today", "Yesterday", "Today"};
+        QCOMPARE(m_screen->dayLabels(), days);
+        QTRY_COMPARE(visibleDays(), days);
+        for (int i = 0; i < 3; ++i) {
+            m_clock->advance(NotificationCenterScreen::kRebuildMs);
+            QCOMPARE(m_screen->dayLabels(), days);
+            QTRY_COMPARE(visibleDays(), days);
+        }
+
+        QTest::mouseClick(m_screen->clearAllButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_screen->rows().isEmpty());
+        QVERIFY(m_screen->dayLabels().isEmpty());
+        QTRY_COMPARE(visibleDays(), QStringList());
+        m_api->counts.last().setValue(ZelNotificationCounts{});
+        QTRY_COMPARE(visibleDays(), QStringList());
     }
 
     // On a narrow screen a long headline wraps: every row is as high as its

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -221,6 +222,45 @@ private Q_SLOTS:
         m_clock->advance(3 * 3600 * 1000 + NotificationSettingsScreen::kRebuildMs);
         QCOMPARE(row(NotificationKind::globalCalls)->chip()->text(), QStringLiteral("Active"));
         QCOMPARE(m_api->calls.size(), before);
+    }
+
+    // The periodic refresh moves the times on in the rows already shown: an
+    // open mute menu stays open, the focus stays, and a note crossing into
+    // the day it ends reads the time alone.
+    void refreshKeepsTheWidgets()
+    {
+        QVERIFY(show(muted(NotificationKind::globalChats, nowSec(), 2 * 1440)));
+        QPointer<NotificationKindRow> chats = row(NotificationKind::globalChats);
+        QPointer<NotificationKindRow> calls = row(NotificationKind::globalCalls);
+        QCOMPARE(chats->note()->text(),
+                 QStringLiteral("Notifications are off until Mar 12, 10:15 AM"));
+        m_screen->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_screen.get()));
+        calls->notifySwitch()->setFocus();
+        QTRY_VERIFY(calls->notifySwitch()->hasFocus());
+        // The mute menu is the row's own: kept rows keep an open menu open
+        // (the offscreen platform closes popups by itself, so the menu object
+        // stands for it).
+        QPointer<QMenu> menu = calls->menu();
+        m_clock->advance(NotificationSettingsScreen::kRebuildMs);
+        QCoreApplication::processEvents();
+        QVERIFY(chats && calls && menu);
+        QCOMPARE(row(NotificationKind::globalCalls), calls.data());
+        calls->notifySwitch()->setFocus();
+        QTRY_VERIFY(calls->notifySwitch()->hasFocus());
+        m_clock->advance(NotificationSettingsScreen::kRebuildMs);
+        QCoreApplication::processEvents();
+        QVERIFY(calls);
+        QVERIFY(calls->notifySwitch()->hasFocus());
+
+        // Into the day the mute ends (12 March, 00:15): the same row, its
+        // note with the time alone.
+        m_clock->advance(38 * 3600 * 1000);
+        QCoreApplication::processEvents();
+        QVERIFY(chats);
+        QCOMPARE(row(NotificationKind::globalChats), chats.data());
+        QCOMPARE(chats->note()->text(), QStringLiteral("Notifications are off until 10:15 AM"));
+        QCOMPARE(m_api->count("get"), 1);
     }
 
     void muteForADayShowsTheDate()

@@ -267,6 +267,47 @@ private Q_SLOTS:
         click(viewer->rowFor(3));
         QVERIFY(!window.root->findChild<AccessDialog *>());
     }
+    // Rights that change while the tab is open (the realtime list updates the
+    // shared actor in place): the add button comes with edit rights and goes
+    // with them.
+    void addButtonFollowsRightsWhileOpen()
+    {
+        auto event =
+            localActor({{"id", "granted-local"},
+                        {"privs", AccessUserPrivs::V().toJson()},
+                        {"user", person(2, "Bruno Keller").toJson()},
+                        {"access", Json::array({{{"userId", 2},
+                                                 {"name", "Bruno Keller"},
+                                                 {"userType", "user"},
+                                                 {"privs", AccessUserPrivs::VMR().toJson()}},
+                                                {{"userId", 1},
+                                                 {"name", "Alice Martin"},
+                                                 {"userType", "user"},
+                                                 {"privs", AccessUserPrivs::V().toJson()}}})}});
+        ThemedWindow window(ZelBrightness::light, QSize(480, 720));
+        auto *tab = window.add(new ActorUsers(event));
+        tab->setUsersLoader(acmeColleagues);
+        window.show();
+        QVERIFY(!tab->addButton());
+
+        ZelActor::Changes gain;
+        gain.privs = AccessUserPrivs::VMR();
+        event->update(gain);
+        QVERIFY(tab->addButton());
+        QTRY_VERIFY(tab->addButton()->isVisible());
+        QVERIFY(tab->rect().contains(tab->addButton()->geometry()));
+        click(tab->addButton());
+        QTRY_VERIFY(!ZelModalSheet::openSheets(window.root.get()).isEmpty());
+        for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window.root.get()))
+            sheet->dismiss();
+        QTRY_VERIFY(ZelModalSheet::openSheets(window.root.get()).isEmpty());
+
+        ZelActor::Changes loss;
+        loss.privs = AccessUserPrivs::V();
+        event->update(loss);
+        QVERIFY(!tab->addButton());
+        QTRY_VERIFY(!tab->findChild<ZelFloatingButton *>(QStringLiteral("actorUsersAdd")));
+    }
     // Bruno asks for edit rights on Alice's event; Alice accepts the last
     // request and the shared list (and the view) empties.
     void acceptingTheLastRequestEmptiesTheList()

@@ -1,5 +1,8 @@
 // The user and event information screens: contact addresses, the call each
 // header action starts, the facts of an actor and the tab it opens on.
+#include "core/app_binding.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
 #include "kit_copy_chip.h"
 #include "providers/zel.h"
 #include "screens/info/event_info_screen.h"
@@ -16,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -52,9 +56,23 @@ std::shared_ptr<ZelActor> eventOwnedBy(const ZelUser &owner, const QString &id)
 class TstInfoScreens : public QObject
 {
     Q_OBJECT
+    engine::ChannelBus *m_bus = nullptr;
+    QStringList m_launched; // addresses handed to the URL-launching plug-in
+
 private Q_SLOTS:
     void initTestCase()
     {
+        m_bus = new engine::ChannelBus(this);
+        AppBinding::setMessenger(m_bus->clientSide());
+        engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/url_launcher"))
+            .setMethodCallHandler([this](const engine::MethodCall &call,
+                                         std::unique_ptr<engine::MethodResult> result) {
+                for (const auto &[k, v] : *call.arguments.get<engine::ValueMap>()) {
+                    if (*k.get<std::string>() == "url")
+                        m_launched << QString::fromStdString(*v.get<std::string>());
+                }
+                result->success(engine::Value(true));
+            });
         ZelState state;
         state.user = person(1, QStringLiteral("Me"));
         zelNotifier().setStateForTest(state);
@@ -163,6 +181,57 @@ private Q_SLOTS:
         QCOMPARE(labels, (QStringList{"Chat", "Meeting", "Call"}));
         QCOMPARE(screen->header()->tint(), PageInfoAppBar::tintFor(u.nick));
         QCOMPARE(PageInfoAppBar::tintFor(u.nick), PageInfoAppBar::tintFor(u.nick));
+    }
+
+    // The phone and the e-mail address can be selected and copied: a click
+    // opens them, a drag or a double click selects without opening.
+    void contactValuesSelectOrOpen_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("click") << "click" << true;
+        QTest::newRow("drag across") << "drag" << false;
+        QTest::newRow("double click") << "double" << false;
+    }
+    void contactValuesSelectOrOpen()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(bool, opens);
+        ZelUser u = person(5, QStringLiteral("Eve"));
+        u.logins = {{QStringLiteral("+1 555 0100"), ZelUserLoginType::phone},
+                    {QStringLiteral("eve@example.org"), ZelUserLoginType::email}};
+        ThemedWindow window(ZelBrightness::light, QSize(480, 640));
+        auto *screen = window.add(new UserInfoScreen(u, NavUserInfoQ()));
+        window.show();
+        m_launched.clear();
+        for (QLabel *label : {screen->phoneLabel(), screen->emailLabel()}) {
+            QVERIFY(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+            const QPoint left(2, label->height() / 2);
+            const QPoint right(label->width() - 2, label->height() / 2);
+            if (gesture == QLatin1String("click")) {
+                QTest::mouseClick(label, Qt::LeftButton, {}, left + QPoint(4, 0));
+            } else if (gesture == QLatin1String("drag")) {
+                QTest::mousePress(label, Qt::LeftButton, {}, left);
+                QMouseEvent move(QEvent::MouseMove, QPointF(right),
+                                 label->mapToGlobal(QPointF(right)), Qt::LeftButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QApplication::sendEvent(label, &move);
+                QTest::mouseRelease(label, Qt::LeftButton, {}, right);
+            } else {
+                QTest::mouseDClick(label, Qt::LeftButton, {}, left + QPoint(4, 0));
+            }
+            if (opens) // after the time a second click could come in
+                QTRY_COMPARE(m_launched.size(), label == screen->phoneLabel() ? 1 : 2);
+            else
+                QVERIFY(label->hasSelectedText());
+        }
+        if (opens) {
+            QCOMPARE(m_launched, (QStringList{"tel:+1%20555%200100", "mailto:eve@example.org"}));
+        } else {
+            // Past the time a click waits for a second one.
+            QTest::qWait(QApplication::doubleClickInterval() + 100);
+            QCOMPARE(m_launched, QStringList());
+        }
     }
 
     void userWithoutContactsShowsAnEmptyBox()

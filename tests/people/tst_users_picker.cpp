@@ -253,7 +253,7 @@ private Q_SLOTS:
         QCOMPARE(nicks(m->picked()), (QStringList{"Bob", "Ann"}));
         QVERIFY(m->doneButton()->isEnabled());
         QVERIFY(m->list()->rowFor(2)->checkBox());
-        QCOMPARE(m->removeButtonFor(2)->toolTip(), QStringLiteral("Remove Ann"));
+        QCOMPARE(shownToolTip(m->removeButtonFor(2)->toolTip()), QStringLiteral("Remove Ann"));
         click(m->removeButtonFor(3));
         click(m->removeButtonFor(2));
         QVERIFY(m->picked().isEmpty());
@@ -262,6 +262,35 @@ private Q_SLOTS:
         click(m->doneButton());
         QCOMPARE(done.size(), 1);
         QCOMPARE(nicks(done.first()), QStringList{"Ann"});
+        fake.calls[0].gate->release();
+    }
+
+    // Nicks are other people's text: a chip's tooltips show them as written.
+    void chipTooltipsShowNicksAsWritten_data()
+    {
+        QTest::addColumn<QString>("nick");
+        QTest::newRow("bold tags") << QStringLiteral("<b>Bob</b>");
+        QTest::newRow("an image") << QStringLiteral("<img src=x> Eve");
+        QTest::newRow("long, with markup") << QStringLiteral("<i>%1</i>").arg(QString(200, 'w'));
+    }
+    void chipTooltipsShowNicksAsWritten()
+    {
+        QFETCH(QString, nick);
+        FakeLoader fake;
+        ThemedWindow window(ZelBrightness::light, QSize(420, 640));
+        auto *m = window.add(new UsersMultiWidget(
+            QStringLiteral("ws"), {}, [](QList<ZelUser>) {}, {}, fake.loader()));
+        window.show();
+        fake.calls[0].deliver({person(7, nick)});
+        click(m->list()->rowFor(7));
+        QCOMPARE(shownToolTip(m->removeButtonFor(7)->toolTip()), QStringLiteral("Remove ") + nick);
+        QTRY_VERIFY(m->chipsArea()->widget()->findChild<QLabel *>(QStringLiteral("usersChipNick")));
+        auto *label =
+            m->chipsArea()->widget()->findChild<QLabel *>(QStringLiteral("usersChipNick"));
+        if (label->text() != nick)
+            QCOMPARE(shownToolTip(label->toolTip()), nick);
+        else
+            QVERIFY(label->toolTip().isEmpty());
         fake.calls[0].gate->release();
     }
 
@@ -309,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(chip(40)->y() > lineTops.last());
         auto *nick = chip(40)->findChild<QLabel *>(QStringLiteral("usersChipNick"));
         QVERIFY(nick->text().endsWith(QChar(0x2026)));
-        QCOMPARE(nick->toolTip(), users.last().nick);
+        QCOMPARE(shownToolTip(nick->toolTip()), users.last().nick);
         QCOMPARE(m->chipsArea()->height(), int(UsersMultiWidget::kChipsMaxHeight));
         // The list starts below the chips, not under them.
         QVERIFY(m->list()->geometry().top() >= m->chipsArea()->geometry().bottom());

@@ -252,6 +252,58 @@ private Q_SLOTS:
         router.resetForTest();
     }
 
+    // Opening a hit saves the query to the recent searches; back from the
+    // hit, the list is the same one, scrolled where it was.
+    void backToSearchKeepsTheListAndItsPosition()
+    {
+        ZelRouter &router = ZelRouter::instance();
+        router.resetForTest();
+        QStackedWidget host;
+        router.setRoutes(
+            {{QStringLiteral("/search"),
+              {},
+              [this](const RoutePage &) {
+                  return new UnifiedSearchScreen(SearchScope::chats, m_source, m_store, &m_clock);
+              }},
+             {QStringLiteral("/chat"), {}, [](const RoutePage &) { return new QWidget; }}});
+        router.setHost(&host);
+        host.resize(480, 640);
+        host.show();
+        router.go(QStringLiteral("/search"));
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto *screen = qobject_cast<UnifiedSearchScreen *>(router.currentPage());
+        QVERIFY(screen);
+        QTest::keyClicks(screen->queryField(), QStringLiteral("ab"));
+        m_clock.advance(250);
+        m_source->answerChats(chats(30));
+        QScrollBar *bar = screen->list()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int position = bar->value();
+        QVERIFY(position > 0);
+        QWidget *content = screen->list()->widget();
+        // A row in view at that position.
+        SearchResultRow *row = nullptr;
+        for (auto *r : content->findChildren<SearchResultRow *>()) {
+            const QRect inView(r->mapTo(screen->list()->viewport(), QPoint(0, 0)), r->size());
+            if (!row && screen->list()->viewport()->rect().contains(inView))
+                row = r;
+        }
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_COMPARE(router.screenPath(), QStringLiteral("/chat"));
+        QTRY_COMPARE(m_store->stored, QStringList{"ab"});
+        QCOMPARE(screen->controller()->recent(), QStringList{"ab"});
+
+        router.pop();
+        QCOMPARE(router.currentPage(), screen);
+        QTest::qWait(20);
+        QCOMPARE(screen->list()->widget(), content);
+        QCOMPARE(bar->value(), position);
+        QCOMPARE(rowKeys(screen).size(), 30);
+        router.resetForTest();
+    }
+
     void escapeCloses()
     {
         ZelRouter &router = ZelRouter::instance();

@@ -1,10 +1,17 @@
 // Ctrl+K through the search shortcut, with real key presses in a router that
 // shows its pages: which keys open the search, holding the keys, two
-// shortcuts on one page, and a covered page.
+// shortcuts on one page, a covered page, and home covered by a sheet or a
+// dialog in its window.
 #include "core/analytics/zel_analytics.h"
 #include "core/routing/zel_router.h"
 #include "fake_analytics_client.h"
 #include "screens/search/search_shortcut.h"
+#include "screens/settings/whats_new_controller.h"
+#include "widgets/sheets/bottom_action_sheet.h"
+#include "zel_modal_sheet.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -149,6 +156,58 @@ private Q_SLOTS:
         QCOMPARE(router.screenPath(), QStringLiteral("/other"));
         QCOMPARE(router.stack().size(), 2);
         QVERIFY(captured(m_events, "search_opened").isEmpty());
+    }
+
+    // While a sheet or dialog covers home, Ctrl+K is theirs; once it has
+    // gone, the key opens the search again.
+    void coveredHomeDoesNothing_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::newRow("what's-new sheet") << "whatsNew";
+        QTest::newRow("action sheet") << "actions";
+        QTest::newRow("modal dialog") << "dialog";
+    }
+    void coveredHomeDoesNothing()
+    {
+        QFETCH(QString, cover);
+        ZelRouter &router = ZelRouter::instance();
+        QWidget *home = router.currentPage();
+        std::optional<QCoro::Task<>> shown;
+        std::unique_ptr<WhatsNewSession> session;
+        std::unique_ptr<QDialog> dialog;
+        if (cover == QLatin1String("whatsNew")) {
+            QVERIFY(!releaseNotes().isEmpty());
+            session =
+                std::make_unique<WhatsNewSession>(releaseNotes().first(), [](const QString &) {});
+            shown.emplace(showWhatsNewSheet(home, releaseNotes().first(), session.get()));
+        } else if (cover == QLatin1String("actions")) {
+            shown.emplace(showBottomMenu(home, {MenuItem{QStringLiteral("Rename"), [] {}}}));
+        } else {
+            dialog = std::make_unique<QDialog>(m_host);
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->open();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        }
+        QTRY_VERIFY(!ZelModalSheet::openSheets(m_host).isEmpty() || dialog);
+
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_host;
+        QTest::keyClick(target, Qt::Key_K, Qt::ControlModifier);
+        QTest::keyClick(field(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        QCOMPARE(router.stack().size(), 1);
+        QVERIFY(captured(m_events, "search_opened").isEmpty());
+
+        for (ZelModalSheet *sheet : ZelModalSheet::openSheets(m_host))
+            sheet->dismiss();
+        if (dialog)
+            dialog->reject();
+        if (shown)
+            QCoro::waitFor(std::move(*shown));
+        QTRY_VERIFY(ZelModalSheet::openSheets(m_host).isEmpty());
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        field()->setFocus();
+        QTest::keyClick(field(), Qt::Key_K, Qt::ControlModifier);
+        QCOMPARE(router.screenPath(), QStringLiteral("/search"));
     }
 };
 

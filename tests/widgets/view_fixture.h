@@ -7,6 +7,7 @@
 
 #include <QStringList>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -62,5 +63,15 @@ struct ThemedWindow
     std::unique_ptr<QWidget> root;
     QVBoxLayout *layout;
 };
+
+// The text a tooltip shows: Qt renders it as HTML when it looks like markup.
+inline QString shownToolTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
 
 } // namespace zeltest

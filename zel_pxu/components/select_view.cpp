@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace pxu {
@@ -133,7 +134,8 @@ void PxuSelectView::refreshBox()
     m_content->setVisible(!empty);
     m_content->setText(m_content->fontMetrics().elidedText(text, Qt::ElideRight,
                                                            std::max(40, m_content->width())));
-    m_content->setToolTip(text);
+    // The chosen options are form data: shown as written, never as markup.
+    m_content->setToolTip(text.isEmpty() ? text : Qt::convertFromPlainText(text));
     m_content->setProperty("fullText", text);
 }
 

@@ -290,6 +290,7 @@ QCoro::Task<> Zel::logoutLocal()
     // The state stays until the next probe replaces it, but no record may
     // take the signed-out user for its own any more.
     SessionUser::setCurrent(std::nullopt);
+    Q_EMIT signedOut();
 }
 
 std::optional<QString> Zel::connectableSite(const QUrl &address)

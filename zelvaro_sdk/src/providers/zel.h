@@ -90,6 +90,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The signed-in user signed out on this device (or deleted the account):
+    // whatever was kept for that user must go.
+    void signedOut();
 
 private:
     void setState(ZelState state);

@@ -1,6 +1,7 @@
 #include "utils/string_extensions.h"
 
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -46,6 +47,13 @@ QString fileSize(qint64 bytes)
         number = QString::number(rounded, 'f', 2);
     }
     return number + u' ' + QLatin1String(units[index]);
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 } // namespace zel

@@ -121,17 +121,24 @@ ActorCommands::createNewEvent(Json data, QString description, QStringList files,
     // A failure of the creation itself reaches the caller unchanged.
     auto create = m_api->createActor(std::move(request));
     std::shared_ptr<ZelActor> actor = co_await std::move(create);
-    // From here on the event exists: a failure must not lose it.
+    // From here on the event exists: a failure must not lose it. A failed
+    // share still lets the files go up (the picked files exist nowhere else
+    // once the editor closes); the first failure is reported afterwards.
     std::exception_ptr failure;
     try {
         auto grant = shareAccess(actor, users);
         co_await std::move(grant);
-        if (!files.isEmpty()) {
-            auto upload = attachFiles(actor, files);
-            co_await std::move(upload);
-        }
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (!files.isEmpty()) {
+        try {
+            auto upload = attachFiles(actor, files);
+            co_await std::move(upload);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
     }
     if (failure)
         throw EventCreatedPartially(actor, failure);

@@ -3,6 +3,7 @@
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
+#include "utils/string_extensions.h"
 #include "widgets/images/zel_avatar_actor.h"
 #include "zel_glass.h"
 #include "zel_icon.h"
@@ -186,7 +187,7 @@ void ChatHeader::retranslate()
     m_info->setAccessibleName(t.chatInfo());
     const QString title = m_actor->title();
     m_title->setText(title);
-    m_title->setToolTip(title);
+    m_title->setToolTip(plainToolTip(title));
     m_subtitle->setVisible(showsMembers());
     m_subtitle->setText(showsMembers() ? t.chatMembers(int(m_actor->access.size())) : QString());
     const QString call = m_actor->isP2pChat() ? t.chatCall() : t.chatAudioMeeting();

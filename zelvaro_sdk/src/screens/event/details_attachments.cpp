@@ -8,6 +8,7 @@
 #include "models/zel_actor.h"
 #include "screens/event/event_telemetry.h"
 #include "utils/detached.h"
+#include "utils/string_extensions.h"
 #include "widgets/dialogs/show_media_viewer.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
@@ -38,7 +39,10 @@ public:
         row->setContentsMargins(0, 6, 0, 6);
         row->setSpacing(12);
         row->addWidget(new ZelIcon(DetailsAttachments::iconFor(a), 18));
-        m_name = zelMakeLabel(a.title.isEmpty() ? a.fileName : a.title);
+        m_full = a.title.isEmpty() ? a.fileName : a.title;
+        m_name = zelMakeLabel(m_full);
+        m_name->setObjectName(QStringLiteral("attachmentName"));
+        m_name->setToolTip(plainToolTip(m_full));
         m_name->setMinimumWidth(40);
         row->addWidget(m_name, 1);
         if (a.createdAt > 0) {
@@ -59,13 +63,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         ZelWidget::resizeEvent(event);
-        const QString full = m_name->toolTip().isEmpty() ? m_name->text() : m_name->toolTip();
-        m_name->setToolTip(full);
         m_name->setText(
-            m_name->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, m_name->width())));
+            m_name->fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, m_name->width())));
     }
 
 private:
+    QString m_full; // the whole name; the label may show it cut
     QLabel *m_name;
     QLabel *m_date = nullptr;
 };

@@ -252,7 +252,8 @@ void EventTabDetails::refresh()
     });
     m_participantsSlot->addWidget(m_participants);
 
-    // The smart form keeps its state while its application stays the same.
+    // The smart form keeps its state while its application stays the same,
+    // and follows the actor's sharing settings.
     if (m_actor->appId != m_formAppId) {
         m_formAppId = m_actor->appId;
         retire(m_form);
@@ -264,6 +265,9 @@ void EventTabDetails::refresh()
             m_form->setObjectName(QStringLiteral("event_form_") + m_formAppId);
             m_formSlot->addWidget(m_form);
         }
+    } else if (m_form) {
+        // Same form, maybe new sharing settings (shared with someone in the editor).
+        m_form->setSettings(m_actor->appSettings);
     }
     rebuildBanner();
     rebuildBar();

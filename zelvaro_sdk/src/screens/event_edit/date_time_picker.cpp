@@ -86,6 +86,7 @@ DateTimePicker::DateTimePicker(std::function<void(QDateTime)> onChange,
     const QDateTime start = initial && initial->isValid()
                                 ? *initial
                                 : (clock ? clock->now() : Clock::system().now()).toLocalTime();
+    m_offset = start.toLocalTime().offsetFromUtc();
     showValue(std::clamp(start, minimum(), maximum()));
     for (WheelColumn *w : {m_dateWheel, m_hourWheel, m_minuteWheel})
         connect(w, &WheelColumn::turned, this, [this] { onTurned(); });
@@ -97,8 +98,8 @@ DateTimePicker::DateTimePicker(std::function<void(QDateTime)> onChange,
 QDateTime DateTimePicker::shown() const
 {
     const QDate date = m_dates.value(m_dateWheel->currentIndex());
-    return EditorDates::local(date,
-                              QTime(m_hourWheel->currentIndex(), m_minuteWheel->currentIndex()));
+    return EditorDates::local(
+        date, QTime(m_hourWheel->currentIndex(), m_minuteWheel->currentIndex()), m_offset);
 }
 
 void DateTimePicker::showValue(const QDateTime &value)

@@ -62,6 +62,7 @@ private:
 
     std::function<void(QDateTime)> m_onChange;
     std::optional<QDateTime> m_picked;
+    std::optional<int> m_offset; // the opening value's offset from UTC
     QList<QDate> m_dates;
     WheelColumn *m_dateWheel;
     WheelColumn *m_hourWheel;

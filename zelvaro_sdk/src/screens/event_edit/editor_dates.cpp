@@ -10,9 +10,18 @@ QString EditorDates::format(const QDateTime &time)
     return QLocale().toString(time.toLocalTime(), QString::fromLatin1(kPattern));
 }
 
-QDateTime EditorDates::local(QDate date, QTime time)
+QDateTime EditorDates::local(QDate date, QTime time, std::optional<int> preferredOffset)
 {
     QDateTime value(date, time);
+    if (value.isValid() && preferredOffset && value.offsetFromUtc() != *preferredOffset) {
+        const QDateTime wallAsUtc(date, time, QTimeZone::utc());
+        const QDateTime other =
+            QDateTime::fromSecsSinceEpoch(wallAsUtc.toSecsSinceEpoch() - *preferredOffset);
+        // Only a reading of the same wall time: the other side of a repeated hour.
+        if (other.date() == date && other.time() == time &&
+            other.offsetFromUtc() == *preferredOffset)
+            return other;
+    }
     if (value.isValid() || !date.isValid() || !time.isValid())
         return value;
     // Inside a gap: read the wall time with the offset in force before the
@@ -50,15 +59,36 @@ std::optional<qint64> EditorDates::seconds(const QString &text)
 
 std::optional<Json> EditorDates::fields(const QString &start, const QString &end, bool meeting)
 {
-    const std::optional<qint64> from = seconds(start);
+    return fields(seconds(start), seconds(end), meeting);
+}
+
+std::optional<Json> EditorDates::fields(std::optional<qint64> from, std::optional<qint64> end,
+                                        bool meeting)
+{
     if (!from)
         return std::nullopt;
-    const qint64 to = seconds(end).value_or(*from);
+    const qint64 to = end.value_or(*from);
     Json json = Json::object();
     json["startDate"] = *from;
     json["endDate"] = to;
     json["scheduleMeeting"] = meeting;
     return json;
+}
+
+std::optional<qint64> EditorDateValue::secondsOf(const QString &text,
+                                                 const std::optional<EditorDateValue> &kept)
+{
+    if (kept && kept->value.isValid() && kept->text == text)
+        return kept->value.toSecsSinceEpoch();
+    return EditorDates::seconds(text);
+}
+
+std::optional<QDateTime> EditorDateValue::valueOf(const QString &text,
+                                                  const std::optional<EditorDateValue> &kept)
+{
+    if (kept && kept->value.isValid() && kept->text == text)
+        return kept->value;
+    return EditorDates::parse(text);
 }
 
 } // namespace zel

@@ -44,6 +44,15 @@ void EventCreateEditScreen::submit()
         detached(save(), QStringLiteral("event_create"));
 }
 
+std::optional<Json> EventCreateEditScreen::dateFields() const
+{
+    // A field still showing the text made for it sends the instant behind
+    // it, so an untouched date is saved exactly as it was.
+    return EditorDates::fields(EditorDateValue::secondsOf(m_start->text(), m_state.startValue),
+                               EditorDateValue::secondsOf(m_end->text(), m_state.endValue),
+                               m_state.scheduleMeeting);
+}
+
 bool EventCreateEditScreen::validate()
 {
     if (m_titleField->validate())
@@ -58,8 +67,7 @@ QCoro::Task<> EventCreateEditScreen::save()
     if (!validate())
         co_return;
     const QPointer<EventCreateEditScreen> self(this);
-    const std::optional<Json> fields =
-        EditorDates::fields(m_start->text(), m_end->text(), m_state.scheduleMeeting);
+    const std::optional<Json> fields = dateFields();
     if (!fields)
         co_return; // the start is written by the editor and the picker only
     setSaving(true);
@@ -131,8 +139,7 @@ QCoro::Task<> EventCreateEditScreen::update()
 
     std::optional<Json> data;
     if (actor->data && actor->data->is_object()) {
-        const std::optional<Json> fields =
-            EditorDates::fields(m_start->text(), m_end->text(), m_state.scheduleMeeting);
+        const std::optional<Json> fields = dateFields();
         data = *actor->data;
         if (fields)
             for (auto it = fields->begin(); it != fields->end(); ++it)

@@ -100,9 +100,17 @@ EventCreateEditScreen::EventCreateEditScreen(std::shared_ptr<ZelActor> actor, QW
     if (m_state.editing) {
         m_title->setText(m_actor->title());
         description = m_actor->description;
-        m_start->setText(
-            EditorDates::format(QDateTime::fromSecsSinceEpoch(m_actor->startDateSeconds)));
-        m_end->setText(EditorDates::format(QDateTime::fromSecsSinceEpoch(m_actor->endDateSeconds)));
+        const QDateTime start = QDateTime::fromSecsSinceEpoch(m_actor->startDateSeconds);
+        const QDateTime end = QDateTime::fromSecsSinceEpoch(m_actor->endDateSeconds);
+        m_state.startValue = EditorDateValue{EditorDates::format(start), start};
+        m_state.endValue = EditorDateValue{EditorDates::format(end), end};
+        m_start->setText(m_state.startValue->text);
+        m_end->setText(m_state.endValue->text);
+        // The editor shows what the event is; saving keeps it a meeting.
+        if (m_actor->data && m_actor->data->is_object()) {
+            const Json *meeting = jr::find(*m_actor->data, "scheduleMeeting");
+            m_state.scheduleMeeting = meeting && meeting->is_boolean() && meeting->get<bool>();
+        }
         m_state.initialSmartForm = SmartFormDraft::fromEvent(m_actor->appId, m_actor->appSettings);
         m_state.currentSmartForm = m_state.initialSmartForm;
     } else {
@@ -171,7 +179,7 @@ QWidget *EventCreateEditScreen::buildForm()
     column->setSpacing(0);
 
     m_mode = new KitChoiceSegments(
-        false,
+        m_state.scheduleMeeting,
         {{false, zelIconPath("general__calendar_1.svg"), t.eventKindEvent()},
          {true, zelIconPath("media__camera_video.svg"), t.eventKindMeeting()}},
         [this](const QVariant &value) { onModeChanged(value.toBool()); });
@@ -319,11 +327,18 @@ void EventCreateEditScreen::tapDate(bool end)
 void EventCreateEditScreen::showDateTimePicker(QLineEdit *controller)
 {
     const QPointer<QLineEdit> target(controller);
+    const QPointer<EventCreateEditScreen> self(this);
+    const bool end = controller == m_end;
+    std::optional<EditorDateValue> &kept = end ? m_state.endValue : m_state.startValue;
     DateTimePicker::open(
-        this, EditorDates::parse(controller->text()),
-        [target](QDateTime chosen) {
-            if (target)
-                target->setText(EditorDates::format(chosen));
+        this, EditorDateValue::valueOf(controller->text(), kept),
+        [self, target, end](QDateTime chosen) {
+            if (!self || !target)
+                return;
+            // The text alone would lose which reading of a repeated hour was picked.
+            const EditorDateValue value{EditorDates::format(chosen), chosen};
+            (end ? self->m_state.endValue : self->m_state.startValue) = value;
+            target->setText(value.text);
         },
         m_clock);
 }
@@ -421,8 +436,7 @@ void EventCreateEditScreen::onInvited(const QList<ZelUser> &users, const AccessU
     const QList<ZelModalSheet *> sheets = ZelModalSheet::openSheets(window());
     if (!sheets.isEmpty())
         sheets.last()->dismiss();
-    for (const ZelUser &user : users)
-        m_state.shareList << AccessUserWithPrivs{user, privs};
+    m_state.invite(users, privs);
     refresh();
 }
 

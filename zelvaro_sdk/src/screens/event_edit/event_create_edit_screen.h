@@ -97,6 +97,7 @@ private:
     void showDateTimePicker(QLineEdit *controller);
     void submit();
     bool validate();
+    std::optional<Json> dateFields() const;
     QCoro::Task<> loadSmartFormTitle();
     qint64 currentUserId() const;
     void setSaving(bool saving);

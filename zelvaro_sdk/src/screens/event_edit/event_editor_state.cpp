@@ -29,6 +29,14 @@ void EventEditorState::applyPrivs(const ZelUser &user, const AccessUserPrivs &pr
     }
 }
 
+void EventEditorState::invite(const QList<ZelUser> &users, const AccessUserPrivs &privs)
+{
+    if (!anyRight(privs))
+        return;
+    for (const ZelUser &user : users)
+        shareList << AccessUserWithPrivs{user, privs};
+}
+
 bool EventEditorState::addWantedLink(const ZelActorRef &ref)
 {
     for (const ZelActorRef &wanted : wantedLinks)

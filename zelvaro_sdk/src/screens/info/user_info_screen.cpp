@@ -11,12 +11,16 @@
 #include "screens/info/info_actions.h"
 #include "screens/info/widgets/app_bar.h"
 #include "screens/info/widgets/info.h"
+#include "utils/clock.h"
 #include "utils/detached.h"
 #include "zel_avatar.h"
 #include "zel_localization_scope.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -88,9 +92,11 @@ UserInfoScreen::UserInfoScreen(std::optional<ZelUser> user, NavUserInfoQ query, 
 
 QLabel *UserInfoScreen::contactValue(const QString &scheme, const QString &value)
 {
-    // A button-like label: the text in the accent colour, a click opens it.
+    // A link-like label: the text in the accent colour, a click opens it;
+    // dragging over it or double-clicking selects it for copying instead.
     auto *label = new QLabel(value);
     label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setCursor(Qt::PointingHandCursor);
     label->setProperty("contactScheme", scheme);
     label->installEventFilter(this);
@@ -113,14 +119,53 @@ void UserInfoScreen::applyTheme()
 
 bool UserInfoScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const QString scheme = watched->property("contactScheme").toString();
-        if (auto *label = qobject_cast<QLabel *>(watched); label && !scheme.isEmpty()) {
-            openContact(scheme, label->text());
-            return true;
+    const QString scheme = watched->property("contactScheme").toString();
+    auto *label = qobject_cast<QLabel *>(watched);
+    if (!label || scheme.isEmpty())
+        return ZelWidget::eventFilter(watched, event);
+    const auto *mouse =
+        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+            ? static_cast<const QMouseEvent *>(event)
+            : nullptr;
+    if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        m_pressAt = mouse->position().toPoint();
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        // A double click selects a word: the click before it opens nothing.
+        m_pressAt.reset();
+        cancelPendingOpen();
+    } else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        // Only a click opens the address, once it is clear that no second
+        // click follows; a release that ends a selection (a drag, a double
+        // click) leaves the selection for copying.
+        const bool click =
+            m_pressAt && (mouse->position().toPoint() - *m_pressAt).manhattanLength() <
+                             QApplication::startDragDistance();
+        m_pressAt.reset();
+        if (click && !label->hasSelectedText()) {
+            cancelPendingOpen();
+            const QPointer<QLabel> clicked(label);
+            m_pendingOpen = Clock::system().startTimer(
+                QApplication::doubleClickInterval(), [this, clicked, scheme] {
+                    m_pendingOpen = 0;
+                    if (clicked && !clicked->hasSelectedText())
+                        openContact(scheme, clicked->text());
+                });
         }
     }
+    // The label handles the mouse itself, for its selection.
     return ZelWidget::eventFilter(watched, event);
+}
+
+UserInfoScreen::~UserInfoScreen()
+{
+    cancelPendingOpen();
+}
+
+void UserInfoScreen::cancelPendingOpen()
+{
+    if (m_pendingOpen)
+        Clock::system().cancelTimer(m_pendingOpen);
+    m_pendingOpen = 0;
 }
 
 void UserInfoScreen::openContact(const QString &scheme, const QString &value)

@@ -4,6 +4,8 @@
 #include "models/zel_user.h"
 #include "zel_widget.h"
 
+#include <QPoint>
+
 #include <optional>
 
 class QLabel;
@@ -21,6 +23,7 @@ class UserInfoScreen : public ZelWidget
     Q_OBJECT
 public:
     UserInfoScreen(std::optional<ZelUser> user, NavUserInfoQ query, QWidget *parent = nullptr);
+    ~UserInfoScreen() override;
 
     const std::optional<ZelUser> &user() const { return m_user; }
     PageInfoAppBar *header() const { return m_header; }
@@ -41,12 +44,15 @@ protected:
 
 private:
     QLabel *contactValue(const QString &scheme, const QString &value);
+    void cancelPendingOpen();
 
     std::optional<ZelUser> m_user;
     NavUserInfoQ m_query;
     PageInfoAppBar *m_header = nullptr;
     InfoBox *m_box = nullptr;
     QLabel *m_phone = nullptr;
+    std::optional<QPoint> m_pressAt; // where a press on a contact value began
+    quint64 m_pendingOpen = 0;       // the click's open, until no double click can follow
     QLabel *m_email = nullptr;
 };
 

@@ -135,7 +135,29 @@ NotificationCenter &notificationCenter()
 NotificationCenter::NotificationCenter()
     : NotificationCenter(eventsController(), std::make_shared<RpcNotificationCenterApi>(), nullptr,
                          openNotificationInSession)
-{}
+{
+    followSessionUser();
+}
+
+void NotificationCenter::followSessionUser()
+{
+    Zel &zel = zelNotifier();
+    m_userId = zel.state().user ? std::optional<qint64>(zel.state().user->id) : std::nullopt;
+    connect(&zel, &Zel::signedOut, this, [this] {
+        m_userId.reset();
+        rebuild();
+    });
+    connect(&zel, &Zel::changed, this, [this, &zel] {
+        const auto &user = zel.state().user;
+        if (!user || (m_userId && *m_userId == user->id))
+            return;
+        // The first user after a sign-out finds the state already empty.
+        const bool switched = m_userId.has_value();
+        m_userId = user->id;
+        if (switched)
+            rebuild();
+    });
+}
 
 NotificationCenter::NotificationCenter(EventsController &stream,
                                        std::shared_ptr<NotificationCenterApi> api, Clock *clock,

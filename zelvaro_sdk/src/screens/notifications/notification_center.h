@@ -36,7 +36,8 @@ public:
     static constexpr int kPageSize = 30;
 
     // The process-wide stream, the server adapter, the system clock and the
-    // session's opener.
+    // session's opener; it starts over on every sign-out and whenever another
+    // user signs in, so no account ever sees another's notifications.
     NotificationCenter();
     NotificationCenter(EventsController &stream, std::shared_ptr<NotificationCenterApi> api,
                        Clock *clock = nullptr, NotificationOpener opener = {});
@@ -68,6 +69,9 @@ public:
 
     // Starts over from the initial state; operations under way change nothing.
     void rebuild();
+    // Counts the starts over: what a view keeps beside the state (such as the
+    // workspace names) is read again when it changes.
+    quint64 generation() const { return m_epoch; }
 
     // The integer of a JSON value: a number truncated, any other value read as
     // decimal text; anything unreadable (absence included) gives 0.
@@ -85,6 +89,7 @@ private:
     void applyReadOrCleared(const EventMsg &event);
     QCoro::Task<> sendRead(QString accId, QString actorId);
     void refreshInBackground(const QString &current);
+    void followSessionUser();
 
     EventSubscription m_subscription;
     std::shared_ptr<NotificationCenterApi> m_api;
@@ -94,6 +99,7 @@ private:
     quint64 m_epoch = 0;
     QHash<QString, quint64> m_firstPageGeneration;
     std::optional<SharedResult<bool>> m_countsInFlight;
+    std::optional<qint64> m_userId; // whose notifications the state holds
 };
 
 // The notifier of the process (from the global state container).

@@ -66,11 +66,14 @@ QPushButton *textButton(const QString &text, const QString &key)
 
 } // namespace
 
-QCoro::Task<QMap<QString, QString>> notificationWorkspaceNames()
+QCoro::Task<QMap<QString, QString>> notificationWorkspaceNames(quint64 generation)
 {
+    // One read per start of the centre: a sign-out or another user starts it over.
     static std::optional<SharedResult<QMap<QString, QString>>> names;
-    if (!names) {
+    static quint64 namesGeneration = 0;
+    if (!names || namesGeneration != generation) {
         names.emplace();
+        namesGeneration = generation;
         SharedResult<QMap<QString, QString>> result = *names;
         QMap<QString, QString> map;
         try {
@@ -253,6 +256,7 @@ NotificationCenterScreen::NotificationCenterScreen(NotificationCenter &center, C
         connect(shortcut, &QShortcut::activated, this, &NotificationCenterScreen::refresh);
     }
 
+    m_namesGeneration = m_center.generation();
     connect(&m_center, &NotificationCenter::changed, this, &NotificationCenterScreen::rebuild);
     retranslate();
     armTimer();
@@ -298,9 +302,10 @@ QCoro::Task<> NotificationCenterScreen::startUp()
 QCoro::Task<> NotificationCenterScreen::loadNames()
 {
     QPointer<NotificationCenterScreen> self(this);
-    auto task = notificationWorkspaceNames();
+    const quint64 generation = m_center.generation();
+    auto task = notificationWorkspaceNames(generation);
     const QMap<QString, QString> names = co_await std::move(task);
-    if (!self)
+    if (!self || self->m_center.generation() != generation)
         co_return;
     self->m_names = names;
     self->rebuild();
@@ -416,12 +421,18 @@ void NotificationCenterScreen::dropPool(Pool &pool)
 template <typename W, typename Make>
 W *NotificationCenterScreen::reuse(const QString &key, Pool &old, Pool &next, Make make)
 {
+    // A key seen before in this rebuild (the same day heading twice, when
+    // entries of one day are not adjacent) names a widget of its own: the
+    // first one must stay pooled, or it would linger unlisted on the screen.
+    QString unique = key;
+    while (next.widgets.contains(unique))
+        unique += QLatin1Char('+');
     W *w = nullptr;
-    if (QWidget *kept = old.widgets.take(key))
+    if (QWidget *kept = old.widgets.take(unique))
         w = static_cast<W *>(kept);
     else
         w = make();
-    next.widgets.insert(key, w);
+    next.widgets.insert(unique, w);
     return w;
 }
 
@@ -432,6 +443,12 @@ void NotificationCenterScreen::rebuild()
     const QString cur = current();
     m_now = m_clock->now().toLocalTime();
     const QStringList visible = state.visibleAccIds(cur);
+    if (m_center.generation() != m_namesGeneration) {
+        // Another user's workspaces: their names go with them.
+        m_namesGeneration = m_center.generation();
+        m_names.clear();
+        detached(loadNames(), QStringLiteral("notif_center_names"));
+    }
 
     m_scope->setVisible(state.scopeAll || state.hasOtherWorkspaces(cur));
     if (m_bar)

@@ -22,8 +22,8 @@ class NotificationRow;
 struct NotificationFeed;
 
 // The workspace names of the device's stored workspaces, read once per
-// process; empty when the read fails.
-QCoro::Task<QMap<QString, QString>> notificationWorkspaceNames();
+// generation of the centre; empty when the read fails.
+QCoro::Task<QMap<QString, QString>> notificationWorkspaceNames(quint64 generation);
 
 // The route screen "/notifications": the notifications of the current
 // workspace, or of every workspace with unread ones, grouped by workspace and
@@ -93,6 +93,7 @@ private:
     quint64 m_timer = 0;
     QDateTime m_now;
     QMap<QString, QString> m_names;
+    quint64 m_namesGeneration = 0; // the centre's generation the names belong to
     QToolButton *m_settings;
     QWidget *m_scope;
     ActionBar *m_bar = nullptr;

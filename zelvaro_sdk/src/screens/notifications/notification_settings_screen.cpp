@@ -269,6 +269,14 @@ NotificationKindRow::NotificationKindRow(NotificationKind kind,
     row->addLayout(column, 1);
 }
 
+void NotificationKindRow::setNow(const QDateTime &now)
+{
+    const QString note = noteOf(m_mute, now, ZelL10nContext::l10n(this));
+    if (m_note->text() != note)
+        m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
+}
+
 void NotificationKindRow::applyTheme()
 {
     const ZelColors &c = zel();
@@ -346,7 +354,8 @@ void NotificationSettingsScreen::armTimer()
 {
     m_timer = m_clock->startTimer(kRebuildMs, [this] {
         m_timer = 0;
-        rebuild();
+        if (!updateInPlace())
+            rebuild();
         armTimer();
     });
 }
@@ -387,7 +396,29 @@ QCoro::Task<> NotificationSettingsScreen::load(bool quiet)
         co_return;
     self->m_settings = std::move(reply);
     self->m_loading = false;
-    self->rebuild();
+    // A quiet reload that finds what shows already leaves the widgets be.
+    if (!self->updateInPlace())
+        self->rebuild();
+}
+
+bool NotificationSettingsScreen::updateInPlace()
+{
+    if (!m_settings || !m_content || m_kindRows.isEmpty())
+        return false;
+    const ZelNotificationSettings &s = *m_settings;
+    QList<bool> channels;
+    for (NotificationChannel channel : allNotificationChannels())
+        channels << s.isChannelOn(channel);
+    if (channels != m_channelsShown)
+        return false;
+    const QDateTime now = m_clock->now().toLocalTime();
+    for (const QPointer<NotificationKindRow> &row : std::as_const(m_kindRows)) {
+        if (!row || !row->shows(s.muteOf(row->kind(), now), kindEnabled(s, row->kind(), now)))
+            return false;
+    }
+    for (const QPointer<NotificationKindRow> &row : std::as_const(m_kindRows))
+        row->setNow(now);
+    return true;
 }
 
 void NotificationSettingsScreen::setChannel(NotificationChannel channel, bool enable)
@@ -518,6 +549,8 @@ void NotificationSettingsScreen::rebuild()
         m_body->removeWidget(m_content);
         m_content->deleteLater();
     }
+    m_kindRows.clear();
+    m_channelsShown.clear();
     m_content = new QWidget;
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 32);
@@ -560,9 +593,11 @@ void NotificationSettingsScreen::rebuild()
         const ZelNotificationSettings &s = *m_settings;
         const bool globalMuted = s.muteOf(NotificationKind::global, now).has_value();
         auto row = [&](NotificationKind kind) -> QWidget * {
-            return new NotificationKindRow(
+            auto *made = new NotificationKindRow(
                 kind, s.muteOf(kind, now), kindEnabled(s, kind, now), now,
                 [this, kind](std::optional<MuteChoice> choice) { setMute(kind, choice); });
+            m_kindRows << made;
+            return made;
         };
         column->addWidget(new KitListGroup(QString(), QString(), {row(NotificationKind::global)}));
         column->addWidget(new KitListGroup(
@@ -573,6 +608,7 @@ void NotificationSettingsScreen::rebuild()
         std::vector<QWidget *> channels;
         for (NotificationChannel channel : allNotificationChannels()) {
             const bool on = s.isChannelOn(channel);
+            m_channelsShown << on;
             auto *toggle = new StreamSwitch(on);
             toggle->setEnabled(!globalMuted);
             connect(toggle, &StreamSwitch::toggleRequested, this,

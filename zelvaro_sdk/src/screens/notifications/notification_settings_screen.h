@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,14 @@ public:
     QLabel *chip() const { return m_chip; }
     QLabel *note() const { return m_note; }
     bool isActive() const { return !m_mute; }
+    NotificationKind kind() const { return m_kind; }
+    // Whether the row shows this state; then only its time text may change.
+    bool shows(const std::optional<NotificationMute> &mute, bool enabled) const
+    {
+        return m_mute == mute && m_enabled == enabled;
+    }
+    // The note's time text at another moment ("Off until 14:00").
+    void setNow(const QDateTime &now);
 
 protected:
     void applyTheme() override;
@@ -67,7 +76,8 @@ private:
 // whether each of six kinds notifies or how long it is muted, and the two
 // delivery channels. A change shows at once and is written in the background,
 // one write after another; a failed write undoes only itself; after the last
-// write the settings are reloaded quietly. It rebuilds every 30 s.
+// write the settings are reloaded quietly. Every 30 s its times move on in place;
+// only a change of what shows builds the rows anew.
 class NotificationSettingsScreen : public ZelWidget
 {
     Q_OBJECT
@@ -101,6 +111,10 @@ private:
     void write(std::function<QCoro::Task<>()> call, ZelNotificationSettings show, Undo undo);
     QCoro::Task<> runWrite(std::function<QCoro::Task<>()> call, Undo undo);
     void rebuild();
+    // Brings the shown rows to the time and settings of now without making
+    // them anew (an open menu stays open, focus stays); false when what
+    // shows changed shape, so only a rebuild can show it.
+    bool updateInPlace();
     void armTimer();
     QString current() const;
 
@@ -113,6 +127,8 @@ private:
     int m_pending = 0;
     QVBoxLayout *m_body;
     QWidget *m_content = nullptr;
+    QList<QPointer<NotificationKindRow>> m_kindRows; // of the content built from settings
+    QList<bool> m_channelsShown;                     // the channels' states they were built with
 };
 
 } // namespace zel

@@ -4,6 +4,7 @@
 #include "core/analytics/zel_events.h"
 #include "core/routing/nav_queries.h"
 #include "core/routing/zel_router.h"
+#include "zel_modal_sheet.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -76,6 +77,16 @@ bool SearchShortcut::pageIsTopmost() const
     return top && (top == this || top->isAncestorOf(this));
 }
 
+bool SearchShortcut::isCovered() const
+{
+    // A sheet or dialog over the window (the what's-new sheet, an action
+    // sheet, a modal dialog) holds the keys for itself.
+    if (!ZelModalSheet::openSheets(window()).isEmpty())
+        return true;
+    QWidget *modal = QApplication::activeModalWidget();
+    return modal && modal != window();
+}
+
 bool SearchShortcut::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
@@ -87,7 +98,7 @@ bool SearchShortcut::eventFilter(QObject *watched, QEvent *event)
         return false;
     // Only presses in this window; another window's keys are its own.
     auto *target = qobject_cast<QWidget *>(watched);
-    if (!target || target->window() != window() || !pageIsTopmost())
+    if (!target || target->window() != window() || !pageIsTopmost() || isCovered())
         return false;
     // The slot holds the event while it is being delivered; an object at the
     // same address later is another event.

@@ -8,9 +8,10 @@ namespace zel {
 
 // Wraps a part of a screen and opens the search screen on Ctrl+K while that
 // part is shown. Its key filter is application-wide, so the key works wherever
-// the focus is in the window; it acts only when the part is visible and its
-// page is the top one. One process-wide slot remembers the last handled key
-// event, so one press opens one screen however many shortcuts are shown.
+// the focus is in the window; it acts only when the part is visible, its page
+// is the top one and no sheet or dialog covers the window. One process-wide
+// slot remembers the last handled key event, so one press opens one screen
+// however many shortcuts are shown.
 class SearchShortcut : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ protected:
 
 private:
     bool pageIsTopmost() const;
+    bool isCovered() const;
     void setRegistered(bool on);
 
     QWidget *m_child;

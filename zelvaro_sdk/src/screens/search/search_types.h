@@ -38,6 +38,8 @@ struct SearchResults
 
     qsizetype total() const { return chats.size() + events.size() + people.size(); }
     bool isEmpty() const { return total() == 0; }
+    // The same records (actors by identity) in the same order.
+    bool operator==(const SearchResults &) const = default;
 };
 
 // A result the user opens.

@@ -277,13 +277,24 @@ void UnifiedSearchScreen::onChanged()
         m_edit->setPlaceholderText(hintFor(m_search->scope(), ZelL10nContext::l10n(this)));
         rebuildChips();
     }
-    rebuildContent();
+    if (moved || m_built != contentSource())
+        rebuildContent();
     if (moved)
         m_scroll->verticalScrollBar()->setValue(0);
 }
 
+UnifiedSearchScreen::Built UnifiedSearchScreen::contentSource() const
+{
+    Built built{m_search->status(), m_search->results(), {}};
+    // The recent searches show only while the query is empty.
+    if (m_search->query().isEmpty())
+        built.recent = m_search->recent();
+    return built;
+}
+
 void UnifiedSearchScreen::rebuildContent()
 {
+    m_built = contentSource();
     const AppLocalizations &l10n = ZelL10nContext::l10n(this);
     const SearchStatus status = m_search->status();
     const SearchResults &results = m_search->results();

@@ -72,6 +72,18 @@ private:
     QList<SearchHit> m_hits;
     std::optional<SearchScope> m_seenScope;
     std::optional<QString> m_seenQuery;
+    // What the list's content was built from: a change that leaves it alike
+    // (a hit saved to the recent searches while results show) keeps the rows
+    // and the scroll position.
+    struct Built
+    {
+        SearchStatus status = SearchStatus::idle;
+        SearchResults results;
+        QStringList recent;
+        bool operator==(const Built &) const = default;
+    };
+    std::optional<Built> m_built;
+    Built contentSource() const;
 };
 
 } // namespace zel

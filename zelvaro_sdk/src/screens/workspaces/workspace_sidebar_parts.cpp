@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "screens/workspaces/workspace_monogram.h"
+#include "utils/string_extensions.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
@@ -401,7 +402,7 @@ WorkspaceItem::WorkspaceItem(Options options, QWidget *parent)
     } else {
         setFixedSize(76, 48);
         m_framed = new FramedMonogram(m_o.workspace.name, m_o.active, m_o.unread);
-        m_rail = new RailButton(tooltipText(), m_o.onTap, m_framed);
+        m_rail = new RailButton(plainToolTip(tooltipText()), m_o.onTap, m_framed);
         layout->addWidget(m_rail, 0, Qt::AlignCenter);
     }
     m_indicator = new ActiveIndicator(m_o.active, this);
@@ -428,13 +429,13 @@ QString WorkspaceItem::semanticLabel() const
 
 void WorkspaceItem::updateSemantics()
 {
-    setToolTip(tooltipText());
+    setToolTip(plainToolTip(tooltipText()));
     setAccessibleName(semanticLabel());
     QWidget *button = m_row ? static_cast<QWidget *>(m_row) : m_rail;
     button->setAccessibleName(semanticLabel());
     button->setProperty("zelSelected", m_o.active);
     if (m_row)
-        m_row->setToolTip(tooltipText());
+        m_row->setToolTip(plainToolTip(tooltipText()));
 }
 
 void WorkspaceItem::setState(bool active, int unread)

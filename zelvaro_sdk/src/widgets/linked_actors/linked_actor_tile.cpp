@@ -1,6 +1,7 @@
 #include "widgets/linked_actors/linked_actor_tile.h"
 
 #include "letter_avatar.h"
+#include "utils/string_extensions.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ LinkedActorTile::LinkedActorTile(ZelActorRef ref, QWidget *trailing, std::functi
         setMinimumHeight(44);
     }
     titleLabel()->setTextFormat(Qt::PlainText);
-    titleLabel()->setToolTip(m_displayTitle);
+    titleLabel()->setToolTip(plainToolTip(m_displayTitle));
 }
 
 LetterAvatar *LinkedActorTile::avatar() const

@@ -112,6 +112,18 @@ void SmartFormPanel::setExpanded(bool expanded)
     rebuild();
 }
 
+void SmartFormPanel::setSettings(std::optional<ZelAppSettings> settings)
+{
+    if (settings == m_settings)
+        return;
+    const std::optional<SmartFormVisibility> before = visibility();
+    m_settings = std::move(settings);
+    const std::optional<SmartFormVisibility> after = visibility();
+    if (before == SmartFormVisibility::visible && after == SmartFormVisibility::visible)
+        return;
+    rebuild();
+}
+
 void SmartFormPanel::rebuild()
 {
     if (m_card) {

@@ -27,6 +27,11 @@ public:
     // Loads the script again (also the Retry button).
     void loadScript();
     void setExpanded(bool expanded);
+    // New sharing settings of the same form (its event changed): the card
+    // shows what they allow now; an open page that stays visible keeps its
+    // state, and expanded stays as it is.
+    void setSettings(std::optional<ZelAppSettings> settings);
+    const std::optional<ZelAppSettings> &settings() const { return m_settings; }
 
     bool isExpanded() const { return m_expanded; }
     bool isLoading() const { return m_loading; }

@@ -77,17 +77,33 @@ ActorUsers::ActorUsers(std::shared_ptr<ZelActor> actor, QWidget *parent)
     m_scroll->setWidget(m_listener);
     m_listener->setAutoFillBackground(false); // the page shows through
     outer->addWidget(m_scroll);
-    if (canManage()) {
-        m_add = new ZelFloatingButton(
-            [self] {
-                if (self)
-                    self->openAdd();
-            },
-            zelIconPath("custom_icons__profile_plus.svg"),
-            ZelL10nContext::l10n(this).infoAddUsers(), this);
-        m_add->setObjectName(QStringLiteral("actorUsersAdd"));
-        placeAddButton();
+    updateAddButton();
+}
+
+void ActorUsers::updateAddButton()
+{
+    // Rights change while the tab is open (granted or withdrawn elsewhere):
+    // the button comes and goes with them.
+    if (canManage() == bool(m_add))
+        return;
+    if (m_add) {
+        m_add->hide();
+        m_add->deleteLater();
+        m_add = nullptr;
+        return;
     }
+    QPointer<ActorUsers> self(this);
+    m_add = new ZelFloatingButton(
+        [self] {
+            if (self)
+                self->openAdd();
+        },
+        zelIconPath("custom_icons__profile_plus.svg"), ZelL10nContext::l10n(this).infoAddUsers(),
+        this);
+    m_add->setObjectName(QStringLiteral("actorUsersAdd"));
+    placeAddButton();
+    if (isVisible())
+        m_add->show();
 }
 
 ActorUsers::~ActorUsers() = default;
@@ -200,6 +216,8 @@ QWidget *ActorUsers::presetsHeading() const
 
 QWidget *ActorUsers::build()
 {
+    // Built again on every notification of the actor, so also after a change of rights.
+    updateAddButton();
     const AppLocalizations &t = ZelL10nContext::l10n(this);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);

@@ -61,6 +61,7 @@ private:
     QWidget *memberRow(const AccessUser &entry, bool readOnly);
     void openAdd();
     void placeAddButton();
+    void updateAddButton();
     bool canManage() const;
     void loadPresets();
 

@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "screens/meeting/stage/call_stage.h"
+#include "utils/string_extensions.h"
 #include "widgets/zel_icon.h"
 #include "widgets/zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -195,7 +196,7 @@ void OnTheGoView::showSpeaking()
     const int room = std::max(0, m_speaking->width());
     m_speaking->setText(room > 0 ? m_speaking->fontMetrics().elidedText(text, Qt::ElideRight, room)
                                  : text);
-    m_speaking->setToolTip(text);
+    m_speaking->setToolTip(plainToolTip(text));
 }
 
 void OnTheGoView::applyTheme()

@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "screens/users/widgets/people_icon.h"
+#include "utils/string_extensions.h"
 #include "zel_avatar.h"
 #include "zel_flow_layout.h"
 #include "zel_icon_assets.h"
@@ -142,14 +143,14 @@ void UsersMultiWidget::rebuildChips()
         nick->setTextFormat(Qt::PlainText);
         nick->setText(nick->fontMetrics().elidedText(user.nick, Qt::ElideRight, kChipNickWidth));
         if (nick->text() != user.nick)
-            nick->setToolTip(user.nick);
+            nick->setToolTip(plainToolTip(user.nick));
         row->addWidget(nick);
         auto *remove = new QToolButton;
         remove->setObjectName(QStringLiteral("usersRemove-%1").arg(user.id));
         remove->setIcon(
             peopleIcon(zelIconPath("interface__close_circle_1.svg"), 16, zel().textSecondary));
         remove->setAutoRaise(true);
-        remove->setToolTip(t.usersRemove(user.nick));
+        remove->setToolTip(plainToolTip(t.usersRemove(user.nick)));
         remove->setAccessibleName(t.usersRemove(user.nick));
         const qint64 id = user.id;
         connect(remove, &QToolButton::clicked, this, [this, id] { unpick(id); });
