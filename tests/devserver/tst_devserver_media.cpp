@@ -14,7 +14,6 @@
 using namespace zeldev;
 
 namespace {
-const QString kRoom = QStringLiteral("acme-media-room");
 constexpr int kAliceTone = 440;
 constexpr int kBrunoTone = 660;
 constexpr quint32 kAliceColour = 0xff0000; // red
@@ -43,6 +42,11 @@ private:
     std::unique_ptr<WebRtcTestPeer> m_alice;
     std::unique_ptr<WebRtcTestPeer> m_bruno;
     QString m_aliceMic, m_aliceCam, m_brunoMic, m_brunoCam;
+    // The malformed-signalling rows share one participant with a live publisher peer.
+    std::unique_ptr<WebRtcTestPeer> m_signaller;
+
+    // Each test function meets in a room of its own.
+    static QString room() { return QStringLiteral("media-") + QTest::currentTestFunction(); }
 
     Json stats(WebRtcTestPeer &asker, const QString &identity, const QString &sid)
     {
@@ -54,8 +58,8 @@ private:
     {
         m_alice = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("alice"));
         m_bruno = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("bruno"));
-        QVERIFY(m_alice->join(kRoom));
-        QVERIFY(m_bruno->join(kRoom));
+        QVERIFY(m_alice->join(room()));
+        QVERIFY(m_bruno->join(room()));
         m_aliceMic = m_alice->publish(QStringLiteral("microphone"));
         m_aliceCam = m_alice->publish(QStringLiteral("camera"));
         m_brunoMic = m_bruno->publish(QStringLiteral("microphone"));
@@ -66,7 +70,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init()
+    void initTestCase()
     {
         m_fixture = std::make_unique<DevServerFixture>();
         QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
@@ -75,6 +79,10 @@ private Q_SLOTS:
     {
         m_alice.reset();
         m_bruno.reset();
+    }
+    void cleanupTestCase()
+    {
+        m_signaller.reset();
         m_fixture.reset();
     }
 
@@ -86,7 +94,7 @@ private Q_SLOTS:
         TestClient client(*m_fixture);
         const Json token = client
                                .control(QStringLiteral("/_test/room/token"),
-                                        Json{{"room", str(kRoom)}, {"identity", "carla"}})
+                                        Json{{"room", str(room())}, {"identity", "carla"}})
                                .json;
         QWebSocket socket;
         socket.setSslConfiguration(m_fixture->tls());
@@ -211,12 +219,12 @@ private Q_SLOTS:
             kMediaMs);
         TestClient client(*m_fixture);
         client.control(QStringLiteral("/_test/room/stats/freeze"),
-                       Json{{"room", str(kRoom)}, {"identity", "alice"}});
+                       Json{{"room", str(room())}, {"identity", "alice"}});
         const Json frozen = stats(*m_bruno, QStringLiteral("alice"), m_aliceMic);
         QTest::qWait(300);
         QCOMPARE(stats(*m_bruno, QStringLiteral("alice"), m_aliceMic).dump(), frozen.dump());
         client.control(QStringLiteral("/_test/room/stats/freeze"),
-                       Json{{"room", str(kRoom)}, {"identity", "alice"}, {"frozen", false}});
+                       Json{{"room", str(room())}, {"identity", "alice"}, {"frozen", false}});
         QTRY_VERIFY(stats(*m_bruno, QStringLiteral("alice"), m_aliceMic).value("packets", 0) >
                     frozen.value("packets", 0));
     }
@@ -272,29 +280,32 @@ private Q_SLOTS:
     void malformedSignallingIsRefused()
     {
         QFETCH(QString, frame);
-        m_alice = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("alice"));
-        QVERIFY(m_alice->join(kRoom));
-        const QString mic = m_alice->publish(QStringLiteral("microphone"));
-        const QString cam = m_alice->publish(QStringLiteral("camera"));
-        // A real publisher peer first, so that the checks past the grammar are reached.
-        QVERIFY(m_alice->startMedia(kAliceTone, kAliceColour, mic, cam));
+        if (!m_signaller) {
+            m_signaller = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("alice"));
+            QVERIFY(m_signaller->join(room()));
+            const QString mic = m_signaller->publish(QStringLiteral("microphone"));
+            const QString cam = m_signaller->publish(QStringLiteral("camera"));
+            // A real publisher peer first, so that the checks past the grammar are reached.
+            QVERIFY(m_signaller->startMedia(kAliceTone, kAliceColour, mic, cam));
+        }
+        WebRtcTestPeer *alice = m_signaller.get();
         Json body = Json::parse(frame.toStdString());
         const QString type = QString::fromStdString(body["type"].get<std::string>());
         body.erase("type");
         if (body.value("useOffer", false)) {
             body.erase("useOffer");
-            body["sdp"] = str(m_alice->lastOffer());
+            body["sdp"] = str(alice->lastOffer());
         }
         if (body.contains("tracks"))
-            body["tracks"][0]["mid"] = str(m_alice->audioMid());
-        const Json r = m_alice->request(type, body);
+            body["tracks"][0]["mid"] = str(alice->audioMid());
+        const Json r = alice->request(type, body);
         QCOMPARE(r.value("ok", true), false);
         QCOMPARE(r["error"].value("code", std::string()), "badSignal");
         // The server goes on answering, and the peer it had stays up.
-        QVERIFY(m_alice->request(QStringLiteral("setMetadata"), Json{{"metadata", "still here"}})
+        QVERIFY(alice->request(QStringLiteral("setMetadata"), Json{{"metadata", "still here"}})
                     .value("ok", false));
         const Json state =
-            m_alice->request(QStringLiteral("transportState"), Json{{"transport", "publisher"}});
+            alice->request(QStringLiteral("transportState"), Json{{"transport", "publisher"}});
         QVERIFY(state["result"]["state"].is_string());
     }
 };

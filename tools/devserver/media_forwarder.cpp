@@ -56,20 +56,40 @@ QString iceUfrag(const QString &text)
     return out;
 }
 
-// mid -> "audio" or "video" of a description.
-QHash<QString, QString> mediaKinds(const QString &text)
+// The media sections of a description: mid, kind and the SSRCs it announces.
+QList<OfferedMedia> offeredMedia(const QString &text)
 {
-    QHash<QString, QString> out;
+    QList<OfferedMedia> out;
     GstSDPMessage *sdp = nullptr;
     const QByteArray utf8 = text.toUtf8();
     if (gst_sdp_message_new_from_text(utf8.constData(), &sdp) != GST_SDP_OK)
         return out;
     for (guint i = 0; i < gst_sdp_message_medias_len(sdp); ++i) {
         const GstSDPMedia *m = gst_sdp_message_get_media(sdp, i);
-        if (const char *mid = gst_sdp_media_get_attribute_val(m, "mid"))
-            out.insert(QString::fromUtf8(mid), QString::fromUtf8(gst_sdp_media_get_media(m)));
+        OfferedMedia media;
+        media.mid = QString::fromUtf8(gst_sdp_media_get_attribute_val(m, "mid"));
+        media.audio = g_strcmp0(gst_sdp_media_get_media(m), "audio") == 0;
+        for (guint a = 0; a < gst_sdp_media_attributes_len(m); ++a) {
+            const GstSDPAttribute *attr = gst_sdp_media_get_attribute(m, a);
+            if (g_strcmp0(attr->key, "ssrc") != 0 || !attr->value)
+                continue;
+            bool ok = false;
+            const quint32 ssrc =
+                QString::fromUtf8(attr->value).section(QLatin1Char(' '), 0, 0).toUInt(&ok);
+            if (ok && !media.ssrcs.contains(ssrc))
+                media.ssrcs << ssrc;
+        }
+        out << media;
     }
     gst_sdp_message_free(sdp);
+    return out;
+}
+
+QHash<QString, QString> mediaKinds(const QList<OfferedMedia> &media)
+{
+    QHash<QString, QString> out;
+    for (const OfferedMedia &m : media)
+        out.insert(m.mid, m.audio ? QStringLiteral("audio") : QStringLiteral("video"));
     return out;
 }
 
@@ -238,7 +258,8 @@ MediaForwarder::Outcome MediaForwarder::applyOffer(const RoomState &room, Partic
 {
     // Every track named must be one this participant published, of the m-line's kind.
     const RoomMember *self = findMember(room, p.identity);
-    const QHash<QString, QString> kinds = mediaKinds(signal.sdp);
+    const QList<OfferedMedia> offered = offeredMedia(signal.sdp);
+    const QHash<QString, QString> kinds = mediaKinds(offered);
     for (const RtcSignal::TrackMid &t : signal.tracks) {
         const RoomTrack *track = nullptr;
         if (self)
@@ -265,6 +286,7 @@ MediaForwarder::Outcome MediaForwarder::applyOffer(const RoomState &room, Partic
     p.publisherUfrag = iceUfrag(signal.sdp);
     // The offer is the whole set the publisher sends: tracks it no longer names stop.
     const QString publisher = key(p.room, p.identity);
+    m_fanout->setOffered(publisher, offered);
     if (self)
         for (const RoomTrack &t : self->tracks) {
             bool named = false;
@@ -342,8 +364,14 @@ void MediaForwarder::linkPublisherPad(const std::shared_ptr<RtpFanout> &fanout,
     const char *encoding = st ? gst_structure_get_string(st, "encoding-name") : nullptr;
     const bool audio = media && strcmp(media, "audio") == 0;
     const bool opus = encoding && g_ascii_strcasecmp(encoding, "OPUS") == 0;
+    guint ssrc = 0;
+    if (st)
+        gst_structure_get_uint(st, "ssrc", &ssrc);
     if (caps)
         gst_caps_unref(caps);
+    // With everything bundled, webrtcbin 1.22 can hand a stream to the wrong
+    // transceiver: the offer's SSRCs decide.
+    mid = fanout->resolveMid(publisher, audio, ssrc, mid);
     const QString source = RtpFanout::sourceKey(publisher, mid);
     GstBin *bin = GST_BIN(pipeline);
     GstElement *queue = gst_element_factory_make("queue", nullptr);

@@ -67,6 +67,7 @@ void RtpFanout::unbindPublisher(const QString &publisher)
             ++it;
         }
     }
+    m_offered.remove(publisher);
     for (auto it = m_keyFramePads.begin(); it != m_keyFramePads.end();) {
         if (it.key().startsWith(prefix)) {
             gst_object_unref(it.value());
@@ -75,6 +76,30 @@ void RtpFanout::unbindPublisher(const QString &publisher)
             ++it;
         }
     }
+}
+
+void RtpFanout::setOffered(const QString &publisher, const QList<OfferedMedia> &media)
+{
+    std::lock_guard lock(m_mutex);
+    m_offered.insert(publisher, media);
+}
+
+QString RtpFanout::resolveMid(const QString &publisher, bool audio, quint32 ssrc,
+                              const QString &transceiverMid) const
+{
+    std::lock_guard lock(m_mutex);
+    const QList<OfferedMedia> media = m_offered.value(publisher);
+    for (const OfferedMedia &m : media)
+        if (m.ssrcs.contains(ssrc))
+            return m.mid;
+    QString only;
+    int count = 0;
+    for (const OfferedMedia &m : media)
+        if (m.audio == audio) {
+            only = m.mid;
+            ++count;
+        }
+    return count == 1 ? only : transceiverMid;
 }
 
 bool RtpFanout::hasTrack(const QString &sid) const

@@ -29,6 +29,14 @@ struct RtpSlotOutput
     std::atomic<quint64> forwarded{0};
 };
 
+// One media section of a publisher's offer.
+struct OfferedMedia
+{
+    QString mid;
+    bool audio = true;
+    QList<quint32> ssrcs; // from its a=ssrc lines
+};
+
 // The routing table of the forwarding server, shared between the Qt thread
 // (which binds tracks and subscribers) and the streaming threads (which push
 // the packets received from publishers). Packets are copied per subscriber
@@ -49,6 +57,12 @@ public:
     void unbindTrack(const QString &sid);
     void unbindPublisher(const QString &publisher);
     bool hasTrack(const QString &sid) const;
+    // The media sections of the publisher's last offer.
+    void setOffered(const QString &publisher, const QList<OfferedMedia> &media);
+    // The mid a received stream belongs to: by its SSRC in the offer, else the
+    // only section of its kind, else what the transceiver says.
+    QString resolveMid(const QString &publisher, bool audio, quint32 ssrc,
+                       const QString &transceiverMid) const;
     std::shared_ptr<RtpTrackCounters> counters(const QString &sid) const;
 
     // The pad a key frame can be requested through (upstream of the publisher's stream).
@@ -80,7 +94,8 @@ private:
     mutable std::mutex m_mutex;
     QHash<QString, Track> m_tracks; // by sid
     QHash<QString, QString> m_sidBySource;
-    QHash<QString, GstPad *> m_keyFramePads; // by source key, referenced
+    QHash<QString, GstPad *> m_keyFramePads;       // by source key, referenced
+    QHash<QString, QList<OfferedMedia>> m_offered; // by publisher
 };
 
 } // namespace zeldev
