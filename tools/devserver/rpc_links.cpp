@@ -227,16 +227,18 @@ Json requestCreate(CallContext &ctx, const Json &p)
         editors.append(e.value(0).toLongLong());
     if (!editors.contains(owner->toLongLong()))
         editors.append(owner->toLongLong());
-    ctx.server.pushToUsers(editors, Json{{"type", "createRequestAccess"},
-                                         {"payload", {{"model", {{"id", actorId.toStdString()}}}}},
-                                         {"notification",
-                                          {{"title", "Access request"},
-                                           {"body", user.value("nick", Json("User"))},
-                                           {"image", ""},
-                                           {"data",
-                                            {{"actorId", actorId.toStdString()},
-                                             {"accId", accId.toStdString()},
-                                             {"action", "createRequestAccess"}}}}}});
+    ctx.server.pushToUsers(
+        editors,
+        Json{{"type", "createRequestAccess"},
+             {"payload", {{"model", {{"id", actorId.toStdString()}}}}},
+             {"notification",
+              {{"title", "Access request"},
+               {"body", user.value("nick", Json("User"))},
+               {"image", ""},
+               {"data",
+                {{"actorId", actorId.toStdString()},
+                 {"accId", accId.toStdString()},
+                 {"action", "createRequestAccess"}}}}}});
     return Json::object();
 }
 
