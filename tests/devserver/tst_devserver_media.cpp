@@ -211,6 +211,37 @@ private Q_SLOTS:
             videoStopped);
     }
 
+    // A track that goes away leaves the subscriber's next offer; the rest keeps flowing.
+    void unpublishingRenegotiatesTheSubscribers()
+    {
+        joinAndSend();
+        QVERIFY(QTest::qWaitFor([&] { return m_bruno->receivedSamples() > 24000; }, kMediaMs));
+        auto offeredToBruno = [&] {
+            QStringList sids;
+            const QList<Json> offers = m_bruno->events(QStringLiteral("rtcOffer"));
+            if (!offers.isEmpty())
+                for (const Json &t : offers.last()["tracks"])
+                    sids << QString::fromStdString(t.value("sid", std::string()));
+            sids.sort();
+            return sids;
+        };
+        QStringList both{m_aliceMic, m_aliceCam};
+        both.sort();
+        QCOMPARE(offeredToBruno(), both);
+        const qsizetype offers = m_bruno->events(QStringLiteral("rtcOffer")).size();
+        QVERIFY(m_alice->request(QStringLiteral("unpublish"), Json{{"sid", str(m_aliceCam)}})
+                    .value("ok", false));
+        QTRY_VERIFY_WITH_TIMEOUT(m_bruno->events(QStringLiteral("rtcOffer")).size() > offers,
+                                 kMediaMs);
+        QCOMPARE(offeredToBruno(), QStringList{m_aliceMic});
+        const quint64 heard = m_bruno->receivedSamples();
+        QTRY_VERIFY_WITH_TIMEOUT(m_bruno->receivedSamples() > heard + 24000, kMediaMs);
+        // The track is gone from the server as well.
+        const Json gone = m_bruno->request(QStringLiteral("stats"),
+                                           Json{{"identity", "alice"}, {"sid", str(m_aliceCam)}});
+        QCOMPARE(gone.value("ok", true), false);
+    }
+
     void statisticsFreezeWithRealMedia()
     {
         joinAndSend();
