@@ -201,8 +201,14 @@ MediaForwarder::Outcome MediaForwarder::apply(const RoomState &room, const QStri
                                               const RtcSignal &signal)
 {
     switch (signal.kind) {
-    case RtcSignal::Kind::Offer:
-        return applyOffer(room, participant(room.name, identity), signal);
+    case RtcSignal::Kind::Offer: {
+        // A refused first offer leaves the participant without media, as before it.
+        const bool known = hasMedia(room.name, identity);
+        Outcome outcome = applyOffer(room, participant(room.name, identity), signal);
+        if (!outcome.ok && !known)
+            m_participants.erase(key(room.name, identity));
+        return outcome;
+    }
     case RtcSignal::Kind::Answer:
     case RtcSignal::Kind::Candidate: {
         const auto it = m_participants.find(key(room.name, identity));
