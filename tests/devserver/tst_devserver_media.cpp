@@ -242,6 +242,25 @@ private Q_SLOTS:
         QCOMPARE(gone.value("ok", true), false);
     }
 
+    // A participant leaving mid-call takes its peers down; the others' offers drop its tracks.
+    void leavingStopsItsMedia()
+    {
+        joinAndSend();
+        QVERIFY(QTest::qWaitFor([&] { return m_bruno->receivedSamples() > 24000; }, kMediaMs));
+        const qsizetype offers = m_bruno->events(QStringLiteral("rtcOffer")).size();
+        QVERIFY(m_alice->request(QStringLiteral("leave"), Json::object()).value("ok", false));
+        QTRY_VERIFY_WITH_TIMEOUT(m_bruno->events(QStringLiteral("rtcOffer")).size() > offers,
+                                 kMediaMs);
+        QVERIFY(m_bruno->events(QStringLiteral("rtcOffer")).last()["tracks"].empty());
+        const quint64 heard = m_bruno->receivedSamples();
+        QTest::qWait(500);
+        QVERIFY(m_bruno->receivedSamples() < heard + 48000 * 0.3);
+        // Bruno's own peers are untouched.
+        const Json state =
+            m_bruno->request(QStringLiteral("transportState"), Json{{"transport", "publisher"}});
+        QCOMPARE(state["result"].value("state", std::string()), "connected");
+    }
+
     void statisticsFreezeWithRealMedia()
     {
         joinAndSend();
