@@ -2,6 +2,8 @@
 #include "room_frame.h"
 #include "room_hub.h"
 
+#include "media_forwarder.h"
+
 #include "dev_server.h"
 #include "records.h"
 
@@ -29,6 +31,8 @@ void RoomHub::reset()
 {
     // Every room ends: faults, scripted participants and sessions waiting for a resume go.
     m_faults.clear();
+    if (m_media)
+        m_media->clear();
     for (auto &[name, r] : m_rooms) {
         for (RoomMember &m : r.members) {
             if (!m.socket)
@@ -382,6 +386,8 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
             if (frozen && t.unmutedSince >= 0)
                 t.liveMs += nowMs() - t.unmutedSince;
             t.unmutedSince = frozen || t.muted ? -1 : nowMs();
+            // Real media keeps flowing; its counters are shown as they were.
+            t.frozenStats = frozen ? trackStats(t) : Json();
             t.frozen = frozen;
         }
         return Json{{"ok", true}};

@@ -2,6 +2,7 @@
 
 #include "dev_server.h"
 #include "http_server.h"
+#include "media_forwarder.h"
 #include "room_frame.h"
 #include "rpc_context.h"
 
@@ -57,6 +58,7 @@ RoomHub::RoomHub(DevServer *server)
 
 RoomHub::~RoomHub()
 {
+    m_media.reset();
     for (QWebSocket *socket : std::as_const(m_sockets)) {
         socket->disconnect(this);
         socket->abort();
@@ -344,6 +346,10 @@ void RoomHub::unpublishTrack(RoomState &room, RoomMember &member, const QString 
     for (qsizetype i = 0; i < member.tracks.size(); ++i) {
         if (member.tracks[i].sid == sid) {
             member.tracks.removeAt(i);
+            if (m_media) {
+                m_media->removeTrack(sid);
+                syncMedia(room);
+            }
             broadcast(room, Json{{"type", "event"},
                                  {"event", "trackUnpublished"},
                                  {"identity", s(member.identity)},
@@ -360,7 +366,10 @@ void RoomHub::removeMember(RoomState &room, const QString &identity, const QStri
             continue;
         if (it->socket)
             m_links.remove(it->socket);
+        if (m_media)
+            m_media->removeParticipant(room.name, identity);
         room.members.erase(it);
+        syncMedia(room);
         if (!reason.isNull())
             broadcast(room, Json{{"type", "event"},
                                  {"event", "participantLeft"},
@@ -399,6 +408,11 @@ void RoomHub::setSpeaking(RoomState &room, RoomMember &member, bool speaking)
 {
     member.speaking = speaking;
     member.level = speaking ? 0.6 : 0.0;
+    broadcastSpeakers(room);
+}
+
+void RoomHub::broadcastSpeakers(RoomState &room)
+{
     Json list = Json::array();
     for (const RoomMember &m : room.members) {
         if (m.speaking)
@@ -409,6 +423,13 @@ void RoomHub::setSpeaking(RoomState &room, RoomMember &member, bool speaking)
 
 Json RoomHub::trackStats(const RoomTrack &t) const
 {
+    // Real media: what the forwarding server measured (as it was, while frozen).
+    if (m_media && m_media->carries(t.sid)) {
+        if (t.frozen && !t.frozenStats.is_null())
+            return t.frozenStats;
+        if (const auto real = m_media->stats(t.sid))
+            return *real;
+    }
     qint64 ms = t.liveMs;
     if (t.unmutedSince >= 0 && !t.frozen)
         ms += nowMs() - t.unmutedSince;

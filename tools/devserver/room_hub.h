@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -21,10 +22,12 @@ namespace zeldev {
 
 class DevServer;
 class HttpConnection;
+class MediaForwarder;
 struct HttpRequest;
 
-// One published track of the emulation. Its counters are synthetic: they grow
-// with the server's clock while the track is unmuted.
+// One published track of the emulation. Its counters come from the forwarding
+// server when the publisher sends real media for it; otherwise they are
+// synthetic and grow with the server's clock while the track is unmuted.
 struct RoomTrack
 {
     QString sid;
@@ -35,6 +38,7 @@ struct RoomTrack
     qint64 liveMs = 0;        // unmuted time counted so far
     qint64 unmutedSince = -1; // server clock, -1 while muted
     bool frozen = false;      // counters stop (a silent microphone)
+    Json frozenStats;         // real-media counters as they were when frozen
 
     Json toJson() const;
 };
@@ -51,6 +55,7 @@ struct RoomMember
     QSet<QString> boundKeys; // from the token: the participant cannot overwrite them
     QList<RoomTrack> tracks;
     QSet<QString> unsubscribed; // track sids this member turned off
+    QSet<QString> disabled;     // track sids this member disabled in its track settings
     qint64 joinedAt = 0;        // seconds
     QString quality = QStringLiteral("excellent");
     bool speaking = false;
@@ -144,8 +149,16 @@ private:
     void publishTrack(RoomState &room, RoomMember &member, RoomTrack track);
     void unpublishTrack(RoomState &room, RoomMember &member, const QString &sid);
     void setSpeaking(RoomState &room, RoomMember &member, bool speaking);
+    void broadcastSpeakers(RoomState &room);
     Json controlParticipant(const Json &body, int *status);
     Json trackStats(const RoomTrack &track) const;
+    // The forwarding server, started with GStreamer on the first media negotiation.
+    MediaForwarder *media();
+    void syncMedia(RoomState &room);
+    void handleSignal(QWebSocket *socket, RoomState &room, RoomMember &me, qint64 id,
+                      const QString &type, const Json &body);
+    // Active speakers from the audio the forwarding server receives.
+    void updateMediaSpeakers();
 
     DevServer *m_server;
     QWebSocketServer *m_ws;
@@ -161,6 +174,8 @@ private:
     // (caller socket, caller's request id).
     QHash<QString, QPair<QWebSocket *, qint64>> m_rpcWaits;
     QSet<QWebSocket *> m_sockets;
+    std::unique_ptr<MediaForwarder> m_media;
+    QTimer *m_levelTimer = nullptr;
 };
 
 } // namespace zeldev

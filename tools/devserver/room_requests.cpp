@@ -3,6 +3,8 @@
 #include "room_hub.h"
 
 #include "dev_server.h"
+#include "media_forwarder.h"
+#include "rtc_signal.h"
 
 #include <QWebSocket>
 
@@ -31,6 +33,10 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
     RoomMember *me = r ? member(*r, link.identity) : nullptr;
     if (!me) {
         replyError(socket, id, QStringLiteral("notJoined"), QStringLiteral("Join a room first"));
+        return;
+    }
+    if (isRtcSignalType(type)) {
+        handleSignal(socket, *r, *me, id, type, body);
         return;
     }
     // Operations that test control can make hang (no answer) or fail.
@@ -136,10 +142,19 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
         else
             me->unsubscribed.insert(sid);
         reply(socket, id, Json{{"subscribed", on}});
+        syncMedia(*r);
         return;
     }
     if (type == QLatin1String("trackSettings")) {
+        const auto enabled = body.find("enabled");
+        if (enabled != body.end() && enabled->is_boolean()) {
+            if (enabled->get<bool>())
+                me->disabled.remove(q(body, "sid"));
+            else
+                me->disabled.insert(q(body, "sid"));
+        }
         reply(socket, id, Json::object());
+        syncMedia(*r);
         return;
     }
     if (type == QLatin1String("rpc")) {
@@ -198,11 +213,22 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
                        QStringLiteral("No such track"));
             return;
         }
-        reply(socket, id, trackStats(*t));
+        Json result = trackStats(*t);
+        // What the forwarding server sent of that track to the asker.
+        if (m_media && m_media->carries(t->sid) && !t->frozen)
+            result["packetsSent"] = m_media->packetsSent(r->name, me->identity, t->sid);
+        reply(socket, id, result);
         return;
     }
     if (type == QLatin1String("transportState")) {
         const bool publisher = q(body, "transport") == QLatin1String("publisher");
+        if (m_media) {
+            if (const auto state =
+                    m_media->transportState(r->name, me->identity, q(body, "transport"))) {
+                reply(socket, id, Json{{"state", s(*state)}});
+                return;
+            }
+        }
         // A publisher transport exists once something is published.
         const bool exists = !publisher || !me->tracks.isEmpty();
         reply(socket, id, exists ? Json{{"state", "connected"}} : Json{{"state", nullptr}});
