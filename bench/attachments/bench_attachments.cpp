@@ -5,6 +5,9 @@
 //   most 30 ms);
 // - scrolling to the end a screen at a time, layout + paint per screen
 //   (target: median at most 4 ms);
+// - a file of one 16 MB line: its first screen painted once it arrives, and
+//   each screen painted while scrolling through it (target: each paint at
+//   most 50 ms);
 // - a grid of 50 picture tiles of 96 px: decoded pixels held (target: at
 //   most 4 MB).
 #include "theme/zel_theme.h"
@@ -111,6 +114,60 @@ static void BM_ScrollToEndByScreen(benchmark::State &state)
     state.counters["median_ms_per_screen"] = ms.empty() ? 0 : ms[ms.size() / 2];
 }
 BENCHMARK(BM_ScrollToEndByScreen)->UseManualTime()->Iterations(600)->Unit(benchmark::kMillisecond);
+
+// One line of 16 MB, as a minified export or a log without line ends.
+QStringList oneLongLine()
+{
+    QByteArray text;
+    text.reserve(16 * 1024 * 1024 + 64);
+    while (text.size() < 16 * 1024 * 1024)
+        text += "{\"id\":12345,\"name\":\"résumé\",\"tags\":[\"a\",\"b\"]},";
+    return *TxtPreviewScreen::parseLines(text);
+}
+
+static void BM_LongLineFirstPaint(benchmark::State &state)
+{
+    const QStringList lines = oneLongLine();
+    for (auto _ : state) {
+        auto root = darkRoot();
+        auto *screen = new TxtPreviewScreen(QString(), QStringLiteral("one.json"), root.get());
+        screen->resize(kWindow);
+        root->show();
+        QElapsedTimer timer;
+        timer.start();
+        screen->showLines(lines);
+        screen->view()->viewport()->repaint();
+        QApplication::processEvents();
+        state.SetIterationTime(timer.nsecsElapsed() / 1e9);
+    }
+}
+BENCHMARK(BM_LongLineFirstPaint)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+static void BM_LongLineScrollPaint(benchmark::State &state)
+{
+    auto root = darkRoot();
+    auto *screen = new TxtPreviewScreen(QString(), QStringLiteral("one.json"), root.get());
+    screen->resize(kWindow);
+    root->show();
+    screen->showLines(oneLongLine());
+    QApplication::processEvents();
+    QScrollBar *bar = screen->view()->verticalScrollBar();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        bar->setValue(std::min(bar->maximum(), bar->value() + 37 * bar->pageStep()));
+        screen->view()->viewport()->repaint();
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(seconds);
+        ms.push_back(seconds * 1000);
+        if (bar->value() >= bar->maximum())
+            bar->setValue(0);
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["max_ms_per_paint"] = ms.empty() ? 0 : ms.back();
+}
+BENCHMARK(BM_LongLineScrollPaint)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 static void BM_FiftyPictureTiles(benchmark::State &state)
 {

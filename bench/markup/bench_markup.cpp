@@ -5,8 +5,13 @@
 // (c) bbCodeToHtml of one megabyte of "x[code]": at most 50 ms (linear);
 // (d) zelLinkifyTextSpan of a 2,000-character message with 10 links: at most 50 us;
 // (e) DetailsContent of a 2 KB description laid out at 600 px: at most 2 ms;
-// (f) bbCodeToPlainText of 100 KB of nested and unbalanced tags: at most 50 ms.
+// (f) bbCodeToPlainText of 100 KB of nested and unbalanced tags: at most 50 ms;
+// (g) the linkifier chain over 200 KB of mention, reference and link openings
+//     that are never closed: at most 10 ms per kind (linear);
+// (h) DetailsContent of a 100 KB description of unclosed mentions laid out at
+//     600 px: at most 100 ms.
 #include "core/text/bb_code.h"
+#include "widgets/linkifiers/zel_linkifiers.h"
 #include "widgets/linkifiers/zel_linkify_text_span.h"
 #include "widgets/rich_text/details_content.h"
 
@@ -150,6 +155,41 @@ void BM_PlainTextOfHostileNesting(benchmark::State &state)
         benchmark::DoNotOptimize(bbCodeToPlainText(text));
 }
 BENCHMARK(BM_PlainTextOfHostileNesting)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// 200 KB of one opening repeated, never closed.
+QString unclosed(const QString &opening)
+{
+    QString text;
+    text.reserve(200 * 1024 + opening.size());
+    while (text.size() < 200 * 1024)
+        text += opening;
+    return text;
+}
+
+void BM_LinkifyUnclosedTags(benchmark::State &state)
+{
+    static const QString openings[] = {QStringLiteral("[user=1]"),  QStringLiteral("[user=1 x"),
+                                       QStringLiteral("[event=a]"), QStringLiteral("[actor=b]"),
+                                       QStringLiteral("[url=x]"),   QStringLiteral("[url=")};
+    const QString text = unclosed(openings[state.range(0)]);
+    state.SetLabel(openings[state.range(0)].toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(linkifyText(text));
+}
+BENCHMARK(BM_LinkifyUnclosedTags)->DenseRange(0, 5)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_DetailsContentOfUnclosedMentions(benchmark::State &state)
+{
+    QString text;
+    while (text.size() < 100 * 1024)
+        text += QStringLiteral("[user=1]");
+    for (auto _ : state) {
+        DetailsContent view(text, false);
+        view.document()->setTextWidth(600);
+        benchmark::DoNotOptimize(view.document()->size());
+    }
+}
+BENCHMARK(BM_DetailsContentOfUnclosedMentions)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

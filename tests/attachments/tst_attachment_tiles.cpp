@@ -6,11 +6,15 @@
 #include "widgets/attachments/attachment_preview.h"
 #include "widgets/attachments/attachments_list.h"
 #include "widgets/media_viewer/gallery_viewer.h"
+#include "widgets/media_viewer/txt_preview_screen.h"
 #include "zel_icon_assets.h"
 #include "zel_media_query.h"
 
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -177,6 +181,59 @@ private Q_SLOTS:
         QVERIFY(!bad->showsPicture());
         QCOMPARE(bad->glyphPath(), ZelIconAssets::packagePath("files__file_image.svg"));
         QCOMPARE(bad->accessibleName(), QStringLiteral("Image unavailable"));
+    }
+
+    // A 24 MP camera photo is read at the tile's size and shown.
+    void largePhotoShowsAsATile()
+    {
+        QImage photo(6000, 4000, QImage::Format_RGB32);
+        photo.fill(QColor(200, 80, 30));
+        const QString path = m_dir.filePath(QStringLiteral("camera.jpg"));
+        QVERIFY(photo.save(path, "JPEG"));
+        photo = QImage();
+        ThemedWindow window;
+        auto *tile = window.add(new AttachmentPreview(path, QStringLiteral("image/jpeg"), 96));
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(tile->settled(), 20000);
+        QVERIFY(tile->showsPicture());
+        QVERIFY(countNear(tile->grab().toImage(), QColor(200, 80, 30)) > 96 * 90);
+    }
+
+    // A file of one 16 MB line opens as rows of bounded length, scrolls to
+    // its end, and copies back as the one line it is.
+    void longLineShowsAsRowsAndCopiesWhole()
+    {
+        QString line;
+        line.reserve(16 * 1024 * 1024);
+        const QString piece = QStringLiteral("0123456789abcdef\U0001F600 ");
+        while (line.size() < 16 * 1024 * 1024)
+            line += piece;
+        const QString text = line + QStringLiteral("\nsecond\r\n");
+        ThemedWindow window;
+        auto *screen = window.add(new TxtPreviewScreen(QString(), QStringLiteral("one.txt")));
+        window.root->resize(480, 800);
+        window.show();
+        screen->showLines(*TxtPreviewScreen::parseLines(text.toUtf8()));
+        QCOMPARE(screen->state(), TxtPreviewScreen::State::shown);
+        QCOMPARE(screen->lines().size(), 3);
+        QAbstractItemModel *model = screen->view()->model();
+        const int longRows = model->rowCount() - 2;
+        QVERIFY(longRows >= line.size() / TextLinesModel::kRowChars);
+        for (int row : {0, longRows / 2, longRows - 1}) {
+            const QString shown = model->index(row, 0).data().toString();
+            QVERIFY(shown.size() <= TextLinesModel::kRowChars);
+            QVERIFY2(!shown.isEmpty() && !shown.front().isLowSurrogate(),
+                     qPrintable(QString::number(row)));
+        }
+        QCOMPARE(model->index(model->rowCount() - 2, 0).data().toString(),
+                 QStringLiteral("second"));
+        QScrollBar *bar = screen->view()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QVERIFY(!screen->grab().isNull());
+        screen->view()->setFocus();
+        QTest::keyClick(screen->view(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(screen->view(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), line + QStringLiteral("\nsecond\n"));
     }
 
     void gridOpensTheViewerAtTheTappedTile()

@@ -2,7 +2,10 @@
 // and downloads.
 #include "dev_server_fixture.h"
 
+#include "core/text/bb_code_parser.h"
+
 #include <QHttpMultiPart>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace zeldev;
@@ -84,6 +87,7 @@ private Q_SLOTS:
     void pagesAndWidgets();
     void meetings();
     void avatarsArePublicImages();
+    void seededMessagesSpeakTheMarkup();
 
 private:
     DevServerFixture m_fixture;
@@ -817,6 +821,32 @@ void TstDevServerMethods::avatarsArePublicImages()
     QImage image;
     QVERIFY(image.loadFromData(r.body, "PNG"));
     QCOMPARE(image.width(), 350);
+}
+
+// Every tag of a seeded chat message is one the client's markup renders:
+// a newcomer's first chat shows no raw tags. Code and Markdown blocks are
+// shown as written and are not read for tags.
+void TstDevServerMethods::seededMessagesSpeakTheMarkup()
+{
+    static const QRegularExpression verbatim(
+        QStringLiteral("\\[(code|icode|md)(?:=[^\\]]*)?\\].*?\\[/\\1\\]"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression tag(QStringLiteral("\\[/?([a-zA-Z][a-zA-Z0-9]*|\\*)[= \\]]"));
+    QSqlQuery rows =
+        m_fixture.server().store().exec(QStringLiteral("SELECT id, doc FROM reactions"));
+    int messages = 0;
+    while (rows.next()) {
+        ++messages;
+        QString text = QString::fromStdString(
+            DevStore::parse(rows.value(1)).value("description", std::string()));
+        text.remove(verbatim);
+        for (auto it = tag.globalMatch(text); it.hasNext();) {
+            const QString name = it.next().captured(1).toLower();
+            QVERIFY2(zel::bbcode::tagClassOf(name) != zel::bbcode::TagClass::none,
+                     qPrintable(rows.value(0).toString() + QStringLiteral(": [") + name + "]"));
+        }
+    }
+    QVERIFY(messages > 50);
 }
 
 QTEST_MAIN(TstDevServerMethods)

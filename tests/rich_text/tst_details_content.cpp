@@ -18,12 +18,21 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFragment>
 #include <QTextLayout>
+
+#include <cmath>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime (its header comes with clang only).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 using namespace zel;
 
@@ -57,6 +66,18 @@ std::optional<QTextBlockFormat> blockOf(QTextDocument *doc, const QString &text)
             return block.blockFormat();
     }
     return std::nullopt;
+}
+
+// The heap the process holds (live allocations; under the address sanitizer
+// without the freed blocks it keeps back to catch late uses).
+qint64 heapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
 }
 
 int countColor(const QImage &image, const QColor &color)
@@ -248,6 +269,28 @@ private Q_SLOTS:
         sevenShot.save(QDir::temp().filePath(QStringLiteral("details_content_ol.png")));
     }
 
+    // Links are reached from the keyboard: Tab selects one link after the
+    // other, then leaves the text for the next control.
+    void tabMovesThroughTheLinks()
+    {
+        zeltest::ThemedWindow window;
+        auto *view = window.add(new DetailsContent(
+            QStringLiteral("first [url=zel-user:1]one[/url], then [url=zel-user:2]two[/url] end")));
+        auto *after = window.add(new QLineEdit);
+        window.show();
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->textCursor().selectedText(), QStringLiteral("one"));
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->textCursor().selectedText(), QStringLiteral("two"));
+        QTest::keyClick(view, Qt::Key_Backtab);
+        QCOMPARE(view->textCursor().selectedText(), QStringLiteral("one"));
+        QTest::keyClick(view, Qt::Key_Tab);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QTRY_VERIFY(after->hasFocus());
+    }
+
     // A tapped link looks as before the tap: no focus frame around it or the view.
     void aTappedLinkDrawsNoFocusFrame()
     {
@@ -364,6 +407,79 @@ private Q_SLOTS:
         QCOMPARE(ZelImageCache::instance().count(), 0);
         // Not one pixel of the local picture's red reaches the screen.
         QCOMPARE(countColor(view->grab().toImage(), QColor(250, 10, 10)), 0);
+    }
+
+    // Pictures are decoded at the width they are drawn at and stay in the
+    // image cache's budget: a description with twelve 4096 x 4096 pictures
+    // drawn 40 px wide holds kilobytes, not 768 MB.
+    void picturesAreDecodedAtTheirDrawnSize()
+    {
+        QImage huge(4096, 4096, QImage::Format_RGB32);
+        huge.fill(QColor(0x30, 0xA0, 0xE0));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(huge.save(&buffer, "PNG"));
+        huge = QImage();
+        const QString payload = QString::fromLatin1(png.toBase64());
+        QString markup;
+        QStringList addresses;
+        for (int i = 0; i < 12; ++i) {
+            // Twelve addresses of their own: nothing is shared between them.
+            addresses << QStringLiteral("data:image/png;n=%1;base64,").arg(i) + payload;
+            markup +=
+                QStringLiteral("[imgsrc=%1 width=40 height=40]p[/imgsrc]").arg(addresses.last());
+        }
+        const qint64 before = heapBytes();
+        QVERIFY(before > 0);
+        zeltest::ThemedWindow window;
+        auto *view = new DetailsContent;
+        QSignalSpy loaded(view->richDocument(), &RichTextDocument::imageLoaded);
+        view->setText(markup);
+        window.add(view);
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 12, 60000);
+        const qint64 grown = heapBytes() - before;
+        QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QString::number(grown)));
+        QVERIFY(ZelImageCache::instance().bytes() <= ZelImageCache::instance().budget());
+        const int width = int(std::ceil(40 * view->devicePixelRatioF()));
+        for (const QString &address : addresses) {
+            const QImage image = view->richDocument()
+                                     ->resource(QTextDocument::ImageResource, QUrl(address))
+                                     .value<QImage>();
+            QCOMPARE(image.width(), width);
+        }
+        // Drawn: the picture's colour fills the small boxes.
+        QTRY_VERIFY(countColor(view->grab().toImage(), QColor(0x30, 0xA0, 0xE0)) >= 12 * 30 * 30);
+    }
+
+    // A picture asked to be drawn wider than the text is decoded no wider
+    // than the text; one drawn at its own size as well.
+    void picturesAreNeverDecodedWiderThanTheText()
+    {
+        RichTextDocument document;
+        document.setTextWidth(300);
+        document.setHtml(QStringLiteral("<img src=\"data:image/png;a,x\" width=\"99999\">"
+                                        "<img src=\"data:image/png;b,x\" width=\"120\">"
+                                        "<img src=\"data:image/png;c,x\">"));
+        const qreal ratio = qApp->devicePixelRatio();
+        QCOMPARE(document.decodeWidthOf(QStringLiteral("data:image/png;a,x")),
+                 int(std::ceil(300 * ratio)));
+        QCOMPARE(document.decodeWidthOf(QStringLiteral("data:image/png;b,x")),
+                 int(std::ceil(120 * ratio)));
+        QCOMPARE(document.decodeWidthOf(QStringLiteral("data:image/png;c,x")), 300);
+    }
+
+    // A refused picture draws one transparent pixel, never what the memory held.
+    void refusedPictureIsTransparent()
+    {
+        RichTextDocument document;
+        const QImage nothing =
+            document
+                .resource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/x.png")))
+                .value<QImage>();
+        QCOMPARE(nothing.size(), QSize(1, 1));
+        QCOMPARE(nothing.pixelColor(0, 0).alpha(), 0);
     }
 
     // Heights are kept per width until what is shown changes: the text or a

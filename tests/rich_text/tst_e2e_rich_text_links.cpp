@@ -138,6 +138,39 @@ private Q_SLOTS:
         QCOMPARE(calls.last()["userId"].get<qint64>(), 1);
     }
 
+    // The same chip from the keyboard: Tab selects it, Enter opens the user.
+    void userChipOpensFromTheKeyboard()
+    {
+        QCoro::waitFor(zelOpenActor(zelNotifier(), QStringLiteral("acme-markup-welcome"),
+                                    QStringLiteral("/event"), QStringLiteral("link")));
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/event"),
+                                  kFlowMs);
+        auto *view = ZelRouter::instance().currentPage()->findChild<DetailsContent *>(
+            QStringLiteral("eventDescription"));
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        const int before = int(recorded(*m_server, QStringLiteral("user/get")).size());
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        // Tab goes from link to link until the user chip is the selected one.
+        bool reached = false;
+        for (int i = 0; i < 40 && !reached; ++i) {
+            QTest::keyClick(view, Qt::Key_Tab);
+            const QTextCursor cursor = view->textCursor();
+            QTextCursor inside(view->document());
+            inside.setPosition(cursor.selectionStart() + 1);
+            reached = cursor.hasSelection() &&
+                      inside.charFormat().anchorHref() == QStringLiteral("zel-user:1");
+        }
+        QVERIFY(reached);
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/user"),
+                                  kFlowMs);
+        QCOMPARE(ZelRouter::instance().currentQuery().value(QStringLiteral("userId")),
+                 QStringLiteral("1"));
+        QVERIFY(recorded(*m_server, QStringLiteral("user/get")).size() > before);
+    }
+
     void userLinkOpensASeededUser()
     {
         QCoro::waitFor(openRichTextLink(QStringLiteral("zel-user:3")));

@@ -3,7 +3,10 @@
 #include "widgets/linkifiers/zel_linkifiers.h"
 #include "widgets/linkifiers/zel_linkify_text_span.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <random>
 
 using namespace zel;
 using Kind = LinkElement::Kind;
@@ -19,6 +22,29 @@ LinkElement plain(const QString &t)
 LinkElement link(Kind kind, const QString &text, const QString &target)
 {
     return {kind, text, target};
+}
+
+// The tag linkifiers as patterns: leftmost matches, each text up to the first
+// closing tag. The scanners must give the same elements.
+LinkElements byPattern(const QString &text, const QString &pattern, Kind kind, int textGroup,
+                       int targetGroup)
+{
+    const QRegularExpression re(pattern, QRegularExpression::DotMatchesEverythingOption);
+    LinkElements out;
+    qsizetype pos = 0;
+    auto plainPart = [&](const QString &t) {
+        if (!t.isEmpty())
+            out.append(plain(t));
+    };
+    for (auto it = re.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        plainPart(text.mid(pos, m.capturedStart(0) - pos));
+        if (!m.captured(textGroup).isEmpty() && !m.captured(targetGroup).isEmpty())
+            out.append(link(kind, m.captured(textGroup), m.captured(targetGroup)));
+        pos = m.capturedEnd(0);
+    }
+    plainPart(text.mid(pos));
+    return out;
 }
 
 QString show(const LinkElements &elements)
@@ -84,6 +110,19 @@ private Q_SLOTS:
             << "write mailto:ann@a.test now"
             << LinkElements{plain("write "), link(Kind::email, "ann@a.test", "mailto:ann@a.test"),
                             plain(" now")};
+        QTest::newRow("email with the scheme in capitals")
+            << "MAILTO:a@b.cc" << LinkElements{link(Kind::email, "a@b.cc", "mailto:a@b.cc")};
+        QTest::newRow("unclosed mention before a closed one")
+            << "[user=1]x [user=2]Ann[/user]"
+            << LinkElements{link(Kind::user, "x [user=2]Ann", "1")};
+        QTest::newRow("mention with no closing tag stays plain")
+            << "[user=1]Ann [user=2 x]Bo" << LinkElements{plain("[user=1]Ann [user=2 x]Bo")};
+        QTest::newRow("event reference skips an unclosed actor")
+            << "[actor=a]x [event=b]y[/event]"
+            << LinkElements{plain("[actor=a]x "), link(Kind::event, "y", "b")};
+        QTest::newRow("url address ends at the first bracket")
+            << "[url=a]b]c[/url] [url=d"
+            << LinkElements{link(Kind::url, "b]c", "a"), plain(" [url=d")};
         QTest::newRow("email inside a url tag wins")
             << "[url=mailto:ann@a.test]Ann[/url]"
             << LinkElements{plain("[url="), link(Kind::email, "ann@a.test", "mailto:ann@a.test"),
@@ -107,6 +146,34 @@ private Q_SLOTS:
         const LinkElements got = linkifyText(text);
         QVERIFY2(got == expected,
                  qPrintable(show(got) + QStringLiteral("  !=  ") + show(expected)));
+    }
+
+    void tagScannersAgreeWithThePatterns()
+    {
+        // Texts cut from the pieces of tags, so that openings, closings and
+        // brackets meet in every order.
+        static const char *const pieces[] = {
+            "[user=",   "[/user]", "12",    " x", "]",  "[event=", "[/event]", "[actor=",
+            "[/actor]", "ab-1",    "[url=", "Q",  "\n", "[",       "[/url]",   "[user=1]"};
+        std::mt19937 rng(71);
+        for (int round = 0; round < 4000; ++round) {
+            QString text;
+            const int count = 1 + int(rng() % 12);
+            for (int i = 0; i < count; ++i)
+                text += QString::fromLatin1(pieces[rng() % std::size(pieces)]);
+            const LinkElements in{plain(text)};
+            const LinkElements users = byPattern(
+                text, QStringLiteral("\\[user=([0-9]+)(?: [^\\]]*)?\\](.*?)\\[\\/user\\]"),
+                Kind::user, 2, 1);
+            const LinkElements events =
+                byPattern(text, QStringLiteral("\\[(event|actor)=([a-z0-9-]+)\\](.*?)\\[/\\1\\]"),
+                          Kind::event, 3, 2);
+            const LinkElements urls =
+                byPattern(text, QStringLiteral("\\[url=(.*?)\\](.*?)\\[/url\\]"), Kind::url, 2, 1);
+            QVERIFY2(linkifyUsers(in) == users, qPrintable(text));
+            QVERIFY2(linkifyEvents(in) == events, qPrintable(text));
+            QVERIFY2(linkifyUrls(in) == urls, qPrintable(text));
+        }
     }
 
     void describesItself()

@@ -25,6 +25,23 @@ inline QByteArray pngBytes(int width, int height, QColor color = QColor(40, 120,
     return buffer.data();
 }
 
+// A picture of one colour in any format Qt writes ("JPEG", "BMP"); a mono
+// picture for "BMP1", one bit per pixel.
+inline QByteArray imageBytes(int width, int height, const char *format,
+                             QColor color = QColor(40, 120, 200))
+{
+    const bool mono = qstrcmp(format, "BMP1") == 0;
+    QImage image(width, height, mono ? QImage::Format_Mono : QImage::Format_RGB32);
+    if (mono)
+        image.fill(1);
+    else
+        image.fill(color);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, mono ? "BMP" : format);
+    return buffer.data();
+}
+
 inline QString dataAddress(const QByteArray &bytes, const char *type = "image/png")
 {
     return QStringLiteral("data:") + QLatin1String(type) + QStringLiteral(";base64,") +
@@ -37,8 +54,7 @@ inline QString pngAddress(int width, int height, QColor color = QColor(40, 120, 
 }
 
 // Loads through the shared cache and waits for the outcome.
-inline zel::ZelImageLoad loadNow(const QString &address,
-                                 std::optional<int> width = std::nullopt)
+inline zel::ZelImageLoad loadNow(const QString &address, std::optional<int> width = std::nullopt)
 {
     return QCoro::waitFor(zel::ZelImageCache::instance().load(address, width));
 }

@@ -146,14 +146,38 @@ private Q_SLOTS:
         QVERIFY(ZelImageCache::decode(QByteArray(), 0).isNull());
     }
 
+    // The limit holds for the picture a decode makes: a large photo read as
+    // a tile is decoded small and shown; read whole, or in a format that is
+    // decoded whole before it is scaled, it is refused.
+    void refusesPicturesTooLargeToDecode_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QSize>("expected"); // empty: refused
+        const QByteArray photo = zeltest::imageBytes(6000, 4000, "JPEG");
+        const QByteArray claim = pngBytes(5000, 5000);
+        QVERIFY(claim.size() < 200000);
+        QTest::newRow("24 MP photo as a tile") << photo << 96 << QSize(96, 64);
+        QTest::newRow("24 MP photo at 1500") << photo << 1500 << QSize(1500, 1000);
+        QTest::newRow("24 MP photo whole") << photo << 0 << QSize();
+        QTest::newRow("25 MP PNG read small") << claim << 300 << QSize(300, 300);
+        QTest::newRow("25 MP PNG whole") << claim << 0 << QSize();
+        QTest::newRow("25 MP PNG at its own width") << claim << 5000 << QSize();
+        QTest::newRow("25 MP BMP is decoded whole")
+            << zeltest::imageBytes(5000, 5000, "BMP1") << 96 << QSize();
+        QTest::newRow("9 MP PNG") << pngBytes(3000, 3000) << 300 << QSize(300, 300);
+    }
     void refusesPicturesTooLargeToDecode()
     {
-        // A tiny file that claims 5000 x 5000 pixels (25 M) is not decoded.
-        const QByteArray big = pngBytes(5000, 5000);
-        QVERIFY(big.size() < 200000);
-        QVERIFY(ZelImageCache::decode(big, 0).isNull());
-        // Under the limit it is.
-        QCOMPARE(ZelImageCache::decode(pngBytes(3000, 3000), 300).width(), 300);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, width);
+        QFETCH(QSize, expected);
+        const QImage image = ZelImageCache::decode(bytes, width);
+        if (expected.isEmpty())
+            QVERIFY2(image.isNull(),
+                     qPrintable(QStringLiteral("%1 x %2").arg(image.width()).arg(image.height())));
+        else
+            QCOMPARE(image.size(), expected);
     }
 
     void inlineLoadsAndFailures()

@@ -48,7 +48,7 @@ const char *const kLines[] = {
     "Can we move this to [i]Thursday[/i]?",
     "[url=zel-user:2]@Bruno Keller[/url] could you take a look?",
     "Done ✅",
-    "Here is the list:\n[list][*]scope[*]budget[*]dates[/list]",
+    "Here is the list:\n[ul][*]scope[*]budget[*]dates[/ul]",
     "Привет! Увидимся завтра.",
     "I'll share the draft after lunch.",
     "[quote]Ship it[/quote] Agreed.",

@@ -26,7 +26,7 @@ const char *const kTexts[] = {
     "Link for later: [url=https://example.org/spec]the spec[/url]",
     "[code]make release VERSION=2.4[/code]",
     "👍",
-    "[list][*]tests[*]notes[*]tag[/list]",
+    "[ul][*]tests[*]notes[*]tag[/ul]",
     "Ok, merging after lunch.",
     "Long one: we agreed to keep the old flow for existing users, move new sign-ups to the "
     "new one, and look at the numbers again in two weeks before deciding anything else.",

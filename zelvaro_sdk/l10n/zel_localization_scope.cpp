@@ -1,4 +1,5 @@
 #include "zel_localization_scope.h"
+#include "zel_translated.h"
 
 #include "app_localizations.h"
 #include "app_localizations_delegate.h"
@@ -73,6 +74,40 @@ const AppLocalizations &ZelL10nContext::l10n(const QWidget *widget)
     if (ZelLocalizationScope *scope = ZelLocalizationScope::of(widget))
         return scope->l10n();
     return ZelL10n::current();
+}
+
+namespace {
+// Sets a widget's texts again on each language change it receives.
+class TranslatedTexts : public QObject
+{
+public:
+    TranslatedTexts(QWidget *widget, std::function<void(const AppLocalizations &)> apply)
+        : QObject(widget)
+        , m_widget(widget)
+        , m_apply(std::move(apply))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::LanguageChange)
+            m_apply(ZelL10nContext::l10n(m_widget));
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::function<void(const AppLocalizations &)> m_apply;
+};
+} // namespace
+
+void ZelL10nContext::translated(QWidget *widget,
+                                std::function<void(const AppLocalizations &)> apply)
+{
+    apply(l10n(widget));
+    new TranslatedTexts(widget, std::move(apply));
 }
 
 } // namespace zel

@@ -74,6 +74,15 @@ void KitSection::rebuild(bool flat)
     update();
 }
 
+void KitSection::setTitle(const QString &title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    if (m_built)
+        rebuild(m_flat);
+}
+
 void KitSection::paintEvent(QPaintEvent *)
 {
     if (m_flat)

@@ -23,6 +23,8 @@ public:
     static QMargins effectivePadding(QMargins inner, bool hasTitle, bool hasTrailing);
     bool isFlat() const { return m_flat; }
     QRect cardRect() const;
+    // Another caption (a language change); the header is built again.
+    void setTitle(const QString &title);
 
 protected:
     void applyTheme() override;

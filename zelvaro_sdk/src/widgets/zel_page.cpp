@@ -314,6 +314,16 @@ void ZelPage::showEvent(QShowEvent *event)
     placeOverlays();
 }
 
+void ZelPage::setTitle(const QString &title)
+{
+    if (!m_title)
+        return;
+    m_title->setProperty("zelFullText", title);
+    m_title->setText(title);
+    if (m_appBar)
+        static_cast<AppBar *>(m_appBar)->place();
+}
+
 void ZelPage::retranslate()
 {
     if (!m_leading)

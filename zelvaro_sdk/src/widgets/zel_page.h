@@ -64,6 +64,8 @@ public:
     // None for a bare page.
     QWidget *appBar() const { return m_appBar; }
     QLabel *titleLabel() const { return m_title; }
+    // Another title in the app bar (a language change); elided as the first.
+    void setTitle(const QString &title);
     // The back or leading button; none when it is not shown.
     QToolButton *leadingButton() const;
     QList<QToolButton *> trailingButtons() const { return m_trailing; }

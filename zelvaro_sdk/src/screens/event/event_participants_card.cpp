@@ -7,6 +7,7 @@
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
+#include "zel_translated.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -102,8 +103,15 @@ EventParticipantsCard::EventParticipantsCard(std::shared_ptr<ZelActor> actor,
     layout->addWidget(new ZelIcon(zelIconPath("arrow__arrow_right_1.svg"), 18));
     row->setAccessibleName(t.eventParticipants() + QStringLiteral(", ") + m_summary->text());
     row->setAccessibleDescription(t.eventParticipantsHint());
-    outer->addWidget(new KitSection(t.eventParticipants(), nullptr, row, QMargins(16, 12, 16, 12),
-                                    QMargins(0, 0, 0, 12)));
+    auto *section = new KitSection(t.eventParticipants(), nullptr, row, QMargins(16, 12, 16, 12),
+                                   QMargins(0, 0, 0, 12));
+    outer->addWidget(section);
+    ZelL10nContext::translated(
+        section, [section, row, summary = m_summary](const AppLocalizations &t) {
+            section->setTitle(t.eventParticipants());
+            row->setAccessibleName(t.eventParticipants() + QStringLiteral(", ") + summary->text());
+            row->setAccessibleDescription(t.eventParticipantsHint());
+        });
 }
 
 void EventParticipantsCard::applyTheme()

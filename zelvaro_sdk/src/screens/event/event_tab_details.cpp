@@ -26,6 +26,7 @@
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 #include "zel_modal_sheet.h"
+#include "zel_translated.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -170,6 +171,13 @@ EventTabDetails::EventTabDetails(std::shared_ptr<ZelActor> actor, bool openInvit
     m_descriptionSection = new KitSection(t.eventDescription(), m_speakerButton, m_description,
                                           QMargins(16, 12, 16, 12), QMargins(0, 0, 0, 12));
     m_column->addWidget(m_descriptionSection);
+    ZelL10nContext::translated(m_descriptionSection,
+                               [section = static_cast<KitSection *>(m_descriptionSection),
+                                speaker = m_speakerButton](const AppLocalizations &t) {
+                                   speaker->setToolTip(t.eventReadAloud());
+                                   speaker->setAccessibleName(t.eventReadAloud());
+                                   section->setTitle(t.eventDescription());
+                               });
 
     auto *participantsBox = new QWidget;
     m_participantsSlot = new QVBoxLayout(participantsBox);

@@ -4,6 +4,7 @@
 #include "kit_round_button.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
+#include "zel_translated.h"
 
 #include <QHBoxLayout>
 
@@ -36,6 +37,16 @@ EventTopBar::EventTopBar(bool starred, std::function<void()> onBack, std::functi
                                 std::move(onMore));
     m_more->setObjectName(QStringLiteral("actor-menu"));
     row->addWidget(m_more);
+    ZelL10nContext::translated(this, [this](const AppLocalizations &t) {
+        const QPair<KitRoundButton *, QString> named[] = {
+            {m_back, t.commonBack()},
+            {m_star, m_starred ? t.eventUnstar() : t.eventStar()},
+            {m_more, t.commonMore()}};
+        for (const auto &[button, name] : named) {
+            button->setToolTip(name);
+            button->setAccessibleName(name);
+        }
+    });
 }
 
 } // namespace zel

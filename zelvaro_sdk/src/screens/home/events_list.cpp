@@ -192,6 +192,17 @@ void EventsList::changeChip(QWidget *pill, const EventChip &chip)
     });
 }
 
+void EventsList::retranslate()
+{
+    if (!m_header)
+        return;
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    const bool chats = m_type == SmartListType::chats;
+    m_header->setTexts(chats ? l10n.homeTitleChats() : l10n.homeTitleEvents(),
+                       chats ? l10n.homeSearchChatsHint() : l10n.homeSearchEventsHint());
+    m_header->topBar()->setComposeLabel(chats ? l10n.homeNewChat() : l10n.homeNewEvent());
+}
+
 void EventsList::rebuildChips()
 {
     m_header->setChips(m_chips, m_selected.key());

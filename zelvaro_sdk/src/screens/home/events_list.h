@@ -59,6 +59,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void retranslate() override;
 
 private:
     QCoro::Task<QList<std::shared_ptr<ZelActor>>> loadPage(int offset, int limit);
@@ -83,7 +84,7 @@ private:
     bool m_painted = false;
     QWidget *m_content;
     QPointer<QWidget> m_bottomBar;
-    HomeListHeader *m_header;
+    HomeListHeader *m_header = nullptr;
     SmartList *m_list;
 };
 

@@ -49,6 +49,12 @@ void HomeListHeader::applyTheme()
     zelStyleLabel(m_title, zelText().displaySmall.withWeight(700), zel().textStrong);
 }
 
+void HomeListHeader::setTexts(const QString &title, const QString &searchHint)
+{
+    m_title->setText(title);
+    m_search->setHint(searchHint);
+}
+
 void HomeListHeader::setChips(QList<EventChip> chips, QString selectedKey)
 {
     const int scrolled = m_chips->scrollArea()->horizontalScrollBar()->value();

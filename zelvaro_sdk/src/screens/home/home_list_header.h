@@ -32,6 +32,8 @@ public:
     // Shows another set of chips or selection; the old row goes once the
     // current event (a tap on one of its pills) is over.
     void setChips(QList<EventChip> chips, QString selectedKey);
+    // The title and the search field's hint, in another language.
+    void setTexts(const QString &title, const QString &searchHint);
 
 protected:
     void applyTheme() override;

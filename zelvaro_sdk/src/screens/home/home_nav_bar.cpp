@@ -32,6 +32,13 @@ HomeNavTab::HomeNavTab(HomeNavDestination destination, bool selected, std::funct
     setTapAction(std::move(onTap));
 }
 
+void HomeNavTab::setLabel(const QString &label)
+{
+    m_destination.label = label;
+    m_label->setText(label);
+    setAccessibleName(label);
+}
+
 ZelColor HomeNavTab::background() const
 {
     return m_selected ? zel().surfaceSelected : zel().transparent;
@@ -83,6 +90,14 @@ HomeNavBar::HomeNavBar(int currentTab, std::function<void(int)> onTabSelected, Q
     layout->addWidget(glass);
     layout->addStretch(1);
     setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void HomeNavBar::retranslate()
+{
+    for (const HomeNavDestination &d : homeNavDestinations(ZelL10nContext::l10n(this))) {
+        if (HomeNavTab *t = tab(d.id))
+            t->setLabel(d.label);
+    }
 }
 
 HomeNavTab *HomeNavBar::tab(const QString &id) const

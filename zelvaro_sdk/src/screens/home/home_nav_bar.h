@@ -22,6 +22,7 @@ public:
     bool selected() const { return m_selected; }
     ZelColor background() const;
     ZelColor foreground() const;
+    void setLabel(const QString &label);
 
 protected:
     void applyTheme() override;
@@ -42,6 +43,9 @@ public:
     HomeNavBar(int currentTab, std::function<void(int)> onTabSelected, QWidget *parent = nullptr);
     QList<HomeNavTab *> tabs() const { return m_tabs; }
     HomeNavTab *tab(const QString &id) const;
+
+protected:
+    void retranslate() override;
 
 private:
     QList<HomeNavTab *> m_tabs;

@@ -40,6 +40,14 @@ void HomeSearchField::resizeEvent(QResizeEvent *event)
         m_hint->fontMetrics().elidedText(m_text, Qt::ElideRight, std::max(0, m_hint->width())));
 }
 
+void HomeSearchField::setHint(const QString &hint)
+{
+    m_text = hint;
+    setAccessibleName(m_text);
+    m_hint->setText(
+        m_hint->fontMetrics().elidedText(m_text, Qt::ElideRight, std::max(0, m_hint->width())));
+}
+
 void HomeSearchField::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

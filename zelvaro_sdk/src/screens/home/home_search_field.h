@@ -17,6 +17,7 @@ class HomeSearchField : public ZelWidget
 public:
     HomeSearchField(QString hint, std::function<void()> onTap, QWidget *parent = nullptr);
     QLabel *hintLabel() const { return m_hint; }
+    void setHint(const QString &hint);
 
 protected:
     void applyTheme() override;

@@ -122,6 +122,12 @@ void HomeWorkspaceSwitcher::elide()
                                                      std::max(0, m_name->width())));
 }
 
+void HomeTopBar::setComposeLabel(const QString &label)
+{
+    m_compose->setToolTip(label);
+    m_compose->setAccessibleName(label);
+}
+
 void HomeWorkspaceSwitcher::retranslate()
 {
     const QString label = ZelL10nContext::l10n(this).homeSwitchWorkspace(m_workspace);

@@ -53,6 +53,7 @@ public:
     HomeWorkspaceSwitcher *switcher() const { return m_switcher; }
     NotificationBellButton *bell() const { return m_bell; }
     QWidget *composeButton() const { return m_compose; }
+    void setComposeLabel(const QString &label);
 
 private:
     HomeWorkspaceSwitcher *m_switcher;

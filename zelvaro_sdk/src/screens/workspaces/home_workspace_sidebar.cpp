@@ -199,6 +199,14 @@ bool HomeWorkspaceSidebar::onKey(const QKeyEvent &event)
     return true;
 }
 
+// The destinations' names come from the catalogue: a new language names them anew.
+void HomeWorkspaceSidebar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+}
+
 bool HomeWorkspaceSidebar::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {

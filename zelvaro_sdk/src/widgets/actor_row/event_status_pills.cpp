@@ -5,6 +5,7 @@
 #include "zel_flow_layout.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
+#include "zel_translated.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -73,6 +74,9 @@ EventStatusPills::EventStatusPills(std::shared_ptr<ZelActor> actor, qint64 userI
     if (waitingForOthers(*actor, userId)) {
         m_wait = zelMakeLabel(t.eventWaitPriorSigners());
         m_wait->setObjectName(QStringLiteral("eventWaitPriorSigners"));
+        ZelL10nContext::translated(m_wait, [wait = m_wait](const AppLocalizations &l10n) {
+            wait->setText(l10n.eventWaitPriorSigners());
+        });
         m_wait->setWordWrap(true);
         column->addWidget(m_wait);
     }

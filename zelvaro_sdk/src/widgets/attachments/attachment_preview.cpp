@@ -30,12 +30,12 @@ QImage readLocal(const QString &path, int edge)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() ||
-        qint64(size.width()) * size.height() > ZelImageCache::kMaxDecodedPixels)
+    if (!size.isValid() || size.isEmpty())
         return QImage();
     const int shorter = std::min(size.width(), size.height());
-    if (edge > 0 && shorter > edge)
-        reader.setScaledSize(size * (double(edge) / shorter));
+    const QSize scaled = edge > 0 && shorter > edge ? size * (double(edge) / shorter) : size;
+    if (!ZelImageCache::setDecodeSize(reader, size, scaled))
+        return QImage();
     return reader.read();
 }
 } // namespace

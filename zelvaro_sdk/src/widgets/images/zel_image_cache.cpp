@@ -178,16 +178,47 @@ QImage ZelImageCache::decode(const QByteArray &bytes, int decodeWidth)
     if (!reader.canRead() || !rasterFormats().contains(reader.format().toLower()))
         return QImage();
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() ||
-        qint64(size.width()) * qint64(size.height()) > kMaxDecodedPixels)
+    if (!size.isValid() || size.isEmpty())
         return QImage();
+    QSize scaled = size;
     if (decodeWidth > 0 && decodeWidth < size.width()) {
         const int height =
             std::max(1, int(std::ceil(double(size.height()) * decodeWidth / size.width())));
-        reader.setScaledSize(QSize(decodeWidth, height));
+        scaled = QSize(decodeWidth, height);
     }
+    if (!setDecodeSize(reader, size, scaled))
+        return QImage();
     QImage image = reader.read();
     return image;
+}
+
+bool ZelImageCache::setDecodeSize(QImageReader &reader, QSize full, QSize scaled)
+{
+    if (!full.isValid() || full.isEmpty())
+        return false;
+    const qint64 fullPixels = qint64(full.width()) * full.height();
+    const bool smaller = scaled.isValid() && !scaled.isEmpty() && scaled.width() < full.width() &&
+                         scaled.height() <= full.height();
+    if (!smaller)
+        return fullPixels <= kMaxDecodedPixels;
+    reader.setScaledSize(scaled);
+    if (fullPixels > kMaxSourcePixels)
+        return false;
+    // What the format's reader allocates: PNG is read row by row into the
+    // small picture; JPEG is decoded at 1/2, 1/4 or 1/8 of its size, then
+    // scaled; the others are decoded whole, then scaled.
+    const QByteArray format = reader.format().toLower();
+    QSize decoded = full;
+    if (format == "png") {
+        decoded = scaled;
+    } else if (format == "jpeg" || format == "jpg") {
+        const double ratio = std::min(double(full.width()) / scaled.width(),
+                                      double(full.height()) / scaled.height());
+        const int denominator = ratio >= 8 ? 8 : ratio >= 4 ? 4 : ratio >= 2 ? 2 : 1;
+        decoded = QSize((full.width() + denominator - 1) / denominator,
+                        (full.height() + denominator - 1) / denominator);
+    }
+    return qint64(decoded.width()) * decoded.height() <= kMaxDecodedPixels;
 }
 
 void ZelImageCache::insert(const Key &key, const QImage &image)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class QImageReader;
 class QNetworkAccessManager;
 
 namespace zel {
@@ -36,8 +37,13 @@ class ZelImageCache : public QObject
 public:
     static constexpr qint64 kDefaultBudgetBytes = 64LL * 1024 * 1024;
     static constexpr qint64 kDefaultMaxDownloadBytes = 10LL * 1024 * 1024;
-    // Larger pictures are refused before they are decoded (about 64 MB as ARGB).
+    // A decode that would make a larger picture is refused before it starts
+    // (about 64 MB as ARGB). A picture read smaller than it is counts at the
+    // size its format decodes it to.
     static constexpr qint64 kMaxDecodedPixels = 16LL * 1024 * 1024;
+    // Larger pictures are refused even when they would be read small: reading
+    // them still takes the time of every pixel.
+    static constexpr qint64 kMaxSourcePixels = 16 * kMaxDecodedPixels;
     static constexpr int kTransferTimeoutMs = 30000;
 
     struct Key
@@ -75,6 +81,11 @@ public:
     // Decodes bytes as a raster image (no vector formats: an outside SVG could
     // name local files); a null image when they are not one or are too large.
     static QImage decode(const QByteArray &bytes, int decodeWidth);
+    // Asks the reader for a picture of `scaled` (when smaller than `full`, the
+    // picture's own size) and tells whether that decode stays within
+    // kMaxDecodedPixels: JPEG and PNG are read small, any other format whole
+    // and scaled afterwards.
+    static bool setDecodeSize(QImageReader &reader, QSize full, QSize scaled);
 
     // Drops every image no view holds.
     void clear();

@@ -47,6 +47,15 @@ QString LinkedButton::text() const
     return m_label ? m_label->text() : accessibleName();
 }
 
+void LinkedButton::setText(const QString &text)
+{
+    if (m_label)
+        m_label->setText(text);
+    else
+        setToolTip(text);
+    setAccessibleName(text);
+}
+
 void LinkedButton::click()
 {
     if (m_onTap && isEnabled())

@@ -27,6 +27,7 @@ public:
 
     Kind kind() const { return m_kind; }
     QString text() const;
+    void setText(const QString &text);
     ZelIcon *icon() const { return m_icon; }
     // Runs the action as a tap does.
     void click();

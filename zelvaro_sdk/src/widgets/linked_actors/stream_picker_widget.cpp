@@ -14,6 +14,7 @@
 #include "widgets/linked_actors/linked_buttons.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
+#include "zel_translated.h"
 #include "zel_modal_sheet.h"
 
 #include <QPainter>
@@ -279,6 +280,9 @@ AddToStreamButton::AddToStreamButton(std::shared_ptr<ZelActor> actor,
         QStringLiteral("packages/zelvaro_sdk/assets/icons/custom_icons__layers.svg"), 18,
         ZelL10nContext::l10n(parent).linkedAddToStream(), [this] { open(); });
     m_button->setObjectName(QStringLiteral("addToStream"));
+    ZelL10nContext::translated(m_button, [button = m_button](const AppLocalizations &t) {
+        button->setText(t.linkedAddToStream());
+    });
     column->addWidget(m_button, 0, Qt::AlignLeading);
 }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace zel {
@@ -52,6 +53,76 @@ LinkElements split(const LinkElements &in, const QRegularExpression &re, const M
     return out;
 }
 
+// The next place of a fixed text at or after a position. Asked in rising
+// order, it reads each character of the text once over all the questions:
+// a tag scanner stays linear however many openings lack their closing tag.
+class NextOf
+{
+public:
+    NextOf(const QString &text, QLatin1String needle)
+        : m_text(text)
+        , m_needle(needle)
+    {}
+
+    qsizetype at(qsizetype from)
+    {
+        if (from < m_from || (m_found >= 0 && from > m_found)) {
+            m_from = from;
+            m_found = m_text.indexOf(m_needle, from);
+        }
+        return m_found;
+    }
+
+private:
+    const QString &m_text;
+    QLatin1String m_needle;
+    qsizetype m_from = std::numeric_limits<qsizetype>::max();
+    qsizetype m_found = -1;
+};
+
+// One tag found by a scanner: where it starts and ends in its text, and its link.
+struct TagMatch
+{
+    qsizetype start = 0;
+    qsizetype end = 0;
+    LinkElement link;
+};
+using TagScanner = std::function<QList<TagMatch>(const QString &)>;
+
+// Splits every plain element at the tags its scanner finds, as split() does
+// for a pattern.
+LinkElements splitTags(const LinkElements &in, const TagScanner &scan)
+{
+    LinkElements out;
+    for (const LinkElement &element : in) {
+        if (element.isLink()) {
+            out.append(element);
+            continue;
+        }
+        const QString &text = element.text;
+        qsizetype pos = 0;
+        for (const TagMatch &m : scan(text)) {
+            appendPlain(out, text.mid(pos, m.start - pos));
+            if (!m.link.target.isEmpty() && !m.link.text.isEmpty())
+                out.append(m.link);
+            pos = m.end;
+        }
+        appendPlain(out, text.mid(pos));
+    }
+    return out;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isIdCharacter(QChar c)
+{
+    return isAsciiDigit(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           c == QLatin1Char('-');
+}
+
 constexpr auto kDotAll = QRegularExpression::DotMatchesEverythingOption;
 constexpr auto kNoCase = QRegularExpression::CaseInsensitiveOption;
 
@@ -84,9 +155,8 @@ LinkElements linkifyEmails(const LinkElements &in)
             "(?:(mailto:)|\\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]++@[A-Z0-9.-]+\\.[A-Z][A-Z]+"),
         kNoCase | kDotAll);
     return split(in, re, [](const QRegularExpressionMatch &m) {
-        QString address = m.captured(0);
-        if (address.startsWith(QLatin1String("mailto:")))
-            address = address.mid(7);
+        // The scheme matched in any case ("MAILTO:") and is left out of the address.
+        const QString address = m.captured(0).mid(m.capturedLength(1));
         return Found{
             LinkElement{LinkElement::Kind::email, address, QLatin1String("mailto:") + address}, {}};
     });
@@ -94,27 +164,121 @@ LinkElements linkifyEmails(const LinkElements &in)
 
 LinkElements linkifyUsers(const LinkElements &in)
 {
-    static const QRegularExpression re(
-        QStringLiteral("\\[user=([0-9]+)(?: [^\\]]*)?\\](.*?)\\[\\/user\\]"), kDotAll);
-    return split(in, re, [](const QRegularExpressionMatch &m) {
-        return Found{LinkElement{LinkElement::Kind::user, m.captured(2), m.captured(1)}, {}};
+    // "[user=" digits, an optional " " and anything but "]", "]", the text,
+    // "[/user]"; the text ends at the first closing tag.
+    return splitTags(in, [](const QString &text) {
+        QList<TagMatch> found;
+        NextOf open(text, QLatin1String("[user="));
+        NextOf close(text, QLatin1String("[/user]"));
+        NextOf bracket(text, QLatin1String("]"));
+        for (qsizetype pos = 0;;) {
+            const qsizetype start = open.at(pos);
+            if (start < 0)
+                break;
+            pos = start + 1;
+            const qsizetype idStart = start + 6;
+            qsizetype idEnd = idStart;
+            while (idEnd < text.size() && isAsciiDigit(text.at(idEnd)))
+                ++idEnd;
+            if (idEnd == idStart || idEnd == text.size())
+                continue;
+            qsizetype head = -1;
+            if (text.at(idEnd) == QLatin1Char(']'))
+                head = idEnd;
+            else if (text.at(idEnd) == QLatin1Char(' '))
+                head = bracket.at(idEnd + 1);
+            else
+                continue;
+            // No "]" or no closing tag from here on: no later opening can match either.
+            if (head < 0)
+                break;
+            const qsizetype closing = close.at(head + 1);
+            if (closing < 0)
+                break;
+            found.append(
+                {start, closing + 7,
+                 LinkElement{LinkElement::Kind::user, text.mid(head + 1, closing - head - 1),
+                             text.mid(idStart, idEnd - idStart)}});
+            pos = closing + 7;
+        }
+        return found;
     });
 }
 
 LinkElements linkifyEvents(const LinkElements &in)
 {
-    static const QRegularExpression re(
-        QStringLiteral("\\[(event|actor)=([a-z0-9-]+)\\](.*?)\\[/\\1\\]"), kDotAll);
-    return split(in, re, [](const QRegularExpressionMatch &m) {
-        return Found{LinkElement{LinkElement::Kind::event, m.captured(3), m.captured(2)}, {}};
+    // "[event=" or "[actor=", an id of [a-z0-9-], "]", the text, and the
+    // closing tag of the same name.
+    return splitTags(in, [](const QString &text) {
+        QList<TagMatch> found;
+        struct Name
+        {
+            NextOf open;
+            NextOf close;
+            bool done = false;
+        };
+        Name names[] = {
+            {NextOf(text, QLatin1String("[event=")), NextOf(text, QLatin1String("[/event]"))},
+            {NextOf(text, QLatin1String("[actor=")), NextOf(text, QLatin1String("[/actor]"))}};
+        for (qsizetype pos = 0;;) {
+            Name *name = nullptr;
+            qsizetype start = -1;
+            for (Name &candidate : names) {
+                const qsizetype at = candidate.done ? -1 : candidate.open.at(pos);
+                if (at >= 0 && (start < 0 || at < start)) {
+                    start = at;
+                    name = &candidate;
+                }
+            }
+            if (!name)
+                break;
+            pos = start + 1;
+            const qsizetype idStart = start + 7;
+            qsizetype idEnd = idStart;
+            while (idEnd < text.size() && isIdCharacter(text.at(idEnd)))
+                ++idEnd;
+            if (idEnd == idStart || idEnd == text.size() || text.at(idEnd) != QLatin1Char(']'))
+                continue;
+            const qsizetype closing = name->close.at(idEnd + 1);
+            if (closing < 0) {
+                // Every later opening of this name ends its id further on.
+                name->done = true;
+                continue;
+            }
+            found.append(
+                {start, closing + 8,
+                 LinkElement{LinkElement::Kind::event, text.mid(idEnd + 1, closing - idEnd - 1),
+                             text.mid(idStart, idEnd - idStart)}});
+            pos = closing + 8;
+        }
+        return found;
     });
 }
 
 LinkElements linkifyUrls(const LinkElements &in)
 {
-    static const QRegularExpression re(QStringLiteral("\\[url=(.*?)\\](.*?)\\[/url\\]"), kDotAll);
-    return split(in, re, [](const QRegularExpressionMatch &m) {
-        return Found{LinkElement{LinkElement::Kind::url, m.captured(2), m.captured(1)}, {}};
+    // "[url=", the address up to the first "]", the text, "[/url]".
+    return splitTags(in, [](const QString &text) {
+        QList<TagMatch> found;
+        NextOf open(text, QLatin1String("[url="));
+        NextOf close(text, QLatin1String("[/url]"));
+        NextOf bracket(text, QLatin1String("]"));
+        for (qsizetype pos = 0;;) {
+            const qsizetype start = open.at(pos);
+            if (start < 0)
+                break;
+            const qsizetype head = bracket.at(start + 5);
+            const qsizetype closing = head < 0 ? -1 : close.at(head + 1);
+            // A later opening has the same first "]" or a later one.
+            if (closing < 0)
+                break;
+            found.append(
+                {start, closing + 6,
+                 LinkElement{LinkElement::Kind::url, text.mid(head + 1, closing - head - 1),
+                             text.mid(start + 5, head - start - 5)}});
+            pos = closing + 6;
+        }
+        return found;
     });
 }
 

@@ -14,28 +14,43 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 namespace zel {
 
 TextLinesModel::TextLinesModel(QStringList lines, QObject *parent)
     : QAbstractListModel(parent)
     , m_lines(std::move(lines))
-{}
+{
+    m_rows.reserve(size_t(m_lines.size()));
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString &line = m_lines.at(i);
+        // The shown text leaves a Windows line end's return out.
+        const qsizetype shown = line.endsWith(u'\r') ? line.size() - 1 : line.size();
+        qsizetype start = 0;
+        do {
+            qsizetype length = std::min<qsizetype>(kRowChars, shown - start);
+            // A character outside the basic plane stays whole on one row.
+            if (start + length < shown && line.at(start + length).isLowSurrogate())
+                --length;
+            m_rows.push_back(Row{i, start, length});
+            start += length;
+        } while (start < shown);
+    }
+}
 
 int TextLinesModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 QVariant TextLinesModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_lines.size())
+    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
         return {};
-    if (role == Qt::DisplayRole) {
-        const QString &line = m_lines.at(index.row());
-        return line.endsWith(u'\r') ? line.chopped(1) : line;
-    }
-    if (role == Qt::EditRole)
-        return m_lines.at(index.row());
+    const Row &row = m_rows[size_t(index.row())];
+    if (role == Qt::DisplayRole)
+        return m_lines.at(row.line).mid(row.start, row.length);
     return {};
 }
 
@@ -156,10 +171,17 @@ void TxtPreviewScreen::copySelection()
 {
     QModelIndexList rows = m_view->selectionModel()->selectedRows();
     std::sort(rows.begin(), rows.end());
-    QStringList out;
-    for (const QModelIndex &i : rows)
-        out << i.data(Qt::DisplayRole).toString();
-    QGuiApplication::clipboard()->setText(out.join(u'\n'));
+    // The rows of one line join again into the line.
+    QString out;
+    int previousLine = -1;
+    for (const QModelIndex &i : rows) {
+        const int line = m_model->lineOfRow(i.row());
+        if (previousLine >= 0 && line != previousLine)
+            out += u'\n';
+        out += i.data(Qt::DisplayRole).toString();
+        previousLine = line;
+    }
+    QGuiApplication::clipboard()->setText(out);
 }
 
 } // namespace zel

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 class QListView;
 class QStackedLayout;
@@ -16,18 +17,31 @@ namespace zel {
 
 // The lines of a text file for a list view. A line keeps what the file had
 // (a carriage return of a Windows line end stays on it); only the shown text
-// leaves that return out.
+// leaves that return out. A line longer than kRowChars is shown as several
+// rows of at most that many characters: a view lays out and paints whole
+// rows, and a row of megabytes would take seconds at every paint.
 class TextLinesModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
+    static constexpr int kRowChars = 512;
+
     explicit TextLinesModel(QStringList lines, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     const QStringList &lines() const { return m_lines; }
+    // The file's line a row shows a part of.
+    int lineOfRow(int row) const { return m_rows.at(row).line; }
 
 private:
+    struct Row
+    {
+        int line = 0;
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
     QStringList m_lines;
+    std::vector<Row> m_rows;
 };
 
 // A text file read as plain text: downloaded (at most the text cap), decoded

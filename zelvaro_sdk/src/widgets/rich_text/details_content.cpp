@@ -12,6 +12,7 @@
 #include "zel_theme_context.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -140,9 +141,11 @@ DetailsContent::DetailsContent(QString text, bool compact, QWidget *parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
-    // Without keyboard access to links: with it, a tapped link stays framed by
-    // a dotted focus rectangle (taps are handled here, not by the browser).
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    // Links are reached with Tab and opened with Enter; a tapped link is
+    // unselected again so that it keeps no focus frame (taps are handled
+    // here, not by the browser).
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                            Qt::LinksAccessibleByKeyboard);
     setFrameShape(QFrame::NoFrame);
     // The application's style sheet dresses every text edit as an input field
     // (fill, padding, a focus border); rendered markup is plain content.
@@ -211,6 +214,7 @@ void DetailsContent::rebuild()
     m_heights.clear();
     m_document->setGlyphColor(style.link);
     m_document->setDefaultFont(font());
+    m_document->setDevicePixelRatio(devicePixelRatioF());
     m_document->setDefaultStyleSheet(m_css);
     m_document->setHtml(htmlForQt(m_html));
     applyListStarts();
@@ -440,6 +444,19 @@ void DetailsContent::mouseReleaseEvent(QMouseEvent *event)
         cursor.clearSelection();
         setTextCursor(cursor);
     }
+    if (!anchor.isEmpty()) {
+        openAnchor(anchor);
+        return;
+    }
+    const QString image = imageAt(pos);
+    if (!image.isEmpty() &&
+        !m_document->resource(QTextDocument::ImageResource, QUrl(image)).value<QImage>().isNull() &&
+        m_document->hasLoaded(QUrl(image).toString()))
+        showMediaViewer(this, {Attachment::imageByUrl(image)});
+}
+
+void DetailsContent::openAnchor(const QString &anchor)
+{
     if (anchor.startsWith(kLinkScheme)) {
         bool ok = false;
         const int index = anchor.mid(kLinkScheme.size()).toInt(&ok);
@@ -447,15 +464,33 @@ void DetailsContent::mouseReleaseEvent(QMouseEvent *event)
             detached(openLinkifiedElement(m_links[index]), QStringLiteral("rich_text_link"));
         return;
     }
-    if (!anchor.isEmpty()) {
-        detached(openRichTextLink(anchor), QStringLiteral("rich_text_link"));
-        return;
+    detached(openRichTextLink(anchor), QStringLiteral("rich_text_link"));
+}
+
+QString DetailsContent::focusedAnchor() const
+{
+    const QTextCursor selection = textCursor();
+    if (!selection.hasSelection())
+        return {};
+    QTextCursor inside(m_document);
+    inside.setPosition(selection.selectionStart() + 1);
+    const QTextCharFormat format = inside.charFormat();
+    return format.isAnchor() ? format.anchorHref() : QString();
+}
+
+// Tab moves the selection from link to link (the browser's own keyboard
+// access); Enter opens the selected one as a tap does.
+void DetailsContent::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QString anchor = focusedAnchor();
+        if (!anchor.isEmpty()) {
+            event->accept();
+            openAnchor(anchor);
+            return;
+        }
     }
-    const QString image = imageAt(pos);
-    if (!image.isEmpty() &&
-        !m_document->resource(QTextDocument::ImageResource, QUrl(image)).value<QImage>().isNull() &&
-        ZelImageCache::instance().contains(ZelImageCache::keyOf(image, std::nullopt)))
-        showMediaViewer(this, {Attachment::imageByUrl(image)});
+    QTextBrowser::keyPressEvent(event);
 }
 
 bool DetailsContent::event(QEvent *event)

@@ -70,9 +70,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Opens a link of the text, as a tap or Enter does.
+    void openAnchor(const QString &anchor);
+    // The link the keyboard selected, if any.
+    QString focusedAnchor() const;
     void rebuild();
     void applyHeadingSizes();
     void applyListStarts();

@@ -3,6 +3,7 @@
 #include "widgets/images/zel_image_cache.h"
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPointer>
 #include <QSet>
@@ -28,8 +29,16 @@ public:
 
     // The colour the glyphs are drawn in.
     void setGlyphColor(const QColor &color);
-    // Widest an image is decoded; 0 keeps its own size.
+    // Widest an image is decoded, in pixels of the text; 0: the text's width
+    // once it is set, else the image's own size.
     void setImageDecodeWidth(int width) { m_decodeWidth = width; }
+    // Device pixels per pixel of the text where the document is drawn.
+    void setDevicePixelRatio(qreal ratio) { m_devicePixelRatio = ratio > 0 ? ratio : 1.0; }
+    // How wide an image of the document is decoded, in device pixels (0: its
+    // own size): as wide as it is drawn, and never wider than the text.
+    int decodeWidthOf(const QString &name);
+    // Whether an image of the document arrived from the image cache.
+    bool hasLoaded(const QString &name) const { return m_loaded.contains(name); }
 
     // The glyph resource of a mention kind ("profile" or "calendar").
     static QUrl glyphUrl(const QString &glyph);
@@ -49,7 +58,12 @@ private:
 
     QColor m_glyphColor;
     int m_decodeWidth = 0;
+    qreal m_devicePixelRatio = 1.0;
+    // The widest each image is drawn at (its "width"), found once per content.
+    QHash<QString, qreal> m_drawnWidths;
+    bool m_drawnWidthsKnown = false;
     QSet<QString> m_requested;
+    QSet<QString> m_loaded;
     std::vector<ZelImageHold> m_holds;
 };
 

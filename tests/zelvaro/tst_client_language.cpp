@@ -1,0 +1,234 @@
+// A language change in the client as the program composes it, against the dev
+// server: with home, a chat and an event open, Settings -> Language ->
+// Deutsch; then every page on the way back shows no text of the English
+// catalogue that German words differently. Texts are read as the user meets
+// them: labels, button texts, field hints, tooltips and accessible names of
+// the widgets shown.
+#include "client_start.h"
+#include "dev_server_fixture.h"
+#include "engine_window.h"
+#include "in_process_client.h"
+
+#include "core/actor_open/zel_open_actor.h"
+#include "core/global_provider.h"
+#include "core/routing/zel_router.h"
+#include "kit_list_row.h"
+#include "providers/settings_notifier.h"
+#include "providers/zel.h"
+#include "screens/home/home_screen.h"
+#include "screens/settings/settings_body.h"
+#include "screens/settings/settings_screen.h"
+#include "screens/settings/whats_new_view.h"
+#include "zel_l10n.h"
+#include "zel_modal_sheet.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zel;
+using zeltest::homeScreen;
+
+namespace {
+
+constexpr int kStartMs = 90000; // a sanitized build starts slowly
+constexpr int kFlowMs = 30000;
+const QString kWorkspace = QStringLiteral("ws-acme");
+
+QJsonObject catalogue(const char *locale)
+{
+    QFile file(QStringLiteral(L10N_DATA_DIR "/%1.json").arg(QLatin1String(locale)));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll())
+        .object()
+        .value(QStringLiteral("keys"))
+        .toObject();
+}
+
+// English texts that German words differently, by text: the key they come
+// from. Texts with placeholders are left out (they never show as written).
+QHash<QString, QString> englishOnly()
+{
+    const QJsonObject en = catalogue("en");
+    const QJsonObject de = catalogue("de");
+    QHash<QString, QString> out;
+    for (auto it = en.begin(); it != en.end(); ++it) {
+        const QString text = it.value().toString();
+        if (text.isEmpty() || text.contains(QLatin1Char('{')))
+            continue;
+        if (de.value(it.key()).toString() != text)
+            out.insert(text, it.key());
+    }
+    return out;
+}
+
+// What the user meets of a widget: the texts it shows or announces.
+QStringList textsOf(const QWidget *w)
+{
+    QStringList texts{w->accessibleName(), w->toolTip()};
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        texts << label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        texts << button->text();
+    if (auto *field = qobject_cast<const QLineEdit *>(w))
+        texts << field->placeholderText();
+    return texts;
+}
+
+// The rows of the language list name each language in its own words.
+bool inLanguageRow(const QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (w->objectName().startsWith(QLatin1String("language_")))
+            return true;
+    return false;
+}
+
+// Every shown text of the window that is still English, with its key and widget.
+QStringList staleTexts(const QWidget *window, const QHash<QString, QString> &english)
+{
+    QStringList stale;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || inLanguageRow(w))
+            continue;
+        for (const QString &text : textsOf(w)) {
+            const QString plain = text.trimmed();
+            if (english.contains(plain))
+                stale << QStringLiteral("%1 \"%2\" (%3 %4)")
+                             .arg(english.value(plain), plain,
+                                  QLatin1String(w->metaObject()->className()), w->objectName());
+        }
+    }
+    stale.removeDuplicates();
+    return stale;
+}
+
+template <class T> T *onTop()
+{
+    QWidget *page = ZelRouter::instance().currentPage();
+    if (!page)
+        return nullptr;
+    if (auto *own = qobject_cast<T *>(page))
+        return own;
+    return page->findChild<T *>();
+}
+
+void tapRow(KitListRow *row)
+{
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+}
+
+WhatsNewView *whatsNewOver(QWidget *window)
+{
+    for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
+        if (!sheet->isClosed())
+            if (auto *view = qobject_cast<WhatsNewView *>(sheet->content()))
+                return view;
+    return nullptr;
+}
+
+} // namespace
+
+class TestClientLanguage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<zeldev::DevServerFixture> m_server;
+    std::unique_ptr<zeldev::TestClient> m_user;
+    QTemporaryDir m_home;
+    std::unique_ptr<EngineWindow> m_window;
+
+    void openPage(const QString &actorId, const QString &route)
+    {
+        QCoro::waitFor(zelOpenActor(zelNotifier(), actorId, route, QStringLiteral("link")));
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), route, kFlowMs);
+        // The page's first reads arrive.
+        QTest::qWait(1500);
+    }
+
+    void checkPage(const QString &route, const QHash<QString, QString> &english)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), route, kFlowMs);
+        QTest::qWait(500);
+        const QStringList stale = staleTexts(m_window.get(), english);
+        m_window->grab().save(
+            QDir::temp().filePath(QStringLiteral("language_switch_%1.png").arg(route.mid(1))));
+        QVERIFY2(stale.isEmpty(), qPrintable(route + QStringLiteral(":\n") + stale.join('\n')));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QString started =
+            zeltest::startClient(m_server, m_user, m_home, m_window, 1, kWorkspace);
+        QVERIFY2(started.isEmpty(), qPrintable(started));
+        // The first home of a profile offers the release note: skipped.
+        QTRY_VERIFY_WITH_TIMEOUT(whatsNewOver(m_window.get()), kStartMs);
+        QTest::mouseClick(whatsNewOver(m_window.get())->skipButton(), Qt::LeftButton);
+        QTRY_VERIFY(!whatsNewOver(m_window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(homeScreen()->firstFrameSequenceDone(), kFlowMs);
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_user.reset();
+        m_server.reset();
+    }
+
+    void languageChangeReachesEveryTextOnScreen()
+    {
+        const QHash<QString, QString> english = englishOnly();
+        QVERIFY(english.size() > 300);
+        QVERIFY(english.contains(QStringLiteral("Settings")));
+        // English before: the check sees the texts it is meant to see.
+        QVERIFY(!staleTexts(m_window.get(), english).isEmpty());
+
+        homeScreen()->onTabSelected(1);
+        openPage(QStringLiteral("acme-chat-unread"), QStringLiteral("/chat"));
+        openPage(QStringLiteral("acme-event-kickoff"), QStringLiteral("/event"));
+
+        ZelRouter::instance().push(QStringLiteral("/settings"));
+        QTRY_VERIFY(onTop<SettingsScreen>());
+        tapRow(onTop<SettingsScreen>()->body()->row(QStringLiteral("language")));
+        QTRY_COMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/settings/language"));
+        KitListRow *german = m_window->findChild<KitListRow *>(QStringLiteral("language_de"));
+        QVERIFY(german);
+        tapRow(german);
+        Settings &settings = GlobalProvider::instance().read<Settings>();
+        QTRY_COMPARE(ZelL10n::tag(settings.zelLocale()), QStringLiteral("de"));
+
+        checkPage(QStringLiteral("/settings/language"), english);
+        ZelRouter::instance().pop();
+        checkPage(QStringLiteral("/settings"), english);
+        ZelRouter::instance().pop();
+        checkPage(QStringLiteral("/event"), english);
+        ZelRouter::instance().pop();
+        checkPage(QStringLiteral("/chat"), english);
+        ZelRouter::instance().pop();
+        checkPage(QStringLiteral("/home"), english);
+        // The texts first seen to stay English: the sidebar's settings
+        // destination and the chats list's search hint.
+        const QJsonObject deutsch = catalogue("de");
+        QStringList shown;
+        for (const QWidget *w : m_window->findChildren<QWidget *>())
+            if (w->isVisible())
+                shown << textsOf(w);
+        for (const char *key : {"homeTabSettings", "homeSearchChatsHint"}) {
+            const QString text = deutsch.value(QLatin1String(key)).toString();
+            QVERIFY2(shown.contains(text), key);
+        }
+    }
+};
+
+QTEST_MAIN(TestClientLanguage)
+#include "tst_client_language.moc"
