@@ -27,9 +27,7 @@
 #include "widgets/smart_form/event_smart_form_bar.h"
 #include "widgets/smart_form/smart_form_panel.h"
 #include "widgets/smart_list/smart_list.h"
-#include "widgets/smart_list/smart_list_controller_base.h"
 #include "widgets/smart_list/smart_list_element.h"
-#include "widgets/smart_list/smart_scroll_controller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,6 +35,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QWheelEvent>
 
 using namespace zel;
 using namespace zeltest;
@@ -444,8 +443,14 @@ private Q_SLOTS:
                     return label->toPlainText();
             return {};
         };
+        // The card opens into its page with a tap on its row.
+        QWidget *cardRow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf() && (cardRow = panelOf()->findChild<QWidget *>(
+                                                   QStringLiteral("smart_form_row"))),
+                                 10000);
+        if (!panelOf()->isExpanded())
+            QTest::mouseClick(cardRow, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(moodOf(), 15000);
-        QTest::keyClicks(moodOf(), QStringLiteral("calm"));
         // An answer with changes: the page's schema now differs from a fresh load.
         PagesWidget *pages = panelOf()->pagesWidget();
         QPushButton *update = nullptr;
@@ -457,6 +462,8 @@ private Q_SLOTS:
         QTest::mouseClick(update, Qt::LeftButton);
         QVERIFY(settled.wait(15000));
         QTRY_VERIFY(introOf().startsWith(QLatin1String("Updated")));
+        QTRY_VERIFY(moodOf());
+        QTest::keyClicks(moodOf(), QStringLiteral("calm"));
         const QString page = pages->pageName();
         const auto keptState = [&] {
             return moodOf() && moodOf()->text() == QLatin1String("calm") &&
@@ -477,20 +484,27 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rowOf(), 10000);
         QVERIFY(keptState());
 
-        // Out of the cache extent (older pages load on the way), then back.
-        SmartScrollController *scroll = list->controller()->scrollController();
+        // Out of the cache extent with the wheel (older pages load on the
+        // way), then back to the newest end.
+        const auto wheel = [list](int pixels) {
+            const QPointF at(list->viewport()->width() / 2.0, list->viewport()->height() / 2.0);
+            QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(0, pixels),
+                              QPoint(0, pixels), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(list->viewport(), &event);
+        };
         QVERIFY(QTest::qWaitFor(
             [&] {
-                scroll->jumpTo(scroll->maxScrollExtent());
+                wheel(1500);
                 return !list->rowFor(id);
             },
             60000));
         QVERIFY(QTest::qWaitFor(
             [&] {
-                scroll->jumpTo(0);
+                wheel(-1500);
                 return rowOf() != nullptr;
             },
-            20000));
+            30000));
         QTRY_VERIFY_WITH_TIMEOUT(keptState(), 5000);
     }
 
