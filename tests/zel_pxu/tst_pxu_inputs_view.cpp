@@ -840,6 +840,8 @@ void TstPxuInputsView::screenshot()
          "head": [{"value": "a", "title": "Who", "visibility": "visible"},
                   {"value": "b", "title": "Action", "visibility": "visible"}],
          "body": [{"value": 1, "clickable": true, "options": [{"value": "a", "title": "[b]Ann[/b]"},
+                   {"value": "b", "button": {"title": "Open"}}]},
+                  {"value": 2, "clickable": true, "options": [{"value": "a", "title": "Bruno Keller"},
                    {"value": "b", "button": {"title": "Open"}}]}]}])"),
               {520, 1500});
     page.send(); // the required multiselect shows its message
