@@ -190,9 +190,9 @@ void BM_MergeChanges(benchmark::State &state)
 }
 BENCHMARK(BM_MergeChanges)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A page of one table: rows x 5 columns, four of text and one of buttons,
-// every row clickable.
-Json tablePage(int rows)
+// A page of one table: rows x 5 columns of text; with actions, the last
+// column holds buttons and every row is clickable.
+Json tablePage(int rows, bool actions)
 {
     Json head = Json::array();
     for (int c = 0; c < 5; ++c)
@@ -203,14 +203,15 @@ Json tablePage(int rows)
     Json body = Json::array();
     for (int r = 0; r < rows; ++r) {
         Json cells = Json::array();
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < (actions ? 4 : 5); ++c)
             cells.push_back(Json{{"value", "col" + std::to_string(c)},
                                  {"title", "Order " + std::to_string(r * 7 + c) + " shipped to " +
                                                kPlaces[(r + c) % 5]}});
-        cells.push_back(
-            Json{{"value", "col4"},
-                 {"button", {{"title", "Open"}, {"extra", {{"icon", "arrow_right"}}}}}});
-        body.push_back(Json{{"value", r}, {"clickable", true}, {"options", cells}});
+        if (actions)
+            cells.push_back(
+                Json{{"value", "col4"},
+                     {"button", {{"title", "Open"}, {"extra", {{"icon", "arrow_right"}}}}}});
+        body.push_back(Json{{"value", r}, {"clickable", actions}, {"options", cells}});
     }
     Json table{{"class", "table"}, {"id", "orders"}, {"head", head}, {"body", body}};
     Json content = Json::array({table});
@@ -223,7 +224,7 @@ Json tablePage(int rows)
 void BM_LargeTable(benchmark::State &state)
 {
     const bool rebuild = state.range(0) == 1;
-    const Json schema = tablePage(1000);
+    const Json schema = tablePage(1000, state.range(1) == 1);
     for (auto _ : state) {
         pxu::ZelPxuConfig config;
         config.pageName = QStringLiteral("index");
@@ -249,10 +250,14 @@ void BM_LargeTable(benchmark::State &state)
     }
     state.counters["schema_kB"] = double(schema.dump().size()) / 1024.0;
 }
-// Argument 0: build and show; 1: rebuild after an answer.
+// First argument 0: build and show; 1: rebuild after an answer. Second
+// argument 0: text cells only (the target's table); 1: with a column of
+// buttons and clickable rows (a figure to watch, no target).
 BENCHMARK(BM_LargeTable)
-    ->Arg(0)
-    ->Arg(1)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
