@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 
 #include <memory>
 
@@ -232,9 +233,13 @@ void BM_LargeTable(benchmark::State &state)
         config.onAction = [](const pxu::ZelPxuActionSubmit &) {};
         QElapsedTimer timer;
         timer.start();
-        auto view = std::make_unique<pxu::ZelPxu>(config);
-        view->resize(800, 900);
-        view->show();
+        // As the client shows a page: inside a scrolling window.
+        auto area = std::make_unique<QScrollArea>();
+        area->setWidgetResizable(true);
+        auto *view = new pxu::ZelPxu(config);
+        area->setWidget(view);
+        area->resize(800, 900);
+        area->show();
         QCoreApplication::processEvents();
         if (rebuild) {
             // The host's answer: the same schema again with a new refresh key.
@@ -244,8 +249,8 @@ void BM_LargeTable(benchmark::State &state)
             QCoreApplication::processEvents();
         }
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        benchmark::DoNotOptimize(view.get());
-        view.reset();
+        benchmark::DoNotOptimize(view);
+        area.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["schema_kB"] = double(schema.dump().size()) / 1024.0;
