@@ -23,9 +23,9 @@ namespace pxu {
 namespace {
 constexpr int kColumnGap = 16;
 constexpr int kRowGap = 8;
-// A text cell as the label component shows it: its document's margin, the
-// base font size, and the widths it takes before it wraps.
-constexpr int kTextMargin = 4;
+// A text cell as the label component shows it: its document's margin (none),
+// the base font size, and the widths it takes before it wraps.
+constexpr int kTextMargin = 0;
 constexpr int kTextPixels = 24;
 constexpr int kMinTextWidth = 120;
 constexpr int kMaxTextWidth = 300;
