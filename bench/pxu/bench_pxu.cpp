@@ -3,7 +3,12 @@
 //     components: at most 5 ms (layout components alone, and mixed with
 //     inputs and tables of every kind);
 // (b) build the widgets of that page offscreen: at most 150 ms (both pages);
-// (c) merge 200 changes into a schema of 5,000 nodes: at most 5 ms.
+// (c) merge 200 changes into a schema of 5,000 nodes: at most 5 ms;
+// (d) a table of 1,000 rows x 5 columns (about 200 KB of schema) on a page:
+//     build and show at most 150 ms, and rebuild after an answer (the
+//     host's update with a new refresh key) at most 150 ms;
+// (e) read a style sheet of 1 MB of stray "}" before a rule: at most 50 ms.
+#include "core/css_helper.h"
 #include "core/pxu_kinds.h"
 #include "core/pxu_rows.h"
 #include "core/view_updater.h"
@@ -13,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QScrollArea>
 
 #include <memory>
 
@@ -184,6 +190,94 @@ void BM_MergeChanges(benchmark::State &state)
     state.counters["nodes"] = nodeCount(schema);
 }
 BENCHMARK(BM_MergeChanges)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A page of one table: rows x 5 columns of text; with actions, the last
+// column holds buttons and every row is clickable.
+Json tablePage(int rows, bool actions)
+{
+    Json head = Json::array();
+    for (int c = 0; c < 5; ++c)
+        head.push_back(Json{{"value", "col" + std::to_string(c)},
+                            {"title", "Column " + std::to_string(c)},
+                            {"visibility", "visible"}});
+    static const char *const kPlaces[] = {"Berlin", "Lisbon", "Oslo", "Madrid", "Vienna"};
+    Json body = Json::array();
+    for (int r = 0; r < rows; ++r) {
+        Json cells = Json::array();
+        for (int c = 0; c < (actions ? 4 : 5); ++c)
+            cells.push_back(Json{{"value", "col" + std::to_string(c)},
+                                 {"title", "Order " + std::to_string(r * 7 + c) + " shipped to " +
+                                               kPlaces[(r + c) % 5]}});
+        if (actions)
+            cells.push_back(
+                Json{{"value", "col4"},
+                     {"button", {{"title", "Open"}, {"extra", {{"icon", "arrow_right"}}}}}});
+        body.push_back(Json{{"value", r}, {"clickable", actions}, {"options", cells}});
+    }
+    Json table{{"class", "table"}, {"id", "orders"}, {"head", head}, {"body", body}};
+    Json content = Json::array({table});
+    return Json{
+        {"forms",
+         Json::array(
+             {{{"id", "f1"}, {"sections", Json::array({{{"id", "s1"}, {"content", content}}})}}})}};
+}
+
+void BM_LargeTable(benchmark::State &state)
+{
+    const bool rebuild = state.range(0) == 1;
+    const Json schema = tablePage(1000, state.range(1) == 1);
+    for (auto _ : state) {
+        pxu::ZelPxuConfig config;
+        config.pageName = QStringLiteral("index");
+        config.schema = std::make_shared<Json>(schema);
+        config.onAction = [](const pxu::ZelPxuActionSubmit &) {};
+        QElapsedTimer timer;
+        timer.start();
+        // As the client shows a page: inside a scrolling window.
+        auto area = std::make_unique<QScrollArea>();
+        area->setWidgetResizable(true);
+        auto *view = new pxu::ZelPxu(config);
+        area->setWidget(view);
+        area->resize(800, 900);
+        area->show();
+        QCoreApplication::processEvents();
+        if (rebuild) {
+            // The host's answer: the same schema again with a new refresh key.
+            timer.restart();
+            config.refreshKey = pxu::ZelPxu::newKey();
+            view->update(config);
+            QCoreApplication::processEvents();
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(view);
+        area.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["schema_kB"] = double(schema.dump().size()) / 1024.0;
+}
+// First argument 0: build and show; 1: rebuild after an answer. Second
+// argument 0: text cells only (the target's table); 1: with a column of
+// buttons and clickable rows (a figure to watch, no target).
+BENCHMARK(BM_LargeTable)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_StyleSheetStrays(benchmark::State &state)
+{
+    const QString sheet =
+        QString(1024 * 1024, QLatin1Char('}')) + QStringLiteral(".x{display:none}");
+    for (auto _ : state) {
+        const pxu::CssStyleSheet parsed = pxu::parseCss(sheet);
+        benchmark::DoNotOptimize(parsed.rules.size());
+    }
+    state.counters["bytes"] = double(sheet.size());
+}
+BENCHMARK(BM_StyleSheetStrays)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

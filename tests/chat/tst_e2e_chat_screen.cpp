@@ -5,6 +5,8 @@
 
 #include "api/rpc/api_config.h"
 #include "chat_e2e.h"
+#include "components/bbcode_widget.h"
+#include "components/edit_view.h"
 #include "core/ai/ai_conversations.h"
 #include "core/routing/app_route.h"
 #include "core/routing/app_routes.h"
@@ -17,16 +19,23 @@
 #include "screens/chat/chat_widget.h"
 #include "screens/chat/composer/composer_button.h"
 #include "screens/chat/composer/tag_field.h"
+#include "screens/chat/messages/message_row.h"
 #include "screens/chat/placeholders/chat_empty_state.h"
+#include "screens/pages/pages_widget.h"
 #include "theme/zel_theme.h"
 #include "theme/zel_theme_context.h"
 #include "widgets/smart_form/event_smart_form_bar.h"
+#include "widgets/smart_form/smart_form_panel.h"
 #include "widgets/smart_list/smart_list.h"
+#include "widgets/smart_list/smart_list_element.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStackedWidget>
+#include <QWheelEvent>
 
 using namespace zel;
 using namespace zeltest;
@@ -380,6 +389,123 @@ private Q_SLOTS:
             return false;
         };
         QTRY_VERIFY(toastShown());
+    }
+
+    // A form in a message keeps its state while the list builds its row
+    // again: after an edit of the message, and after the row left the
+    // list's cache extent and came back.
+    void aMessageFormKeepsItsState()
+    {
+        ChatScreen *screen = openChat(QStringLiteral("acme-chat-everything"));
+        QVERIFY(screen);
+        ChatWidget *chat = screen->chat();
+        SmartList *list = chat->list();
+        QString id;
+        const auto formMessage = [chat, &id]() -> std::optional<ZelReaction> {
+            for (const ZelReaction &r : chat->controller()->list()->items())
+                if (id.isEmpty() ? r.description == QLatin1String("Please fill in the survey.")
+                                 : r.id == id)
+                    return r;
+            return std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(formMessage(), 10000);
+        id = formMessage()->id;
+        const auto rowOf = [list, &id]() -> MessageRow * {
+            SmartListElement *element = list->rowFor(id);
+            return element ? qobject_cast<MessageRow *>(element->child()) : nullptr;
+        };
+        const auto panelOf = [&rowOf]() -> SmartFormPanel * {
+            MessageRow *row = rowOf();
+            QWidget *part = row ? row->smartFormPanel() : nullptr;
+            if (!part)
+                return nullptr;
+            if (auto *panel = qobject_cast<SmartFormPanel *>(part))
+                return panel;
+            return part->findChild<SmartFormPanel *>();
+        };
+        const auto moodOf = [&panelOf]() -> QLineEdit * {
+            SmartFormPanel *panel = panelOf();
+            PagesWidget *pages = panel ? panel->pagesWidget() : nullptr;
+            if (!pages || !pages->view())
+                return nullptr;
+            for (auto *edit : pages->view()->findChildren<pxu::PxuEditView *>())
+                if (edit->baseProps().id == QLatin1String("mood"))
+                    return edit->lineEdit();
+            return nullptr;
+        };
+        const auto introOf = [&panelOf]() -> QString {
+            SmartFormPanel *panel = panelOf();
+            PagesWidget *pages = panel ? panel->pagesWidget() : nullptr;
+            if (!pages || !pages->view())
+                return {};
+            for (auto *label : pages->view()->findChildren<pxu::BbcodeWidget *>())
+                if (label->toPlainText().contains(QLatin1String("intro")))
+                    return label->toPlainText();
+            return {};
+        };
+        // The card opens into its page with a tap on its row.
+        QWidget *cardRow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf() && (cardRow = panelOf()->findChild<QWidget *>(
+                                                   QStringLiteral("smart_form_row"))),
+                                 10000);
+        if (!panelOf()->isExpanded())
+            QTest::mouseClick(cardRow, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(moodOf(), 15000);
+        // An answer with changes: the page's schema now differs from a fresh load.
+        PagesWidget *pages = panelOf()->pagesWidget();
+        QPushButton *update = nullptr;
+        for (auto *b : pages->view()->findChildren<QPushButton *>(QStringLiteral("pxu_button")))
+            if (b->text() == QLatin1String("Update intro"))
+                update = b;
+        QVERIFY(update);
+        QSignalSpy settled(pages, &PagesWidget::settled);
+        QTest::mouseClick(update, Qt::LeftButton);
+        QVERIFY(settled.wait(15000));
+        QTRY_VERIFY(introOf().startsWith(QLatin1String("Updated")));
+        QTRY_VERIFY(moodOf());
+        QTest::keyClicks(moodOf(), QStringLiteral("calm"));
+        const QString page = pages->pageName();
+        const auto keptState = [&] {
+            return moodOf() && moodOf()->text() == QLatin1String("calm") &&
+                   introOf().startsWith(QLatin1String("Updated")) && panelOf() &&
+                   panelOf()->pagesWidget()->pageName() == page;
+        };
+        QVERIFY(keptState());
+
+        // An edit changes the message's record: its row is built again.
+        const QPointer<MessageRow> before = rowOf();
+        chat->controller()->edit(*formMessage());
+        chat->composer()->textField()->setFocus();
+        QTest::keyClicks(chat->composer()->textField(), QStringLiteral(" Thanks"));
+        QTest::keyClick(chat->composer()->textField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            formMessage() && formMessage()->description.endsWith(QLatin1String("Thanks")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!before || rowOf() != before.data(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(), 10000);
+        QVERIFY(keptState());
+
+        // Out of the cache extent with the wheel (older pages load on the
+        // way), then back to the newest end.
+        const auto wheel = [list](int pixels) {
+            const QPointF at(list->viewport()->width() / 2.0, list->viewport()->height() / 2.0);
+            QWheelEvent event(at, list->viewport()->mapToGlobal(at), QPoint(0, pixels),
+                              QPoint(0, pixels), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QApplication::sendEvent(list->viewport(), &event);
+        };
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                wheel(1500);
+                return !list->rowFor(id);
+            },
+            60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                wheel(-1500);
+                return rowOf() != nullptr;
+            },
+            30000));
+        QTRY_VERIFY_WITH_TIMEOUT(keptState(), 5000);
     }
 
     void screenshots_data()

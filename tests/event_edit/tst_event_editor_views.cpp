@@ -312,7 +312,7 @@ private Q_SLOTS:
     void chipsChooseWhoSeesTheForm()
     {
         const QList<SmartFormParticipant> people{{1, QStringLiteral("Alice"), false},
-                                                 {101, QStringLiteral("Design"), true}};
+                                                 {101, QStringLiteral("R&D"), true}};
         SmartFormDraft draft;
         draft.appId = QStringLiteral("s1");
         std::optional<SmartFormDraft> got;
@@ -320,6 +320,10 @@ private Q_SLOTS:
             draft, people, [&](auto next) { got = next; }, {}, &m_clock);
         QCOMPARE(block.availability()->text(), QStringLiteral("Available to all participants"));
         QCOMPARE(block.chips().size(), 2);
+        // The group's name is shown with its "&", and binds no Alt key.
+        QVERIFY(QKeySequence::mnemonic(block.chips()[1]->text()).isEmpty());
+        QCOMPARE(block.chips()[1]->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 QStringLiteral("R&D"));
         QTest::mouseClick(block.chips()[0], Qt::LeftButton);
         QCOMPARE(got->users, QList<qint64>{1});
         SmartFormEditorBlock selected(

@@ -40,6 +40,7 @@
 #include "components/table_view.h"
 #include "widgets/hint_text.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -378,6 +379,33 @@ private Q_SLOTS:
         QCOMPARE(page->view(), before.data());
         QVERIFY(!page->view()->overlayShown());
         QCOMPARE(page->pageName(), QStringLiteral("index"));
+    }
+
+    // While a send is in flight the keyboard presses no button again: a
+    // click on "Save", then Tab and Space as a user goes on typing.
+    void oneSendWhateverTheKeyboardDoes()
+    {
+        auto page = openSurvey();
+        QVERIFY(page);
+        fault(Json{{"match", "page/send"}, {"mode", "delay"}, {"delayMs", 1500}});
+        QPushButton *save = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((save = buttonTitled(page->view(), QStringLiteral("Save"))),
+                                 kFlowMs);
+        QApplication::setActiveWindow(page.get());
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QSignalSpy settled(page.get(), &PagesWidget::settled);
+        QTest::mouseClick(save, Qt::LeftButton);
+        QVERIFY(page->view()->overlayShown());
+        for (int i = 0; i < 12; ++i) {
+            for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Space}) {
+                QWidget *focus = QApplication::focusWidget();
+                QTest::keyClick(focus ? focus : page.get(), key);
+            }
+        }
+        QVERIFY(settled.wait(kFlowMs));
+        QTest::qWait(300);
+        QCOMPARE(calls(QStringLiteral("page/send")).size(), 1);
+        QVERIFY(!page->view()->overlayShown());
     }
 
     // A server without the page methods in JSON-RPC: the REST twins carry the

@@ -68,9 +68,11 @@ private Q_SLOTS:
     void css_data();
     void css();
     void cssNeverThrows();
+    void cssLongStrayRun();
     void valueStore_data();
     void valueStore();
     void valueStoreCollectsFieldsAndEmpties();
+    void valueStoreLongDottedId();
     void validator_data();
     void validator();
     void schemaValidator();
@@ -385,6 +387,23 @@ void TstPxuCore::cssNeverThrows()
     QVERIFY(!CssHelper::extractValue(empty).has_value());
 }
 
+void TstPxuCore::cssLongStrayRun()
+{
+    // A megabyte of stray "}" before a rule: every one is skipped, the rule
+    // after them still read, and the errors stay a short list.
+    const QString strays(1024 * 1024, QLatin1Char('}'));
+    const CssStyleSheet sheet = parseCss(strays + QStringLiteral(".x{display:none} }.y{a:b}"));
+    QCOMPARE(sheet.rules.size(), 2);
+    QVERIFY(CssHelper(sheet).isHidden(QStringLiteral("x")));
+    QCOMPARE(sheet.errors.size(), kMaxCssErrors);
+    QCOMPARE(sheet.errors.first(), QStringLiteral("unexpected }"));
+    // Strays between rules, and strays with no block after them.
+    const CssStyleSheet mixed = parseCss(QStringLiteral("}.a{display:none}}}.b{x:y}") + strays);
+    QCOMPARE(mixed.rules.size(), 2);
+    QVERIFY(CssHelper(mixed).isHidden(QStringLiteral("a")));
+    QCOMPARE(mixed.errors.size(), 4);
+}
+
 void TstPxuCore::valueStore_data()
 {
     QTest::addColumn<QStringList>("ids");
@@ -437,6 +456,39 @@ void TstPxuCore::valueStoreCollectsFieldsAndEmpties()
     QCOMPARE(bad.validations, 1);
     form.removeField(&bad);
     QVERIFY(form.validate());
+}
+
+void TstPxuCore::valueStoreLongDottedId()
+{
+    // 100,000 parts: nested per dot, reading the values and sending the body
+    // would recurse that deep.
+    QString id;
+    for (int i = 0; i < 99999; ++i)
+        id += QStringLiteral("a.");
+    id += QLatin1Char('b');
+    ZelPxuForm form(QStringLiteral("f1"));
+    FakeField field(id, "typed");
+    form.addField(&field);
+    const Json data = form.getCurrentData();
+    const Json body = buildSubmitMap("index", "f1", "s1", "send", Json(), data);
+    const std::string wire = body.dump();
+    QCOMPARE(data.size(), size_t(1));
+    QCOMPARE(data.at(id.toStdString()), Json("typed"));
+    QVERIFY(wire.size() > size_t(id.size()));
+    form.removeField(&field);
+    // The last id that still nests, and the first that is kept whole.
+    QString nested = QStringLiteral("k");
+    for (int i = 1; i < ZelPxuForm::kMaxIdParts; ++i)
+        nested += QStringLiteral(".k");
+    form.save(nested, 1);
+    form.save(nested + QStringLiteral(".k"), 2);
+    const Json both = form.getCurrentData();
+    QCOMPARE(both.size(), size_t(2));
+    const Json *leaf = &both.at("k");
+    for (int i = 1; i < ZelPxuForm::kMaxIdParts; ++i)
+        leaf = &leaf->at("k");
+    QCOMPARE(*leaf, Json(1));
+    QCOMPARE(both.at(QString(nested + QStringLiteral(".k")).toStdString()), Json(2));
 }
 
 void TstPxuCore::validator_data()

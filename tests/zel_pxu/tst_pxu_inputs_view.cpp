@@ -1,5 +1,6 @@
 // The input components and the table as a user meets them: offscreen, with
 // real clicks and key presses, submitted through the form's button.
+#include "components/bbcode_widget.h"
 #include "components/choice_views.h"
 #include "components/edit_view.h"
 #include "components/page_view.h"
@@ -13,6 +14,7 @@
 #include "widgets/zel_pxu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,7 +139,13 @@ private Q_SLOTS:
     void sliderKeepsMovedValue();
     void table();
     void tableBodyFailure();
+    void tableRowClicks();
+    void tableRowCeiling();
+    void ampersandsAreText_data();
+    void ampersandsAreText();
     void keptAcrossRebuild();
+    void keptPerFormAndSection_data();
+    void keptPerFormAndSection();
     void outsideAForm();
     void screenshot();
 };
@@ -197,7 +205,9 @@ void TstPxuInputsView::editPasswordMaskAndMultiline()
 {
     Page page(j(R"([{"class": "edit", "id": "pw", "type": "password"},
                     {"class": "edit", "id": "m", "type": "multiline", "maxLines": 1},
-                    {"class": "edit", "id": "m2", "type": "multiline", "maxLines": "7"}])"));
+                    {"class": "edit", "id": "m2", "type": "multiline", "maxLines": "7"},
+                    {"class": "edit", "id": "w", "type": "multiline", "maxLines": 6},
+                    {"class": "edit", "id": "r", "type": "multiline", "maxLines": 6}])"));
     auto *pw = page.view->findChildren<PxuEditView *>()[0]->lineEdit();
     QCOMPARE(pw->echoMode(), QLineEdit::Password);
     QVERIFY(pw->inputMethodHints() & Qt::ImhNoPredictiveText);
@@ -217,6 +227,17 @@ void TstPxuInputsView::editPasswordMaskAndMultiline()
     QCOMPARE(m->height(), three);
     typeLines(m2, 9);
     QVERIFY(m2->height() > three);
+    // One long paragraph grows the field by the lines it wraps to, up to the
+    // maximum, as far as six typed lines do.
+    auto *wrapped = page.view->findChildren<PxuEditView *>()[3]->textEdit();
+    auto *lines = page.view->findChildren<PxuEditView *>()[4]->textEdit();
+    typeLines(lines, 8);
+    QVERIFY(lines->height() > three);
+    QTest::keyClicks(wrapped, QString(QStringLiteral("wrapping ")).repeated(25));
+    QVERIFY(wrapped->height() > three);
+    QVERIFY(wrapped->height() < lines->height());
+    QTest::keyClicks(wrapped, QString(QStringLiteral("wrapping ")).repeated(100));
+    QCOMPARE(wrapped->height(), lines->height());
     QCOMPARE(dump(page.send()["pw"]), QStringLiteral("\"s3cret\""));
 }
 
@@ -250,6 +271,16 @@ void TstPxuInputsView::editDatePicker()
         other->datePicker()->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel),
         Qt::LeftButton);
     QCOMPARE(other->lineEdit()->text(), QStringLiteral("1987-03-05"));
+    // From the keyboard: Space or Enter on the focused field opens it.
+    QTRY_VERIFY(!other->datePicker());
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClick(other->lineEdit(), key);
+        QVERIFY(other->datePicker());
+        other->datePicker()->reject();
+        QTRY_VERIFY(!other->datePicker());
+    }
+    QTest::keyClick(other->lineEdit(), Qt::Key_A);
+    QVERIFY(!other->datePicker());
     QCOMPARE(dump(page.send()), QStringLiteral(R"({"d":"2024-02-29","x":"1987-03-05"})"));
 }
 
@@ -538,6 +569,7 @@ void TstPxuInputsView::table()
                     {"value": "edit", "button": {"title": "Edit", "extra": {"icon": "send"}}},
                     {"value": "code", "copy": {"title": "Copy", "value": "A-1"}}]},
                  {"value": "r2", "options": [
+                    {"value": "name", "title": "Bob  and\nBea"},
                     {"value": "edit", "button": {"title": "Off", "visibility": "disabled"}},
                     {"value": "code", "copy": {"title": "Copy", "value": "B-2", "visibility": "visible"}}]}]}])"));
     auto *table = page.find<PxuTableView>();
@@ -548,7 +580,13 @@ void TstPxuInputsView::table()
     QCOMPARE(heads, (QStringList{"Name", "Edit", "Code"}));
     QVERIFY(table->rowBox(0));
     QVERIFY(!table->rowBox(1));
-    QCOMPARE(table->cell(0, 2)->objectName(), QStringLiteral("pxu_empty"));
+    // Markup is rendered, plain text painted (blanks as rich text shows them),
+    // a copy cell without "visibility" and a missing option show nothing.
+    QCOMPARE(table->cell(0, 0)->objectName(), QStringLiteral("pxu_table_text"));
+    QVERIFY(!table->cell(1, 0));
+    QCOMPARE(table->cellText(1, 0), QStringLiteral("Bob and\nBea"));
+    QVERIFY(!table->cell(0, 2));
+    QVERIFY(table->cellText(0, 2).isEmpty());
     QCOMPARE(table->cell(1, 2)->objectName(), QStringLiteral("pxu_table_copy"));
     QVERIFY(!table->cell(1, 1)->isEnabled());
     QTest::mouseClick(qobject_cast<QPushButton *>(table->cell(0, 1)), Qt::LeftButton);
@@ -567,6 +605,102 @@ void TstPxuInputsView::table()
         QCOMPARE(dump(page.actions.last().data["buttonData"]),
                  QStringLiteral(R"({"action":"row","value":{"row":7}})"));
     }
+}
+
+void TstPxuInputsView::tableRowClicks()
+{
+    // A clickable row submits from anywhere on it: a painted cell, a markup
+    // cell, the gap between cells; every click again. Another row does not.
+    Page page(j(R"([{"class": "table", "id": "tbl",
+        "head": [{"value": "a", "title": "A", "visibility": "visible"},
+                 {"value": "b", "title": "B", "visibility": "visible"}],
+        "body": [{"value": "one", "clickable": true, "options": [
+                    {"value": "a", "title": "Plain"}, {"value": "b", "title": "[b]Bold[/b]"}]},
+                 {"value": "two", "options": [{"value": "a", "title": "Still"}]}]}])"));
+    auto *table = page.find<PxuTableView>();
+    QWidget *content = table->widget();
+    const auto clickAt = [&](QWidget *target, QPoint at) {
+        const qsizetype before = page.actions.size();
+        QTest::mouseClick(target, Qt::LeftButton, {}, at);
+        if (!QTest::qWaitFor([&] { return page.actions.size() > before; }, 300))
+            return QString();
+        const QString data = dump(page.actions.last().data["buttonData"]);
+        page.endBusy();
+        table = page.find<PxuTableView>();
+        content = table->widget();
+        return data;
+    };
+    const QString row = QStringLiteral(R"({"action":"row","value":{"row":"one"}})");
+    QCOMPARE(clickAt(content, table->cellRect(0, 0).center()), row);
+    QCOMPARE(clickAt(content, table->cellRect(0, 0).center()), row);
+    auto *bold = qobject_cast<BbcodeWidget *>(table->cell(0, 1));
+    QVERIFY(bold);
+    QCOMPARE(clickAt(bold->viewport(), bold->viewport()->rect().bottomRight() - QPoint(2, 2)), row);
+    const QRect first = table->cellRect(0, 0);
+    QCOMPARE(clickAt(content, QPoint(first.right() + 8, first.center().y())), row);
+    QCOMPARE(clickAt(content, table->cellRect(1, 0).center()), QString());
+    QCOMPARE(clickAt(content, QPoint(2, 2)), QString()); // the header
+    QCOMPARE(page.actions.size(), 4);
+}
+
+void TstPxuInputsView::tableRowCeiling()
+{
+    // Rows past the ceiling are left out, with one line.
+    Json body = Json::array();
+    for (int i = 0; i < PxuTableView::kMaxRows + 3; ++i)
+        body.push_back(
+            Json{{"value", i}, {"options", Json::array({Json{{"value", "a"}, {"title", "Row"}}})}});
+    Json table = j(R"({"class": "table", "id": "big",
+                       "head": [{"value": "a", "title": "A", "visibility": "visible"}]})");
+    table["body"] = body;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\\[PXU\\]\\[table\\] id=big builds the "
+                                                        "first 5000 of 5003 rows"));
+    Page page(Json::array({table}));
+    auto *view = page.find<PxuTableView>();
+    QCOMPARE(view->model().rows.size(), size_t(PxuTableView::kMaxRows));
+    QCOMPARE(view->cellText(PxuTableView::kMaxRows - 1, 0), QStringLiteral("Row"));
+    QVERIFY(view->cellText(PxuTableView::kMaxRows, 0).isEmpty());
+}
+
+void TstPxuInputsView::ampersandsAreText_data()
+{
+    // Each kind whose server text becomes a button's text.
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("objectName");
+    QTest::newRow("button") << R"({"class": "button", "id": "b", "title": "&Remove everything"})"
+                            << "pxu_button";
+    QTest::newRow("table button") << R"({"class": "table", "id": "t",
+        "head": [{"value": "c", "visibility": "visible"}],
+        "body": [{"value": 1, "options": [{"value": "c", "button": {"title": "&Remove everything"}}]}]})"
+                                  << "pxu_table_button";
+    QTest::newRow("table copy") << R"({"class": "table", "id": "t",
+        "head": [{"value": "c", "visibility": "visible"}],
+        "body": [{"value": 1, "options": [{"value": "c",
+            "copy": {"title": "&Remove everything", "value": "x", "visibility": "visible"}}]}]})"
+                                << "pxu_table_copy";
+    QTest::newRow("radio option") << R"({"class": "radio", "id": "r",
+        "options": [{"title": "&Remove everything", "value": "a"}]})"
+                                  << "pxu_radio_option";
+}
+
+void TstPxuInputsView::ampersandsAreText()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, objectName);
+    Page page(Json::array({Json::parse(item.toStdString())}));
+    auto *button = page.find<QAbstractButton>(objectName);
+    QVERIFY(button);
+    // Shown as the server wrote it ("&&" draws one "&"), with no Alt key bound.
+    QVERIFY(QKeySequence::mnemonic(button->text()).isEmpty());
+    QCOMPARE(button->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+             QStringLiteral("&Remove everything"));
+    QApplication::setActiveWindow(&page.area);
+    QVERIFY(QTest::qWaitForWindowActive(&page.area));
+    QTest::keyClick(&page.area, Qt::Key_R, Qt::AltModifier);
+    QTest::qWait(20);
+    QVERIFY(page.actions.isEmpty());
+    if (auto *radio = qobject_cast<QRadioButton *>(button))
+        QVERIFY(!radio->isChecked());
 }
 
 void TstPxuInputsView::tableBodyFailure()
@@ -593,6 +727,77 @@ void TstPxuInputsView::keptAcrossRebuild()
     QCOMPARE(page.find<PxuEditView>()->text(), QStringLiteral("started"));
     QCOMPARE(page.find<PxuPhoneView>()->numberField()->text(), QStringLiteral("151"));
     QVERIFY(page.find<PxuCheckView>()->flag());
+}
+
+void TstPxuInputsView::keptPerFormAndSection_data()
+{
+    // Two places (forms, or sections of one form) that use the same ids; the
+    // first place's button submits its own form. Two sections of one form
+    // both save into that form: only what they show is theirs alone.
+    QTest::addColumn<QString>("schema");
+    QTest::addColumn<QString>("firstForm");
+    QTest::addColumn<bool>("ownData");
+    QTest::newRow("two forms") << R"({"forms": [
+        {"id": "A", "sections": [{"id": "s", "content": [{"class": "edit", "id": "comment"},
+            {"class": "check", "id": "agree"}, {"class": "button", "id": "sendA", "title": "A"}]}]},
+        {"id": "B", "sections": [{"id": "s", "content": [{"class": "edit", "id": "comment"},
+            {"class": "check", "id": "agree"}, {"class": "button", "id": "sendB", "title": "B"}]}]}]})"
+                               << "A" << true;
+    QTest::newRow("two sections") << R"({"forms": [{"id": "F", "sections": [
+        {"id": "Billing", "content": [{"class": "edit", "id": "comment"}, {"class": "check", "id": "agree"},
+            {"class": "button", "id": "sendA", "title": "A"}]},
+        {"id": "Shipping", "content": [{"class": "edit", "id": "comment"}, {"class": "check", "id": "agree"}]}]}]})"
+                                  << "F" << false;
+    QTest::newRow("two forms of one id") << R"({"forms": [
+        {"id": "A", "sections": [{"id": "s", "content": [{"class": "edit", "id": "comment"},
+            {"class": "check", "id": "agree"}, {"class": "button", "id": "sendA", "title": "A"}]}]},
+        {"id": "A", "sections": [{"id": "s", "content": [{"class": "edit", "id": "comment"},
+            {"class": "check", "id": "agree"}]}]}]})"
+                                         << "A" << true;
+}
+
+void TstPxuInputsView::keptPerFormAndSection()
+{
+    QFETCH(QString, schema);
+    QFETCH(QString, firstForm);
+    QFETCH(bool, ownData);
+    QList<ZelPxuActionSubmit> actions;
+    ZelPxuConfig config{QStringLiteral("index"),
+                        std::make_shared<Json>(Json::parse(schema.toStdString()))};
+    config.onAction = [&actions](const ZelPxuActionSubmit &a) { actions.append(a); };
+    ZelPxu view(config);
+    view.resize(480, 700);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    auto edits = view.findChildren<PxuEditView *>();
+    auto checks = view.findChildren<PxuCheckView *>();
+    QCOMPARE(edits.size(), 2);
+    QTest::keyClicks(edits[0]->lineEdit(), "AAA");
+    QTest::keyClicks(edits[1]->lineEdit(), "BBB");
+    QTest::mouseClick(checks[1]->control(), Qt::LeftButton);
+    // The host rebuilds after every answer, a failed send included.
+    config.refreshKey = ZelPxu::newKey();
+    view.update(config);
+    QCoreApplication::processEvents();
+    edits = view.findChildren<PxuEditView *>();
+    checks = view.findChildren<PxuCheckView *>();
+    QCOMPARE(edits[0]->text(), QStringLiteral("AAA"));
+    QCOMPARE(edits[1]->text(), QStringLiteral("BBB"));
+    QVERIFY(!checks[0]->flag());
+    QVERIFY(checks[1]->flag());
+    QPushButton *send = nullptr;
+    for (auto *b : view.findChildren<QPushButton *>(QStringLiteral("pxu_button")))
+        if (b->text() == QLatin1String("A"))
+            send = b;
+    QVERIFY(send);
+    QTest::mouseClick(send, Qt::LeftButton);
+    QTRY_COMPARE(actions.size(), 1);
+    QCOMPARE(dump(actions[0].data["formId"]), dump(Json(firstForm.toStdString())));
+    if (!ownData)
+        return;
+    const Json &data = actions[0].data["data"];
+    QCOMPARE(dump(data["comment"]), QStringLiteral("\"AAA\""));
+    QCOMPARE(dump(data["agree"]), QStringLiteral("false"));
 }
 
 void TstPxuInputsView::outsideAForm()
@@ -635,6 +840,8 @@ void TstPxuInputsView::screenshot()
          "head": [{"value": "a", "title": "Who", "visibility": "visible"},
                   {"value": "b", "title": "Action", "visibility": "visible"}],
          "body": [{"value": 1, "clickable": true, "options": [{"value": "a", "title": "[b]Ann[/b]"},
+                   {"value": "b", "button": {"title": "Open"}}]},
+                  {"value": 2, "clickable": true, "options": [{"value": "a", "title": "Bruno Keller"},
                    {"value": "b", "button": {"title": "Open"}}]}]}])"),
               {520, 1500});
     page.send(); // the required multiselect shows its message

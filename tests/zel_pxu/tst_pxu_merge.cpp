@@ -12,6 +12,20 @@ QString merged(const char *schema, const char *changes)
     return QString::fromStdString(s.dump());
 }
 
+// Changes c<i> -> fanOut copies of {"id": "c<i+1>"} for i below links: each
+// change brings in the nodes of the next, so the tree grows as fanOut^links.
+Json chain(int links, int fanOut)
+{
+    Json changes = Json::array();
+    for (int i = 0; i < links; ++i) {
+        Json forms = Json::array();
+        for (int f = 0; f < fanOut; ++f)
+            forms.push_back(Json{{"id", "c" + std::to_string(i + 1)}});
+        changes.push_back(Json{{"id", "c" + std::to_string(i)}, {"forms", forms}});
+    }
+    return changes;
+}
+
 QString norm(const char *json)
 {
     return QString::fromStdString(Json::parse(json).dump());
@@ -30,6 +44,9 @@ private Q_SLOTS:
     void deepChangeStops();
     void mergingTwice();
     void nonTextIdFails();
+    void fanOutChainStops_data();
+    void fanOutChainStops();
+    void wideMergeWithinBudget();
 };
 
 void TstPxuMerge::cases_data()
@@ -148,6 +165,46 @@ void TstPxuMerge::nonTextIdFails()
     Json s = Json::parse(R"({"id": "x"})");
     QVERIFY_THROWS_EXCEPTION(PxuTypeError,
                              ViewUpdater::applyChanges(s, Json::parse(R"([{"id": 5}])")));
+}
+
+void TstPxuMerge::fanOutChainStops_data()
+{
+    QTest::addColumn<int>("links");
+    QTest::addColumn<int>("fanOut");
+    QTest::newRow("14 links of 3") << 14 << 3;
+    QTest::newRow("10 links of 5") << 10 << 5;
+    QTest::newRow("16 links of 3") << 16 << 3;
+    QTest::newRow("40 links of 2") << 40 << 2;
+}
+
+void TstPxuMerge::fanOutChainStops()
+{
+    // Unbounded, these build millions of nodes (and the last two never end).
+    QFETCH(int, links);
+    QFETCH(int, fanOut);
+    Json schema = Json::parse(R"({"id": "c0", "forms": []})");
+    QVERIFY_THROWS_EXCEPTION(PxuMergeError,
+                             ViewUpdater::applyChanges(schema, chain(links, fanOut)));
+}
+
+void TstPxuMerge::wideMergeWithinBudget()
+{
+    // One change copied into many nodes is a legitimate merge: 3,000 rows that
+    // each take a list of 20 cells (over 60,000 nodes brought in).
+    Json schema = Json::object({{"rows", Json::array()}});
+    for (int i = 0; i < 3000; ++i)
+        schema["rows"].push_back(Json{{"id", "row"}, {"n", i}});
+    Json cells = Json::array();
+    for (int i = 0; i < 20; ++i)
+        cells.push_back(Json{{"v", i}});
+    ViewUpdater::applyChanges(schema, Json::array({Json{{"id", "row"}, {"cells", cells}}}));
+    QCOMPARE(schema["rows"][2999]["cells"], cells);
+    QCOMPARE(schema["rows"][0]["n"], Json(0));
+    // A short chain with a fan-out stays within the budget and is merged whole.
+    Json small = Json::parse(R"({"id": "c0", "forms": []})");
+    ViewUpdater::applyChanges(small, chain(5, 3));
+    QCOMPARE(small["forms"].size(), size_t(3));
+    QCOMPARE(small["forms"][2]["forms"][2]["forms"][2]["forms"][2]["forms"][2]["id"], Json("c5"));
 }
 
 QTEST_GUILESS_MAIN(TstPxuMerge)

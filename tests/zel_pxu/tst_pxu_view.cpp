@@ -8,6 +8,7 @@
 #include "widgets/zel_pxu.h"
 #include "widgets/zel_pxu_icon.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QLabel>
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void labelLinks();
     void labelImagesGoThroughFetcher();
     void images();
+    void imageShowsLoadedFraction();
     void svgLocalFileDrawsNothing();
     void icons();
     void copyToClipboardAndToast();
@@ -278,6 +280,22 @@ void TstPxuView::buttonSubmitValidatesOwnForm()
     QTest::mouseClick(buttons[1], Qt::LeftButton, {}, QPoint(5, 5));
     QTest::qWait(20);
     QCOMPARE(actions.size(), 1);
+    // Nor the keyboard: Tab and Space as a user types them reach no button,
+    // and a field under the overlay takes no typing.
+    QApplication::setActiveWindow(&view);
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const auto typeKey = [&view](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &view, key);
+    };
+    for (int i = 0; i < 6; ++i) {
+        typeKey(Qt::Key_Tab);
+        typeKey(Qt::Key_Space);
+    }
+    QTest::keyClicks(edit1, QStringLiteral("x"));
+    QTest::qWait(20);
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(edit1->text(), QStringLiteral("Ann"));
     forms[0]->form()->removeField(&field1);
     forms[1]->form()->removeField(&field2);
 }
@@ -420,7 +438,7 @@ void TstPxuView::labelImagesGoThroughFetcher()
         f.write(pngBytes(Qt::red));
     }
     QList<QUrl> fetched;
-    PxuHost::setImageFetcher([&fetched](const QUrl &url, QObject *, auto done) {
+    PxuHost::setImageFetcher([&fetched](const QUrl &url, QObject *, auto done, auto) {
         fetched << url;
         done(pngBytes(Qt::blue, {30, 30}));
     });
@@ -440,6 +458,59 @@ void TstPxuView::labelImagesGoThroughFetcher()
                  ->resource(QTextDocument::ImageResource,
                             QUrl(QStringLiteral("https://img.example/x.png")))
                  .isNull());
+}
+
+void TstPxuView::imageShowsLoadedFraction()
+{
+    // The fetcher answers in steps: no size yet, then sizes, then the bytes.
+    std::function<void(std::optional<QByteArray>)> finish;
+    PxuHost::ImageProgress progress;
+    PxuHost::setImageFetcher([&](const QUrl &, QObject *, auto done, auto step) {
+        finish = done;
+        progress = step;
+    });
+    PxuImageView image(QStringLiteral("https://img.example/big.png"));
+    image.resize(200, 48);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    QCOMPARE(image.phase(), PxuImageView::Phase::loading);
+    QVERIFY(progress && finish);
+    QVERIFY(image.spinnerShown());
+    QVERIFY(!image.loadedFraction());
+    progress(100, -1); // the size is not known: still the spinner
+    QVERIFY(image.spinnerShown());
+    QVERIFY(!image.loadedFraction());
+    const QImage empty = image.grab().toImage();
+    progress(50, 200);
+    QCOMPARE(*image.loadedFraction(), 0.25);
+    QVERIFY(!image.spinnerShown());
+    const QImage quarter = image.grab().toImage();
+    progress(150, 200);
+    QCOMPARE(*image.loadedFraction(), 0.75);
+    const QImage most = image.grab().toImage();
+    savePicture(&image, QStringLiteral("pxu_image_progress.png"));
+    // The ring shows the fraction: more of it is drawn at three quarters.
+    const auto highlighted = [&image](const QImage &shot) {
+        const QColor mark = image.palette().color(QPalette::Highlight);
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) +
+                                 std::abs(c.blue() - mark.blue()) <
+                             30
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    QCOMPARE(highlighted(empty), 0);
+    QVERIFY(highlighted(quarter) > 0);
+    QVERIFY(highlighted(most) > 2 * highlighted(quarter));
+    finish(pngBytes(Qt::green));
+    QCOMPARE(image.phase(), PxuImageView::Phase::raster);
+    QVERIFY(!image.loadedFraction());
+    QVERIFY(!image.spinnerShown());
 }
 
 void TstPxuView::images()
@@ -462,7 +533,7 @@ void TstPxuView::images()
 
     // An address whose path ends in .SVG (before a query) is drawn as SVG.
     QList<QUrl> fetched;
-    PxuHost::setImageFetcher([&](const QUrl &url, QObject *, auto done) {
+    PxuHost::setImageFetcher([&](const QUrl &url, QObject *, auto done, auto) {
         fetched << url;
         done(svg);
     });

@@ -20,7 +20,7 @@ public:
                    const std::shared_ptr<PropsBase> &base) const override
     {
         auto p = std::static_pointer_cast<ButtonProps>(base);
-        auto *button = new QPushButton(p->title);
+        auto *button = new QPushButton(buttonText(p->title));
         button->setObjectName(QStringLiteral("pxu_button"));
         button->setProperty("pxuType", p->type);
         const QColor text = button->palette().color(QPalette::ButtonText);

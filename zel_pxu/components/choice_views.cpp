@@ -110,7 +110,7 @@ PxuRadioView::PxuRadioView(ZelPxuState &state, const ZelPxuParent &parent,
         const PxuOption &o = m_radio->options[i];
         if (o.hidden())
             continue;
-        auto *button = new RowRadioButton(o.title, this);
+        auto *button = new RowRadioButton(buttonText(o.title), this);
         button->setObjectName(QStringLiteral("pxu_radio_option"));
         QFont f = button->font();
         f.setPixelSize(16);

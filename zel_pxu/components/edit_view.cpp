@@ -5,15 +5,18 @@
 #include "widgets/hint_text.h"
 #include "widgets/zel_pxu_icon.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QCalendarWidget>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace pxu {
@@ -77,6 +80,7 @@ PxuEditView::PxuEditView(ZelPxuState &state, const ZelPxuParent &parent,
         m_maxLines = PxuEditModel::maxLinesOf(m_edit->maxLines);
         m_multi->setStyleSheet(HintText::outline(QStringLiteral("QPlainTextEdit"), false));
         connect(m_multi, &QPlainTextEdit::textChanged, this, &PxuEditView::fitLines);
+        m_multi->viewport()->installEventFilter(this);
         layout->addWidget(m_multi);
         fitLines();
     } else {
@@ -179,10 +183,23 @@ void PxuEditView::applyFilter(const QString &text)
     m_line->setCursorPosition(std::min(cursor, int(filtered.size())));
 }
 
+int PxuEditView::shownLines() const
+{
+    // Each paragraph takes as many lines as it wraps to at the field's width.
+    QTextDocument *document = m_multi->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    int lines = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        layout->blockBoundingRect(block); // lays the block out when it is not yet
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    }
+    return lines;
+}
+
 void PxuEditView::fitLines()
 {
     const QFontMetrics fm(m_multi->font());
-    const int lines = std::clamp(int(m_multi->document()->blockCount()), 3, m_maxLines);
+    const int lines = std::clamp(shownLines(), 3, m_maxLines);
     const int frame = 2 * m_multi->frameWidth() + int(m_multi->document()->documentMargin() * 2);
     m_multi->setFixedHeight(lines * fm.lineSpacing() + frame + 4);
 }
@@ -191,6 +208,17 @@ bool PxuEditView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_line && m_kind == Kind::date && event->type() == QEvent::MouseButtonRelease)
         openDatePicker();
+    // The keyboard opens the picker too: Enter or Space on the focused field.
+    if (watched == m_line && m_kind == Kind::date && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            openDatePicker();
+            return true;
+        }
+    }
+    // Wrapping changes with the width.
+    if (m_multi && watched == m_multi->viewport() && event->type() == QEvent::Resize)
+        QMetaObject::invokeMethod(this, &PxuEditView::fitLines, Qt::QueuedConnection);
     return PxuInputView::eventFilter(watched, event);
 }
 

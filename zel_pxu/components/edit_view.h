@@ -39,6 +39,8 @@ private:
     void applyFilter(const QString &text);
     void openDatePicker();
     void fitLines();
+    // The lines the text takes at the field's width, wrapped paragraphs counted per line.
+    int shownLines() const;
 
     std::shared_ptr<EditProps> m_edit;
     PxuEditModel::Kind m_kind;

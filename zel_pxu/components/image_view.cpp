@@ -7,8 +7,11 @@
 #include "widgets/zel_pxu_circular_loader.h"
 
 #include <QPainter>
+#include <QPen>
 #include <QPointer>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace pxu {
 
@@ -79,14 +82,20 @@ PxuImageView::PxuImageView(const QString &value, QWidget *parent)
     const bool svg = url.path().toLower().endsWith(QLatin1String(".svg"));
     setPhase(Phase::loading);
     QPointer<PxuImageView> self(this);
-    PxuHost::fetchImage(url, this, [self, svg](std::optional<QByteArray> bytes) {
-        if (!self)
-            return;
-        if (!bytes)
-            self->setPhase(Phase::error);
-        else
-            self->showBytes(*bytes, svg);
-    });
+    PxuHost::fetchImage(
+        url, this,
+        [self, svg](std::optional<QByteArray> bytes) {
+            if (!self)
+                return;
+            if (!bytes)
+                self->setPhase(Phase::error);
+            else
+                self->showBytes(*bytes, svg);
+        },
+        [self](qint64 received, qint64 total) {
+            if (self)
+                self->setProgress(received, total);
+        });
 }
 
 PxuImageView::~PxuImageView() = default;
@@ -112,6 +121,29 @@ void PxuImageView::showBytes(const QByteArray &bytes, bool svg)
     setPhase(m_image.isNull() ? Phase::error : Phase::raster);
 }
 
+std::optional<double> PxuImageView::loadedFraction() const
+{
+    if (m_phase != Phase::loading || m_total <= 0)
+        return std::nullopt;
+    return std::clamp(double(m_received) / double(m_total), 0.0, 1.0);
+}
+
+bool PxuImageView::spinnerShown() const
+{
+    return m_spinner && !m_spinner->isHidden();
+}
+
+void PxuImageView::setProgress(qint64 received, qint64 total)
+{
+    if (m_phase != Phase::loading)
+        return;
+    m_received = std::max<qint64>(0, received);
+    m_total = total > 0 ? total : -1;
+    if (m_spinner)
+        m_spinner->setVisible(!loadedFraction());
+    update();
+}
+
 void PxuImageView::setPhase(Phase phase)
 {
     m_phase = phase;
@@ -120,7 +152,7 @@ void PxuImageView::setPhase(Phase phase)
         m_spinner->show();
     }
     if (m_spinner) {
-        m_spinner->setVisible(phase == Phase::loading);
+        m_spinner->setVisible(phase == Phase::loading && !loadedFraction());
         m_spinner->move((width() - m_spinner->width()) / 2, (kBoxHeight - m_spinner->height()) / 2);
     }
     updateGeometry();
@@ -174,6 +206,16 @@ void PxuImageView::paintEvent(QPaintEvent *)
         drawFrameIcon(p, rect(), true);
         break;
     case Phase::loading:
+        if (const std::optional<double> fraction = loadedFraction()) {
+            // A ring of the spinner's size, filled clockwise from the top.
+            p.setRenderHint(QPainter::Antialiasing);
+            const QRectF ring(width() / 2.0 - 12, kBoxHeight / 2.0 - 12, 24, 24);
+            QColor track = palette().color(QPalette::Mid);
+            p.setPen(QPen(track, 3));
+            p.drawEllipse(ring);
+            p.setPen(QPen(palette().color(QPalette::Highlight), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(ring, 90 * 16, -int(*fraction * 360 * 16));
+        }
         break;
     case Phase::raster:
         p.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -9,22 +9,57 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFrame>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace pxu {
 
 namespace {
+constexpr int kColumnGap = 16;
+constexpr int kRowGap = 8;
+// A text cell as the label component shows it: its document's margin (none),
+// the base font size, and the widths it takes before it wraps.
+constexpr int kTextMargin = 0;
+constexpr int kTextPixels = 24;
+constexpr int kMinTextWidth = 120;
+constexpr int kMaxTextWidth = 300;
+
+// One style sheet for every button of the table (per button it costs more
+// than the button itself).
 QString tonalStyle(const QPalette &pal)
 {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; "
-                          "border-radius: 8px; padding: 6px 12px; } "
-                          "QPushButton:disabled { color: %3; }")
+    return QStringLiteral("QPushButton#pxu_table_button, QPushButton#pxu_table_copy { "
+                          "background: %1; color: %2; border: none; border-radius: 8px; "
+                          "padding: 6px 12px; } "
+                          "QPushButton#pxu_table_button:disabled { color: %3; }")
         .arg(pal.color(QPalette::Midlight).name(), pal.color(QPalette::ButtonText).name(),
              pal.color(QPalette::Disabled, QPalette::ButtonText).name());
+}
+
+// Text that BBCode rendering would show unchanged (no tag, no HTML), so it
+// can be painted as plain text.
+bool isPlain(const QString &title)
+{
+    for (QChar c : title)
+        if (c == QLatin1Char('[') || c == QLatin1Char('<') || c == QLatin1Char('&'))
+            return false;
+    return true;
+}
+
+// The plain text as rich text would lay it out: line breaks kept, runs of
+// other white space shown as one blank.
+QString shownText(const QString &title)
+{
+    QStringList lines = title.split(QLatin1Char('\n'));
+    for (QString &line : lines)
+        line = line.simplified();
+    return lines.join(QLatin1Char('\n'));
 }
 
 class TableBuilder : public PxuWidgetBuilder
@@ -42,6 +77,53 @@ public:
 };
 } // namespace
 
+// The table's content: paints the text cells, holds the other cells, and
+// turns a click anywhere on a clickable row into that row's submit.
+class PxuTableView::Content : public QWidget
+{
+public:
+    explicit Content(PxuTableView *view)
+        : m_view(view)
+    {
+        setObjectName(QStringLiteral("pxu_table_grid"));
+    }
+    QSize natural;
+
+protected:
+    QSize sizeHint() const override { return natural; }
+    QSize minimumSizeHint() const override { return natural; }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        m_view->paintCells(painter, event->rect());
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_view->m_pressedRow =
+            event->button() == Qt::LeftButton ? m_view->rowAt(event->position().toPoint().y()) : -1;
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const int row = m_view->rowAt(event->position().toPoint().y());
+        const bool same =
+            event->button() == Qt::LeftButton && row >= 0 && row == m_view->m_pressedRow;
+        m_view->m_pressedRow = -1;
+        if (same)
+            m_view->clickRow(row);
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        const int row = m_view->rowAt(event->position().toPoint().y());
+        if (row >= 0 && m_view->m_model.rows[size_t(row)].clickable)
+            setCursor(Qt::PointingHandCursor);
+        else
+            unsetCursor();
+    }
+
+private:
+    PxuTableView *m_view;
+};
+
 PxuTableView::PxuTableView(ZelPxuState &state, const ZelPxuParent &parent,
                            std::shared_ptr<TableProps> props, PxuTableModel model,
                            QWidget *widgetParent)
@@ -58,94 +140,280 @@ PxuTableView::PxuTableView(ZelPxuState &state, const ZelPxuParent &parent,
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The table sits on the page's own background.
     viewport()->setAutoFillBackground(false);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("pxu_table_grid"));
-    m_grid = new QGridLayout(content);
-    m_grid->setContentsMargins(0, 0, 0, 0);
-    m_grid->setHorizontalSpacing(16);
-    m_grid->setVerticalSpacing(8);
+    if (m_model.rows.size() > size_t(kMaxRows)) {
+        pxuLog(QStringLiteral("[PXU][table] id=%1 builds the first %2 of %3 rows")
+                   .arg(m_props->id)
+                   .arg(kMaxRows)
+                   .arg(m_model.rows.size()));
+        m_model.rows.resize(size_t(kMaxRows));
+    }
+    m_content = new Content(this);
+    m_content->setStyleSheet(tonalStyle(palette()));
+    m_textFont = font();
+    m_textFont.setPixelSize(kTextPixels);
     bool anyClickable = false;
     for (const PxuTableRow &row : m_model.rows)
         anyClickable = anyClickable || row.clickable;
-    m_firstColumn = anyClickable ? 1 : 0;
-    for (size_t c = 0; c < m_model.columns.size(); ++c) {
-        auto *head = new QLabel(readTextForm(m_model.columns[c], "title"), content);
+    m_content->setMouseTracking(anyClickable);
+    for (const Json &column : m_model.columns) {
+        auto *head = new QLabel(readTextForm(column, "title"), m_content);
         head->setObjectName(QStringLiteral("pxu_table_head"));
         head->setTextFormat(Qt::PlainText);
         QFont f = head->font();
         f.setBold(true);
         head->setFont(f);
-        m_grid->addWidget(head, 0, int(c) + m_firstColumn);
+        m_heads.push_back(head);
     }
+    m_rowBoxes.reserve(m_model.rows.size());
+    m_cells.reserve(m_model.rows.size());
     for (size_t r = 0; r < m_model.rows.size(); ++r) {
         const PxuTableRow &row = m_model.rows[r];
         QCheckBox *box = nullptr;
         if (row.clickable) {
             // Rows are never marked selected, so every tap submits again.
-            box = new QCheckBox(content);
+            box = new QCheckBox(m_content);
             box->setObjectName(QStringLiteral("pxu_table_row_box"));
             box->setAccessibleName(QStringLiteral("Row %1").arg(textForm(row.value)));
-            connect(box, &QCheckBox::clicked, this, [this, box, value = row.value] {
+            connect(box, &QCheckBox::clicked, this, [this, box, r] {
                 box->setChecked(false);
-                submit(tableRowData(value));
+                clickRow(int(r));
             });
-            m_grid->addWidget(box, int(r) + 1, 0);
+            m_boxWidth = std::max(m_boxWidth, box->sizeHint().width());
         }
-        m_rowBoxes.append(box);
-        for (size_t c = 0; c < row.cells.size(); ++c)
-            m_grid->addWidget(makeCell(row, row.cells[c]), int(r) + 1, int(c) + m_firstColumn,
-                              Qt::AlignLeft | Qt::AlignVCenter);
+        m_rowBoxes.push_back(box);
+        std::vector<Cell> cells;
+        cells.reserve(row.cells.size());
+        for (const PxuTableCell &cell : row.cells) {
+            Cell out;
+            if (cell.kind == PxuTableCell::Kind::text && cell.error.isEmpty() &&
+                isPlain(cell.title))
+                out.text = shownText(cell.title);
+            else
+                out.widget = makeCell(row, cell);
+            cells.push_back(std::move(out));
+        }
+        m_cells.push_back(std::move(cells));
     }
-    m_grid->setColumnStretch(m_grid->columnCount(), 1);
-    setWidget(content);
-    content->setAutoFillBackground(false);
+    layoutCells();
+    setWidget(m_content);
+    m_content->setAutoFillBackground(false);
 }
+
+PxuTableView::~PxuTableView() = default;
 
 QWidget *PxuTableView::makeCell(const PxuTableRow &row, const PxuTableCell &cell)
 {
-    if (!cell.error.isEmpty())
-        return errorPanel(QStringLiteral("Unknown exception:\n") + cell.error);
-    switch (cell.kind) {
-    case PxuTableCell::Kind::button: {
-        auto *button = new QPushButton(cell.title);
+    QWidget *out = nullptr;
+    if (!cell.error.isEmpty()) {
+        out = errorPanel(QStringLiteral("Unknown exception:\n") + cell.error);
+    } else if (cell.kind == PxuTableCell::Kind::button) {
+        auto *button = new QPushButton(buttonText(cell.title));
         button->setObjectName(QStringLiteral("pxu_table_button"));
         if (!cell.icon.isEmpty())
             button->setIcon(ZelPxuIcon::icon(cell.icon));
-        button->setStyleSheet(tonalStyle(button->palette()));
         button->setEnabled(cell.enabled);
         connect(button, &QPushButton::clicked, this,
                 [this, data = tableButtonData(row.value, cell.column)] { submit(data); });
-        return button;
-    }
-    case PxuTableCell::Kind::copy: {
+        out = button;
+    } else if (cell.kind == PxuTableCell::Kind::copy) {
         if (!cell.shown)
-            return PxuBuilder::emptyBox();
-        auto *button = new QPushButton(cell.title);
+            return nullptr;
+        auto *button = new QPushButton(buttonText(cell.title));
         button->setObjectName(QStringLiteral("pxu_table_copy"));
-        button->setIcon(ZelPxuIcon::icon(QStringLiteral("copy"),
-                                         button->palette().color(QPalette::ButtonText)));
-        button->setStyleSheet(tonalStyle(button->palette()));
+        button->setIcon(
+            ZelPxuIcon::icon(QStringLiteral("copy"), palette().color(QPalette::ButtonText)));
         connect(button, &QPushButton::clicked, this, [button, value = cell.copyValue] {
             QGuiApplication::clipboard()->setText(value);
             PlatformUtils::toast(button, QStringLiteral("Copied"));
         });
-        return button;
-    }
-    case PxuTableCell::Kind::text:
-        if (cell.title.isEmpty())
-            return PxuBuilder::emptyBox();
+        out = button;
+    } else {
+        // Markup: rendered as the label component renders it, links and all.
         auto *text = new BbcodeWidget(cell.title);
         text->setObjectName(QStringLiteral("pxu_table_text"));
-        text->setMinimumWidth(120);
-        return text;
+        text->setMinimumWidth(kMinTextWidth);
+        if (row.clickable)
+            text->viewport()->installEventFilter(this);
+        out = text;
     }
-    return PxuBuilder::emptyBox();
+    out->setParent(m_content);
+    return out;
+}
+
+void PxuTableView::layoutCells()
+{
+    const QFontMetrics fm(m_textFont);
+    const size_t columns = m_model.columns.size();
+    const auto textWidth = [&fm](const QString &text) {
+        int widest = 0;
+        for (const QStringView line : QStringView(text).split(QLatin1Char('\n')))
+            widest = std::max(widest, fm.horizontalAdvance(line.toString()));
+        return std::clamp(widest + 2 * kTextMargin, kMinTextWidth, kMaxTextWidth);
+    };
+    m_columnWidth.assign(columns, 0);
+    for (size_t c = 0; c < columns; ++c)
+        m_columnWidth[c] = m_heads[c]->sizeHint().width();
+    for (std::vector<Cell> &row : m_cells) {
+        for (size_t c = 0; c < row.size() && c < columns; ++c) {
+            Cell &cell = row[c];
+            if (!cell.text.isEmpty())
+                cell.size.setWidth(textWidth(cell.text));
+            else if (qobject_cast<BbcodeWidget *>(cell.widget))
+                cell.size.setWidth(kMaxTextWidth);
+            else if (cell.widget)
+                cell.size = cell.widget->sizeHint();
+            m_columnWidth[c] = std::max(m_columnWidth[c], cell.size.width());
+        }
+    }
+    m_columnX.assign(columns, 0);
+    int x = m_boxWidth > 0 ? m_boxWidth + kColumnGap : 0;
+    for (size_t c = 0; c < columns; ++c) {
+        m_columnX[c] = x;
+        x += m_columnWidth[c] + (c + 1 < columns ? kColumnGap : 0);
+    }
+
+    m_rowY.assign(m_cells.size() + 1, 0);
+    m_rowHeight.assign(m_cells.size() + 1, 0);
+    for (QWidget *head : m_heads)
+        m_rowHeight[0] = std::max(m_rowHeight[0], head->sizeHint().height());
+    int y = m_rowHeight[0] + kRowGap;
+    for (size_t r = 0; r < m_cells.size(); ++r) {
+        std::vector<Cell> &row = m_cells[r];
+        int height = m_rowBoxes[r] ? m_rowBoxes[r]->sizeHint().height() : 0;
+        for (size_t c = 0; c < row.size() && c < columns; ++c) {
+            Cell &cell = row[c];
+            const int width = m_columnWidth[c];
+            if (!cell.text.isEmpty()) {
+                const int inner = width - 2 * kTextMargin;
+                const int lines = int(cell.text.count(QLatin1Char('\n'))) + 1;
+                // Only a text wider than its column needs to be wrapped to be measured.
+                const int textHeight =
+                    cell.size.width() < kMaxTextWidth && cell.size.width() <= width
+                        ? lines * fm.lineSpacing()
+                        : fm.boundingRect(QRect(0, 0, inner, 1 << 20), Qt::TextWordWrap, cell.text)
+                              .height();
+                cell.size.setHeight(textHeight + 2 * kTextMargin);
+            } else if (cell.widget && cell.widget->hasHeightForWidth()) {
+                cell.size = QSize(width, cell.widget->heightForWidth(width));
+            } else if (cell.widget) {
+                cell.size.setWidth(std::min(cell.size.width(), width));
+            }
+            height = std::max(height, cell.size.height());
+        }
+        m_rowY[r + 1] = y;
+        m_rowHeight[r + 1] = height;
+        y += height + kRowGap;
+    }
+    const int bottom = m_cells.empty() ? m_rowHeight[0] : y - kRowGap;
+
+    for (size_t c = 0; c < columns; ++c)
+        m_heads[c]->setGeometry(m_columnX[c], 0, m_columnWidth[c], m_rowHeight[0]);
+    for (size_t r = 0; r < m_cells.size(); ++r) {
+        const int top = m_rowY[r + 1];
+        const int height = m_rowHeight[r + 1];
+        if (QCheckBox *box = m_rowBoxes[r]) {
+            const QSize s = box->sizeHint();
+            box->setGeometry(0, top + (height - s.height()) / 2, s.width(), s.height());
+        }
+        for (size_t c = 0; c < m_cells[r].size() && c < columns; ++c) {
+            const Cell &cell = m_cells[r][c];
+            if (cell.widget)
+                cell.widget->setGeometry(m_columnX[c], top + (height - cell.size.height()) / 2,
+                                         cell.size.width(), cell.size.height());
+        }
+    }
+    m_content->natural = QSize(x, bottom);
+    m_content->setMinimumSize(m_content->natural);
+    m_content->updateGeometry();
+}
+
+void PxuTableView::paintCells(QPainter &painter, const QRect &area) const
+{
+    painter.setFont(m_textFont);
+    painter.setPen(palette().color(QPalette::Text));
+    // The first row that reaches into the area; rows lie in order.
+    auto it = std::upper_bound(m_rowY.begin() + 1, m_rowY.end(), area.top());
+    size_t r = size_t(std::max<std::ptrdiff_t>(0, (it - m_rowY.begin()) - 2));
+    for (; r < m_cells.size() && m_rowY[r + 1] <= area.bottom(); ++r) {
+        const std::vector<Cell> &row = m_cells[r];
+        for (size_t c = 0; c < row.size() && c < m_columnX.size(); ++c) {
+            if (row[c].text.isEmpty())
+                continue;
+            const QRect box(m_columnX[c], m_rowY[r + 1], m_columnWidth[c], m_rowHeight[r + 1]);
+            painter.drawText(box.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, row[c].text);
+        }
+    }
+}
+
+int PxuTableView::rowAt(int y) const
+{
+    // The last row that starts at or above y; a row's band reaches half the
+    // gap to each neighbour.
+    if (m_rowY.size() < 2)
+        return -1;
+    const auto it = std::upper_bound(m_rowY.begin() + 1, m_rowY.end(), y + kRowGap / 2);
+    if (it == m_rowY.begin() + 1)
+        return -1;
+    const size_t index = size_t(it - m_rowY.begin()) - 1;
+    if (y > m_rowY[index] + m_rowHeight[index] + kRowGap / 2)
+        return -1;
+    return int(index) - 1;
+}
+
+void PxuTableView::clickRow(int row)
+{
+    if (row < 0 || size_t(row) >= m_model.rows.size() || !m_model.rows[size_t(row)].clickable)
+        return;
+    submit(tableRowData(m_model.rows[size_t(row)].value));
+}
+
+bool PxuTableView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click on the text of a markup cell in a clickable row (not on one of
+    // its links, not the end of a selection) is a click on the row.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *viewport = qobject_cast<QWidget *>(watched);
+        auto *text = viewport ? qobject_cast<BbcodeWidget *>(viewport->parentWidget()) : nullptr;
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (text && mouse->button() == Qt::LeftButton &&
+            text->anchorAt(mouse->position().toPoint()).isEmpty() &&
+            !text->textCursor().hasSelection()) {
+            const QPoint at = viewport->mapTo(m_content, mouse->position().toPoint());
+            clickRow(rowAt(at.y()));
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+QCheckBox *PxuTableView::rowBox(int row) const
+{
+    return row >= 0 && size_t(row) < m_rowBoxes.size() ? m_rowBoxes[size_t(row)] : nullptr;
 }
 
 QWidget *PxuTableView::cell(int row, int column) const
 {
-    QLayoutItem *item = m_grid->itemAtPosition(row + 1, column + m_firstColumn);
-    return item ? item->widget() : nullptr;
+    if (row < 0 || size_t(row) >= m_cells.size() || column < 0 ||
+        size_t(column) >= m_cells[size_t(row)].size())
+        return nullptr;
+    return m_cells[size_t(row)][size_t(column)].widget;
+}
+
+QString PxuTableView::cellText(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= m_cells.size() || column < 0 ||
+        size_t(column) >= m_cells[size_t(row)].size())
+        return {};
+    return m_cells[size_t(row)][size_t(column)].text;
+}
+
+QRect PxuTableView::cellRect(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= m_cells.size() || column < 0 ||
+        size_t(column) >= m_columnX.size())
+        return {};
+    return {m_columnX[size_t(column)], m_rowY[size_t(row) + 1], m_columnWidth[size_t(column)],
+            m_rowHeight[size_t(row) + 1]};
 }
 
 void PxuTableView::submit(const Json &buttonData)
@@ -155,8 +423,8 @@ void PxuTableView::submit(const Json &buttonData)
 
 QSize PxuTableView::sizeHint() const
 {
-    const QSize inner = widget() ? widget()->sizeHint() : QSize();
-    return {inner.width(), inner.height() + horizontalScrollBar()->sizeHint().height()};
+    return {m_content->natural.width(),
+            m_content->natural.height() + horizontalScrollBar()->sizeHint().height()};
 }
 
 QSize PxuTableView::minimumSizeHint() const

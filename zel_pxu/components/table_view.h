@@ -6,41 +6,75 @@
 
 #include <QScrollArea>
 
+#include <vector>
+
 class QCheckBox;
-class QGridLayout;
-class QPushButton;
 
 namespace pxu {
 
 // The table component: the shown columns in a grid that scrolls sideways.
 // Text cells render BBCode, button cells and clickable rows submit the form
 // with data naming the row (and column), copy cells copy.
+//
+// Built for large tables: a text cell without markup is painted, not a
+// widget; only markup, buttons, copy buttons and row boxes are widgets, and
+// one style sheet serves all buttons. A table builds at most kMaxRows rows.
 class PxuTableView : public QScrollArea
 {
     Q_OBJECT
 public:
+    static constexpr int kMaxRows = 5000;
+
     PxuTableView(ZelPxuState &state, const ZelPxuParent &parent, std::shared_ptr<TableProps> props,
                  PxuTableModel model, QWidget *widgetParent = nullptr);
+    ~PxuTableView() override;
 
     const PxuTableModel &model() const { return m_model; }
     // The selection box of a clickable row; nullptr for other rows.
-    QCheckBox *rowBox(int row) const { return m_rowBoxes.value(row); }
-    // The widget of a cell (shown column index).
+    QCheckBox *rowBox(int row) const;
+    // The widget of a cell (shown column index); nullptr for a painted text
+    // cell and for an empty one.
     QWidget *cell(int row, int column) const;
+    // The painted text of a cell; empty for a widget cell and an empty one.
+    QString cellText(int row, int column) const;
+    // The cell's place in the table's content.
+    QRect cellRect(int row, int column) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    class Content;
+    struct Cell
+    {
+        QString text;              // a painted text cell
+        QWidget *widget = nullptr; // any other shown cell
+        QSize size;                // its natural size
+    };
+
     QWidget *makeCell(const PxuTableRow &row, const PxuTableCell &cell);
+    void layoutCells();
+    void paintCells(QPainter &painter, const QRect &area) const;
+    // The row whose band holds y in the content; -1 for the header or none.
+    int rowAt(int y) const;
+    void clickRow(int row);
     void submit(const Json &buttonData);
 
     ZelPxuState *m_state;
     ZelPxuParent m_parent;
     std::shared_ptr<TableProps> m_props;
     PxuTableModel m_model;
-    QGridLayout *m_grid;
-    QList<QCheckBox *> m_rowBoxes;
-    int m_firstColumn = 0;
+    Content *m_content;
+    QFont m_textFont;
+    std::vector<QWidget *> m_heads;
+    std::vector<QCheckBox *> m_rowBoxes;
+    std::vector<std::vector<Cell>> m_cells;
+    std::vector<int> m_columnX, m_columnWidth;
+    std::vector<int> m_rowY, m_rowHeight; // [0] is the header
+    int m_boxWidth = 0;
+    int m_pressedRow = -1;
 };
 
 } // namespace pxu

@@ -152,6 +152,13 @@ QStringList splitTerms(const QString &value)
     return terms;
 }
 
+// Records one error, up to kMaxCssErrors: a sheet of junk gives a few lines, not one per character.
+void noteError(QStringList &errors, const QString &error)
+{
+    if (errors.size() < kMaxCssErrors)
+        errors << error;
+}
+
 QList<CssDeclaration> parseDeclarations(const QString &body, QStringList &errors)
 {
     QList<CssDeclaration> out;
@@ -160,7 +167,7 @@ QList<CssDeclaration> parseDeclarations(const QString &body, QStringList &errors
             continue;
         const qsizetype colon = part.indexOf(QLatin1Char(':'));
         if (colon <= 0) {
-            errors << QStringLiteral("declaration without a property: ") + part.trimmed();
+            noteError(errors, QStringLiteral("declaration without a property: ") + part.trimmed());
             continue;
         }
         const QString property = part.left(colon).trimmed();
@@ -168,7 +175,7 @@ QList<CssDeclaration> parseDeclarations(const QString &body, QStringList &errors
         for (QChar c : property)
             valid = valid && isNameChar(c);
         if (!valid) {
-            errors << QStringLiteral("bad property: ") + property;
+            noteError(errors, QStringLiteral("bad property: ") + property);
             continue;
         }
         out.append({property, splitTerms(part.mid(colon + 1).trimmed())});
@@ -183,6 +190,17 @@ CssStyleSheet parseCss(const QString &input)
     const QString text = stripComments(input);
     qsizetype i = 0;
     const qsizetype n = text.size();
+    // The next "{" and "}" at or after i, found once and reused while i has
+    // not passed them (i only grows): one pass over the text, however many
+    // stray "}" come before a block. -1 when there is none left, -2 unknown.
+    qsizetype nextOpen = -2;
+    qsizetype nextClose = -2;
+    const auto next = [&text](QChar c, qsizetype &cached, qsizetype from) {
+        if (cached == -1 || cached >= from)
+            return cached;
+        cached = text.indexOf(c, from);
+        return cached;
+    };
     while (i < n) {
         while (i < n && (text[i].isSpace() || text[i] == QLatin1Char(';')))
             ++i;
@@ -196,14 +214,15 @@ CssStyleSheet parseCss(const QString &input)
             i = j < n && text[j] == QLatin1Char('{') ? skipBlock(text, j) : j + 1;
             continue;
         }
-        const qsizetype open = text.indexOf(QLatin1Char('{'), i);
+        const qsizetype open = next(QLatin1Char('{'), nextOpen, i);
         if (open < 0) {
-            sheet.errors << QStringLiteral("text without a block: ") + text.mid(i).trimmed();
+            noteError(sheet.errors,
+                      QStringLiteral("text without a block: ") + text.mid(i).trimmed());
             break;
         }
-        const qsizetype stray = text.indexOf(QLatin1Char('}'), i);
+        const qsizetype stray = next(QLatin1Char('}'), nextClose, i);
         if (stray >= 0 && stray < open) {
-            sheet.errors << QStringLiteral("unexpected }");
+            noteError(sheet.errors, QStringLiteral("unexpected }"));
             i = stray + 1;
             continue;
         }
@@ -214,7 +233,7 @@ CssStyleSheet parseCss(const QString &input)
         const QString body = text.mid(open + 1, bodyEnd - open - 1);
         i = end;
         if (body.contains(QLatin1Char('{'))) {
-            sheet.errors << QStringLiteral("nested block skipped");
+            noteError(sheet.errors, QStringLiteral("nested block skipped"));
             continue;
         }
         CssRuleSet rule;
@@ -230,7 +249,7 @@ CssStyleSheet parseCss(const QString &input)
         }
         if (!allOk) {
             // A selector group with one bad selector is dropped whole, as in CSS.
-            sheet.errors << QStringLiteral("bad selector: ") + prelude.trimmed();
+            noteError(sheet.errors, QStringLiteral("bad selector: ") + prelude.trimmed());
             continue;
         }
         rule.declarations = parseDeclarations(body, sheet.errors);

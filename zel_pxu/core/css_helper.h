@@ -32,7 +32,11 @@ struct CssRuleSet
     QList<CssDeclaration> declarations;
 };
 
-// A parsed style sheet: its rule sets in order, with what could not be read.
+// The most errors a parsed style sheet records.
+constexpr qsizetype kMaxCssErrors = 100;
+
+// A parsed style sheet: its rule sets in order, with what could not be read
+// (the first kMaxCssErrors such places).
 struct CssStyleSheet
 {
     QList<CssRuleSet> rules;

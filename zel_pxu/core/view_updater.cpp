@@ -20,10 +20,33 @@ struct Mark
     int change;
 };
 
+// The nodes (maps, lists and plain values) of value, counted without recursion.
+long nodeCount(const Json &value)
+{
+    long count = 0;
+    std::vector<const Json *> stack{&value};
+    while (!stack.empty()) {
+        const Json *node = stack.back();
+        stack.pop_back();
+        ++count;
+        if (node->is_structured())
+            for (const Json &child : *node)
+                stack.push_back(&child);
+    }
+    return count;
+}
+
 struct Walker
 {
     const Json &changes;
     Index index;
+    long budget = 0;
+
+    void spend()
+    {
+        if (--budget < 0)
+            throw PxuMergeError("changes bring in too many nodes");
+    }
 
     // Merges change into target, recording every value it stores.
     void merge(Json &target, const Json &change, int changeIndex, std::vector<std::string> &path,
@@ -54,6 +77,7 @@ struct Walker
     {
         if (depth > ViewUpdater::kMaxDepth)
             throw PxuMergeError("schema nests too deep");
+        spend();
         if (node.is_array()) {
             for (Json &item : node)
                 walk(item, excluded, {}, depth + 1);
@@ -117,6 +141,7 @@ void ViewUpdater::applyChanges(Json &schema, const Json &changes)
     // (recursively): a schema too deep for the walk is refused before any change.
     if (jsonDepth(schema, kMaxDepth) > kMaxDepth)
         throw PxuMergeError("schema nests too deep");
+    walker.budget = kNodeFloor + kNodeFactor * (nodeCount(schema) + nodeCount(changes));
     walker.walk(schema, {}, {}, 0);
 }
 

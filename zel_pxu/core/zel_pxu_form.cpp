@@ -8,6 +8,10 @@ void ZelPxuForm::save(const QString &id, const Json &value)
 {
     if (id.isEmpty())
         return;
+    if (id.count(QLatin1Char('.')) >= kMaxIdParts) {
+        m_values[id.toStdString()] = value;
+        return;
+    }
     const QStringList parts = id.split(QLatin1Char('.'));
     if (parts.size() == 1) {
         m_values[id.toStdString()] = value;

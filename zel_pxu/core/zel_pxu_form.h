@@ -31,16 +31,24 @@ public:
 class ZelPxuForm
 {
 public:
-    explicit ZelPxuForm(QString formId)
+    explicit ZelPxuForm(QString formId, QString stateKey = {})
         : m_formId(std::move(formId))
+        , m_stateKey(std::move(stateKey))
     {}
 
     const QString &formId() const { return m_formId; }
+    // Tells this form from the page's other forms (its position and id), so
+    // that what its inputs hold is kept apart from theirs.
+    const QString &stateKey() const { return m_stateKey; }
     const Json &initialData() const { return m_initialData; }
     const Json &values() const { return m_values; }
 
+    // The most parts a dotted id is split into.
+    static constexpr int kMaxIdParts = 64;
+
     // Records a component's value; an id with dots is a path of nested maps.
-    // An empty id saves nothing.
+    // An id of more than kMaxIdParts parts is kept whole as one key: reading
+    // and sending the values recurse per level. An empty id saves nothing.
     void save(const QString &id, const Json &value);
     // The collected values: initial data, then extra, then what every field
     // saves now, top-level keys replacing. Empties the values.
@@ -60,6 +68,7 @@ public:
 
 private:
     QString m_formId;
+    QString m_stateKey;
     Json m_initialData = Json::object();
     Json m_values = Json::object();
     QList<PxuFormField *> m_fields;

@@ -25,8 +25,13 @@ std::shared_ptr<ZelPxuForm> ZelPxuState::formFor(const QString &key, const QStri
 {
     auto &slot = m_forms[key];
     if (!slot || slot->formId() != formId)
-        slot = std::make_shared<ZelPxuForm>(formId);
+        slot = std::make_shared<ZelPxuForm>(formId, key);
     return slot;
+}
+
+QString buttonText(const QString &serverText)
+{
+    return QString(serverText).replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
 QWidget *errorPanel(const QString &message)

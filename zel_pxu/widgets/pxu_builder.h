@@ -49,6 +49,10 @@ public:
     static QWidget *emptyBox();
 };
 
+// A server text as a button's, action's or menu's text: "&" is shown, never
+// taken as a keyboard mnemonic.
+QString buttonText(const QString &serverText);
+
 // The error panel: "error_build" over the message, centred.
 QWidget *errorPanel(const QString &message);
 

@@ -66,7 +66,8 @@ bool PxuHost::isLoadableAddress(const QUrl &url)
 }
 
 void PxuHost::fetchImage(const QUrl &url, QObject *context,
-                         std::function<void(std::optional<QByteArray>)> done)
+                         std::function<void(std::optional<QByteArray>)> done,
+                         ImageProgress progress)
 {
     if (!fetcher() || !isLoadableAddress(url)) {
         QPointer<QObject> guard(context);
@@ -76,7 +77,7 @@ void PxuHost::fetchImage(const QUrl &url, QObject *context,
         });
         return;
     }
-    fetcher()(url, context, std::move(done));
+    fetcher()(url, context, std::move(done), std::move(progress));
 }
 
 } // namespace pxu

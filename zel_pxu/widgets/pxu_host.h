@@ -17,10 +17,15 @@ class PxuHost
 public:
     // Opens an address of a link; reports its own failures.
     using UrlOpener = std::function<void(const QString &address)>;
-    // Fetches the bytes of an image address; done gets none on failure. done
-    // is not called once context is gone.
+    // How much of an image has arrived: the bytes so far and the whole size,
+    // -1 when the size is not known.
+    using ImageProgress = std::function<void(qint64 received, qint64 total)>;
+    // Fetches the bytes of an image address; done gets none on failure, and
+    // progress (when given) hears of the bytes as they arrive. Neither is
+    // called once context is gone.
     using ImageFetcher = std::function<void(const QUrl &url, QObject *context,
-                                            std::function<void(std::optional<QByteArray>)> done)>;
+                                            std::function<void(std::optional<QByteArray>)> done,
+                                            ImageProgress progress)>;
 
     static void setUrlOpener(UrlOpener opener);
     static void setImageFetcher(ImageFetcher fetcher);
@@ -32,7 +37,8 @@ public:
     // The host's fetcher, for an address that may load (isLoadableAddress);
     // without a fetcher, or for any other address, done gets none at once.
     static void fetchImage(const QUrl &url, QObject *context,
-                           std::function<void(std::optional<QByteArray>)> done);
+                           std::function<void(std::optional<QByteArray>)> done,
+                           ImageProgress progress = {});
 
     // "https", or "http" on a loopback host.
     static bool isLoadableAddress(const QUrl &url);

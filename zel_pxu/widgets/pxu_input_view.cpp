@@ -41,18 +41,32 @@ void PxuInputView::writeNow(const Json &value)
         m_parent.form->save(m_props->id, value);
 }
 
-const Json *PxuInputView::kept() const
+QString PxuInputView::keptKey() const
 {
     if (m_props->id.isEmpty())
+        return {};
+    // The form's key holds its position in the page. Each part goes with its
+    // length, so no id can pass for another part.
+    const QString form = m_parent.form ? m_parent.form->stateKey() : QString();
+    return m_props->kind + QLatin1Char('-') + QString::number(form.size()) + QLatin1Char(':') +
+           form + QLatin1Char('/') + QString::number(m_parent.sectionId.size()) + QLatin1Char(':') +
+           m_parent.sectionId + QLatin1Char('/') + m_props->id;
+}
+
+const Json *PxuInputView::kept() const
+{
+    const QString key = keptKey();
+    if (key.isEmpty())
         return nullptr;
-    const auto it = m_state->keptInputs.find(m_props->kind + QLatin1Char('-') + m_props->id);
+    const auto it = m_state->keptInputs.find(key);
     return it == m_state->keptInputs.end() ? nullptr : &it->second;
 }
 
 void PxuInputView::keep(const Json &held)
 {
-    if (!m_props->id.isEmpty())
-        m_state->keptInputs[m_props->kind + QLatin1Char('-') + m_props->id] = held;
+    const QString key = keptKey();
+    if (!key.isEmpty())
+        m_state->keptInputs[key] = held;
 }
 
 } // namespace pxu

@@ -46,6 +46,9 @@ protected:
     const Json *kept() const;
     // Records what the input holds now, for the next rebuild.
     void keep(const Json &held);
+    // The key of what this input holds among the view's kept inputs; empty
+    // for an input without id.
+    QString keptKey() const;
 
     ZelPxuState *m_state;
 

@@ -183,6 +183,10 @@ void ZelPxu::refreshOverlay()
     m_overlay->setVisible(m_overlayShown);
     if (m_overlayShown)
         m_overlay->raise();
+    // The overlay takes the pointer; a disabled content takes no keys and no
+    // focus either, so no keyboard press submits again while one is in flight.
+    if (m_content)
+        m_content->setEnabled(!m_overlayShown);
 }
 
 void ZelPxu::resizeEvent(QResizeEvent *event)

@@ -39,8 +39,9 @@ struct ZelPxuState
     // The position of the next form in the page being built.
     int nextFormIndex = 0;
     // What each input holds (text, choice, flag, slider position), by its
-    // key, so that a rebuild of the view keeps what the user entered while
-    // the component's id stays the same.
+    // kind, form, section and id, so that a rebuild of the view keeps what the
+    // user entered while the component's id stays the same (and two forms or
+    // sections that use one id each keep their own).
     std::map<QString, Json> keptInputs;
 
 private:

@@ -7,6 +7,7 @@
 #include "screens/chat/chat_quote_holder.h"
 #include "screens/chat/composer/composer_button.h"
 #include "screens/chat/composer/send_field.h"
+#include "screens/chat/messages/message_form_store.h"
 #include "screens/chat/placeholders/chat_empty_state.h"
 #include "screens/chat/placeholders/chat_size_reporter.h"
 #include "utils/app_toast.h"
@@ -127,6 +128,7 @@ ChatWidget::ChatWidget(std::shared_ptr<ZelActor> actor, ChatQuoteHolder *quoteCo
         c->visibilityChanged(m, v.visibleFraction, v.visibleBounds.bottom(), v.size.height());
     };
     m_rows.aiAnswerCard = [c](const ZelReaction &m) { return buildChatAiAnswer(c, m); };
+    m_rows.forms = std::make_shared<MessageFormStore>();
 
     connect(m_controller, &ChatController::contextChanged, this, [this] {
         syncComposer();

@@ -198,7 +198,8 @@ QWidget *SmartFormEditorBlock::buildDraft()
     for (const SmartFormParticipant &who : m_participants) {
         const bool selected =
             who.isGroup ? draft.groups.contains(who.id) : draft.users.contains(who.id);
-        auto *chip = new QPushButton(who.name);
+        // A name from the server: "&" is shown, not taken as a mnemonic.
+        auto *chip = new QPushButton(QString(who.name).replace(u'&', QStringLiteral("&&")));
         chip->setObjectName(QStringLiteral("smart-form-chip-%1").arg(who.id));
         chip->setCheckable(true);
         chip->setChecked(selected);

@@ -291,38 +291,45 @@ void installPxuHost()
             }(address),
             QStringLiteral("smart_page"));
     });
-    pxu::PxuHost::setImageFetcher(
-        [](const QUrl &url, QObject *context, std::function<void(std::optional<QByteArray>)> done) {
-            static QNetworkAccessManager *network = new QNetworkAccessManager(qApp);
-            const std::optional<QUrl> allowed = ImageAddress::networkUrl(url.toString());
-            if (ImageAddress::kindOf(url.toString()) != ImageAddress::Kind::network || !allowed) {
-                QTimer::singleShot(0, context, [done] { done(std::nullopt); });
-                return;
-            }
-            // A plain request: no session token, no redirects to elsewhere.
-            QNetworkRequest request(*allowed);
-            request.setSslConfiguration(tlsWithExtraTrust());
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                                 QNetworkRequest::NoLessSafeRedirectPolicy);
-            QNetworkReply *reply = network->get(request);
-            QPointer<QObject> guard(context);
-            auto *buffer = new QByteArray;
-            QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, buffer] {
-                buffer->append(reply->readAll());
-                if (buffer->size() > pxu::PxuHost::kMaxImageBytes)
-                    reply->abort();
-            });
-            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, buffer, guard, done] {
-                buffer->append(reply->readAll());
-                const bool ok = reply->error() == QNetworkReply::NoError &&
-                                buffer->size() <= pxu::PxuHost::kMaxImageBytes;
-                const QByteArray bytes = *buffer;
-                delete buffer;
-                reply->deleteLater();
-                if (guard)
-                    done(ok ? std::optional<QByteArray>(bytes) : std::nullopt);
-            });
+    pxu::PxuHost::setImageFetcher([](const QUrl &url, QObject *context,
+                                     std::function<void(std::optional<QByteArray>)> done,
+                                     pxu::PxuHost::ImageProgress progress) {
+        static QNetworkAccessManager *network = new QNetworkAccessManager(qApp);
+        const std::optional<QUrl> allowed = ImageAddress::networkUrl(url.toString());
+        if (ImageAddress::kindOf(url.toString()) != ImageAddress::Kind::network || !allowed) {
+            QTimer::singleShot(0, context, [done] { done(std::nullopt); });
+            return;
+        }
+        // A plain request: no session token, no redirects to elsewhere.
+        QNetworkRequest request(*allowed);
+        request.setSslConfiguration(tlsWithExtraTrust());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        QNetworkReply *reply = network->get(request);
+        QPointer<QObject> guard(context);
+        auto *buffer = new QByteArray;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, buffer] {
+            buffer->append(reply->readAll());
+            if (buffer->size() > pxu::PxuHost::kMaxImageBytes)
+                reply->abort();
         });
+        if (progress)
+            QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                             [guard, progress](qint64 received, qint64 total) {
+                                 if (guard)
+                                     progress(received, total > 0 ? total : -1);
+                             });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, buffer, guard, done] {
+            buffer->append(reply->readAll());
+            const bool ok = reply->error() == QNetworkReply::NoError &&
+                            buffer->size() <= pxu::PxuHost::kMaxImageBytes;
+            const QByteArray bytes = *buffer;
+            delete buffer;
+            reply->deleteLater();
+            if (guard)
+                done(ok ? std::optional<QByteArray>(bytes) : std::nullopt);
+        });
+    });
 }
 
 } // namespace zel

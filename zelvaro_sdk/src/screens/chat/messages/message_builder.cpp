@@ -1,5 +1,6 @@
 #include "message_builder.h"
 
+#include "message_form_store.h"
 #include "widgets/smart_form/smart_form_panel.h"
 
 #include <QDebug>
@@ -46,6 +47,13 @@ MessageSettings messageSettingsFor(const MessageChatContext &chat, const ZelReac
 
 QWidget *buildMessageSmartForm(const MessageChatContext &chat, const ZelReaction &message)
 {
+    if (chat.forms) {
+        MessageChatContext alone = chat;
+        alone.forms.reset();
+        return chat.forms->holderFor(message.id, message.appId, [&alone, &message] {
+            return buildMessageSmartForm(alone, message);
+        });
+    }
     SmartFormContext context;
     context.appId = message.appId;
     context.actorId = message.id;

@@ -8,6 +8,8 @@
 
 namespace zel {
 
+class MessageFormStore;
+
 // What the chat view hands the message builder: the chat, the signed-in user
 // and the chat's actions, each taking the message it is for.
 struct MessageChatContext
@@ -36,6 +38,10 @@ struct MessageChatContext
     // The smart-form panel of a message with an app id; empty builds the
     // standard panel keyed "msg_form_" + the message id.
     std::function<QWidget *(const ZelReaction &)> smartFormPanel;
+    // Keeps the standard panels for the life of the chat view, so that a
+    // rebuilt row shows its message's form as it was left; none builds a new
+    // panel with every row.
+    std::shared_ptr<MessageFormStore> forms;
 };
 
 // The settings of one message in a chat (mine, show author, the actions).
