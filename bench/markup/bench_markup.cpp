@@ -5,8 +5,10 @@
 // (c) bbCodeToHtml of one megabyte of "x[code]": at most 50 ms (linear);
 // (d) zelLinkifyTextSpan of a 2,000-character message with 10 links: at most 50 us;
 // (e) DetailsContent of a 2 KB description laid out at 600 px: at most 2 ms;
-// (f) bbCodeToPlainText of 100 KB of nested and unbalanced tags: at most 50 ms.
+// (f) bbCodeToPlainText of 100 KB of nested and unbalanced tags: at most 50 ms;
+// (g) hasRichFormatting of 120,000 characters of unclosed "[b]": at most 5 ms (linear).
 #include "core/text/bb_code.h"
+#include "has_rich_formatting.h"
 #include "widgets/linkifiers/zel_linkify_text_span.h"
 #include "widgets/rich_text/details_content.h"
 
@@ -150,6 +152,15 @@ void BM_PlainTextOfHostileNesting(benchmark::State &state)
         benchmark::DoNotOptimize(bbCodeToPlainText(text));
 }
 BENCHMARK(BM_PlainTextOfHostileNesting)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_RichFormattingOfUnclosedTags(benchmark::State &state)
+{
+    const QString text = QStringLiteral("[b]").repeated(40000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hasRichFormatting(text));
+    state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_RichFormattingOfUnclosedTags)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

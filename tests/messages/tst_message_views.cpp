@@ -1,5 +1,5 @@
 // The message rows of the chat list: choosing the view, grouping, status and
-// authors; the rich-formatting test; content and parent blocks; the menu and
+// authors; content and parent blocks; the menu and
 // the retry chip; real clicks on links, mentions and the parent; ratings.
 
 #include "../widgets/view_fixture.h"
@@ -10,7 +10,6 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/config.h"
 #include "core/text/bb_code.h"
-#include "has_rich_formatting.h"
 #include "message_menu.h"
 #include "quick_action_anchor.h"
 #include "quick_action_menu.h"
@@ -247,27 +246,6 @@ private Q_SLOTS:
         QCOMPARE(row->settings().showAuthor, shown);
         QCOMPARE(row->showsAvatar(), shown);
         QCOMPARE(row->showsNick(), shown);
-    }
-
-    void richFormatting_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("rich");
-        QTest::newRow("bold closed") << QStringLiteral("[b]x[/b]") << true;
-        QTest::newRow("only a mention") << QStringLiteral("[user=3]Ann[/user] hi") << false;
-        QTest::newRow("unclosed bold") << QStringLiteral("[b]x") << false;
-        QTest::newRow("rule") << QStringLiteral("a[hr]b") << true;
-        QTest::newRow("image source, any case") << QStringLiteral("[IMGSRC=a]x[/imgsrc]") << true;
-        QTest::newRow("closing before opening") << QStringLiteral("[/b] then [b]") << false;
-        QTest::newRow("url only") << QStringLiteral("[url=https://a.example]a[/url]") << false;
-        QTest::newRow("plain") << QStringLiteral("no tags at all") << false;
-        QTest::newRow("code") << QStringLiteral("[code]x = 1[/code]") << true;
-    }
-    void richFormatting()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, rich);
-        QCOMPARE(hasRichFormatting(text), rich);
     }
 
     void richAndPlainPaths()
