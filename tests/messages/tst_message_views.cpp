@@ -614,6 +614,12 @@ private Q_SLOTS:
                            << QStringLiteral("Rating 5 of 5");
         QTest::newRow("text") << QStringLiteral(R"({"type":"rating","rating":"4"})") << 0
                               << QStringLiteral("Rating 0 of 5");
+        QTest::newRow("2.7") << QStringLiteral(R"({"type":"rating","rating":2.7})") << 3
+                             << QStringLiteral("Rating 2.7 of 5");
+        QTest::newRow("0.2") << QStringLiteral(R"({"type":"rating","rating":0.2})") << 1
+                             << QStringLiteral("Rating 0.2 of 5");
+        QTest::newRow("past 5") << QStringLiteral(R"({"type":"rating","rating":7})") << 5
+                                << QStringLiteral("Rating 5 of 5");
     }
     void rating()
     {
@@ -627,7 +633,7 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(row->filledStars(), filled);
         QCOMPARE(row->ratingLabel(), label);
-        // Star k is drawn in the highlight colour exactly when k <= rating.
+        // Star k is drawn in the highlight colour exactly when k - 1 < rating.
         const QImage shot = row->grab().toImage();
         const QColor highlight = ZelColors::light().warning.accent.q();
         for (int k = 1; k <= 5; ++k) {
