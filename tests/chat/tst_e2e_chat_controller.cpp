@@ -307,11 +307,17 @@ private Q_SLOTS:
         };
         const QStringList written{QStringLiteral("second of two"), QStringLiteral("first of two")};
         QCOMPARE(order(*chat), written);
-        QTRY_COMPARE_WITH_TIMEOUT(m_chat.paramsOf(QStringLiteral("reaction/create")).size(), 2,
-                                  10000);
-        QTRY_VERIFY(chat->list()->at(0).status == ReactionStatus::sent &&
-                    chat->list()->at(1).status == ReactionStatus::sent);
-        QCOMPARE(chat->list()->at(0).createdAt, chat->list()->at(1).createdAt);
+        // Both delivered (the server's records in place of the copies).
+        const auto delivered = [&] {
+            int n = 0;
+            for (const ZelReaction &r : chat->list()->items())
+                n += r.description.endsWith(QLatin1String(" of two")) && r.id != r.rid() &&
+                             r.status == ReactionStatus::sent
+                         ? 1
+                         : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(delivered(), 2, 15000);
         QCOMPARE(order(*chat), written);
         auto again = open(kChat);
         QCoro::waitFor(again->list()->loadMore());

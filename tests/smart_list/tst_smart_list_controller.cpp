@@ -364,6 +364,38 @@ private Q_SLOTS:
         QCOMPARE(changed.count(), 4);
     }
 
+    // A record replaced by one of another date moves alone, where a stable
+    // sort would put it: after held items of its date that stood above it,
+    // before those that stood below.
+    void replacedItemMovesAsASortWould_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<int>("minutesAfterNewest");
+        QTest::addColumn<QStringList>("expected");
+        // Held: a, b (the same date), c, d, e (the same date), f.
+        QTest::newRow("to the top") << "e" << 10 << QStringList{"e", "a", "b", "c", "d", "f"};
+        QTest::newRow("up among equals") << "e" << 0 << QStringList{"a", "b", "e", "c", "d", "f"};
+        QTest::newRow("down among equals")
+            << "a" << -20 << QStringList{"b", "c", "a", "d", "e", "f"};
+        QTest::newRow("to the bottom") << "b" << -60 << QStringList{"a", "c", "d", "e", "f", "b"};
+        QTest::newRow("in place") << "c" << -10 << QStringList{"a", "b", "c", "d", "e", "f"};
+    }
+    void replacedItemMovesAsASortWould()
+    {
+        QFETCH(QString, replaced);
+        QFETCH(int, minutesAfterNewest);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        const auto at = [](int minutes) { return kNewest.addSecs(60LL * minutes); };
+        f.pages.records = {Rec{"a", at(0)},   Rec{"b", at(0)},   Rec{"c", at(-10)},
+                           Rec{"d", at(-20)}, Rec{"e", at(-20)}, Rec{"f", at(-30)}};
+        f.loadMore();
+        QVERIFY(f.controller.updateWhere([&](const Rec &r) { return r.id == replaced; },
+                                         Rec{replaced, at(minutesAfterNewest)}));
+        QCOMPARE(ids(f.controller), expected);
+        QVERIFY(f.controller.holds(replaced));
+    }
+
     // A view lays out only what was inserted when nothing else changed: a few
     // new items give their indexes in order; any other change gives none.
     void insertionsAreToldOnlyAlone()

@@ -335,6 +335,8 @@ void ChatMessageService::setStatus(const QString &key, ReactionStatus status)
 
 bool ChatMessageService::replaceById(const ZelReaction &reaction, bool keepUnreadMark)
 {
+    if (!m_list->holds(reaction.id))
+        return false;
     const int count = m_list->count();
     int found = -1;
     for (int i = 0; i < count; ++i) {
@@ -382,14 +384,13 @@ void ChatMessageService::addOrUpdateNewMsg(ZelReaction reaction)
         const auto same = [&id, &rid](const ZelReaction &r) {
             return r.id == id || (!rid.isEmpty() && r.id == rid);
         };
-        int present = 0;
-        for (int i = 0, n = m_list->count(); i < n; ++i)
-            present += same(m_list->at(i)) ? 1 : 0;
-        if (present == 0) {
+        const bool asRecord = m_list->holds(id);
+        const bool asCopy = !rid.isEmpty() && rid != id && m_list->holds(rid);
+        if (!asRecord && !asCopy) {
             m_list->addNewItem(reaction, false);
             return;
         }
-        if (present > 1) {
+        if (asRecord && asCopy) {
             // The copy and the record both shown: one row stays.
             bool kept = false;
             m_list->removeWhere([&](const ZelReaction &r) {

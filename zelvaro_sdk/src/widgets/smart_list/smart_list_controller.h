@@ -67,6 +67,8 @@ public:
     {}
 
     int count() const { return int(m_entries.size()); }
+    // Whether an item with that id is held.
+    bool holds(const QString &id) const { return m_heldIds.contains(id); }
     const T &at(int index) const { return m_entries[size_t(index)].item; }
     QList<T> items() const
     {
@@ -239,6 +241,8 @@ public:
     bool updateWhere(const Test &test, const T &item)
     {
         bool any = false;
+        int replaced = 0;
+        size_t last = 0;
         const QString id = smartListRecordId(item);
         for (size_t i = 0; i < m_entries.size(); ++i) {
             if (!test(m_entries[i].item))
@@ -251,8 +255,12 @@ public:
             m_entries[i] = makeEntry(item);
             markChangedFrom(int(i));
             any = true;
+            ++replaced;
+            last = i;
         }
-        resortAll();
+        // One record replaced (a message by the server's copy) moves alone.
+        if (!kHeldByValue || replaced != 1 || !placeOne(last))
+            resortAll();
         notify();
         return any;
     }
@@ -404,6 +412,35 @@ private:
         } else {
             markChangedFrom(int(head));
         }
+    }
+
+    // Moves the entry at the index to its place when everything else is in
+    // order, as a stable sort would; false (nothing moved) otherwise.
+    bool placeOne(size_t i)
+    {
+        const auto begin = m_entries.begin();
+        const auto at = begin + qsizetype(i);
+        const auto end = m_entries.end();
+        if (!std::is_sorted(begin, at, newestFirst) || !std::is_sorted(at + 1, end, newestFirst))
+            return false;
+        if (i > 0 && i + 1 < m_entries.size() && newestFirst(*(at + 1), *(at - 1)))
+            return false;
+        const bool newerThanAbove = i > 0 && newestFirst(*at, *(at - 1));
+        const bool olderThanBelow = i + 1 < m_entries.size() && newestFirst(*(at + 1), *at);
+        if (!newerThanAbove && !olderThanBelow)
+            return true;
+        Entry moved = std::move(*at);
+        m_entries.erase(at);
+        const auto from = m_entries.begin();
+        const size_t to =
+            newerThanAbove
+                ? size_t(std::upper_bound(from, from + qsizetype(i), moved, newestFirst) - from)
+                : size_t(
+                      std::lower_bound(from + qsizetype(i), m_entries.end(), moved, newestFirst) -
+                      from);
+        m_entries.insert(m_entries.begin() + qsizetype(to), std::move(moved));
+        markChangedFrom(int(std::min(i, to)));
+        return true;
     }
 
     void resortAll()
