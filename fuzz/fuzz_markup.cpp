@@ -1,12 +1,14 @@
 // The message markup, the first parser of other users' text: arbitrary bytes
-// as UTF-8 and as raw UTF-16 code units through the four conversions and the
-// linkifier chain. Besides crashes and sanitizer reports it checks that case
-// folding keeps the length and that the HTML, as an HTML5 parser reads it,
-// holds only the elements and attributes the emitter and the Markdown
-// converter write (markup_allowlist.h), nests no deeper than the bound, and
-// never holds a script, style, iframe or object element or an "on" attribute.
+// as UTF-8 and as raw UTF-16 code units through the four conversions, the
+// linkifier chain and the chat's test for rich text. Besides crashes and
+// sanitizer reports it checks that case folding keeps the length and that the
+// HTML, as an HTML5 parser reads it, holds only the elements and attributes
+// the emitter and the Markdown converter write (markup_allowlist.h), nests no
+// deeper than the bound, and never holds a script, style, iframe or object
+// element or an "on" attribute.
 #include "core/text/bb_code.h"
 #include "fuzz_support.h"
+#include "has_rich_formatting.h"
 #include "markup_allowlist.h"
 #include "widgets/linkifiers/zel_linkify_text_span.h"
 
@@ -62,6 +64,7 @@ void run(const QString &text)
     checkHtml(zel::bbCodeToHtml(text, [] { return QStringLiteral("https://site.test/d"); }));
     (void)zel::bbCodeToPlainText(text);
     (void)zel::bbCodeToPreview(text);
+    (void)zel::hasRichFormatting(text);
     const zel::ZelLinkifiedText linked = zel::zelLinkifyTextSpan(text, {QColor(Qt::blue)});
     for (const auto &range : linked.formats) {
         if (range.start < 0 || range.start + range.length > linked.text.size())

@@ -11,6 +11,7 @@
 #include "api/rpc/rpc_meet.h"
 #include "api/rpc/rpc_pages.h"
 #include "api/rpc/rpc_reaction.h"
+#include "core/ai/ai_reply.h"
 #include "fuzz_support.h"
 #include "models/access_user.h"
 #include "models/actor_parts.h"
@@ -69,7 +70,12 @@ const std::vector<std::function<void(const Json &)>> &readers()
         readOnly<ZelNotification>,
         readOnly<ZelNotifySettings>,
         readOnly<SystemForm>,
-        readOnly<ZelReaction>,
+        // A reaction, and the AI turn its tree information may carry.
+        [](const Json &json) {
+            (void)ZelReaction::fromJson(json);
+            if (const auto reply = AiReply::fromReactionJson(json))
+                (void)reply->deadlineIn();
+        },
         readOnly<ReadReaction>,
         readOnly<AiTaskState>,
         [](const Json &json) {

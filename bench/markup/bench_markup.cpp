@@ -9,8 +9,10 @@
 // (g) the linkifier chain over 200 KB of mention, reference and link openings
 //     that are never closed: at most 10 ms per kind (linear);
 // (h) DetailsContent of a 100 KB description of unclosed mentions laid out at
-//     600 px: at most 100 ms.
+//     600 px: at most 100 ms;
+// (i) hasRichFormatting of 120,000 characters of unclosed "[b]": at most 5 ms (linear).
 #include "core/text/bb_code.h"
+#include "has_rich_formatting.h"
 #include "widgets/linkifiers/zel_linkifiers.h"
 #include "widgets/linkifiers/zel_linkify_text_span.h"
 #include "widgets/rich_text/details_content.h"
@@ -190,6 +192,15 @@ void BM_DetailsContentOfUnclosedMentions(benchmark::State &state)
     }
 }
 BENCHMARK(BM_DetailsContentOfUnclosedMentions)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_RichFormattingOfUnclosedTags(benchmark::State &state)
+{
+    const QString text = QStringLiteral("[b]").repeated(40000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(hasRichFormatting(text));
+    state.counters["characters"] = double(text.size());
+}
+BENCHMARK(BM_RichFormattingOfUnclosedTags)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,10 +7,13 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace zel;
 
 Q_DECLARE_METATYPE(zel::Json)
 Q_DECLARE_METATYPE(zel::AiReply)
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -141,12 +144,45 @@ private Q_SLOTS:
             QCOMPARE(show(AiReply::fromTreeInfo(reaction["treeInfo"])), expected);
     }
 
+    void deadlineIn_data()
+    {
+        QTest::addColumn<std::optional<qint64>>("deadlineAt");
+        QTest::addColumn<std::optional<qint64>>("writtenAt");
+        QTest::addColumn<std::optional<qint64>>("expected");
+        constexpr qint64 week = AiReply::kLongestDeadlineMs;
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        using T = std::optional<qint64>;
+        QTest::newRow("ten seconds") << T(11'000) << T(1'000) << T(10'000);
+        QTest::newRow("no written time") << T(11'000) << T() << T();
+        QTest::newRow("no deadline") << T() << T(1'000) << T();
+        QTest::newRow("already past") << T(1'000) << T(6'000) << T(-5'000);
+        QTest::newRow("a week") << T(week + 5) << T(5) << T(week);
+        QTest::newRow("past a week") << T(week + 6) << T(5) << T();
+        QTest::newRow("a week before") << T(0) << T(week + 1) << T();
+        QTest::newRow("overflow upwards") << T(most) << T(-10) << T();
+        QTest::newRow("overflow downwards") << T(least) << T(10) << T();
+        QTest::newRow("far apart, no overflow") << T(most) << T(0) << T();
+    }
     void deadlineIn()
     {
-        AiReply r = inProgress({}, 11'000, 1'000);
-        QCOMPARE(r.deadlineIn()->count(), 10'000);
-        r.writtenAt.reset();
-        QVERIFY(!r.deadlineIn());
+        QFETCH(std::optional<qint64>, deadlineAt);
+        QFETCH(std::optional<qint64>, writtenAt);
+        QFETCH(std::optional<qint64>, expected);
+        const AiReply r = inProgress({}, deadlineAt, writtenAt);
+        const auto in = r.deadlineIn();
+        QCOMPARE(in.has_value(), expected.has_value());
+        if (expected)
+            QCOMPARE(in->count(), *expected);
+    }
+
+    // A reply whose server times overflow is watched as one without a deadline.
+    void overflowingTimesWatchWithoutDeadline()
+    {
+        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+        AiReply r = inProgress({}, std::numeric_limits<qint64>::max(), -10);
+        const AiReplyWatch watch(r, t0);
+        QVERIFY(!watch.deadline());
     }
 
     void changeDetection_data()

@@ -1,8 +1,11 @@
 // The state of an open chat against the dev server: the thread opens on the
 // first unread message with the unread pages above it, read marks go out as
 // messages show, a quoted message far back is loaded and flashed, the
-// composer's context and the AI switch route sends, and answers being written
-// are rechecked, reported stalled and stopped on the injected clock.
+// composer's context and the AI switch route sends (files picked before an edit
+// wait for the next message), sends within one second keep their order, a
+// reload keeps unread marks, the chat catches up after the realtime socket was
+// down, and answers being written are rechecked, reported stalled and stopped
+// on the injected clock.
 
 #include "chat_e2e.h"
 #include "core/ai/ai_reply.h"
@@ -10,6 +13,7 @@
 #include "screens/chat/chat_quote_holder.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 
 using namespace zel;
 using namespace zeltest;
@@ -44,6 +48,20 @@ class TstE2eChatController : public QObject
 {
     Q_OBJECT
     ChatServer m_chat;
+    std::unique_ptr<zeldev::TestClient> m_bruno;
+
+    // Bruno's comment in the one-to-one chat; its id.
+    QString brunoWrites(const QString &text)
+    {
+        const auto reply =
+            m_bruno->rpc(QStringLiteral("reaction/create"),
+                         Json{{"accId", "ws-acme"},
+                              {"rootActorId", kChat.toStdString()},
+                              {"type", "comment"},
+                              {"description", text.toStdString()},
+                              {"with", Json::array({"user", "attachments", "parentActor:user"})}});
+        return QString::fromStdString(reply.json["result"].value("id", std::string()));
+    }
 
     std::unique_ptr<ChatController> open(const QString &id, ChatController::Options options = {})
     {
@@ -77,7 +95,12 @@ class TstE2eChatController : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_chat.start()); }
+    void initTestCase()
+    {
+        QVERIFY(m_chat.start());
+        m_bruno = std::make_unique<zeldev::TestClient>(m_chat.server().fixture());
+        QVERIFY(!m_bruno->signIn(2).isEmpty());
+    }
     void init() { QVERIFY(m_chat.prepare()); }
 
     void opensOnTheFirstUnreadAndMarksRead()
@@ -211,6 +234,14 @@ private Q_SLOTS:
         chat->edit(mine);
         QVERIFY(chat->isEditing());
         QCOMPARE(chat->composerPreload(), mine.description);
+        QVERIFY(!chat->composerContext()->files); // set aside: an edit carries none
+        chat->clearContext();                     // the edit given up: the files are back
+        QCOMPARE(chat->composerContext()->type, SendFieldParentType::file);
+        QCOMPARE(chat->composerContext()->files->size(), 1);
+        chat->edit(mine);
+        chat->reply(mine); // a reply instead: it takes them
+        QCOMPARE(chat->composerContext()->files->size(), 1);
+        chat->edit(mine);
         chat->quote(mine, QStringLiteral("part"));
         QVERIFY(!chat->composerContext()->files); // dropped
         chat->filesSelected({});
@@ -219,6 +250,147 @@ private Q_SLOTS:
         chat->filesSelected({file});
         QCOMPARE(chat->composerContext()->type, SendFieldParentType::file);
         QVERIFY(!chat->composerContext()->reaction);
+    }
+
+    // Files picked before an edit are not sent with it, nor lost: the message
+    // after the edit carries them.
+    void filesPickedBeforeAnEditWaitForTheNextMessage()
+    {
+        auto chat = open(kChat);
+        QVERIFY(chat);
+        QCoro::waitFor(chat->list()->loadMore());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kept.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("kept");
+        f.close();
+        chat->send(QStringLiteral("Mine to edit"));
+        QTRY_VERIFY(m_chat.paramsOf(QStringLiteral("reaction/create")).size() == 1);
+        QTRY_VERIFY(chat->list()->at(0).status == ReactionStatus::sent);
+        const ZelReaction mine = chat->list()->at(0);
+        chat->filesSelected({FilePickerResult::of(path, 4)});
+        chat->edit(mine);
+        chat->send(QStringLiteral("Mine, edited"));
+        QTRY_COMPARE(m_chat.paramsOf(QStringLiteral("reaction/update")).size(), 1);
+        QVERIFY(!m_chat.paramsOf(QStringLiteral("reaction/update"))[0].contains("attachmentIds"));
+        QCOMPARE(m_chat.methods().filter(QStringLiteral("upload")).size(), 0);
+        // The composer holds the files again, for a new message.
+        QVERIFY(chat->composerContext());
+        QCOMPARE(chat->composerContext()->type, SendFieldParentType::file);
+        QCOMPARE(chat->composerContext()->files->size(), 1);
+        chat->send(QStringLiteral("With the file"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_chat.paramsOf(QStringLiteral("reaction/create")).size(), 2,
+                                  10000);
+        QCOMPARE(m_chat.paramsOf(QStringLiteral("reaction/create"))[1]["attachmentIds"].size(),
+                 size_t(1));
+        QVERIFY(!chat->composerContext());
+    }
+
+    // Two messages sent within one second stand in the order they were
+    // written, and keep it when the chat is opened again.
+    void twoSendsInOneSecondKeepTheirOrder()
+    {
+        auto chat = open(kChat);
+        QVERIFY(chat);
+        QCoro::waitFor(chat->list()->loadMore());
+        // Early in a second, so both fall into it.
+        QVERIFY(QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 300; }));
+        chat->send(QStringLiteral("first of two"));
+        chat->send(QStringLiteral("second of two"));
+        const auto order = [](const ChatController &c) {
+            QStringList texts;
+            for (const ZelReaction &r : c.list()->items())
+                if (r.description.endsWith(QLatin1String(" of two")))
+                    texts << r.description;
+            return texts;
+        };
+        const QStringList written{QStringLiteral("second of two"), QStringLiteral("first of two")};
+        QCOMPARE(order(*chat), written);
+        // Both delivered (the server's records in place of the copies).
+        const auto delivered = [&] {
+            int n = 0;
+            for (const ZelReaction &r : chat->list()->items())
+                n += r.description.endsWith(QLatin1String(" of two")) && r.id != r.rid() &&
+                             r.status == ReactionStatus::sent
+                         ? 1
+                         : 0;
+            return n;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(delivered(), 2, 15000);
+        QCOMPARE(order(*chat), written);
+        auto again = open(kChat);
+        QCoro::waitFor(again->list()->loadMore());
+        QTRY_COMPARE(order(*again), written); // the newest may come as the unread page
+    }
+
+    // Another user's comment keeps its unread mark through a reload of the
+    // newest page, so it is marked read on the server once seen.
+    void aReloadKeepsOthersUnreadMarks()
+    {
+        auto chat = open(kChat);
+        QVERIFY(chat);
+        QCoro::waitFor(chat->list()->loadMore());
+        const QString id = brunoWrites(QStringLiteral("Unread until seen"));
+        QTRY_VERIFY_WITH_TIMEOUT(itemById(*chat, id), 10000);
+        QVERIFY(itemById(*chat, id)->unreadMark);
+        QCoro::waitFor(chat->service()->resyncRecent());
+        QVERIFY(itemById(*chat, id)->unreadMark);
+        QVERIFY(chat->visibilityChanged(*itemById(*chat, id), 1.0, 100, 100));
+        QTRY_COMPARE(m_chat.paramsOf(QStringLiteral("reaction/read/update")).size(), 1);
+        const Json read = m_chat.paramsOf(QStringLiteral("reaction/read/update")).first();
+        QCOMPARE(read.value("count", -1), 1);
+        QCOMPARE(read.value("time", qint64(-1)), itemById(*chat, id)->createdAt);
+    }
+
+    // The session's realtime socket goes down while Bruno writes: once it is
+    // back the open chat reloads its newest page and shows the message once,
+    // and the next older page repeats nothing.
+    void anOpenChatCatchesUpAfterTheSocketWasDown()
+    {
+        m_chat.closeSocket(); // the session's own socket is the one watched here
+        ManualClock clock;
+        WsApi &ws = zelApi().ws;
+        ws.setClock(&clock);
+        ws.setSslConfiguration(m_chat.server().fixture().tls());
+        ws.setEventsController(&eventsController());
+        QString realtime = m_chat.server().site();
+        realtime.replace(0, 5, QStringLiteral("wss"));
+        QCoro::waitFor(ws.connect(realtime, m_chat.server().session()));
+        QTRY_VERIFY(ws.isConnected());
+
+        auto chat = open(kChat);
+        QVERIFY(chat);
+        QCoro::waitFor(chat->list()->loadMore());
+        const int lists = int(listCalls(kChat).size());
+        QCOMPARE(m_chat.control()
+                         .control(QStringLiteral("/_test/ws/drop"), Json::object())
+                         .json.value("dropped", 0) > 0,
+                 true);
+        QTRY_VERIFY(!ws.isConnected());
+        const QString id = brunoWrites(QStringLiteral("Written while you were away"));
+        QTest::qWait(200);
+        QVERIFY(!itemById(*chat, id)); // nothing could tell
+        clock.advance(10'000);         // the next attempt
+        QTRY_VERIFY_WITH_TIMEOUT(ws.isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(itemById(*chat, id), 10000);
+        QCOMPARE(int(listCalls(kChat).size()), lists + 1);
+        QVERIFY(itemById(*chat, id)->unreadMark);
+        QCoro::waitFor(chat->list()->loadMore());
+        const QStringList shown = [&] {
+            QStringList out;
+            for (const ZelReaction &r : chat->list()->items())
+                out << r.id;
+            return out;
+        }();
+        const QSet<QString> once(shown.begin(), shown.end());
+        QCOMPARE(once.size(), shown.size());
+        const QStringList server = m_chat.serverThread(kChat).mid(0, shown.size());
+        QCOMPARE(once, QSet<QString>(server.begin(), server.end()));
+
+        ws.close();
+        ws.setClock(nullptr);
+        QVERIFY(m_chat.connectSocket());
     }
 
     void askAiSendsAPromptOnceAndTurnsOff()

@@ -1,7 +1,8 @@
 // The chat screen and view against the dev server, offscreen: the header by
 // kind of chat, its actions and what they push, AI console detection, the
 // header's measured height, a frozen chat, the host's quote, the attach button
-// while editing, sending with Enter, a failed delete, and screenshots.
+// while editing, sending with Enter, a failed delete, a long title, the read
+// tick of my message while open, paging the unread chat, and screenshots.
 
 #include "api/rpc/api_config.h"
 #include "chat_e2e.h"
@@ -69,6 +70,7 @@ class TstE2eChatScreen : public QObject
 {
     Q_OBJECT
     ChatServer m_chat;
+    std::unique_ptr<zeldev::TestClient> m_bruno;
     std::unique_ptr<QStackedWidget> m_host;
     ZelThemeScope *m_theme = nullptr;
 
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_chat.start());
+        m_bruno = std::make_unique<zeldev::TestClient>(m_chat.server().fixture());
+        QVERIFY(!m_bruno->signIn(2).isEmpty());
         signInAlice(true);
         installAppRoutes();
         m_host = std::make_unique<QStackedWidget>();
@@ -506,6 +510,104 @@ private Q_SLOTS:
             },
             30000));
         QTRY_VERIFY_WITH_TIMEOUT(keptState(), 5000);
+    }
+
+    // A title too long for the header is cut with an ellipsis at its end.
+    void aLongTitleEndsWithAnEllipsis()
+    {
+        ChatScreen *screen = openChat(kGroup);
+        QVERIFY(screen);
+        ChatHeader *header = screen->header();
+        const QString title =
+            QStringLiteral("Quarterly planning for the northern region and everything after it");
+        ZelActor::Changes changes;
+        changes.title = title;
+        screen->actor()->update(changes);
+        m_host->resize(360, 800);
+        QTRY_VERIFY(header->titleLabel()->width() <
+                    header->titleLabel()->fontMetrics().horizontalAdvance(title));
+        QCOMPARE(header->titleLabel()->text(), title); // whole, for the tooltip and readers
+        const QString shown = header->shownTitle();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(title.startsWith(shown.chopped(1)));
+        QVERIFY(header->titleLabel()->fontMetrics().horizontalAdvance(shown) <=
+                header->titleLabel()->contentsRect().width());
+        QVERIFY(m_host->grab().toImage().save(QDir::temp().filePath("chat_header_long.png")));
+        m_host->resize(700, 800);
+        // A title that fits is drawn whole.
+        changes.title = QStringLiteral("Short");
+        screen->actor()->update(changes);
+        QTRY_COMPARE(header->shownTitle(), QStringLiteral("Short"));
+    }
+
+    // My message turns read on screen while the chat is open, as the
+    // others' read time passes it.
+    void myMessageTurnsReadWhileOpen()
+    {
+        ChatScreen *screen = openChat(kChat);
+        ChatWidget *chat = screen->chat();
+        QTRY_VERIFY(chat->controller()->list()->count() > 0);
+        chat->controller()->send(QStringLiteral("Read me"));
+        const auto mine = [&]() -> std::optional<ZelReaction> {
+            for (const ZelReaction &r : chat->controller()->list()->items())
+                if (r.description == QLatin1String("Read me") && r.id != r.rid())
+                    return r;
+            return std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(mine(), 10000);
+        const QString id = mine()->id;
+        const auto row = [&]() -> MessageRow * {
+            SmartListElement *element = chat->list()->rowFor(id);
+            return element ? qobject_cast<MessageRow *>(element->child()) : nullptr;
+        };
+        // Delivered, not yet read: the sent tick.
+        QTRY_VERIFY(row() && !row()->statusGlyph().isEmpty() &&
+                    row()->statusGlyph() != MessageRow::sendingClockGlyph());
+        QTRY_VERIFY(row()->isVisible());
+        const QString sentGlyph = row()->statusGlyph();
+        const QImage before = row()->grab(row()->statusIndicatorRect()).toImage();
+        ZelActor::Changes changes;
+        changes.maxReadTimeOtherUsers = mine()->createdAt; // what the read event brings
+        screen->actor()->update(changes);
+        QTRY_VERIFY(row() && row()->statusGlyph() != sentGlyph && !row()->statusGlyph().isEmpty());
+        QTRY_VERIFY(row()->isVisible());
+        const QImage after = row()->grab(row()->statusIndicatorRect()).toImage();
+        QVERIFY(!after.isNull());
+        QVERIFY(after != before);
+        QVERIFY(m_host->grab().toImage().save(QDir::temp().filePath("chat_read_tick.png")));
+    }
+
+    // Opened on the first of many unread messages, paging back and up shows
+    // each message of the server's thread once.
+    void theUnreadChatShowsEachMessageOnce()
+    {
+        for (int i = 0; i < 40; ++i) {
+            const auto reply = m_bruno->rpc(
+                QStringLiteral("reaction/create"),
+                Json{{"accId", "ws-acme"},
+                     {"rootActorId", kGroup.toStdString()},
+                     {"type", "comment"},
+                     {"description", QStringLiteral("unread %1").arg(i).toStdString()}});
+            QCOMPARE(reply.status, 200);
+        }
+        ChatScreen *screen = openChat(kGroup);
+        QVERIFY(screen);
+        QVERIFY(screen->chat()->controller()->list()->initOffset() >
+                SmartListControllerBase::kPageSize);
+        auto *list = screen->chat()->controller()->list();
+        QTRY_VERIFY(list->count() >= SmartListControllerBase::kPageSize);
+        QTRY_COMPARE(list->state(), SmartListState::ready);
+        for (int i = 0; i < 3; ++i)
+            QCoro::waitFor(list->loadMore());
+        while (list->refreshOffset() > 0)
+            QCoro::waitFor(list->loadRefresh());
+        QStringList shown;
+        for (const ZelReaction &r : list->items())
+            shown << r.id;
+        const QSet<QString> once(shown.begin(), shown.end());
+        QCOMPARE(once.size(), shown.size());
+        const QStringList server = m_chat.serverThread(kGroup, 500).mid(0, shown.size());
+        QCOMPARE(once, QSet<QString>(server.begin(), server.end()));
     }
 
     void screenshots_data()

@@ -1,10 +1,12 @@
 // Sending through the chat's message service against the dev server over
 // HTTPS and WSS: the exact requests (key order, optional keys left out), and
-// the failure paths of uploads, creates, edits and deletes with their retries.
+// the failure paths of uploads, creates, edits and deletes with their retries,
+// reloads while a create is out, and edits of messages not yet on the server.
 
 #include "chat_e2e.h"
 #include "core/config.h"
 #include "core/storage/storage.h"
+#include "utils/detached.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -308,6 +310,117 @@ private Q_SLOTS:
         QCOMPARE(after.size(), before.size() + 1);
         QVERIFY(sameThread(chat, after));
         QVERIFY(m_chat.connectSocket());
+    }
+
+    // A reload of the newest page while my message is being created: the
+    // server's record replaces the local copy (by request id), and the late
+    // answer leaves one row.
+    void aReloadDuringTheCreateShowsOneRow()
+    {
+        m_chat.closeSocket(); // no echo: the reload is the first to tell
+        Chat chat(m_chat.actor(), 1);
+        chat.load();
+        QVERIFY(m_chat.fault(
+            Json{{"match", "reaction/create"}, {"mode", "late"}, {"delayMs", 800}, {"times", 1}}));
+        bool done = false;
+        auto task = chat.service->sendMsg(QStringLiteral("Slow answer"));
+        const QString rid = chat.byText(QStringLiteral("Slow answer"))->rid();
+        detached(std::move(task).then([&done] { done = true; }), QStringLiteral("test"));
+        QTRY_COMPARE(m_chat.paramsOf(QStringLiteral("reaction/create")).size(), 1);
+        QCoro::waitFor(chat.service->resyncRecent());
+        QVERIFY(!done);
+        QCOMPARE(chat.find(rid).size(), 1);
+        QVERIFY(chat.find(rid).first().id != rid);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        const auto rows = chat.find(rid);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().status, ReactionStatus::sent);
+        QVERIFY(!chat.service->isPending(rid));
+        QVERIFY(sameThread(chat, m_chat.serverThread()));
+        QVERIFY(m_chat.connectSocket());
+    }
+
+    // The answer is lost but the server made the message: a reload shows it
+    // sent, in place of the failed copy, with nothing left to retry.
+    void aReloadAfterALostAnswerReplacesTheFailedCopy()
+    {
+        m_chat.closeSocket();
+        Chat chat(m_chat.actor(), 1);
+        chat.load();
+        QVERIFY(m_chat.fault(Json{{"match", "reaction/create"}, {"mode", "cut"}, {"times", 1}}));
+        chat.send(QStringLiteral("Made, not told"));
+        const auto failed = chat.byText(QStringLiteral("Made, not told"));
+        QCOMPARE(failed->status, ReactionStatus::failed);
+        QCoro::waitFor(chat.service->resyncRecent());
+        const auto rows = chat.find(failed->rid());
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows.first().id != failed->rid());
+        QCOMPARE(rows.first().status, ReactionStatus::sent);
+        QVERIFY(!chat.service->isPending(failed->rid()));
+        QVERIFY(sameThread(chat, m_chat.serverThread()));
+        QVERIFY(m_chat.connectSocket());
+    }
+
+    // Editing a message whose create failed sends the create with the new
+    // text: the message is on the server once, with that text.
+    void editingAFailedMessageSendsItWithTheNewText()
+    {
+        Chat chat(m_chat.actor(), 1);
+        chat.load();
+        const QStringList before = m_chat.serverThread();
+        QVERIFY(m_chat.fault(Json{
+            {"match", "reaction/create"}, {"mode", "rpcError"}, {"reason", "busy"}, {"times", 2}}));
+        chat.send(QStringLiteral("Frist"));
+        const auto failed = *chat.byText(QStringLiteral("Frist"));
+        QCOMPARE(failed.status, ReactionStatus::failed);
+        chat.send(QStringLiteral("First"),
+                  SendFieldParentModel{std::make_shared<ZelReaction>(failed), std::nullopt,
+                                       std::nullopt, SendFieldParentType::edit});
+        // The second create failed too: the row keeps the new text, failed.
+        QCOMPARE(chat.find(failed.rid()).size(), 1);
+        QCOMPARE(chat.find(failed.rid()).first().description, QStringLiteral("First"));
+        QCOMPARE(chat.find(failed.rid()).first().status, ReactionStatus::failed);
+        QCOMPARE(m_chat.paramsOf(QStringLiteral("reaction/update")).size(), 0);
+        QCoro::waitFor(chat.service->retry(chat.find(failed.rid()).first()));
+        const auto creates = m_chat.paramsOf(QStringLiteral("reaction/create"));
+        QCOMPARE(creates.size(), 3);
+        QCOMPARE(creates[2]["description"].get<std::string>(), std::string("First"));
+        QCOMPARE(creates[2]["data"]["rid"].get<std::string>(), failed.rid().toStdString());
+        QCOMPARE(m_chat.paramsOf(QStringLiteral("reaction/update")).size(), 0);
+        const auto sent = chat.find(failed.rid());
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.first().status, ReactionStatus::sent);
+        QCOMPARE(sent.first().description, QStringLiteral("First"));
+        const QStringList after = m_chat.serverThread();
+        QCOMPARE(after.size(), before.size() + 1);
+        QCOMPARE(after.first(), sent.first().id);
+    }
+
+    // An edit while the create is still out follows it as an update of the
+    // server's record.
+    void editingDuringTheCreateUpdatesItAfterwards()
+    {
+        Chat chat(m_chat.actor(), 1);
+        chat.load();
+        QVERIFY(m_chat.fault(
+            Json{{"match", "reaction/create"}, {"mode", "late"}, {"delayMs", 500}, {"times", 1}}));
+        auto task = chat.service->sendMsg(QStringLiteral("Draft"));
+        const ZelReaction local = *chat.byText(QStringLiteral("Draft"));
+        chat.send(QStringLiteral("Final"),
+                  SendFieldParentModel{std::make_shared<ZelReaction>(local), std::nullopt,
+                                       std::nullopt, SendFieldParentType::edit});
+        QCOMPARE(chat.find(local.rid()).first().description, QStringLiteral("Final"));
+        QCoro::waitFor(std::move(task));
+        QTRY_COMPARE_WITH_TIMEOUT(m_chat.paramsOf(QStringLiteral("reaction/update")).size(), 1,
+                                  10000);
+        const auto rows = chat.find(local.rid());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(
+            m_chat.paramsOf(QStringLiteral("reaction/update"))[0]["actorId"].get<std::string>(),
+            rows.first().id.toStdString());
+        QTRY_COMPARE(chat.find(local.rid()).first().description, QStringLiteral("Final"));
+        QTRY_COMPARE(chat.find(local.rid()).first().status, ReactionStatus::sent);
+        QCOMPARE(m_chat.paramsOf(QStringLiteral("reaction/create")).size(), 1);
     }
 
     void failedEditRetriesTheUpdate()

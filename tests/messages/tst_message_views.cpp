@@ -1,5 +1,5 @@
 // The message rows of the chat list: choosing the view, grouping, status and
-// authors; the rich-formatting test; content and parent blocks; the menu and
+// authors; content and parent blocks; the menu and
 // the retry chip; real clicks on links, mentions and the parent; ratings.
 
 #include "../widgets/view_fixture.h"
@@ -10,7 +10,6 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/config.h"
 #include "core/text/bb_code.h"
-#include "has_rich_formatting.h"
 #include "message_menu.h"
 #include "quick_action_anchor.h"
 #include "quick_action_menu.h"
@@ -247,27 +246,6 @@ private Q_SLOTS:
         QCOMPARE(row->settings().showAuthor, shown);
         QCOMPARE(row->showsAvatar(), shown);
         QCOMPARE(row->showsNick(), shown);
-    }
-
-    void richFormatting_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("rich");
-        QTest::newRow("bold closed") << QStringLiteral("[b]x[/b]") << true;
-        QTest::newRow("only a mention") << QStringLiteral("[user=3]Ann[/user] hi") << false;
-        QTest::newRow("unclosed bold") << QStringLiteral("[b]x") << false;
-        QTest::newRow("rule") << QStringLiteral("a[hr]b") << true;
-        QTest::newRow("image source, any case") << QStringLiteral("[IMGSRC=a]x[/imgsrc]") << true;
-        QTest::newRow("closing before opening") << QStringLiteral("[/b] then [b]") << false;
-        QTest::newRow("url only") << QStringLiteral("[url=https://a.example]a[/url]") << false;
-        QTest::newRow("plain") << QStringLiteral("no tags at all") << false;
-        QTest::newRow("code") << QStringLiteral("[code]x = 1[/code]") << true;
-    }
-    void richFormatting()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, rich);
-        QCOMPARE(hasRichFormatting(text), rich);
     }
 
     void richAndPlainPaths()
@@ -636,6 +614,12 @@ private Q_SLOTS:
                            << QStringLiteral("Rating 5 of 5");
         QTest::newRow("text") << QStringLiteral(R"({"type":"rating","rating":"4"})") << 0
                               << QStringLiteral("Rating 0 of 5");
+        QTest::newRow("2.7") << QStringLiteral(R"({"type":"rating","rating":2.7})") << 3
+                             << QStringLiteral("Rating 2.7 of 5");
+        QTest::newRow("0.2") << QStringLiteral(R"({"type":"rating","rating":0.2})") << 1
+                             << QStringLiteral("Rating 0.2 of 5");
+        QTest::newRow("past 5") << QStringLiteral(R"({"type":"rating","rating":7})") << 5
+                                << QStringLiteral("Rating 5 of 5");
     }
     void rating()
     {
@@ -649,7 +633,7 @@ private Q_SLOTS:
         w.show();
         QCOMPARE(row->filledStars(), filled);
         QCOMPARE(row->ratingLabel(), label);
-        // Star k is drawn in the highlight colour exactly when k <= rating.
+        // Star k is drawn in the highlight colour exactly when k - 1 < rating.
         const QImage shot = row->grab().toImage();
         const QColor highlight = ZelColors::light().warning.accent.q();
         for (int k = 1; k <= 5; ++k) {

@@ -21,6 +21,8 @@ static_assert(SmartListRecord<std::shared_ptr<ZelActor>>);
 static_assert(SmartListRecord<Rec>);
 static_assert(!SmartListRecord<QString>);
 
+Q_DECLARE_METATYPE(QList<zeltest::Rec>)
+
 namespace {
 const QDateTime kNewest = QDateTime(QDate(2026, 1, 10), QTime(12, 0));
 
@@ -37,12 +39,16 @@ struct Fixture
     void loadMore(const QString &toId = {}) { QCoro::waitFor(controller.loadMore(toId)); }
 };
 
-QStringList ids(const SmartListController<Rec> &c)
+QStringList ids(const QList<Rec> &records)
 {
     QStringList out;
-    for (const Rec &r : c.items())
+    for (const Rec &r : records)
         out << r.id;
     return out;
+}
+QStringList ids(const SmartListController<Rec> &c)
+{
+    return ids(c.items());
 }
 } // namespace
 
@@ -84,6 +90,97 @@ private Q_SLOTS:
         QCOMPARE(ids(f.controller).first(), QStringLiteral("r0"));
         QCoro::waitFor(f.controller.loadRefresh());
         QCOMPARE(f.pages.calls.size(), 3);
+    }
+
+    // Started at the first unread item, the older pages go on below what is
+    // held and the newer ones above it: every record shows once.
+    void pagingFromTheMiddleHoldsEachRecordOnce()
+    {
+        Fixture f(45, true);
+        f.pages.records = makeRecs(200, kNewest, 10);
+        f.loadMore();
+        QTRY_COMPARE(f.controller.count(), 60); // 45..74, then 15..44
+        f.loadMore();
+        QCOMPARE(f.pages.calls.last(), (FakePages::Call{75, 30}));
+        QCoro::waitFor(f.controller.loadRefresh());
+        QCOMPARE(f.pages.calls.last(), (FakePages::Call{0, 15}));
+        f.loadMore();
+        QCOMPARE(f.pages.calls.last(), (FakePages::Call{105, 30}));
+        QCOMPARE(ids(f.controller), ids(makeRecs(135, kNewest, 10)));
+    }
+
+    // An item that arrives live moves everything held one place down on the
+    // server: the last newer page reaches the item it pushed out, the next
+    // older page starts one further, and the live item is not added twice.
+    void liveArrivalMovesBothEnds()
+    {
+        Fixture f(45, true);
+        f.pages.records = makeRecs(200, kNewest, 10);
+        f.loadMore();
+        QTRY_COMPARE(f.controller.count(), 60);
+        const Rec live{QStringLiteral("live"), kNewest.addSecs(60)};
+        f.pages.records.prepend(live);
+        f.controller.addItems({live});
+        QCOMPARE(f.controller.refreshOffset(), 16);
+        QCoro::waitFor(f.controller.loadRefresh());
+        QCOMPARE(f.pages.calls.last(), (FakePages::Call{0, 16}));
+        f.loadMore();
+        QCOMPARE(f.pages.calls.last(), (FakePages::Call{76, 30}));
+        QStringList expected = ids(makeRecs(105, kNewest, 10));
+        expected.prepend(QStringLiteral("live"));
+        QCOMPARE(ids(f.controller), expected);
+    }
+
+    void heldIdsAreNotAddedAgain_data()
+    {
+        QTest::addColumn<QList<Rec>>("incoming");
+        QTest::addColumn<QStringList>("added");
+        const QDateTime later = kNewest.addSecs(60);
+        QTest::newRow("a held one") << QList<Rec>{Rec{"r1", later}} << QStringList{};
+        QTest::newRow("a new and a held one")
+            << QList<Rec>{Rec{"n", later}, Rec{"r2", later}} << QStringList{"n"};
+        QTest::newRow("twice in one call")
+            << QList<Rec>{Rec{"n", later}, Rec{"n", later}} << QStringList{"n"};
+        QList<Rec> page = makeRecs(10, kNewest.addDays(-1), 10, 100);
+        page.append(makeRecs(3, kNewest, 10));
+        QTest::newRow("a page repeating held ones") << page << ids(page).mid(0, 10);
+    }
+    void heldIdsAreNotAddedAgain()
+    {
+        QFETCH(QList<Rec>, incoming);
+        QFETCH(QStringList, added);
+        Fixture f;
+        f.pages.records = makeRecs(5, kNewest, 10);
+        f.loadMore();
+        const QStringList before = ids(f.controller);
+        f.controller.addItems(incoming);
+        QStringList now = ids(f.controller);
+        QCOMPARE(now.size(), before.size() + added.size());
+        for (const QString &id : added)
+            QCOMPARE(now.count(id), 1);
+        for (const QString &id : before)
+            QCOMPARE(now.count(id), 1);
+    }
+
+    // Dates of whole seconds: items of the same second keep the order they
+    // came in, and pages keep the server's order.
+    void sameDateKeepsArrivalOrder()
+    {
+        Fixture f(3, true);
+        const QDateTime second = kNewest;
+        f.pages.records = {Rec{"n2", second}, Rec{"n1", second}, Rec{"n0", second},
+                           Rec{"o1", second}, Rec{"o0", second}};
+        f.pages.records.append(makeRecs(27, second.addSecs(-600), 10, 100));
+        const QDateTime edge = f.pages.records.last().at;
+        f.pages.records.append({Rec{"p1", edge}, Rec{"p0", edge}});
+        f.loadMore(); // o1 o0 … r126 p1, then the newer page n2 n1 n0 of the same second
+        QTRY_COMPARE(f.controller.count(), 33);
+        QCOMPARE(ids(f.controller).mid(0, 5), (QStringList{"n2", "n1", "n0", "o1", "o0"}));
+        f.loadMore();
+        QCOMPARE(ids(f.controller).mid(31), (QStringList{"r126", "p1", "p0"}));
+        f.controller.addItems({Rec{"a", second}});
+        f.controller.addItems({Rec{"b", second}});
+        QCOMPARE(ids(f.controller).mid(0, 4), (QStringList{"b", "a", "n2", "n1"}));
     }
 
     void failedNewerPageRestoresItsOffset()
@@ -265,6 +362,38 @@ private Q_SLOTS:
         f.controller.addItems({});
         QCOMPARE(ids(f.controller).first(), QStringLiteral("r3"));
         QCOMPARE(changed.count(), 4);
+    }
+
+    // A record replaced by one of another date moves alone, where a stable
+    // sort would put it: after held items of its date that stood above it,
+    // before those that stood below.
+    void replacedItemMovesAsASortWould_data()
+    {
+        QTest::addColumn<QString>("replaced");
+        QTest::addColumn<int>("minutesAfterNewest");
+        QTest::addColumn<QStringList>("expected");
+        // Held: a, b (the same date), c, d, e (the same date), f.
+        QTest::newRow("to the top") << "e" << 10 << QStringList{"e", "a", "b", "c", "d", "f"};
+        QTest::newRow("up among equals") << "e" << 0 << QStringList{"a", "b", "e", "c", "d", "f"};
+        QTest::newRow("down among equals")
+            << "a" << -20 << QStringList{"b", "c", "a", "d", "e", "f"};
+        QTest::newRow("to the bottom") << "b" << -60 << QStringList{"a", "c", "d", "e", "f", "b"};
+        QTest::newRow("in place") << "c" << -10 << QStringList{"a", "b", "c", "d", "e", "f"};
+    }
+    void replacedItemMovesAsASortWould()
+    {
+        QFETCH(QString, replaced);
+        QFETCH(int, minutesAfterNewest);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        const auto at = [](int minutes) { return kNewest.addSecs(60LL * minutes); };
+        f.pages.records = {Rec{"a", at(0)},   Rec{"b", at(0)},   Rec{"c", at(-10)},
+                           Rec{"d", at(-20)}, Rec{"e", at(-20)}, Rec{"f", at(-30)}};
+        f.loadMore();
+        QVERIFY(f.controller.updateWhere([&](const Rec &r) { return r.id == replaced; },
+                                         Rec{replaced, at(minutesAfterNewest)}));
+        QCOMPARE(ids(f.controller), expected);
+        QVERIFY(f.controller.holds(replaced));
     }
 
     // A view lays out only what was inserted when nothing else changed: a few

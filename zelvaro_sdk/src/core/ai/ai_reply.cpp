@@ -90,7 +90,13 @@ std::optional<std::chrono::milliseconds> AiReply::deadlineIn() const
 {
     if (!deadlineAt || !writtenAt)
         return std::nullopt;
-    return std::chrono::milliseconds(*deadlineAt - *writtenAt);
+    // Server times far apart (or far enough to overflow) are no deadline a
+    // turn can have: the reply is watched as one without a deadline.
+    qint64 span = 0;
+    if (__builtin_sub_overflow(*deadlineAt, *writtenAt, &span) || span > kLongestDeadlineMs ||
+        span < -kLongestDeadlineMs)
+        return std::nullopt;
+    return std::chrono::milliseconds(span);
 }
 
 } // namespace zel

@@ -38,7 +38,11 @@ struct AiReply
     // From the "treeInfo" object itself (what a reaction record keeps).
     static std::optional<AiReply> fromTreeInfo(const Json &treeInfo);
 
-    // The time the server gave the turn after its last write, when both are known.
+    // The farthest a deadline can lie from the last write, either way: a week.
+    static constexpr qint64 kLongestDeadlineMs = 7LL * 24 * 60 * 60 * 1000;
+
+    // The time the server gave the turn after its last write, when both are
+    // known and no more than a week apart.
     std::optional<std::chrono::milliseconds> deadlineIn() const;
     bool operator==(const AiReply &) const = default;
 };

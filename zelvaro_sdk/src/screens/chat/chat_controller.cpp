@@ -10,6 +10,8 @@
 #include "utils/clock.h"
 #include "utils/detached.h"
 
+#include <utility>
+
 namespace zel {
 
 namespace {
@@ -62,6 +64,19 @@ ChatController::ChatController(std::shared_ptr<ZelActor> actor, Options options,
     connect(m_service, &ChatMessageService::deleteFailed, this, &ChatController::deleteFailed);
     m_service->wsSubscribe();
 
+    // The realtime socket of the signed-in session: a chat that missed
+    // events while it was down catches up when it is back.
+    connect(&zelApi().ws, &WsApi::connectedChanged, this,
+            &ChatController::realtimeConnectedChanged);
+
+    // My messages turn read as the others' read time passes them: their rows
+    // are drawn again with the new status.
+    m_readTime = m_actor->maxReadTimeOtherUsers;
+    m_actorListener = m_actor->addListener([self] {
+        if (self)
+            self->onReadTimeChanged();
+    });
+
     ChatAiWatches::Hooks hooks;
     hooks.myUserId = m_options.myUserId;
     hooks.resyncRecent = [self]() -> QCoro::Task<> {
@@ -113,6 +128,7 @@ ChatController::ChatController(std::shared_ptr<ZelActor> actor, Options options,
 ChatController::~ChatController()
 {
     *m_alive = false;
+    m_actor->removeListener(m_actorListener);
     if (m_quoteTimer)
         clock().cancelTimer(m_quoteTimer);
     m_service->wsUnsubscribe();
@@ -139,6 +155,32 @@ ReactionStatus ChatController::displayStatus(const ZelReaction &message) const
                                                                : ReactionStatus::sent;
 }
 
+void ChatController::onReadTimeChanged()
+{
+    const qint64 before = m_readTime;
+    const qint64 now = m_actor->maxReadTimeOtherUsers;
+    if (now == before)
+        return;
+    m_readTime = now;
+    const qint64 low = std::min(before, now);
+    const qint64 high = std::max(before, now);
+    bool any = false;
+    m_list->changeWhere(
+        [this, low, high](const ZelReaction &r) {
+            return isMine(r) && r.status != ReactionStatus::sending &&
+                   r.status != ReactionStatus::failed && r.createdAt > low && r.createdAt <= high;
+        },
+        [&any](ZelReaction &) { any = true; });
+    if (any)
+        m_list->addItems({});
+}
+
+void ChatController::realtimeConnectedChanged(bool connected)
+{
+    if (connected)
+        m_service->onRealtimeConnected();
+}
+
 QString ChatController::composerPreload() const
 {
     if (isEditing() && m_context->reaction)
@@ -156,22 +198,38 @@ void ChatController::reply(const ZelReaction &message)
 {
     SendFieldParentModel next;
     next.reaction = std::make_shared<const ZelReaction>(message);
-    next.files = m_context ? m_context->files : std::nullopt;
+    next.files = isEditing() ? std::exchange(m_filesAside, std::nullopt)
+                 : m_context ? m_context->files
+                             : std::nullopt;
     next.type = SendFieldParentType::reply;
     setContext(std::move(next));
 }
 
 void ChatController::edit(const ZelReaction &message)
 {
+    // An edit carries no files: those picked for a new message wait for it.
+    if (!isEditing() && m_context && m_context->files && !m_context->files->isEmpty())
+        m_filesAside = m_context->files;
     SendFieldParentModel next;
     next.reaction = std::make_shared<const ZelReaction>(message);
-    next.files = m_context ? m_context->files : std::nullopt;
     next.type = SendFieldParentType::edit;
     setContext(std::move(next));
 }
 
+std::optional<SendFieldParentModel> ChatController::contextAfterEdit()
+{
+    std::optional<QList<FilePickerResult>> files = std::exchange(m_filesAside, std::nullopt);
+    if (!files)
+        return std::nullopt;
+    SendFieldParentModel next;
+    next.files = std::move(files);
+    next.type = SendFieldParentType::file;
+    return next;
+}
+
 void ChatController::quote(std::optional<ZelReaction> message, const QString &text)
 {
+    m_filesAside.reset(); // a quote starts without files, as from any context
     SendFieldParentModel next;
     if (message)
         next.reaction = std::make_shared<const ZelReaction>(std::move(*message));
@@ -184,6 +242,10 @@ void ChatController::filesSelected(const QList<FilePickerResult> &files)
 {
     if (files.isEmpty())
         return;
+    if (isEditing()) {
+        m_filesAside = files; // for the message after the edit
+        return;
+    }
     SendFieldParentModel next;
     if (m_context) {
         next.reaction = m_context->reaction;
@@ -199,7 +261,7 @@ void ChatController::clearContext()
 {
     if (!m_context)
         return;
-    setContext(std::nullopt);
+    setContext(isEditing() ? contextAfterEdit() : std::nullopt);
 }
 
 std::optional<bool> ChatController::askAiToggle() const
@@ -232,7 +294,7 @@ void ChatController::send(const QString &text)
         }
     }
     if (context)
-        setContext(std::nullopt);
+        setContext(isEditing() ? contextAfterEdit() : std::nullopt);
 }
 
 void ChatController::react(const ZelReaction &message, const QString &emoji,

@@ -105,6 +105,10 @@ public:
     // Takes the holder's text as a quote when it holds one.
     void takeQuote();
 
+    // The realtime socket went up or down: once up again, the newest page is
+    // merged, so what others wrote meanwhile shows.
+    void realtimeConnectedChanged(bool connected);
+
 Q_SIGNALS:
     // The composer's context or its switch changed: redraw it and focus the field.
     void contextChanged();
@@ -117,6 +121,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<QList<ZelReaction>> loadPage(int offset, int limit, bool refresh);
     void setContext(std::optional<SendFieldParentModel> context);
+    void onReadTimeChanged();
+    // The context once an edit ends: the files set aside when it began.
+    std::optional<SendFieldParentModel> contextAfterEdit();
 
     std::shared_ptr<ZelActor> m_actor;
     Options m_options;
@@ -124,9 +131,13 @@ private:
     ChatMessageService *m_service;
     ChatAiWatches *m_ai;
     std::optional<SendFieldParentModel> m_context;
+    // Files picked before an edit began, kept for the next new message.
+    std::optional<QList<FilePickerResult>> m_filesAside;
     QString m_firstUnreadId;
     bool m_askAi = false;
     quint64 m_quoteTimer = 0;
+    qint64 m_readTime = 0;
+    ZelActor::ListenerId m_actorListener = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -14,11 +14,38 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace zel {
 
 namespace {
+// One line of text cut with an ellipsis at the end when it does not fit; the
+// label keeps the whole text.
+class ElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QString shown() const
+    {
+        return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    }
+    QSize minimumSizeHint() const override
+    {
+        return QSize(minimumWidth(), QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const Qt::Alignment align =
+            QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+        painter.drawText(contentsRect(), int(align) | Qt::TextSingleLine, shown());
+    }
+};
+
 // A button that is only its children (the info area): a hand cursor, no frame.
 class TapArea : public QAbstractButton
 {
@@ -131,7 +158,7 @@ ChatHeader::ChatHeader(std::shared_ptr<ZelActor> actor, std::function<void()> on
     infoRow->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    m_title = new QLabel;
+    m_title = new ElidedLabel;
     m_title->setObjectName(QStringLiteral("chatTitle"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -172,6 +199,11 @@ ChatHeader::ChatHeader(std::shared_ptr<ZelActor> actor, std::function<void()> on
 ChatHeader::~ChatHeader()
 {
     m_actor->removeListener(m_listener);
+}
+
+QString ChatHeader::shownTitle() const
+{
+    return static_cast<const ElidedLabel *>(m_title)->shown();
 }
 
 bool ChatHeader::showsMembers() const

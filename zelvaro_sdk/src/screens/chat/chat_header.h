@@ -59,6 +59,8 @@ public:
     QAbstractButton *backButton() const { return m_back; }
     QAbstractButton *infoArea() const { return m_info; }
     QLabel *titleLabel() const { return m_title; }
+    // The title as drawn: cut with an ellipsis when the label is too narrow.
+    QString shownTitle() const;
     // Hidden in a one-to-one chat or without access entries.
     QLabel *subtitleLabel() const { return m_subtitle; }
     bool showsMembers() const;

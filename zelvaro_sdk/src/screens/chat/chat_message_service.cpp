@@ -13,6 +13,7 @@
 #include "utils/platform.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace zel {
 
@@ -127,7 +128,18 @@ QCoro::Task<> ChatMessageService::sendMsg(QString text, std::optional<SendFieldP
     if (!m_list)
         co_return;
     if (context && context->type == SendFieldParentType::edit && context->reaction) {
-        const QString id = context->reaction->id;
+        QString id = context->reaction->id;
+        const Target target = editTarget(id);
+        if (target == Target::gone)
+            co_return;
+        if (target == Target::created) {
+            // Created meanwhile: the edit goes to the server's record.
+            id = createdIdOf(id);
+        } else if (target == Target::unsent) {
+            auto unsent = editUnsent(id, text);
+            co_await std::move(unsent);
+            co_return;
+        }
         m_list->changeWhere([&id](const ZelReaction &r) { return r.id == id; },
                             [](ZelReaction &r) { r.status = ReactionStatus::sending; });
         m_pending.insert(id, [this, id, text]() { return sendEdit(id, text); });
@@ -148,8 +160,10 @@ QCoro::Task<> ChatMessageService::sendMsg(QString text, std::optional<SendFieldP
     const QString rid = local.rid();
     const Json data = local.data;
     m_list->addNewItem(local, true);
-    m_pending.insert(rid, [this, rid, text, data, context, ai]() {
-        return sendNew(rid, text, data, context, ai);
+    m_createTexts.insert(rid, text);
+    // The text is read when the create runs: an edit before it is sent changes it.
+    m_pending.insert(rid, [this, rid, data, context, ai]() {
+        return sendNew(rid, m_createTexts.value(rid), data, context, ai);
     });
     auto delivery = deliver(rid, false, false);
     co_await std::move(delivery);
@@ -181,11 +195,23 @@ QCoro::Task<> ChatMessageService::deliver(QString key, bool edit, bool retry)
     }
     if (!self)
         co_return;
+    const std::optional<QString> laterEdit =
+        m_editsAfterCreate.contains(key) ? std::optional<QString>(m_editsAfterCreate.take(key))
+                                         : std::nullopt;
     if (!error) {
         m_pending.remove(key);
         m_stages.remove(key);
+        if (!edit)
+            m_createTexts.remove(key);
         if (edit)
             setStatus(key, ReactionStatus::sent);
+        // Edited while it was being created with the text before: the edit
+        // follows as one of the server's record.
+        if (laterEdit && !m_deletedRids.contains(key)) {
+            const QString id = createdIdOf(key);
+            if (!id.isEmpty() && id != key)
+                editSent(id, *laterEdit);
+        }
     } else {
         setStatus(key, ReactionStatus::failed);
         ZelAnalytics::instance().track(
@@ -309,6 +335,8 @@ void ChatMessageService::setStatus(const QString &key, ReactionStatus status)
 
 bool ChatMessageService::replaceById(const ZelReaction &reaction, bool keepUnreadMark)
 {
+    if (!m_list->holds(reaction.id))
+        return false;
     const int count = m_list->count();
     int found = -1;
     for (int i = 0; i < count; ++i) {
@@ -349,27 +377,35 @@ void ChatMessageService::addOrUpdateNewMsg(ZelReaction reaction)
         reaction.status = ReactionStatus::sent;
         if (dropDeletedArrival(reaction))
             return;
-        if (const std::string *rid = ridBytes(reaction); rid && !rid->empty()) {
-            const qint64 me = m_currentUserId;
-            const std::string key = *rid;
-            const auto mine = [me, &key](const ZelReaction &r) {
-                if (r.user.id != me)
-                    return false;
-                const std::string *own = ridBytes(r);
-                return own != nullptr && *own == key;
-            };
-            bool present = false;
-            for (int i = 0, n = m_list->count(); i < n && !present; ++i)
-                present = mine(m_list->at(i));
-            if (present) {
-                m_list->updateWhere(mine, reaction);
-                return;
-            }
-        }
-        // A record already shown (a second push, or a reload before the echo)
-        // is replaced rather than shown twice.
-        if (!replaceById(reaction, false))
+        // Shown already as the server's record (a second push, or a reload
+        // before the echo), or as the local copy, whose id is the request id.
+        const QString rid = ridOf(reaction);
+        const QString id = reaction.id;
+        const auto same = [&id, &rid](const ZelReaction &r) {
+            return r.id == id || (!rid.isEmpty() && r.id == rid);
+        };
+        const bool asRecord = m_list->holds(id);
+        const bool asCopy = !rid.isEmpty() && rid != id && m_list->holds(rid);
+        if (!asRecord && !asCopy) {
             m_list->addNewItem(reaction, false);
+            return;
+        }
+        if (asRecord && asCopy) {
+            // The copy and the record both shown: one row stays.
+            bool kept = false;
+            m_list->removeWhere([&](const ZelReaction &r) {
+                if (!same(r))
+                    return false;
+                return std::exchange(kept, true);
+            });
+        }
+        m_list->updateWhere(same, reaction);
+        // The server has it: a failed create of it is not to be retried.
+        if (!rid.isEmpty() && rid != id && !isDelivering(rid)) {
+            m_pending.remove(rid);
+            m_stages.remove(rid);
+            m_createTexts.remove(rid);
+        }
         return;
     }
     if (replaceById(reaction, true))
@@ -522,14 +558,104 @@ QCoro::Task<> ChatMessageService::resyncRecent()
     const RpcReactionList list = co_await std::move(page);
     if (!self || !m_list)
         co_return;
-    for (ZelReaction reaction : list.reactions) {
-        if (reaction.user.id == m_currentUserId) {
-            reaction.status = ReactionStatus::sent;
-            if (dropDeletedArrival(reaction))
-                continue;
-        }
-        if (!replaceById(reaction, false))
-            m_list->addNewItem(reaction, false);
+    if (list.readTime > m_actor->maxReadTimeOtherUsers) {
+        ZelActor::Changes changes;
+        changes.maxReadTimeOtherUsers = list.readTime;
+        m_actor->update(changes);
+    }
+    // As if each record had just arrived: my own replace their local copies
+    // (by request id), others' keep their unread marks, new ones get theirs.
+    for (const ZelReaction &reaction : list.reactions) {
+        if (m_deletedIds.contains(reaction.id))
+            continue;
+        addOrUpdateNewMsg(reaction);
+    }
+}
+
+void ChatMessageService::onRealtimeConnected()
+{
+    if (!m_subscribed || !m_list)
+        return;
+    if (m_catchingUp) {
+        m_catchUpAgain = true;
+        return;
+    }
+    m_catchingUp = true;
+    QPointer<ChatMessageService> self(this);
+    guardedUnawaited(
+        [self]() -> QCoro::Task<> {
+            while (self) {
+                self->m_catchUpAgain = false;
+                std::exception_ptr failed;
+                try {
+                    auto task = self->resyncRecent();
+                    co_await std::move(task);
+                } catch (...) {
+                    failed = std::current_exception();
+                }
+                if (!self)
+                    co_return;
+                if (failed || !self->m_catchUpAgain) {
+                    self->m_catchingUp = false;
+                    if (failed)
+                        std::rethrow_exception(failed);
+                    co_return;
+                }
+            }
+        },
+        QStringLiteral("chat_catch_up"));
+}
+
+ChatMessageService::Target ChatMessageService::editTarget(const QString &id) const
+{
+    for (int i = 0, n = m_list->count(); i < n; ++i) {
+        const ZelReaction &item = m_list->at(i);
+        if (item.id == id)
+            return ridOf(item) == id && m_pending.contains(id) ? Target::unsent : Target::sent;
+    }
+    return createdIdOf(id).isEmpty() ? Target::gone : Target::created;
+}
+
+QString ChatMessageService::createdIdOf(const QString &rid) const
+{
+    const std::string key = rid.toStdString();
+    for (int i = 0, n = m_list->count(); i < n; ++i) {
+        const ZelReaction &item = m_list->at(i);
+        const std::string *own = ridBytes(item);
+        if (item.user.id == m_currentUserId && own && *own == key && item.id != rid)
+            return item.id;
+    }
+    return QString();
+}
+
+QCoro::Task<> ChatMessageService::editUnsent(QString rid, QString text)
+{
+    m_createTexts.insert(rid, text);
+    m_list->changeWhere([&rid](const ZelReaction &r) { return r.id == rid; },
+                        [&text](ZelReaction &r) { r.description = text; });
+    if (isDelivering(rid)) {
+        // The create already left with the text before; the new text follows
+        // it as an edit once the server has the message.
+        m_editsAfterCreate.insert(rid, text);
+        m_list->addItems({});
+        co_return;
+    }
+    // Never delivered: the create goes again, with the new text.
+    setStatus(rid, ReactionStatus::sending);
+    auto delivery = deliver(rid, false, true);
+    co_await std::move(delivery);
+}
+
+void ChatMessageService::editSent(const QString &id, const QString &text)
+{
+    for (int i = 0, n = m_list->count(); i < n; ++i) {
+        if (m_list->at(i).id != id)
+            continue;
+        SendFieldParentModel context;
+        context.reaction = std::make_shared<const ZelReaction>(m_list->at(i));
+        context.type = SendFieldParentType::edit;
+        detached(sendMsg(text, std::move(context)), QStringLiteral("chat_edit_after_create"));
+        return;
     }
 }
 

@@ -61,6 +61,9 @@ public:
     void wsUnsubscribe();
     // Merges the newest page of the thread; fails with the server's failure.
     QCoro::Task<> resyncRecent();
+    // The realtime socket came (back) up: what was written while it was down
+    // is merged from the newest page; one reload at a time.
+    void onRealtimeConnected();
 
     // The `extra` that marks a message as a prompt for the AI.
     static Json aiPromptExtra(const QString &actorId, const QString &route);
@@ -93,6 +96,16 @@ private:
     QCoro::Task<std::optional<Json>> metaInfo();
     QCoro::Task<> deleteOnServer(QString id, Removed removed);
 
+    // What an edit of the message with that id reaches: a message on the
+    // server, a local copy not yet created, the server's record of a local
+    // copy created since the edit began, or nothing.
+    enum class Target { sent, unsent, created, gone };
+    Target editTarget(const QString &id) const;
+    // The server id of my message with that request id; "" while it has none.
+    QString createdIdOf(const QString &rid) const;
+    QCoro::Task<> editUnsent(QString rid, QString text);
+    void editSent(const QString &id, const QString &text);
+
     void setStatus(const QString &key, ReactionStatus status);
     void addOrUpdateNewMsg(ZelReaction reaction);
     // Replaces the items with the record's id; whether one was there.
@@ -121,6 +134,11 @@ private:
     // a create that completes later must not bring such a message back.
     QSet<QString> m_deletedRids;
     QSet<QString> m_deletedIds;
+    // The text each pending create sends, and edits made while a create ran.
+    QHash<QString, QString> m_createTexts;
+    QHash<QString, QString> m_editsAfterCreate;
+    bool m_catchingUp = false;
+    bool m_catchUpAgain = false;
 };
 
 } // namespace zel

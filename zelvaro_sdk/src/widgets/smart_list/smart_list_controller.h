@@ -7,14 +7,17 @@
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QPromise>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -35,6 +38,11 @@ template <class T> struct SmartListGroup
 // Loads are serialised by a generation: refresh() starts a new one and a page
 // of an older load is dropped when it arrives; a loadMore() while one runs
 // waits for the running one instead of asking for the same offset again.
+//
+// The list may start in the middle of the history (at the first unread item):
+// the next older page is asked where the held items end on the server, and
+// the next newer one where they begin, which moves up as items arrive live.
+// An item whose id is already held is never added twice.
 template <SmartListRecord T> class SmartListController : public SmartListControllerBase
 {
 public:
@@ -59,6 +67,8 @@ public:
     {}
 
     int count() const { return int(m_entries.size()); }
+    // Whether an item with that id is held.
+    bool holds(const QString &id) const { return m_heldIds.contains(id); }
     const T &at(int index) const { return m_entries[size_t(index)].item; }
     QList<T> items() const
     {
@@ -118,7 +128,8 @@ public:
         }
         setState(SmartListState::ready);
         m_scroll->retainOffset();
-        addItems(*page);
+        m_newerAdded += insertPage(*page, Page::newer);
+        notify();
     }
 
     // Clears the items and loads again from the start; a load still running is dropped.
@@ -127,6 +138,9 @@ public:
         ++m_generation;
         m_running.reset();
         m_entries.clear();
+        m_heldIds.clear();
+        m_newerAdded = 0;
+        m_olderSkipped = 0;
         markChangedFrom(0);
         markAllTouched();
         setState(SmartListState::loading);
@@ -140,8 +154,10 @@ public:
             QStringLiteral("smart_list_refresh"));
     }
 
-    // Adds items, re-sorts newest first and notifies; with none it only re-sorts
-    // (after records were changed in place) and notifies.
+    // Adds items that arrived outside paging (new ones), re-sorts newest first
+    // and notifies; with none it only re-sorts (after records were changed in
+    // place) and notifies. Items whose id is already held are dropped. A new
+    // item stands above the held items of the same date: it came later.
     void addItems(const QList<T> &items)
     {
         if (items.isEmpty()) {
@@ -151,46 +167,51 @@ public:
             notify();
             return;
         }
-        if (items.size() <= kFewItems) {
+        const QList<T> fresh = newOnly(items);
+        // Each one moves what is held one place further from the newest end
+        // on the server: the next newer page starts that much lower.
+        if (m_refreshOffset > 0)
+            m_refreshOffset += int(fresh.size());
+        if (fresh.size() <= kFewItems) {
             // A few new items (a message that just arrived) go straight to their
-            // place, after the items of the same date: nothing else is moved.
-            for (const T &item : items) {
+            // place: nothing else is moved.
+            for (const T &item : fresh) {
                 Entry entry = makeEntry(item);
                 const auto at =
-                    std::upper_bound(m_entries.begin(), m_entries.end(), entry, newestFirst);
+                    std::lower_bound(m_entries.begin(), m_entries.end(), entry, newestFirst);
                 const int index = int(at - m_entries.begin());
+                hold(smartListRecordId(item));
                 m_entries.insert(at, std::move(entry));
                 markInsertedAt(index);
             }
             notify();
             return;
         }
-        const size_t head = m_entries.size();
-        for (const T &item : items)
-            m_entries.push_back(makeEntry(item));
-        const auto mid = m_entries.begin() + qsizetype(head);
-        std::stable_sort(mid, m_entries.end(), newestFirst);
-        // A page of older items lands behind what is held: nothing above it moves.
-        if (head > 0 && newestFirst(*mid, m_entries[head - 1])) {
-            const auto firstMoved =
-                std::upper_bound(m_entries.begin(), mid, *mid, newestFirst) - m_entries.begin();
-            std::inplace_merge(m_entries.begin(), mid, m_entries.end(), newestFirst);
-            markChangedFrom(int(firstMoved));
-        } else {
-            markChangedFrom(int(head));
-        }
+        insertSorted(fresh, Page::older);
         notify();
     }
+
+    // Where the next page of older items starts on the server: past the first
+    // page and every item held since, less those of the newer pages.
+    int olderOffset() const { return m_initOffset + count() - m_newerAdded + m_olderSkipped; }
 
     // Keeps the items that fail the test, sorted, and notifies.
     void removeWhere(const Test &test)
     {
-        const auto first = std::find_if(m_entries.begin(), m_entries.end(),
-                                        [&](const Entry &e) { return test(e.item); });
-        markChangedFrom(int(first - m_entries.begin()));
-        m_entries.erase(
-            std::remove_if(first, m_entries.end(), [&](const Entry &e) { return test(e.item); }),
-            m_entries.end());
+        size_t kept = 0;
+        size_t first = m_entries.size();
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            if (test(m_entries[i].item)) {
+                first = std::min(first, i);
+                release(smartListRecordId(m_entries[i].item));
+                continue;
+            }
+            if (kept != i)
+                m_entries[kept] = std::move(m_entries[i]);
+            ++kept;
+        }
+        markChangedFrom(int(first));
+        m_entries.erase(m_entries.begin() + qsizetype(kept), m_entries.end());
         resortAll();
         notify();
     }
@@ -202,10 +223,16 @@ public:
             Entry &e = m_entries[i];
             if (!test(e.item))
                 continue;
+            const QString before = smartListRecordId(e.item);
             change(e.item);
             e = makeEntry(std::move(e.item));
+            const QString after = smartListRecordId(e.item);
+            if (after != before) {
+                release(before);
+                hold(after);
+            }
             markChangedFrom(int(i));
-            markTouched(smartListRecordId(e.item));
+            markTouched(after);
         }
     }
 
@@ -214,16 +241,26 @@ public:
     bool updateWhere(const Test &test, const T &item)
     {
         bool any = false;
+        int replaced = 0;
+        size_t last = 0;
+        const QString id = smartListRecordId(item);
         for (size_t i = 0; i < m_entries.size(); ++i) {
             if (!test(m_entries[i].item))
                 continue;
-            markTouched(smartListRecordId(m_entries[i].item));
-            markTouched(smartListRecordId(item));
+            const QString before = smartListRecordId(m_entries[i].item);
+            markTouched(before);
+            markTouched(id);
+            release(before);
+            hold(id);
             m_entries[i] = makeEntry(item);
             markChangedFrom(int(i));
             any = true;
+            ++replaced;
+            last = i;
         }
-        resortAll();
+        // One record replaced (a message by the server's copy) moves alone.
+        if (!kHeldByValue || replaced != 1 || !placeOne(last))
+            resortAll();
         notify();
         return any;
     }
@@ -283,6 +320,8 @@ public:
     }
 
 private:
+    enum class Page { older, newer };
+
     struct Entry
     {
         T item;
@@ -305,6 +344,105 @@ private:
         const QDateTime date = m_dateOf(item);
         return Entry{std::move(item), dateKey(date), date.toLocalTime().date().toJulianDay()};
     }
+    // The items whose id is neither held nor earlier in the list.
+    QList<T> newOnly(const QList<T> &items) const
+    {
+        QList<T> out;
+        out.reserve(items.size());
+        QSet<QString> taken;
+        for (const T &item : items) {
+            const QString id = smartListRecordId(item);
+            if (m_heldIds.contains(id) || taken.contains(id))
+                continue;
+            taken.insert(id);
+            out.append(item);
+        }
+        return out;
+    }
+    void hold(const QString &id) { ++m_heldIds[id]; }
+    void release(const QString &id)
+    {
+        const auto it = m_heldIds.find(id);
+        if (it != m_heldIds.end() && --*it <= 0)
+            m_heldIds.erase(it);
+    }
+
+    // Adds a page of new items in the server's order; a page of newer items
+    // goes above held items of the same date, a page of older ones below.
+    // How many were added.
+    int insertPage(const QList<T> &items, Page page)
+    {
+        const QList<T> fresh = newOnly(items);
+        insertSorted(fresh, page);
+        return int(fresh.size());
+    }
+
+    void insertSorted(const QList<T> &fresh, Page page)
+    {
+        if (fresh.isEmpty())
+            return;
+        const size_t head = m_entries.size();
+        if (page == Page::newer && head > 0) {
+            std::deque<Entry> merged;
+            for (const T &item : fresh) {
+                hold(smartListRecordId(item));
+                merged.push_back(makeEntry(item));
+            }
+            std::stable_sort(merged.begin(), merged.end(), newestFirst);
+            const auto pageSize = qsizetype(merged.size());
+            std::move(m_entries.begin(), m_entries.end(), std::back_inserter(merged));
+            m_entries = std::move(merged);
+            std::inplace_merge(m_entries.begin(), m_entries.begin() + pageSize, m_entries.end(),
+                               newestFirst);
+            markChangedFrom(0);
+            return;
+        }
+        for (const T &item : fresh) {
+            hold(smartListRecordId(item));
+            m_entries.push_back(makeEntry(item));
+        }
+        const auto mid = m_entries.begin() + qsizetype(head);
+        std::stable_sort(mid, m_entries.end(), newestFirst);
+        // A page of older items lands behind what is held: nothing above it moves.
+        if (head > 0 && newestFirst(*mid, m_entries[head - 1])) {
+            const auto firstMoved =
+                std::upper_bound(m_entries.begin(), mid, *mid, newestFirst) - m_entries.begin();
+            std::inplace_merge(m_entries.begin(), mid, m_entries.end(), newestFirst);
+            markChangedFrom(int(firstMoved));
+        } else {
+            markChangedFrom(int(head));
+        }
+    }
+
+    // Moves the entry at the index to its place when everything else is in
+    // order, as a stable sort would; false (nothing moved) otherwise.
+    bool placeOne(size_t i)
+    {
+        const auto begin = m_entries.begin();
+        const auto at = begin + qsizetype(i);
+        const auto end = m_entries.end();
+        if (!std::is_sorted(begin, at, newestFirst) || !std::is_sorted(at + 1, end, newestFirst))
+            return false;
+        if (i > 0 && i + 1 < m_entries.size() && newestFirst(*(at + 1), *(at - 1)))
+            return false;
+        const bool newerThanAbove = i > 0 && newestFirst(*at, *(at - 1));
+        const bool olderThanBelow = i + 1 < m_entries.size() && newestFirst(*(at + 1), *at);
+        if (!newerThanAbove && !olderThanBelow)
+            return true;
+        Entry moved = std::move(*at);
+        m_entries.erase(at);
+        const auto from = m_entries.begin();
+        const size_t to =
+            newerThanAbove
+                ? size_t(std::upper_bound(from, from + qsizetype(i), moved, newestFirst) - from)
+                : size_t(
+                      std::lower_bound(from + qsizetype(i), m_entries.end(), moved, newestFirst) -
+                      from);
+        m_entries.insert(m_entries.begin() + qsizetype(to), std::move(moved));
+        markChangedFrom(int(std::min(i, to)));
+        return true;
+    }
+
     void resortAll()
     {
         if constexpr (!kHeldByValue) {
@@ -346,7 +484,7 @@ private:
             setState(SmartListState::loading);
             notify();
             const bool first = m_firstLoad;
-            const int offset = first ? m_initOffset : count();
+            const int offset = first ? m_initOffset : olderOffset();
             m_firstLoad = false;
             std::optional<ApiFailure> failed;
             auto task = fetchPage(m_loader, offset, kPageSize,
@@ -364,7 +502,11 @@ private:
             }
             m_failure.reset();
             setState(page->isEmpty() ? SmartListState::finish : SmartListState::ready);
-            addItems(*page);
+            // A page holding nothing new (the ends drifted a whole page) is
+            // stepped over, so paging never asks the same page for ever.
+            if (insertPage(*page, Page::older) == 0)
+                m_olderSkipped += int(page->size());
+            notify();
             if (m_initOffset > 0 && m_refreshOffset == m_initOffset) {
                 QPointer<SmartListController> controller(this);
                 guardedUnawaited(
@@ -389,6 +531,11 @@ private:
     // A deque: new items arrive at the newest end, its front.
     std::deque<Entry> m_entries;
     std::shared_ptr<QPromise<void>> m_running;
+    // Items added by pages of newer items, which leave the older end where it is.
+    int m_newerAdded = 0;
+    int m_olderSkipped = 0;
+    // How many held items carry each id (one, unless changed to share one).
+    QHash<QString, int> m_heldIds;
 };
 
 } // namespace zel

@@ -58,12 +58,15 @@ QString sentGlyph()
     return zelIconPath("interface__check.svg");
 }
 
-int ratingOf(const ZelReaction &reaction)
+// The rating as the record holds it, fractions kept (a star is filled when
+// the rating passes the one before it); between 0 and 5.
+double ratingOf(const ZelReaction &reaction)
 {
     const auto it = reaction.data.find("rating");
     if (it == reaction.data.end() || !it->is_number())
         return 0;
-    return int(std::clamp<double>(it->get<double>(), 0, 5));
+    const double rating = it->get<double>();
+    return std::isfinite(rating) ? std::clamp(rating, 0.0, 5.0) : 0.0;
 }
 
 // The height a child part wants at a width.

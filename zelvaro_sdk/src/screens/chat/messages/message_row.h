@@ -140,7 +140,7 @@ public:
     static QString sendingClockGlyph();
     QString statusLabel() const;
     QString timeText() const;
-    int ratingValue() const { return m_rating; }
+    double ratingValue() const { return m_rating; }
     // The stars drawn filled.
     int filledStars() const;
     // Where star k (1 to 5) is drawn.
@@ -209,7 +209,7 @@ private:
     Kind m_kind;
     Options m_options;
     bool m_rich = false;
-    int m_rating = 0;
+    double m_rating = 0;
     QString m_chipText;
     int m_chipPalette = 0;
     std::optional<MessageParent> m_parent;
