@@ -184,9 +184,12 @@ private Q_SLOTS:
         auto actor = eventOwnedBy(person(9, "Olga"), QStringLiteral("abc-def"));
         auto *screen = window.add(new EventInfoScreen(actor, NavEventInfoQ()));
         window.show();
-        QCOMPARE(screen->tabs()->count(), 3);
+        // The kit's tab strip, not the platform's tab bar.
+        QCOMPARE(screen->tabs()->tabs(),
+                 (QStringList{QStringLiteral("Info"), QStringLiteral("Users"),
+                              QStringLiteral("Attachments")}));
         QCOMPARE(screen->tabs()->currentIndex(), 1);
-        QCOMPARE(screen->tabs()->tabText(1), QStringLiteral("Users"));
+        QVERIFY(!screen->findChild<QTabBar *>());
         QCOMPARE(screen->pages()->currentWidget(), screen->people());
         QTest::mouseClick(screen->tabs(), Qt::LeftButton, {}, screen->tabs()->tabRect(0).center());
         QVERIFY(qobject_cast<ActorInfo *>(screen->pages()->currentWidget()));

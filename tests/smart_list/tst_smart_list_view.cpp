@@ -4,6 +4,7 @@
 
 #include "../widgets/view_fixture.h"
 #include "core/analytics/zel_event.h"
+#include "core/guard/connection_watch.h"
 #include "fake_pages.h"
 #include "kit_empty_state.h"
 #include "kit_skeleton_rows.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -672,6 +674,72 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(f.controller.count(), 5);
         QVERIFY(!f.list->placeholder());
+    }
+
+    // A list that failed while the server was away loads again by itself once
+    // the realtime socket is back; a list that did not fail is left alone, and
+    // a reconnect that is not one (the first connect, a sign-out) reloads nothing.
+    void failedListsReloadOnReconnect_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("footer"); // failed after a page, not on the first one
+        QTest::newRow("failed first page") << true << false;
+        QTest::newRow("failed later page") << true << true;
+        QTest::newRow("not failed") << false << false;
+    }
+    void failedListsReloadOnReconnect()
+    {
+        QFETCH(bool, failed);
+        QFETCH(bool, footer);
+        ConnectionWatch &watch = ConnectionWatch::instance();
+        watch.setRealtime(false, true);
+        watch.setRealtime(true, false);
+        ListFixture f({});
+        QTRY_COMPARE(f.controller.state(), SmartListState::finish);
+        f.pages.records = oneLine(makeRecs(footer ? 200 : 40, kNewest, 1));
+        if (footer) {
+            f.controller.refresh();
+            QTRY_COMPARE(f.controller.count(), 30);
+            QTRY_VERIFY(f.controller.state() != SmartListState::loading);
+        }
+        QSignalSpy offline(&watch, &ConnectionWatch::offlineChanged);
+        watch.setRealtime(false, false); // the socket dropped
+        QCOMPARE(offline.size(), 1);
+        QVERIFY(watch.isOffline());
+        if (failed)
+            f.pages.failNext = ApiFailure(ApiFailureKind::network, "r", "m");
+        if (footer) {
+            QCoro::waitFor(f.controller.loadMore());
+        } else {
+            f.controller.refresh();
+            QTRY_VERIFY(f.controller.state() != SmartListState::loading);
+        }
+        QApplication::processEvents();
+        QCOMPARE(f.controller.state() == SmartListState::error, failed);
+        const int before = f.pages.calls.size();
+        const int count = f.controller.count();
+        // Still down: another failed attempt reloads nothing.
+        watch.setRealtime(false, false);
+        QCOMPARE(f.pages.calls.size(), before);
+        watch.setRealtime(true, false);
+        QCOMPARE(offline.size(), 2);
+        QVERIFY(!watch.isOffline());
+        if (failed) {
+            QTRY_COMPARE(f.pages.calls.size(), before + 1);
+            QTRY_VERIFY(f.controller.state() != SmartListState::error);
+            QVERIFY(f.controller.count() > count);
+            QVERIFY(!f.list->placeholder());
+            QVERIFY(!f.list->errorFooter());
+        } else {
+            QApplication::processEvents();
+            QCOMPARE(f.pages.calls.size(), before);
+        }
+        // Signed out: neither offline nor a reconnect afterwards.
+        watch.setRealtime(false, true);
+        QVERIFY(!watch.isOffline());
+        QSignalSpy reconnected(&watch, &ConnectionWatch::reconnected);
+        watch.setRealtime(true, false);
+        QCOMPARE(reconnected.size(), 0);
     }
 
     void errorFooterAfterPages()

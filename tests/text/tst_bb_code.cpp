@@ -261,6 +261,13 @@ private Q_SLOTS:
                                                       << "a & b";
         QTest::newRow("user chip gets @") << "Hi [user=42 extra]Ann[/user]!"
                                           << "Hi @Ann!";
+        QTest::newRow("link to a user keeps its one @")
+            << "Ping [url=zel-user:3]@Chiara Rossi[/url], please"
+            << "Ping @Chiara Rossi, please";
+        QTest::newRow("link to a user without @ gets one") << "[url=zel-user:3]Chiara[/url]"
+                                                           << "@Chiara";
+        QTest::newRow("user chip already with @") << "[user=42]@Ann[/user] and [user=7]Bo[/user]"
+                                                  << "@Ann and @Bo";
         QTest::newRow("image is nothing") << "[img=F1 width=100 height=50]pic[/img]"
                                           << "";
         QTest::newRow("blocks are lines") << "[h1]T[/h1]text[ul][*]a[*]b[/ul]end"

@@ -64,6 +64,8 @@ public:
     // None for a bare page.
     QWidget *appBar() const { return m_appBar; }
     QLabel *titleLabel() const { return m_title; }
+    // A new title (a language change): the bar sizes the label for it again.
+    void setTitle(const QString &title);
     // The back or leading button; none when it is not shown.
     QToolButton *leadingButton() const;
     QList<QToolButton *> trailingButtons() const { return m_trailing; }

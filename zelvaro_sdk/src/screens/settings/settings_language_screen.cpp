@@ -117,7 +117,7 @@ void SettingsLanguageScreen::rebuild()
 void SettingsLanguageScreen::retranslate()
 {
     if (m_page && m_page->titleLabel())
-        m_page->titleLabel()->setText(ZelL10nContext::l10n(this).languageTitle());
+        m_page->setTitle(ZelL10nContext::l10n(this).languageTitle());
 }
 
 void SettingsLanguageScreen::select(const std::optional<ZelLocale> &locale)

@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "core/analytics/zel_events.h"
+#include "core/guard/connection_watch.h"
 #include "core/guard/guarded.h"
 #include "kit_chat_skeleton.h"
 #include "kit_empty_state.h"
@@ -96,6 +97,14 @@ SmartList::SmartList(SmartListControllerBase *controller, Options options, QWidg
             return;
         SmartScrollController *scroll = m_controller->scrollController();
         scroll->jumpTo(m_options.chat ? scroll->maxScrollExtent() - value : value);
+    });
+    // A list that failed while the server was away loads again once it is back.
+    connect(&ConnectionWatch::instance(), &ConnectionWatch::reconnected, this, [this] {
+        if (!m_controller || m_controller->state() != SmartListState::error)
+            return;
+        m_errorReported = false;
+        QPointer<SmartListControllerBase> c(m_controller);
+        guardedUnawaited([c] { return retryOf(c); }, QStringLiteral("smart_list_reconnected"));
     });
     controller->takeStablePrefix();
     m_layout.relayoutFrom(0);
@@ -620,6 +629,11 @@ void SmartList::holdAnchor(const Anchor &anchor)
     SmartScrollController *scroll = m_controller->scrollController();
     const double vh = m_viewport->height();
     scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
+    // On the way to the list's start (a sent message, the scroll-back button)
+    // the rows re-measured meanwhile (the message's echo, a composer that
+    // shrank) must not stop the trip halfway.
+    if (scroll->isAnimating() && scroll->animationTarget() <= scroll->minScrollExtent())
+        return;
     scroll->jumpTo(m_layout.rowTop(i) - anchor.offset);
 }
 
