@@ -7,6 +7,7 @@
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
 #include "core/callkit/call_kit_seam.h"
+#include "core/speech/description_speaker.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "core/zelvaro_sdk.h"

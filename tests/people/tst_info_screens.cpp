@@ -1,6 +1,7 @@
 // The user and event information screens: contact addresses, the call each
 // header action starts, the facts of an actor and the tab it opens on.
 #include "kit_copy_chip.h"
+#include "kit_segmented_tabs.h"
 #include "providers/zel.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/info_actions.h"

@@ -305,9 +305,9 @@ private Q_SLOTS:
                               << "scope budget done";
         QTest::newRow("legacy and entities") << "<b>x</b> &amp; y"
                                              << "x &amp; y";
-        // Every link to a user gets its "@", also one whose text has one.
+        // A link to a user shows one "@": its own, or one added before it.
         QTest::newRow("mention") << "[url=zel-user:2]@Bruno[/url] [user=3]Chiara[/user] look"
-                                 << "@@Bruno @Chiara look";
+                                 << "@Bruno @Chiara look";
         QTest::newRow("only markup") << "[b][/b]"
                                      << "";
         QTest::newRow("empty") << ""

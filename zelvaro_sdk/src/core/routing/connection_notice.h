@@ -1,11 +1,11 @@
 #pragma once
 
+#include "kit_toast.h"
+
 #include <QPointer>
 #include <QWidget>
 
 namespace zel {
-
-class KitToast;
 
 // A small card at the top of the window while the server cannot be reached
 // ("No connection to the server"); it goes when the realtime socket is back.

@@ -133,7 +133,8 @@ void ActorRowLabel::paintEvent(QPaintEvent *)
         const double leadAdvance = QFontMetricsF(prefixFont).horizontalAdvance(lead);
         const double bodyAdvance = QFontMetricsF(textFont).horizontalAdvance(body);
         const double total = leadAdvance + bodyAdvance;
-        const double start = rowRtl ? width() - total : 0;
+        // Whole pixels, so that the glyphs look the same at either edge.
+        const double start = rowRtl ? std::floor(width() - total) : 0;
         auto draw = [&](const QString &part, double left, double advance, const QFont &font,
                         const ZelTextStyle &style) {
             if (part.isEmpty())
