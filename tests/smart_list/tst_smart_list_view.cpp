@@ -376,6 +376,32 @@ private Q_SLOTS:
         QCOMPARE(built, kept ? 1 : 2);
     }
 
+    // The padding is on the screen's edges in a chat too: at the newest end
+    // the newest row ends the bottom padding above the bottom edge (a
+    // composer lies there), and at the oldest end the oldest row starts the
+    // top padding below the top edge (a header lies there); a new padding
+    // moves them.
+    void chatPaddingIsOnTheScreensEdges()
+    {
+        SmartList::Options options;
+        options.chat = true;
+        options.dayHeaders = false;
+        options.padding = QMargins(0, 60, 0, 84);
+        ListFixture f(oneLine(makeRecs(40, kNewest, 1)), options);
+        f.loadAll();
+        const int height = f.list->viewport()->height();
+        QCOMPARE(f.scroll()->pixels(), 0.0);
+        QCOMPARE(f.list->rowFor(QStringLiteral("r0"))->geometry().bottom() + 1, height - 84);
+        f.list->setPadding(QMargins(0, 60, 0, 150));
+        QApplication::processEvents();
+        QCOMPARE(f.list->rowFor(QStringLiteral("r0"))->geometry().bottom() + 1, height - 150);
+        f.scroll()->jumpTo(f.scroll()->maxScrollExtent());
+        QApplication::processEvents();
+        QVERIFY(f.scroll()->maxScrollExtent() > 0);
+        QTRY_VERIFY(f.list->rowFor(QStringLiteral("r39")));
+        QCOMPARE(f.list->rowFor(QStringLiteral("r39"))->geometry().top(), 60);
+    }
+
     void olderPageLeavesTheRowsInViewAlone()
     {
         // The oldest row is taller at the start of its group and shrinks once

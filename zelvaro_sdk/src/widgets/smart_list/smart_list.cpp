@@ -84,7 +84,7 @@ SmartList::SmartList(SmartListControllerBase *controller, Options options, QWidg
     m_lazy = new LazyLoadScrollView([c] { return loadMoreOf(c); }, [c] { return loadRefreshOf(c); },
                                     this);
     m_layout.setReverse(m_options.chat);
-    m_layout.setPadding(m_options.padding.top(), m_options.padding.bottom());
+    applyLayoutPadding();
     m_layout.setSource({[c] { return c ? c->itemCount() : 0; },
                         [c](int i) { return c->itemIdAt(i); }, [c](int i) { return c->dayAt(i); }});
     connect(controller, &SmartListControllerBase::changed, this, &SmartList::onControllerChanged);
@@ -461,12 +461,23 @@ void SmartList::dropRow(const QString &id)
     m_live.erase(it);
 }
 
+void SmartList::applyLayoutPadding()
+{
+    // The padding is on the screen's edges. The layout counts from the list's
+    // start, which a chat (newest at the bottom) has at the bottom edge.
+    const QMargins &p = m_options.padding;
+    if (m_options.chat)
+        m_layout.setPadding(p.bottom(), p.top());
+    else
+        m_layout.setPadding(p.top(), p.bottom());
+}
+
 void SmartList::setPadding(const QMargins &padding)
 {
     if (padding == m_options.padding)
         return;
     m_options.padding = padding;
-    m_layout.setPadding(padding.top(), padding.bottom());
+    applyLayoutPadding();
     m_layout.relayoutFrom(0);
     relayout();
 }
