@@ -1,5 +1,6 @@
 #include "gallery_people.h"
 
+#include "kit_segmented_tabs.h"
 #include "screens/chat/chat_create_group_done.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
