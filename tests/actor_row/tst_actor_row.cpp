@@ -41,6 +41,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -159,6 +160,36 @@ private Q_SLOTS:
         QFETCH(QDateTime, now);
         QFETCH(QString, expected);
         QCOMPARE(ActorRowTexts::timeText(time, now), expected);
+    }
+
+    // The counters and the times of a row write their digits the same way:
+    // the language's own (Arabic-Indic in Arabic, Latin in English).
+    void countersUseTheDigitsOfTheTimes_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("en") << QStringLiteral("en_US");
+        QTest::newRow("ar") << QStringLiteral("ar_EG");
+        QTest::newRow("fa") << QStringLiteral("fa_IR");
+    }
+    void countersUseTheDigitsOfTheTimes()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        const QDateTime now(QDate(2026, 12, 16), QTime(15, 42), Qt::LocalTime);
+        const QString time = ActorRowTexts::timeText(now.addSecs(-3600 * 10 - 60 * 37), now);
+        // 05:05: every digit in the time is a zero or a five.
+        const QString five = ZelCounter::textFor(5);
+        const QString zero = ZelCounter::textFor(0);
+        QCOMPARE(five.size(), 1);
+        QVERIFY2(time.contains(five) && time.contains(zero),
+                 qPrintable(time + QLatin1String(" / ") + five + zero));
+        QCOMPARE(ZelCounter::textFor(120), ZelCounter::textFor(99) + QLatin1Char('+'));
+        if (locale.startsWith(QLatin1String("en")))
+            QCOMPARE(five, QStringLiteral("5"));
+        else
+            QVERIFY(five != QLatin1String("5"));
     }
 
     void dateLine_data()
@@ -381,6 +412,66 @@ private Q_SLOTS:
             QCOMPARE(RowMenuPopup::current()->titles(), titles);
             RowMenuPopup::current()->close();
         }
+    }
+
+    // A label draws its text in the text's own direction, starting at the
+    // row's leading edge: a Latin preview in a mirrored row reads as in an
+    // unmirrored one ("Ann: Agenda: goals." keeps its colon and full stop),
+    // only moved to the start (right) edge; Arabic text reads right to left
+    // in either row.
+    void labelsTakeTheDirectionOfTheirText_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rtlText");
+        QTest::newRow("latin") << QString() << QStringLiteral("Agenda: goals, risks.") << false;
+        QTest::newRow("latin with a name")
+            << QStringLiteral("Alice Martin") << QStringLiteral("First message.") << false;
+        QTest::newRow("arabic") << QString() << QStringLiteral("مرحبا بكم.") << true;
+    }
+    void labelsTakeTheDirectionOfTheirText()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, text);
+        QFETCH(bool, rtlText);
+        const ZelTextStyle style =
+            ZelTheme::light().textTheme.bodyMedium.withColor(ZelColor(0xFF000000));
+        QList<Qt::LayoutDirection> directions;
+        const auto draw = [&](Qt::LayoutDirection row) {
+            QWidget host;
+            host.setLayoutDirection(row);
+            auto *label = new ActorRowLabel(1, &host);
+            label->setStyles(style, style);
+            label->setContent(prefix, text);
+            label->setGeometry(0, 0, 360, 24);
+            directions << label->textDirection();
+            QImage image(360, 24, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            label->render(&image);
+            return image;
+        };
+        const auto inkColumns = [](const QImage &image) {
+            int first = image.width(), last = -1;
+            for (int x = 0; x < image.width(); ++x)
+                for (int y = 0; y < image.height(); ++y)
+                    if (qGray(image.pixel(x, y)) < 128) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            return std::pair{first, last};
+        };
+        const QImage ltrRow = draw(Qt::LeftToRight);
+        const QImage rtlRow = draw(Qt::RightToLeft);
+        const Qt::LayoutDirection own = rtlText ? Qt::RightToLeft : Qt::LeftToRight;
+        QCOMPARE(directions, (QList<Qt::LayoutDirection>{own, own}));
+        const auto [ltrFirst, ltrLast] = inkColumns(ltrRow);
+        const auto [rtlFirst, rtlLast] = inkColumns(rtlRow);
+        QVERIFY(ltrLast > ltrFirst);
+        QVERIFY2(ltrFirst < 4, qPrintable(QString::number(ltrFirst)));     // at the left
+        QVERIFY2(rtlLast > 360 - 5, qPrintable(QString::number(rtlLast))); // at the right
+        // The same picture of the text in both rows, only moved.
+        QCOMPARE(rtlRow.copy(rtlFirst, 0, rtlLast - rtlFirst + 1, 24),
+                 ltrRow.copy(ltrFirst, 0, ltrLast - ltrFirst + 1, 24));
     }
 
     void rowParts()

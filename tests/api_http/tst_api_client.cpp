@@ -217,10 +217,20 @@ private Q_SLOTS:
         if (!body.isEmpty())
             fault["body"] = body.toStdString();
         this->fault(fault);
+        const qsizetype logged = m_log.size();
         const CallOutcome out = wait(ApiClient::instance().jsonRPC(
             QStringLiteral("user/list"), Json{{"accId", "ws-acme"}, {"limit", 5}, {"offset", 0}}));
         QVERIFY(out.failure);
         QCOMPARE(out.failure->reason(), reason);
+        // The failure has its own line after the request's, with the reason.
+        QStringList failures;
+        for (qsizetype i = logged; i < m_log.size(); ++i)
+            if (m_log[i].message.startsWith(QLatin1String("[api-fail ")))
+                failures << m_log[i].message;
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QLatin1String("] user/list: ") + reason),
+                 qPrintable(failures.first()));
+        QCOMPARE(failures.first().contains(QStringLiteral("(HTTP %1)").arg(status)), status >= 0);
         QCOMPARE(int(out.failure->kind()), kind);
         if (status < 0) {
             QVERIFY(!out.failure->httpStatus());

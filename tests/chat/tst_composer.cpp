@@ -5,9 +5,13 @@
 #include "../widgets/view_fixture.h"
 #include "fake_analytics_client.h"
 
+#include "bottom_action_sheet.h"
 #include "composer_button.h"
 #include "core/analytics/zel_analytics.h"
+#include "core/app_binding.h"
 #include "emoji_reaction_bar.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
 #include "mention_suggestion_card.h"
 #include "send_field.h"
 #include "send_field_parent.h"
@@ -21,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace zel;
 
@@ -659,6 +664,82 @@ private Q_SLOTS:
         QTRY_COMPARE(ZelModalSheet::openSheets(c.window.root.get()).size(), 1);
         ZelModalSheet::openSheets(c.window.root.get()).first()->dismiss();
         QTRY_VERIFY(ZelModalSheet::openSheets(c.window.root.get()).isEmpty());
+    }
+
+    // The file dialog is a window of its own, active while it is open. Once it
+    // closes the composer's window is active again and the field takes the
+    // keys at once; Enter hands over the typed caption with the picked file.
+    void typingAfterTheFileDialog_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("picked") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void typingAfterTheFileDialog()
+    {
+        QFETCH(bool, cancel);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("notes.txt"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("twelve bytes");
+        }
+        engine::ChannelBus bus;
+        AppBinding::setMessenger(bus.clientSide());
+        const auto unbind = qScopeGuard([] { AppBinding::setMessenger(nullptr); });
+        QWidget dialog;
+        dialog.resize(300, 200);
+        engine::MethodChannel(bus.platformSide(), QStringLiteral("zelvaro/file_selector"))
+            .setMethodCallHandler(
+                [&](const engine::MethodCall &, std::unique_ptr<engine::MethodResult> result) {
+                    dialog.show();
+                    dialog.activateWindow();
+                    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                    dialog.close();
+                    if (cancel) {
+                        result->success();
+                        return;
+                    }
+                    result->success(engine::Value(engine::ValueList{engine::Value(path)}));
+                });
+        Composer c;
+        QSignalSpy picked(c.field, &SendField::filesPicked);
+        connect(c.field, &SendField::filesPicked, c.field, [&c](const QList<FilePickerResult> &f) {
+            c.field->setContext(
+                SendFieldParentModel{nullptr, std::nullopt, f, SendFieldParentType::file});
+        });
+        QVERIFY(c.show());
+        QTest::mouseClick(c.field->attachButton(), Qt::LeftButton);
+        QTRY_COMPARE(ZelModalSheet::openSheets(c.window.root.get()).size(), 1);
+        auto *sheet = qobject_cast<BottomActionSheet *>(
+            ZelModalSheet::openSheets(c.window.root.get()).first()->content());
+        QVERIFY(sheet);
+        MenuItemView *file = nullptr;
+        for (MenuItemView *v : sheet->currentPanel()->entries())
+            if (v->item().title == QLatin1String("File"))
+                file = v;
+        QVERIFY(file);
+        QTRY_VERIFY(file->isVisible());
+        QTest::mouseClick(file, Qt::LeftButton);
+        QTRY_VERIFY(!dialog.isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), c.window.root.get());
+        QTRY_VERIFY(c.text()->hasFocus());
+        QCOMPARE(picked.size(), cancel ? 0 : 1);
+        QCOMPARE(bool(c.field->context()), !cancel);
+        // Keys go where they are sent: to the window's focus widget.
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("caption"));
+        QCOMPARE(c.text()->toPlainText(), QStringLiteral("caption"));
+        QSignalSpy sent(c.field, &SendField::sendRequested);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(sent.size(), 1);
+        const auto message = sent.first().first().value<SendFieldMessage>();
+        QCOMPARE(message.text, QStringLiteral("caption"));
+        QCOMPARE(bool(message.context), !cancel);
+        if (!cancel) {
+            QCOMPARE(message.context->files->size(), 1);
+            QCOMPARE(message.context->files->first().file.value_or(QString()), path);
+        }
     }
 
     void fieldGrowsThenScrolls()

@@ -29,6 +29,8 @@
 #include "widgets/smart_form/smart_form_panel.h"
 #include "widgets/smart_list/smart_list.h"
 #include "widgets/smart_list/smart_list_element.h"
+#include "widgets/smart_list/smart_list_record.h"
+#include "widgets/smart_list/smart_scroll_controller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -372,6 +374,54 @@ private Q_SLOTS:
         QTRY_VERIFY(delivered());
         QTest::qWait(300);
         QCOMPARE(withText(), 1);
+    }
+
+    // At the newest end, an own message sent with Enter ends up whole in view
+    // above the composer once its answer and echo have arrived; two lines of
+    // text make the composer shrink back after the send as well.
+    void aSentMessageComesIntoView_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addRow("one line") << QStringLiteral("sent and shown");
+        QTest::addRow("two lines") << QStringLiteral("first line\nsecond line");
+    }
+    void aSentMessageComesIntoView()
+    {
+        QFETCH(QString, text);
+        ChatScreen *screen = openChat(kChat);
+        ChatWidget *chat = screen->chat();
+        QTRY_VERIFY(chat->controller()->list()->count() > 0);
+        SmartScrollController *scroll = chat->controller()->list()->scrollController();
+        QTRY_VERIFY(scroll->hasPosition());
+        QTRY_COMPARE(scroll->pixels(), 0.0);
+        chat->composer()->focusField();
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                QTest::keyClick(chat->composer()->textField(), Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(chat->composer()->textField(), lines[i]);
+        }
+        QTest::keyClick(chat->composer()->textField(), Qt::Key_Return);
+        const auto sentId = [&]() -> QString {
+            for (const ZelReaction &r : chat->controller()->list()->items())
+                if (r.description == text && r.status == ReactionStatus::sent)
+                    return smartListRecordId(r);
+            return {};
+        };
+        QTRY_VERIFY(!sentId().isEmpty());
+        QTRY_VERIFY(!scroll->isAnimating());
+        QTest::qWait(200);
+        QTRY_VERIFY(!scroll->isAnimating());
+        QCOMPARE(scroll->pixels(), 0.0);
+        SmartListElement *row = chat->list()->rowFor(sentId());
+        QVERIFY(row);
+        const int rowBottom = row->mapTo(chat, QPoint(0, row->height())).y();
+        const int composerTop = chat->composer()->mapTo(chat, QPoint()).y();
+        QVERIFY2(rowBottom <= composerTop,
+                 qPrintable(QStringLiteral("row ends at %1, composer starts at %2")
+                                .arg(rowBottom)
+                                .arg(composerTop)));
+        QVERIFY(row->mapTo(chat, QPoint()).y() >= 0);
     }
 
     void aFailedDeleteShowsAToast()

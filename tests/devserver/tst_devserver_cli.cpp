@@ -8,7 +8,35 @@
 class TstDevServerCli : public QObject
 {
     Q_OBJECT
+    QProcess m_server;
+
+    // Starts the program on the folder (stopping an earlier start) and reads its address.
+    bool startServer(const QString &dir, QString *address)
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.kill();
+            m_server.waitForFinished();
+        }
+        m_server.start(QStringLiteral(DEVSERVER_PATH),
+                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+                        dir, QStringLiteral("--seed"), QStringLiteral("none")});
+        if (!QTest::qWaitFor(
+                [&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
+                30000))
+            return false;
+        static const QRegularExpression shape(
+            QStringLiteral("^ZELVARO_SERVER=(https://127\\.0\\.0\\.1:\\d+) ZELVARO_EXTRA_CA="));
+        const auto match = shape.match(QString::fromUtf8(m_server.readLine()).trimmed());
+        *address = match.captured(1);
+        return match.hasMatch();
+    }
+
 private Q_SLOTS:
+    void cleanup()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
     void helpDocumentsEveryOption()
     {
         QProcess p;
@@ -68,6 +96,71 @@ private Q_SLOTS:
         delete reply;
         p.kill();
         p.waitForFinished();
+    }
+
+    // A restart in the same data folder keeps the certificate, so a client
+    // that trusted the first start reaches the second; one that is about to
+    // expire, or whose key others can read, is made anew.
+    void restartKeepsTheCertificate_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("first start, then a restart") << "" << true;
+        QTest::newRow("expires in three days") << "expiring" << false;
+        QTest::newRow("key readable by others") << "open key" << false;
+    }
+    void restartKeepsTheCertificate()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        const QString certPath = dir.filePath(QStringLiteral("devserver-cert.pem"));
+        const QString keyPath = dir.filePath(QStringLiteral("devserver-key.pem"));
+        QString firstAddress;
+        if (before == QLatin1String("expiring")) {
+            QProcess openssl;
+            openssl.start(QStringLiteral("openssl"),
+                          {"req", "-x509", "-newkey", "ec", "-pkeyopt",
+                           "ec_paramgen_curve:prime256v1", "-nodes", "-days", "3", "-subj",
+                           "/CN=localhost", "-addext",
+                           "subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost", "-keyout", keyPath,
+                           "-out", certPath});
+            QVERIFY(openssl.waitForFinished(30000));
+            QCOMPARE(openssl.exitCode(), 0);
+            QFile::setPermissions(keyPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        } else {
+            QVERIFY(startServer(dir.path(), &firstAddress));
+            if (before == QLatin1String("open key"))
+                QFile::setPermissions(keyPath, QFile::permissions(keyPath) |
+                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        QFile first(certPath);
+        QVERIFY(first.open(QIODevice::ReadOnly));
+        const QByteArray firstPem = first.readAll();
+        first.close();
+        QString address;
+        QVERIFY(startServer(dir.path(), &address));
+        QFile second(certPath);
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll() == firstPem, kept);
+        if (!kept) {
+            QVERIFY(
+                !(QFile::permissions(keyPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+            return;
+        }
+        // A client that trusts only the first start's certificate reaches the restarted server.
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromData(firstPem, QSsl::Pem));
+        QNetworkRequest request(QUrl(address + QStringLiteral("/nothing-here")));
+        request.setSslConfiguration(tls);
+        QNetworkAccessManager nam;
+        QNetworkReply *reply = nam.get(request);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
+        QCOMPARE(reply->error(), QNetworkReply::ContentNotFoundError);
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
+        delete reply;
+        m_server.kill();
+        m_server.waitForFinished();
     }
 
     void refusesBadOptions_data()

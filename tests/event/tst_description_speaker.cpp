@@ -5,7 +5,11 @@
 #include "core/speech/description_speaker.h"
 #include "fake_tts.h"
 
+#include "utils/logger.h"
+
 #include <QCoro/QCoroTask>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace zel;
@@ -186,16 +190,37 @@ private Q_SLOTS:
         QCOMPARE(std::get<qint64>(recorded.at(0).at(0).second), qint64(0));
     }
 
-    void unavailableEngineFailsQuietly()
+    // No engine on the machine: the session ends, says so once and leaves a
+    // log line, whether stopping, the rate or speaking is refused.
+    void unavailableEngineSaysSo_data()
     {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("speak") << QStringLiteral("speak");
+        QTest::newRow("stop") << QStringLiteral("stop");
+        QTest::newRow("setRate") << QStringLiteral("setRate");
+    }
+    void unavailableEngineSaysSo()
+    {
+        QFETCH(QString, method);
         FakeTts tts;
-        tts.failing << QStringLiteral("speak");
+        tts.failing << method;
         int recorded = 0;
+        QStringList warnings;
+        const int listener = Logger::addListener([&](const LogRecord &r) {
+            if (r.level == LogLevel::Warning)
+                warnings << r.message;
+        });
+        const auto unlisten = qScopeGuard([listener] { Logger::removeListener(listener); });
         DescriptionSpeaker speaker(
             nullptr, [&](const std::exception_ptr &, const ZelEventParameters &) { ++recorded; });
+        QSignalSpy failed(&speaker, &DescriptionSpeaker::failed);
         QCoro::waitFor(speaker.start(QStringLiteral("Hello there.")));
         QVERIFY(QTest::qWaitFor([&] { return recorded == 1; }, 5000));
         QVERIFY(!speaker.isActive());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().startsWith(QLatin1String("read aloud unavailable: ")),
+                 qPrintable(warnings.first()));
     }
 };
 

@@ -7,9 +7,11 @@
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
 #include "core/callkit/call_kit_seam.h"
+#include "core/speech/description_speaker.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "core/zelvaro_sdk.h"
+#include "fake_tts.h"
 #include "kit_empty_state.h"
 #include "kit_pill.h"
 #include "kit_round_button.h"
@@ -531,6 +533,21 @@ private Q_SLOTS:
         QCOMPARE(m_toasts, QStringList{"Could not send the request. Please try again"});
         QVERIFY(screen->requestButton());
         QVERIFY(!screen->isSent());
+    }
+
+    // Without a speech engine the read-aloud button says that it cannot read.
+    void readAloudWithoutAnEngineSaysSo()
+    {
+        zeltest::FakeTts tts;
+        tts.failing << QStringLiteral("stop") << QStringLiteral("speak");
+        auto approval = fetch(kApproval);
+        ThemedWindow window(ZelBrightness::light, QSize(640, 800));
+        auto *details = window.add(new EventTabDetails(approval, false, {}, {}));
+        window.show();
+        QTest::mouseClick(details->speakerButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_toasts, QStringList{"Something went wrong"});
+        QVERIFY(details->speaker());
+        QVERIFY(!details->speaker()->isActive());
     }
 
     // Last: the installed call engine stays for the rest of the process.

@@ -214,6 +214,22 @@ private Q_SLOTS:
         QCOMPARE(m_source->asked.first().listType.value_or(QString()), smartListTypeName(type));
     }
 
+    // The floating tab bar's glass keeps 12 px from the window's bottom edge,
+    // its shadow's room hanging below it.
+    void tabBarSitsTwelvePixelsAboveTheBottom()
+    {
+        QWidget window;
+        auto *home = new HomeScreen;
+        QVERIFY(hometest::showIn(window, home, {400, 700}));
+        HomeNavBar *bar = home->navBar();
+        QVERIFY(bar);
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(bar->overhang() > 0);
+        const QRect glass(bar->mapTo(&window, bar->glassRect().topLeft()), bar->glassRect().size());
+        QCOMPARE(window.height() - 1 - glass.bottom(), 12);
+        QVERIFY(qAbs(glass.center().x() - window.width() / 2) <= 1);
+    }
+
     void tabBarSwitchesLists()
     {
         QWidget window;

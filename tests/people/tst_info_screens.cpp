@@ -4,6 +4,7 @@
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
 #include "kit_copy_chip.h"
+#include "kit_segmented_tabs.h"
 #include "providers/zel.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/info_actions.h"
@@ -253,9 +254,12 @@ private Q_SLOTS:
         auto actor = eventOwnedBy(person(9, "Olga"), QStringLiteral("abc-def"));
         auto *screen = window.add(new EventInfoScreen(actor, NavEventInfoQ()));
         window.show();
-        QCOMPARE(screen->tabs()->count(), 3);
+        // The kit's tab strip, not the platform's tab bar.
+        QCOMPARE(screen->tabs()->tabs(),
+                 (QStringList{QStringLiteral("Info"), QStringLiteral("Users"),
+                              QStringLiteral("Attachments")}));
         QCOMPARE(screen->tabs()->currentIndex(), 1);
-        QCOMPARE(screen->tabs()->tabText(1), QStringLiteral("Users"));
+        QVERIFY(!screen->findChild<QTabBar *>());
         QCOMPARE(screen->pages()->currentWidget(), screen->people());
         QTest::mouseClick(screen->tabs(), Qt::LeftButton, {}, screen->tabs()->tabRect(0).center());
         QVERIFY(qobject_cast<ActorInfo *>(screen->pages()->currentWidget()));

@@ -492,6 +492,49 @@ private Q_SLOTS:
         QCOMPARE(rejection()["payload"]["user"]["id"], Json(2));
     }
 
+    // A member of the chat who is not in the call learns that one runs in it:
+    // the chat's data says so, and an actor update reaches the member's
+    // realtime socket when the first one joins and when the last one leaves.
+    void theChatSaysWhileAMeetingRuns()
+    {
+        const std::string room = kActor.toStdString();
+        auto realtime = m_bruno->openRealtime();
+        QCOMPARE(realtime->state(), QAbstractSocket::ConnectedState);
+        QList<Json> updates;
+        connect(realtime.get(), &QWebSocket::textMessageReceived, [&](const QString &frame) {
+            const Json j = Json::parse(frame.toStdString(), nullptr, false);
+            if (j.is_object() && j.value("type", Json()) == Json("updateActor") &&
+                j["payload"]["model"].value("id", Json()) == Json(room))
+                updates << j;
+        });
+        const auto activeFor = [&](TestClient &who) {
+            const auto got =
+                who.rpc(QStringLiteral("actor/get"), Json{{"accId", "ws-acme"}, {"actorId", room}});
+            return got.json["result"]["data"].value("isActiveMeeting", false);
+        };
+        QVERIFY(!activeFor(*m_bruno));
+        m_aliceRoom = makeRoom();
+        wait(m_aliceRoom->connect(url(), token(*m_alice), {}));
+        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 1, 5000);
+        QCOMPARE(updates.first()["payload"]["model"]["data"]["isActiveMeeting"], Json(true));
+        QVERIFY(activeFor(*m_bruno));
+        // A second participant changes nothing.
+        m_brunoRoom = makeRoom();
+        wait(m_brunoRoom->connect(url(), token(*m_bruno), {}));
+        QTRY_COMPARE_WITH_TIMEOUT(m_aliceRoom->remoteParticipants().size(), 1, 5000);
+        QTest::qWait(100);
+        QCOMPARE(updates.size(), 1);
+        wait(m_brunoRoom->disconnect());
+        QTest::qWait(100);
+        QCOMPARE(updates.size(), 1);
+        QVERIFY(activeFor(*m_alice));
+        // The last one leaves: the meeting is over.
+        wait(m_aliceRoom->disconnect());
+        QTRY_COMPARE_WITH_TIMEOUT(updates.size(), 2, 5000);
+        QCOMPARE(updates.last()["payload"]["model"]["data"]["isActiveMeeting"], Json(false));
+        QVERIFY(!activeFor(*m_bruno));
+    }
+
     void tokenTable_data()
     {
         QTest::addColumn<QString>("which");

@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace zel;
 
@@ -282,6 +283,33 @@ private Q_SLOTS:
             QVERIFY2(line != QLatin1String("capture logout"), "signed out");
     }
 
+    // The box is a window of its own over a window that carries no theme (the
+    // client's root view is a child of it): it takes the page's theme, so its
+    // buttons are the kit's, not the platform's grey ones.
+    void signOutBoxTakesThePageTheme()
+    {
+        QWidget window;
+        window.resize(480, 600);
+        auto *column = new QVBoxLayout(&window);
+        auto *page = new QWidget;
+        column->addWidget(page);
+        new ZelThemeScope(page, ZelTheme::dark());
+        auto *anchor = new QLabel(QStringLiteral("page"), page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto answer = confirmLogout(anchor);
+        QPointer<QDialog> dialog;
+        QTRY_VERIFY((dialog = window.findChild<QDialog *>(QStringLiteral("logoutConfirmDialog"))));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(ZelThemeContext::theme(dialog), ZelTheme::dark());
+        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("logoutConfirm"));
+        const QImage drawn = confirm->grab().toImage();
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2 - 6),
+                 ZelColors::dark().error.fill.q());
+        dialog->reject();
+        QVERIFY(!QCoro::waitFor(std::move(answer)));
+    }
+
     // Without a call the report is still sent: the snapshot goes to the log
     // (nothing secret in it), the issue is recorded, the message shows.
     void reportingACallProblem()
@@ -418,6 +446,12 @@ private Q_SLOTS:
         const QString germanTitle = ZelL10n::of(ZelLocale::fromName("de")).languageTitle();
         QVERIFY(germanTitle != QLatin1String("Select Language"));
         QTRY_COMPARE(screen->findChild<ZelPage *>()->titleLabel()->text(), germanTitle);
+        // The title is wide enough for the new text, not the old one's width.
+        QLabel *title = screen->findChild<ZelPage *>()->titleLabel();
+        QVERIFY2(title->width() >= title->fontMetrics().horizontalAdvance(germanTitle),
+                 qPrintable(QStringLiteral("%1 < %2")
+                                .arg(title->width())
+                                .arg(title->fontMetrics().horizontalAdvance(germanTitle))));
         QVERIFY(screen->systemRow()->titleLabel()->text() != QLatin1String("System language"));
         const QString shot = QDir::temp().filePath(QStringLiteral("language_screen.png"));
         m_window->grab().save(shot);

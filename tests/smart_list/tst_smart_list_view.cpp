@@ -4,6 +4,7 @@
 
 #include "../widgets/view_fixture.h"
 #include "core/analytics/zel_event.h"
+#include "core/guard/connection_watch.h"
 #include "fake_pages.h"
 #include "kit_empty_state.h"
 #include "kit_skeleton_rows.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -374,6 +376,32 @@ private Q_SLOTS:
         QCOMPARE(built, kept ? 1 : 2);
     }
 
+    // The padding is on the screen's edges in a chat too: at the newest end
+    // the newest row ends the bottom padding above the bottom edge (a
+    // composer lies there), and at the oldest end the oldest row starts the
+    // top padding below the top edge (a header lies there); a new padding
+    // moves them.
+    void chatPaddingIsOnTheScreensEdges()
+    {
+        SmartList::Options options;
+        options.chat = true;
+        options.dayHeaders = false;
+        options.padding = QMargins(0, 60, 0, 84);
+        ListFixture f(oneLine(makeRecs(40, kNewest, 1)), options);
+        f.loadAll();
+        const int height = f.list->viewport()->height();
+        QCOMPARE(f.scroll()->pixels(), 0.0);
+        QCOMPARE(f.list->rowFor(QStringLiteral("r0"))->geometry().bottom() + 1, height - 84);
+        f.list->setPadding(QMargins(0, 60, 0, 150));
+        QApplication::processEvents();
+        QCOMPARE(f.list->rowFor(QStringLiteral("r0"))->geometry().bottom() + 1, height - 150);
+        f.scroll()->jumpTo(f.scroll()->maxScrollExtent());
+        QApplication::processEvents();
+        QVERIFY(f.scroll()->maxScrollExtent() > 0);
+        QTRY_VERIFY(f.list->rowFor(QStringLiteral("r39")));
+        QCOMPARE(f.list->rowFor(QStringLiteral("r39"))->geometry().top(), 60);
+    }
+
     void olderPageLeavesTheRowsInViewAlone()
     {
         // The oldest row is taller at the start of its group and shrinks once
@@ -672,6 +700,72 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_COMPARE(f.controller.count(), 5);
         QVERIFY(!f.list->placeholder());
+    }
+
+    // A list that failed while the server was away loads again by itself once
+    // the realtime socket is back; a list that did not fail is left alone, and
+    // a reconnect that is not one (the first connect, a sign-out) reloads nothing.
+    void failedListsReloadOnReconnect_data()
+    {
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<bool>("footer"); // failed after a page, not on the first one
+        QTest::newRow("failed first page") << true << false;
+        QTest::newRow("failed later page") << true << true;
+        QTest::newRow("not failed") << false << false;
+    }
+    void failedListsReloadOnReconnect()
+    {
+        QFETCH(bool, failed);
+        QFETCH(bool, footer);
+        ConnectionWatch &watch = ConnectionWatch::instance();
+        watch.setRealtime(false, true);
+        watch.setRealtime(true, false);
+        ListFixture f({});
+        QTRY_COMPARE(f.controller.state(), SmartListState::finish);
+        f.pages.records = oneLine(makeRecs(footer ? 200 : 40, kNewest, 1));
+        if (footer) {
+            f.controller.refresh();
+            QTRY_COMPARE(f.controller.count(), 30);
+            QTRY_VERIFY(f.controller.state() != SmartListState::loading);
+        }
+        QSignalSpy offline(&watch, &ConnectionWatch::offlineChanged);
+        watch.setRealtime(false, false); // the socket dropped
+        QCOMPARE(offline.size(), 1);
+        QVERIFY(watch.isOffline());
+        if (failed)
+            f.pages.failNext = ApiFailure(ApiFailureKind::network, "r", "m");
+        if (footer) {
+            QCoro::waitFor(f.controller.loadMore());
+        } else {
+            f.controller.refresh();
+            QTRY_VERIFY(f.controller.state() != SmartListState::loading);
+        }
+        QApplication::processEvents();
+        QCOMPARE(f.controller.state() == SmartListState::error, failed);
+        const int before = f.pages.calls.size();
+        const int count = f.controller.count();
+        // Still down: another failed attempt reloads nothing.
+        watch.setRealtime(false, false);
+        QCOMPARE(f.pages.calls.size(), before);
+        watch.setRealtime(true, false);
+        QCOMPARE(offline.size(), 2);
+        QVERIFY(!watch.isOffline());
+        if (failed) {
+            QTRY_COMPARE(f.pages.calls.size(), before + 1);
+            QTRY_VERIFY(f.controller.state() != SmartListState::error);
+            QVERIFY(f.controller.count() > count);
+            QVERIFY(!f.list->placeholder());
+            QVERIFY(!f.list->errorFooter());
+        } else {
+            QApplication::processEvents();
+            QCOMPARE(f.pages.calls.size(), before);
+        }
+        // Signed out: neither offline nor a reconnect afterwards.
+        watch.setRealtime(false, true);
+        QVERIFY(!watch.isOffline());
+        QSignalSpy reconnected(&watch, &ConnectionWatch::reconnected);
+        watch.setRealtime(true, false);
+        QCOMPARE(reconnected.size(), 0);
     }
 
     void errorFooterAfterPages()

@@ -261,6 +261,13 @@ private Q_SLOTS:
                                                       << "a & b";
         QTest::newRow("user chip gets @") << "Hi [user=42 extra]Ann[/user]!"
                                           << "Hi @Ann!";
+        QTest::newRow("link to a user keeps its one @")
+            << "Ping [url=zel-user:3]@Chiara Rossi[/url], please"
+            << "Ping @Chiara Rossi, please";
+        QTest::newRow("link to a user without @ gets one") << "[url=zel-user:3]Chiara[/url]"
+                                                           << "@Chiara";
+        QTest::newRow("user chip already with @") << "[user=42]@Ann[/user] and [user=7]Bo[/user]"
+                                                  << "@Ann and @Bo";
         QTest::newRow("image is nothing") << "[img=F1 width=100 height=50]pic[/img]"
                                           << "";
         QTest::newRow("blocks are lines") << "[h1]T[/h1]text[ul][*]a[*]b[/ul]end"
@@ -298,9 +305,9 @@ private Q_SLOTS:
                               << "scope budget done";
         QTest::newRow("legacy and entities") << "<b>x</b> &amp; y"
                                              << "x &amp; y";
-        // Every link to a user gets its "@", also one whose text has one.
+        // A link to a user shows one "@": its own, or one added before it.
         QTest::newRow("mention") << "[url=zel-user:2]@Bruno[/url] [user=3]Chiara[/user] look"
-                                 << "@@Bruno @Chiara look";
+                                 << "@Bruno @Chiara look";
         QTest::newRow("only markup") << "[b][/b]"
                                      << "";
         QTest::newRow("empty") << ""

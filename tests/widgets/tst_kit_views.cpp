@@ -5,6 +5,7 @@
 #include "kit_badge.h"
 #include "kit_choice_segments.h"
 #include "kit_copy_chip.h"
+#include "kit_empty_state.h"
 #include "kit_esign_chip.h"
 #include "kit_field_label.h"
 #include "kit_flat_sections.h"
@@ -27,16 +28,23 @@
 #include "zel_glass_policy.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
+#include "zel_modal_sheet.h"
 #include "zel_paint.h"
 #include "zel_pulse.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -341,6 +349,38 @@ private Q_SLOTS:
                     QCOMPARE(QColor(tinted.pixel(x, y)), QColor(0, 0, 255));
     }
 
+    // Every icon name written in the client's sources is in the table: an
+    // unknown name draws nothing at all (an empty button) rather than failing.
+    void everyIconTheCodeNamesIsKnown()
+    {
+        const QStringList known = ZelIconAssets::iconNames();
+        const QRegularExpression literal(QStringLiteral("\"([A-Za-z0-9_.-]+\\.svg)\""));
+        const QDir root(QStringLiteral(ZEL_SOURCE_ROOT));
+        int named = 0;
+        QStringList unknown;
+        for (const char *folder :
+             {"zelvaro_sdk/src", "zel_pxu", "quick_action_menu", "Zelvaro", "tools/gallery"}) {
+            QDirIterator it(root.filePath(QLatin1String(folder)), {"*.cpp", "*.h"}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (path.endsWith(QLatin1String("/zel_icon_assets.cpp")))
+                    continue; // the table itself, with the files' own names
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::ReadOnly));
+                const QString source = QString::fromUtf8(file.readAll());
+                for (const QRegularExpressionMatch &m : literal.globalMatch(source)) {
+                    ++named;
+                    if (!known.contains(m.captured(1)))
+                        unknown << root.relativeFilePath(path) + QLatin1String(": ") +
+                                       m.captured(1);
+                }
+            }
+        }
+        QVERIFY(named > 100);
+        QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1String("\n"))));
+    }
+
     // The call and meeting views name these icons; each must reach a vendored
     // file that draws, so a typo in the table or a missing resource shows here.
     void callIconsResolve_data()
@@ -519,7 +559,7 @@ private Q_SLOTS:
         auto *glass = new QWidget(&parent);
         glass->setGeometry(40, 20, 320, 160);
         solid(QRect(0, 0, 400, 10), Qt::green)->raise(); // above the glass, outside it
-        solid(QRect(300, 100, 100, 100), Qt::green); // above the glass and over it
+        solid(QRect(300, 100, 100, 100), Qt::green);     // above the glass and over it
         parent.show();
 
         const QImage image = zelBlurredBackdrop(glass, glass->rect(), 24);
@@ -681,8 +721,8 @@ private Q_SLOTS:
         QTest::newRow("pill") << QRectF(10, 12, 120, 32) << 999.0 << true;
         QTest::newRow("fractional size") << QRectF(7, 9, 80.5, 30.25) << 8.0 << true;
         QTest::newRow("no border") << QRectF(0, 0, 64, 64) << 16.0 << false;
-        QTest::newRow("between pixels (drawn directly)") << QRectF(10.5, 3.25, 50, 20) << 6.0
-                                                          << true;
+        QTest::newRow("between pixels (drawn directly)")
+            << QRectF(10.5, 3.25, 50, 20) << 6.0 << true;
         QTest::newRow("too large to keep") << QRectF(0, 0, 300, 260) << 12.0 << true;
     }
 
@@ -693,7 +733,8 @@ private Q_SLOTS:
         QFETCH(bool, withBorder);
         const ZelColor fill(qRgba(40, 120, 200, 180));
         const std::optional<ZelColor> border =
-            withBorder ? std::optional<ZelColor>(ZelColor(qRgba(255, 255, 255, 200))) : std::nullopt;
+            withBorder ? std::optional<ZelColor>(ZelColor(qRgba(255, 255, 255, 200)))
+                       : std::nullopt;
         auto paint = [&](bool direct) {
             QImage image(320, 280, QImage::Format_ARGB32_Premultiplied);
             image.fill(qRgb(30, 30, 30));
@@ -722,17 +763,94 @@ private Q_SLOTS:
             for (int y = 0; y < a.height(); ++y)
                 for (int x = 0; x < a.width(); ++x) {
                     const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-                    most = std::max({most, std::abs(qRed(p) - qRed(q)),
-                                     std::abs(qGreen(p) - qGreen(q)),
-                                     std::abs(qBlue(p) - qBlue(q))});
+                    most =
+                        std::max({most, std::abs(qRed(p) - qRed(q)),
+                                  std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
                 }
             return most;
         };
         const QImage expected = paint(true);
-        QCOMPARE(paint(false), expected); // first time: drawn as it is
+        QCOMPARE(paint(false), expected);       // first time: drawn as it is
         for (int again = 0; again < 2; ++again) // then kept where it can be
             QVERIFY2(maxDifference(paint(false), expected) <= 2,
                      qPrintable(QString::number(maxDifference(paint(false), expected))));
+    }
+
+    // In a resizable scroll area (as on the search screen), the message that
+    // wraps shows all its lines, whatever the width.
+    void emptyStateShowsItsWholeMessage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 300;
+        QTest::newRow("phone") << 390;
+        QTest::newRow("wide") << 900;
+    }
+    void emptyStateShowsItsWholeMessage()
+    {
+        QFETCH(int, width);
+        ThemedWindow w(ZelBrightness::light, QSize(width, 600));
+        auto *scroll = w.add(new QScrollArea);
+        scroll->setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *state = new KitEmptyState(zelIconPath("general__search.svg"),
+                                        QStringLiteral("Search everything"),
+                                        QStringLiteral("Find chats, events and people."));
+        column->addWidget(state);
+        column->addStretch(1);
+        scroll->setWidget(content);
+        w.show();
+        QApplication::processEvents();
+        QList<QLabel *> labels = state->findChildren<QLabel *>();
+        QCOMPARE(labels.size(), 2);
+        for (QLabel *label : labels) {
+            QVERIFY(label->width() > 0);
+            QVERIFY(label->width() <= 320);
+            const int needed = label->heightForWidth(label->width());
+            QVERIFY2(label->height() >= needed, qPrintable(QStringLiteral("%1: %2 < %3")
+                                                               .arg(label->text())
+                                                               .arg(label->height())
+                                                               .arg(needed)));
+            const QRect inState(label->mapTo(state, QPoint()), label->size());
+            QVERIFY(state->rect().contains(inState));
+            // Centred in the state.
+            QVERIFY(qAbs(inState.center().x() - state->width() / 2) <= 2);
+        }
+    }
+
+    // A sheet covers the whole window, outside the page's theme scope (the
+    // client's root view is a child of the window): its buttons still take the
+    // kit's look of the page's theme, and follow a change of it.
+    void sheetOverAnUnthemedWindowTakesThePageTheme()
+    {
+        QWidget window;
+        window.resize(480, 600);
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *page = new QWidget;
+        column->addWidget(page);
+        auto *scope = new ZelThemeScope(page, ZelTheme::dark());
+        auto *anchor = new QLabel(QStringLiteral("page"), page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *button = new QPushButton(QStringLiteral("Next"));
+        button->setProperty("zelFilled", true);
+        button->setMinimumSize(200, 48);
+        ZelModalSheet *sheet = ZelModalSheet::open(anchor, button, ZelModalSheet::Options{});
+        QVERIFY(sheet);
+        QCOMPARE(sheet->parentWidget(), &window);
+        QVERIFY(ZelThemeScope::of(button));
+        QCOMPARE(ZelThemeContext::theme(button), ZelTheme::dark());
+        QTRY_VERIFY(button->isVisible());
+        const auto fillOf = [button] {
+            const QImage image = button->grab().toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2 - 10);
+        };
+        QCOMPARE(fillOf(), ZelColors::dark().primary.fill.q());
+        scope->setTheme(ZelTheme::light());
+        QCOMPARE(ZelThemeContext::theme(button), ZelTheme::light());
+        QCOMPARE(fillOf(), ZelColors::light().primary.fill.q());
+        sheet->dismiss();
     }
 
     void floatingButtonTap()

@@ -7,6 +7,7 @@
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
+#include "kit_segmented_tabs.h"
 
 #include "actor_card_event.h"
 #include "bottom_action_sheet.h"
@@ -33,7 +34,6 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
-#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -133,9 +133,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(router.screenPath(), QStringLiteral("/event/info"), kFlowMs);
         EventInfoScreen *info = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((info = window->findChild<EventInfoScreen *>()), kFlowMs);
-        auto *tabs = info->findChild<QTabBar *>(QStringLiteral("eventInfoTabs"));
+        auto *tabs = info->findChild<KitSegmentedTabs *>(QStringLiteral("eventInfoTabs"));
         QVERIFY(tabs);
-        QCOMPARE(tabs->tabText(2), QStringLiteral("Attachments"));
+        QCOMPARE(tabs->tabs().value(2), QStringLiteral("Attachments"));
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
         auto *files = info->findChild<AttachmentsWidget *>();
         QVERIFY(files);

@@ -109,7 +109,8 @@ bool DevServer::start(const DevServerOptions &options, QString *error)
     }
     QDir().mkpath(filesDir());
     if (!m_options.plainHttp) {
-        const Certificate cert = makeCertificate(m_options.dataDir);
+        const Certificate cert =
+            loadOrMakeCertificate(m_options.dataDir, QDateTime::currentDateTimeUtc());
         if (!cert.error.isEmpty()) {
             *error = cert.error;
             return false;

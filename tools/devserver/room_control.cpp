@@ -41,8 +41,13 @@ void RoomHub::reset()
             m.socket->close();
         }
     }
+    QStringList names;
+    for (const auto &[name, r] : m_rooms)
+        names << name;
     m_rooms.clear();
     m_rpcWaits.clear();
+    for (const QString &name : std::as_const(names))
+        syncMeetingFlag(name);
 }
 
 Json RoomHub::controlParticipant(const Json &body, int *status)
@@ -80,6 +85,7 @@ Json RoomHub::controlParticipant(const Json &body, int *status)
     m.speaking = body.value("speaking", false);
     m.level = m.speaking ? 0.6 : 0.0;
     r.members.push_back(std::move(m));
+    syncMeetingFlag(roomName);
     RoomMember &added = r.members.back();
     broadcast(r,
               Json{{"type", "event"},

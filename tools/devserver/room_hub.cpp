@@ -3,10 +3,12 @@
 #include "dev_server.h"
 #include "http_server.h"
 #include "media_forwarder.h"
+#include "records.h"
 #include "room_frame.h"
 #include "rpc_context.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QUrlQuery>
 #include <QWebSocket>
@@ -313,6 +315,7 @@ void RoomHub::handleJoin(QWebSocket *socket, qint64 id, const Json &body, bool r
             add("camera", "video");
     }
     r.members.push_back(std::move(m));
+    syncMeetingFlag(roomName);
     RoomMember &self = r.members.back();
     m_links.insert(socket, {roomName, identity});
     // The join's room options come back for the tests to assert.
@@ -370,6 +373,7 @@ void RoomHub::removeMember(RoomState &room, const QString &identity, const QStri
             m_media->removeParticipant(room.name, identity);
         room.members.erase(it);
         syncMedia(room);
+        syncMeetingFlag(room.name);
         if (!reason.isNull())
             broadcast(room, Json{{"type", "event"},
                                  {"event", "participantLeft"},
@@ -450,6 +454,38 @@ Json RoomHub::trackStats(const RoomTrack &t) const
                 {"framesPerSecond", ms > 0 ? (screen ? 15 : 30) : 0},
                 {"frameWidth", screen ? 1920 : 1280},
                 {"frameHeight", screen ? 1080 : 720}};
+}
+
+void RoomHub::syncMeetingFlag(const QString &roomName)
+{
+    bool active = false;
+    if (const RoomState *r = room(roomName)) {
+        for (const RoomMember &m : r->members)
+            active = active || m.kind != QLatin1String("agent");
+    }
+    DevStore &store = m_server->store();
+    QSqlQuery q = store.exec(QStringLiteral("SELECT doc FROM actors WHERE id = ?"), {roomName});
+    if (!q.next())
+        return;
+    Json doc = DevStore::parse(q.value(0));
+    if (!doc.is_object())
+        doc = Json::object();
+    Json &data = doc["data"];
+    if (!data.is_object())
+        data = Json::object();
+    const auto was = data.find("isActiveMeeting");
+    if ((was != data.end() && *was == Json(true)) == active)
+        return;
+    data["isActiveMeeting"] = active;
+    store.exec(QStringLiteral("UPDATE actors SET doc = ? WHERE id = ?"),
+               {DevStore::dump(doc), roomName});
+    const Json with = Json::array({"user", "privs", "access", "starred", "reactionsStats",
+                                   "executionState", "unreadReactions"});
+    for (qint64 user : actorUserIds(store, roomName))
+        m_server->pushToUsers({user}, Json{{"type", "updateActor"},
+                                           {"payload",
+                                            {{"model", actorRecord(store, roomName, user, with)},
+                                             {"privs", privsOf(store, roomName, user)}}}});
 }
 
 } // namespace zeldev

@@ -146,6 +146,9 @@ private:
     RoomState &roomOrNew(const QString &name);
     RoomMember *member(RoomState &room, const QString &identity);
     void removeMember(RoomState &room, const QString &identity, const QString &reason);
+    // The chat or event of the room says whether a meeting runs in it
+    // ("isActiveMeeting" in its data) and its members hear of a change.
+    void syncMeetingFlag(const QString &roomName);
     void publishTrack(RoomState &room, RoomMember &member, RoomTrack track);
     void unpublishTrack(RoomState &room, RoomMember &member, const QString &sid);
     void setSpeaking(RoomState &room, RoomMember &member, bool speaking);

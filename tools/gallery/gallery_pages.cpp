@@ -386,6 +386,7 @@ QStringList pageNames()
             QStringLiteral("people_tab"),
             QStringLiteral("user_info"),
             QStringLiteral("event_info"),
+            QStringLiteral("group_chat_create"),
             QStringLiteral("notifications"),
             QStringLiteral("attachments"),
             QStringLiteral("media_viewer"),
@@ -461,6 +462,8 @@ QWidget *buildPage(const QString &name)
         return userInfoPage();
     if (name == QLatin1String("event_info"))
         return eventInfoPage();
+    if (name == QLatin1String("group_chat_create"))
+        return groupChatPage();
     if (name == QLatin1String("notifications"))
         return notificationsPage();
     if (name == QLatin1String("attachments"))

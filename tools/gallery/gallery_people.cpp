@@ -1,5 +1,7 @@
 #include "gallery_people.h"
 
+#include "kit_segmented_tabs.h"
+#include "screens/chat/chat_create_group_done.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
 #include "screens/info/widgets/actor_users.h"
@@ -7,7 +9,7 @@
 #include "screens/users/widgets/users_multi_widget.h"
 
 #include <QHBoxLayout>
-#include <QTabBar>
+#include <QLineEdit>
 
 namespace zel::gallery {
 
@@ -121,6 +123,19 @@ QWidget *eventInfoPage()
     folded->tabs()->setCurrentIndex(0);
     folded->header()->setCollapse(PageInfoAppBar::kCollapseRange);
     return sideBySide(open, folded, QSize(348, 640));
+}
+
+QWidget *groupChatPage()
+{
+    // The pick with its Continue button, then the title and Create.
+    auto *picker = new UsersMultiWidget(
+        QString(), {}, [](QList<ZelUser>) {}, QStringLiteral("Continue"), sampleDirectory);
+    for (int i : {1, 3})
+        picker->pick(directory().at(i));
+    auto *done = new ChatCreateGroupDone({directory().at(1), directory().at(3)});
+    if (auto *title = done->findChild<QLineEdit *>())
+        title->setText(QStringLiteral("Launch crew"));
+    return sideBySide(picker, done, QSize(348, 560));
 }
 
 } // namespace zel::gallery

@@ -10,5 +10,7 @@ QWidget *peopleTabPage();
 QWidget *userInfoPage();
 // An event's information screen on its people tab, and folded on its facts.
 QWidget *eventInfoPage();
+// A group chat's creation: the pick of its members, then its title.
+QWidget *groupChatPage();
 
 } // namespace zel::gallery

@@ -424,9 +424,11 @@ private Q_SLOTS:
         ActiveSpeaker view(kit(), m_rig->clock);
         view.resize(200, 150);
         view.show();
-        QCOMPARE(view.shownKey(), QString());
-        QTRY_COMPARE(view.shownKey(), key("r1"));
+        // Shown at once, before anyone spoke; then taken as the last speaker.
+        QCOMPARE(view.shownKey(), key("r1"));
+        QTRY_VERIFY(view.lastActiveSpeaker());
         QCOMPARE(view.lastActiveSpeaker()->identity(), QStringLiteral("r1"));
+        QCOMPARE(view.shownKey(), key("r1"));
         QVERIFY(view.shownTile()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(!view.shownTile()->options().spotlight);
     }
@@ -449,6 +451,27 @@ private Q_SLOTS:
         QTRY_VERIFY(view.presenter());
         QCOMPARE(view.presenter()->identity(), QStringLiteral("r1"));
         QVERIFY(view.shownTile()->options().screenShare);
+    }
+
+    // Never an empty box: alone in the call it shows the user (avatar and
+    // name, the camera off); the first one to join takes the tile, and the
+    // user comes back when they leave without having spoken.
+    void activeSpeakerAloneShowsTheUserThenWhoJoins()
+    {
+        ActiveSpeaker view(kit(), m_rig->clock);
+        view.resize(200, 150);
+        view.show();
+        QVERIFY(!room().localParticipant()->isCameraEnabled());
+        QCOMPARE(view.shownKey(), key(kLocal));
+        QVERIFY(view.shownTile());
+        QVERIFY(view.shownTile()->options().local);
+        QTest::qWait(20);
+        QCOMPARE(view.shownKey(), key(kLocal));
+        addRemotes(room(), {{"r1", "", ""}});
+        QCOMPARE(view.shownKey(), key("r1"));
+        QVERIFY(!view.shownTile()->options().local);
+        room().removeRemote(QStringLiteral("r1"));
+        QTRY_COMPARE(view.shownKey(), key(kLocal));
     }
 
     void activeSpeakerFollowsTheRoom()

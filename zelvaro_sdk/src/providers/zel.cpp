@@ -11,6 +11,7 @@
 #include "core/callkit/engine/call_kit.h"
 #include "core/config.h"
 #include "core/global_provider.h"
+#include "core/guard/connection_watch.h"
 #include "core/routing/app_route.h"
 #include "core/services/user_groups.h"
 #include "core/storage/app_database.h"
@@ -111,6 +112,11 @@ Zel &zelNotifier()
 Zel::Zel()
 {
     SessionGuard::instance().setHandler([this] { return onSessionExpired(); });
+    // The realtime socket is the client's view of whether the server is there.
+    QObject::connect(&realtime(), &WsApi::connectedChanged, &ConnectionWatch::instance(),
+                     [](bool connected) {
+                         ConnectionWatch::instance().setRealtime(connected, realtime().isClosed());
+                     });
     ApiConfig::setSelectedWorkspaceReader([this]() -> std::optional<QString> {
         if (!m_state.workspace)
             return std::nullopt;
@@ -283,6 +289,8 @@ QCoro::Task<> Zel::logoutLocal()
     detached(ZelAnalytics::instance().setUser(std::nullopt), QStringLiteral("logout"));
     // The signed-out user's events must stop arriving.
     realtime().close();
+    // A socket closed on purpose: not an outage, even when it was down.
+    ConnectionWatch::instance().setRealtime(false, true);
     co_await Storage::db().logout();
     co_await Storage::logout();
     Config::setCurrentSite(defaultServer());

@@ -289,6 +289,14 @@ QString ZelTheme::styleSheet(const ZelThemeData &theme)
              .arg(css(c.error.fill), css(c.error.onFill), css(c.error.fillHover),
                   css(c.error.fillPressed), css(c.surfaceMuted), css(c.textDisabled),
                   css(c.primary.text), css(c.hoverOverlay));
+    // A filter chip: outlined, filled with the accent's container colour when on.
+    s += QStringLiteral("QPushButton[zelChip=\"true\"] { background: %1; color: %2;"
+                        " border: 1px solid %3; border-radius: 16px; padding: 4px 14px;"
+                        " min-height: 24px; }\n"
+                        "QPushButton[zelChip=\"true\"]:checked { background: %4; color: %5;"
+                        " border-color: %4; }\n")
+             .arg(css(c.surface), css(c.textPrimary), css(c.border), css(c.primary.container),
+                  css(c.primary.textStrong));
     s += QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 12px;"
                         " padding: 4px; color: %3; %4 }\n"
                         "QMenu::item:selected { background: %5; border-radius: 8px; }\n")

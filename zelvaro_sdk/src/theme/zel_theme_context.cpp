@@ -42,6 +42,24 @@ ZelThemeScope::ZelThemeScope(QWidget *root, ZelThemeData theme)
     apply();
 }
 
+ZelThemeScope *ZelThemeScope::adopt(QWidget *root, const QWidget *context)
+{
+    if (!root)
+        return nullptr;
+    ZelThemeScope *source = of(context);
+    if (ZelThemeScope *own = of(root); own && (own == source || !source))
+        return own;
+    auto *scope = new ZelThemeScope(root, source ? source->theme() : appTheme());
+    if (source) {
+        QPointer<ZelThemeScope> from(source);
+        connect(source, &ZelThemeScope::themeChanged, scope, [scope, from] {
+            if (from)
+                scope->setTheme(from->theme());
+        });
+    }
+    return scope;
+}
+
 ZelThemeScope::~ZelThemeScope()
 {
     auto it = scopesByRoot().find(m_root);

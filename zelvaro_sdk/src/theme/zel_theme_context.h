@@ -24,6 +24,11 @@ public:
 
     static ZelThemeScope *of(const QWidget *widget);
     static QEvent::Type changeEventType();
+    // Gives `root` (a window or an overlay of its own, outside every scope) the
+    // theme `context` sees, and keeps it in step with the context's scope, so
+    // that its buttons and fields take the kit's style sheet rather than the
+    // platform's look. Returns the new scope, or the one `root` already lies in.
+    static ZelThemeScope *adopt(QWidget *root, const QWidget *context);
 
     const ZelThemeData &theme() const { return *m_theme; }
     void setTheme(ZelThemeData theme);

@@ -42,7 +42,12 @@ KitEmptyState::KitEmptyState(QString iconPath, QString title, QString message, Q
         column->addSpacing(compact ? 12 : 16);
         column->addWidget(action, 0, Qt::AlignHCenter);
     }
-    outer->addWidget(block, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred by the stretches, not by an alignment: an aligned block takes
+    // its preferred width while its height is asked for the whole width, so
+    // a wrapped message would lose its last line.
+    outer->addStretch(1);
+    outer->addWidget(block, 100, Qt::AlignTop);
+    outer->addStretch(1);
     setProperty("zelLiveRegion", liveRegion);
     setAccessibleName(title);
 }

@@ -3,6 +3,7 @@
 #include "zel_paint.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 
 namespace zel {
@@ -17,7 +18,9 @@ ZelCounter::ZelCounter(int count, bool muted, QWidget *parent)
 
 QString ZelCounter::textFor(int count)
 {
-    return count < 100 ? QString::number(count) : QStringLiteral("99+");
+    // The language's digits, as the times beside the counter use them.
+    const QLocale locale;
+    return count < 100 ? locale.toString(count) : locale.toString(99) + QLatin1Char('+');
 }
 
 void ZelCounter::setCount(int count)

@@ -89,7 +89,10 @@ ZelModalSheet *ZelModalSheet::open(QWidget *context, QWidget *content, Options o
         delete content;
         return nullptr;
     }
-    return new ZelModalSheet(window, content, options);
+    auto *sheet = new ZelModalSheet(window, content, options);
+    // The sheet lies over the whole window, outside the page's theme scope.
+    ZelThemeScope::adopt(sheet, context);
+    return sheet;
 }
 
 ZelModalSheet::ZelModalSheet(QWidget *window, QWidget *content, Options options)

@@ -280,6 +280,16 @@ QToolButton *ZelPage::leadingButton() const
     return m_leading && !m_leading->isHidden() ? m_leading : nullptr;
 }
 
+void ZelPage::setTitle(const QString &title)
+{
+    if (!m_title)
+        return;
+    m_title->setProperty("zelFullText", title);
+    m_title->setText(title);
+    if (auto *bar = dynamic_cast<AppBar *>(m_appBar))
+        bar->place();
+}
+
 void ZelPage::setLoading(bool loading)
 {
     m_options.loading = loading;
@@ -312,16 +322,6 @@ void ZelPage::showEvent(QShowEvent *event)
     QMetaObject::invokeMethod(this, &ZelPage::refreshLeading, Qt::QueuedConnection);
     ZelWidget::showEvent(event);
     placeOverlays();
-}
-
-void ZelPage::setTitle(const QString &title)
-{
-    if (!m_title)
-        return;
-    m_title->setProperty("zelFullText", title);
-    m_title->setText(title);
-    if (m_appBar)
-        static_cast<AppBar *>(m_appBar)->place();
 }
 
 void ZelPage::retranslate()

@@ -99,8 +99,16 @@ void ApiClient::reportApiResult(qint64 durationMs, const QString &host, const QS
 {
     ZelAnalytics::instance().reportApiResult(durationMs, method, success, error, httpStatus,
                                              reason);
-    if (!success)
+    if (!success) {
+        // The request has its line; its end has one too, whatever the cause.
+        slog().warning(
+            QLatin1String("[api-fail ") + host + QLatin1String("] ") + method +
+            QLatin1String(": ") + reason +
+            (httpStatus ? QLatin1String(" (HTTP ") + QString::number(*httpStatus) + QLatin1Char(')')
+                        : QString()) +
+            QLatin1String(" after ") + QString::number(durationMs) + QLatin1String(" ms"));
         SessionGuard::instance().observe(host, method, reason);
+    }
 }
 
 void ApiClient::failWith(const ApiFailure &failure, qint64 durationMs, const QString &host,

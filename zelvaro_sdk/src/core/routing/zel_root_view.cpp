@@ -4,6 +4,7 @@
 #include "core/analytics/zel_perf.h"
 #include "core/global_provider.h"
 #include "core/routing/app_routes.h"
+#include "core/routing/connection_notice.h"
 #include "core/routing/zel_router.h"
 #include "core/ui/loader_service.h"
 #include "providers/settings_notifier.h"
@@ -45,6 +46,7 @@ ZelRootView::ZelRootView(QWidget *parent)
         router.go(QStringLiteral("/"));
     connect(&router, &ZelRouter::changed, this, &ZelRootView::logScreen);
     LoaderService::setOverlayHost(this);
+    m_connection = new ConnectionNotice(this);
 }
 
 ZelRootView::~ZelRootView()

@@ -9,6 +9,7 @@ class QStackedWidget;
 
 namespace zel {
 
+class ConnectionNotice;
 class ZelAnimatedTheme;
 class ZelLocalizationScope;
 class ZelThemeScope;
@@ -26,6 +27,7 @@ public:
     QStackedWidget *pages() const { return m_pages; }
     QString lastLoggedScreen() const { return m_lastLogged; }
     ZelAnimatedTheme *themeBlend() const { return m_themeBlend; }
+    ConnectionNotice *connectionNotice() const { return m_connection; }
 
     // The screen log: reports the visible screen when it changed.
     void logScreen();
@@ -40,6 +42,7 @@ private:
     ZelThemeScope *m_theme;
     ZelAnimatedTheme *m_themeBlend;
     ZelLocalizationScope *m_l10n;
+    ConnectionNotice *m_connection = nullptr;
     QString m_lastLogged;
     bool m_firstFrame = false;
 };

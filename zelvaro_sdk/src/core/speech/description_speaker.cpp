@@ -1,9 +1,11 @@
 #include "core/speech/description_speaker.h"
 
+#include "api/api_failure.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/speech/tts_engine.h"
 #include "core/text/html_text.h"
 #include "utils/detached.h"
+#include "utils/logger.h"
 #include "widgets/rich_text/details_content.h"
 
 #include <QPointer>
@@ -157,7 +159,10 @@ void DescriptionSpeaker::fail(const std::exception_ptr &error)
 {
     if (m_recorder)
         m_recorder(error, {{QStringLiteral("sentence_index"), ZelEventValue(qint64(m_index))}});
+    const QString text = errorText(error);
+    slog().warning(QStringLiteral("read aloud unavailable: ") + text);
     finish();
+    Q_EMIT failed(text);
 }
 
 void DescriptionSpeaker::stop()

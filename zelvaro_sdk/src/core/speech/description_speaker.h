@@ -55,6 +55,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A reading could not start or broke off (no speech engine, an engine
+    // error); the session has ended. The text is the engine's.
+    void failed(const QString &error);
 
 private:
     QCoro::Task<> play();

@@ -52,6 +52,8 @@ QString walkText(const GumboNode *root)
         const GumboNode *node;
         unsigned next;
         const char *after;
+        // Where a user chip's text starts: it gets an "@" unless it has one.
+        qsizetype mentionAt = -1;
     };
     std::vector<Frame> stack{{root, 0, ""}};
     while (!stack.empty()) {
@@ -63,6 +65,8 @@ QString walkText(const GumboNode *root)
         else if (node->type == GUMBO_NODE_DOCUMENT)
             children = &node->v.document.children;
         if (!children || frame.next >= children->length) {
+            if (frame.mentionAt >= 0 && !QStringView(out).mid(frame.mentionAt).startsWith(u'@'))
+                out.insert(frame.mentionAt, QLatin1Char('@'));
             out += QLatin1String(frame.after);
             stack.pop_back();
             continue;
@@ -82,6 +86,7 @@ QString walkText(const GumboNode *root)
         }
         const GumboElement &element = child->v.element;
         const char *after = "";
+        qsizetype mentionAt = -1;
         switch (element.tag) {
         case GUMBO_TAG_BR:
         case GUMBO_TAG_HR:
@@ -114,7 +119,7 @@ QString walkText(const GumboNode *root)
         case GUMBO_TAG_A: {
             const GumboAttribute *href = gumbo_get_attribute(&element.attributes, "href");
             if (href && startsWith(href->value, "zel-user:"))
-                out += QLatin1Char('@');
+                mentionAt = out.size();
             break;
         }
         case GUMBO_TAG_TD:
@@ -124,7 +129,7 @@ QString walkText(const GumboNode *root)
         default:
             break;
         }
-        stack.push_back({child, 0, after});
+        stack.push_back({child, 0, after, mentionAt});
     }
     return out;
 }

@@ -33,6 +33,7 @@ ChatCreateGroupDone::ChatCreateGroupDone(QList<ZelUser> users, QWidget *parent)
     m_create = new QPushButton;
     m_create->setObjectName(QStringLiteral("chatGroupCreate"));
     m_create->setDefault(true);
+    m_create->setProperty("zelFilled", true);
     m_create->setEnabled(false);
     buttons->addWidget(m_create);
     column->addLayout(buttons);

@@ -10,6 +10,7 @@
 #include "core/storage/storage.h"
 #include "utils/clock.h"
 #include "utils/detached.h"
+#include "utils/logger.h"
 #include "utils/platform.h"
 
 #include <stdexcept>
@@ -214,6 +215,11 @@ QCoro::Task<> ChatMessageService::deliver(QString key, bool edit, bool retry)
         }
     } else {
         setStatus(key, ReactionStatus::failed);
+        // Also when it failed before any request (an unreadable file): the
+        // message stays, with its retry, and the log says why.
+        slog().warning(QStringLiteral("chat message not sent (") +
+                       stageOf(key).value_or(QStringLiteral("send")) + QStringLiteral("): ") +
+                       reasonOf(error));
         ZelAnalytics::instance().track(
             ZelEvents::chatSendFailed(reasonOf(error), stageOf(key), elapsedOf(key), edit, retry));
     }

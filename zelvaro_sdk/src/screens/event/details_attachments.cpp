@@ -1,5 +1,7 @@
 #include "screens/event/details_attachments.h"
 
+#include "kit_divider.h"
+
 #include "api/rpc/zel_api.h"
 #include "app_localizations.h"
 #include "core/routing/app_route.h"
@@ -133,12 +135,7 @@ void DetailsAttachments::rebuild()
     auto *list = new QVBoxLayout(body);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    const auto divider = [] {
-        auto *line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        return line;
-    };
+    const auto divider = [] { return new KitDivider; };
     const QPointer<DetailsAttachments> self(this);
     for (int i = 0; i < std::min(count, kRows); ++i) {
         auto *row = new AttachmentRow(m_attachments.at(i), [self, i] {
@@ -153,7 +150,7 @@ void DetailsAttachments::rebuild()
     }
     m_all = new QPushButton(t.eventAllFiles(count));
     m_all->setObjectName(QStringLiteral("attachmentsAll"));
-    m_all->setFlat(true);
+    m_all->setProperty("zelFlat", true);
     m_all->setMinimumSize(44, 44);
     m_all->setCursor(Qt::PointingHandCursor);
     connect(m_all, &QPushButton::clicked, this, [self] {

@@ -425,6 +425,10 @@ void EventTabDetails::speak()
         m_speaker = new DescriptionSpeaker(this);
         m_speechBar = new SpeechBar(m_speaker);
         m_root->addWidget(m_speechBar);
+        // Without a speech engine the button must not look dead.
+        connect(m_speaker, &DescriptionSpeaker::failed, this, [this] {
+            AppToast::toast(this, ZelL10nContext::l10n(this).commonSomethingWentWrong());
+        });
     }
     detached(m_speaker->start(m_actor->description), QStringLiteral("read aloud"));
 }

@@ -1,4 +1,5 @@
 #include "screens/home/events_list.h"
+#include "screens/home/home_nav_bar.h"
 
 #include "core/ui/popup_service.h"
 #include "screens/chat/chat_create.h"
@@ -298,7 +299,12 @@ void EventsList::resizeEvent(QResizeEvent *event)
         // Only the bar itself covers the list; the list stays usable beside it.
         const QSize hint = m_bottomBar->sizeHint();
         const int w = std::min(hint.width(), width());
-        m_bottomBar->setGeometry((width() - w) / 2, height() - hint.height(), w, hint.height());
+        // The room of the bar's shadow hangs below the edge (it is clipped
+        // there): the glass keeps its own distance from the bottom.
+        const auto *nav = qobject_cast<const HomeNavBar *>(m_bottomBar);
+        const int overhang = nav ? nav->overhang() : 0;
+        m_bottomBar->setGeometry((width() - w) / 2, height() - hint.height() + overhang, w,
+                                 hint.height());
         m_bottomBar->raise();
     }
 }

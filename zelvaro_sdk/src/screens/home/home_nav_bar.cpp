@@ -82,7 +82,7 @@ HomeNavBar::HomeNavBar(int currentTab, std::function<void(int)> onTabSelected, Q
         m_tabs.append(tab);
         row->addWidget(tab);
     }
-    auto *glass = new ZelGlass(tabs, 32, QMargins(6, 6, 6, 6), false, true);
+    auto *glass = m_glass = new ZelGlass(tabs, 32, QMargins(6, 6, 6, 6), false, true);
     auto *layout = new QHBoxLayout(this);
     // Kept off the bottom edge; the bar floats over the list.
     layout->setContentsMargins(0, 0, 0, 12);
@@ -98,6 +98,17 @@ void HomeNavBar::retranslate()
         if (HomeNavTab *t = tab(d.id))
             t->setLabel(d.label);
     }
+}
+
+QRect HomeNavBar::glassRect() const
+{
+    return QRect(m_glass->mapTo(this, m_glass->contentsRect().topLeft()),
+                 m_glass->contentsRect().size());
+}
+
+int HomeNavBar::overhang() const
+{
+    return m_glass->contentsMargins().bottom();
 }
 
 HomeNavTab *HomeNavBar::tab(const QString &id) const

@@ -9,6 +9,8 @@ class QLabel;
 
 namespace zel {
 
+class ZelGlass;
+
 class ZelIcon;
 
 // One destination of the tab bar: the icon over the label.
@@ -43,12 +45,18 @@ public:
     HomeNavBar(int currentTab, std::function<void(int)> onTabSelected, QWidget *parent = nullptr);
     QList<HomeNavTab *> tabs() const { return m_tabs; }
     HomeNavTab *tab(const QString &id) const;
+    // The glass itself, inside the room its shadow takes.
+    QRect glassRect() const;
+    // How far the shadow's room reaches below the glass: the bar is placed
+    // that far past the bottom edge, so the glass keeps its 12 px from it.
+    int overhang() const;
 
 protected:
     void retranslate() override;
 
 private:
     QList<HomeNavTab *> m_tabs;
+    ZelGlass *m_glass = nullptr;
 };
 
 } // namespace zel

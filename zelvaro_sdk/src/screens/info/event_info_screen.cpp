@@ -3,6 +3,7 @@
 #include "app_localizations.h"
 #include "core/routing/app_route.h"
 #include "core/routing/zel_router.h"
+#include "kit_segmented_tabs.h"
 #include "providers/zel.h"
 #include "screens/attachments/attachments_widget.h"
 #include "screens/info/info_actions.h"
@@ -14,7 +15,6 @@
 
 #include <QAbstractScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -47,13 +47,9 @@ EventInfoScreen::EventInfoScreen(std::shared_ptr<ZelActor> actor, NavEventInfoQ 
         title, PageInfoAppBar::tintFor(title), avatar, [this] { chat(); }, [this] { meeting(); },
         [this] { call(); });
     column->addWidget(m_header);
-    m_tabs = new QTabBar;
+    // The kit's tab strip, as on the event screen; the labels come with the language.
+    m_tabs = new KitSegmentedTabs({QString(), QString(), QString()}, kInitialTab);
     m_tabs->setObjectName(QStringLiteral("eventInfoTabs"));
-    m_tabs->setExpanding(false);
-    m_tabs->setUsesScrollButtons(true);
-    m_tabs->addTab(QString());
-    m_tabs->addTab(QString());
-    m_tabs->addTab(QString());
     column->addWidget(m_tabs);
     m_pages = new QStackedWidget;
     m_pages->addWidget(new ActorInfo(m_actor));
@@ -64,8 +60,7 @@ EventInfoScreen::EventInfoScreen(std::shared_ptr<ZelActor> actor, NavEventInfoQ 
     // Every tab's list folds the header as it scrolls; the tabs stay under the toolbar.
     for (int i = 0; i < m_pages->count(); ++i)
         m_header->collapseWith(m_pages->widget(i)->findChild<QAbstractScrollArea *>());
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
-    m_tabs->setCurrentIndex(kInitialTab);
+    connect(m_tabs, &KitSegmentedTabs::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
     m_pages->setCurrentIndex(kInitialTab);
     retranslate();
 }
@@ -80,9 +75,7 @@ void EventInfoScreen::applyTheme()
 void EventInfoScreen::retranslate()
 {
     const AppLocalizations &t = ZelL10nContext::l10n(this);
-    m_tabs->setTabText(0, t.infoTabInfo());
-    m_tabs->setTabText(1, t.infoTabUsers());
-    m_tabs->setTabText(2, t.infoTabAttachments());
+    m_tabs->setTabs({t.infoTabInfo(), t.infoTabUsers(), t.infoTabAttachments()});
 }
 
 void EventInfoScreen::chat()

@@ -7,11 +7,11 @@
 #include <memory>
 
 class QStackedWidget;
-class QTabBar;
 
 namespace zel {
 
 class ActorUsers;
+class KitSegmentedTabs;
 class PageInfoAppBar;
 
 // An actor's avatar and title over three tabs: its facts, its people and its
@@ -26,7 +26,7 @@ public:
                     QWidget *parent = nullptr);
 
     PageInfoAppBar *header() const { return m_header; }
-    QTabBar *tabs() const { return m_tabs; }
+    KitSegmentedTabs *tabs() const { return m_tabs; }
     QStackedWidget *pages() const { return m_pages; }
     ActorUsers *people() const { return m_people; }
 
@@ -42,7 +42,7 @@ private:
     std::shared_ptr<ZelActor> m_actor;
     NavEventInfoQ m_query;
     PageInfoAppBar *m_header;
-    QTabBar *m_tabs;
+    KitSegmentedTabs *m_tabs;
     QStackedWidget *m_pages;
     ActorUsers *m_people;
 };

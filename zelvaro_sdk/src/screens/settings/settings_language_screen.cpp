@@ -116,7 +116,7 @@ void SettingsLanguageScreen::rebuild()
 
 void SettingsLanguageScreen::retranslate()
 {
-    if (m_page)
+    if (m_page && m_page->titleLabel())
         m_page->setTitle(ZelL10nContext::l10n(this).languageTitle());
 }
 

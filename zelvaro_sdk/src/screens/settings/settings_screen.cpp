@@ -21,7 +21,9 @@
 #include "zel_localization_scope.h"
 #include "zel_page.h"
 
+#include "theme/zel_theme_context.h"
 #include <QCoroSignal>
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,6 +41,8 @@ QCoro::Task<bool> confirmLogout(QWidget *context)
     dialog->setObjectName(QStringLiteral("logoutConfirmDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(l10n.settingsLogOutConfirmTitle());
+    // A window of its own: it takes the page's theme, not the platform's look.
+    ZelThemeScope::adopt(dialog, context);
     auto *column = new QVBoxLayout(dialog);
     auto *title = zelMakeLabel(l10n.settingsLogOutConfirmTitle());
     title->setProperty("zelHeading", true);

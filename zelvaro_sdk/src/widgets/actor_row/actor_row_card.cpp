@@ -16,6 +16,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -168,7 +169,7 @@ void ActorRowCard::refresh(const QDateTime &now)
     const QString title = ActorRowTexts::title(a, t);
     m_users->setVisible(isEvent && a.access.size() > 1);
     m_usersIcon->setColor(c.textDisabled);
-    m_usersCount->setText(QString::number(a.countUsers()));
+    m_usersCount->setText(QLocale().toString(a.countUsers()));
     zelStyleLabel(m_usersCount, text.labelSmall, c.textDisabled);
 
     const ZelTextStyle titleStyle =

@@ -51,7 +51,7 @@ QList<ActorRowLabel::Line> ActorRowLabel::layoutLines(double width) const
     QTextLayout layout(all, font);
     QTextOption option(Qt::AlignLeading);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(layoutDirection());
+    option.setTextDirection(textDirection());
     layout.setTextOption(option);
     layout.beginLayout();
     int consumed = 0;
@@ -109,32 +109,48 @@ QSize ActorRowLabel::minimumSizeHint() const
     return QSize(0, int(std::ceil(m_textStyle.lineHeight())));
 }
 
+Qt::LayoutDirection ActorRowLabel::textDirection() const
+{
+    // The text's own direction (its first strong character), whatever the row's.
+    return whole().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 void ActorRowLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const double lineHeight = m_textStyle.lineHeight();
     const QFont textFont = m_textStyle.font();
     const QFont prefixFont = m_prefixStyle.font();
+    // Each line starts at the row's leading edge (beside the avatar); the name
+    // and the text follow each other in the text's own direction.
+    const bool rowRtl = layoutDirection() == Qt::RightToLeft;
+    const bool textRtl = textDirection() == Qt::RightToLeft;
+    p.setLayoutDirection(textDirection());
     double y = 0;
     for (const Line &line : layoutLines(width())) {
-        const QRectF box(0, y, width(), lineHeight);
         const QString lead = line.text.left(line.prefixLength);
         const QString body = line.text.mid(line.prefixLength);
-        double x = 0;
-        const bool rtl = layoutDirection() == Qt::RightToLeft;
-        auto draw = [&](const QString &part, const QFont &font, const ZelTextStyle &style) {
+        const double leadAdvance = QFontMetricsF(prefixFont).horizontalAdvance(lead);
+        const double bodyAdvance = QFontMetricsF(textFont).horizontalAdvance(body);
+        const double total = leadAdvance + bodyAdvance;
+        // Whole pixels, so that the glyphs look the same at either edge.
+        const double start = rowRtl ? std::floor(width() - total) : 0;
+        auto draw = [&](const QString &part, double left, double advance, const QFont &font,
+                        const ZelTextStyle &style) {
             if (part.isEmpty())
                 return;
             p.setFont(font);
             p.setPen(style.color.q());
-            const double advance = QFontMetricsF(font).horizontalAdvance(part);
-            const QRectF at = rtl ? QRectF(box.right() - x - advance, y, advance, lineHeight)
-                                  : QRectF(box.left() + x, y, advance + 1, lineHeight);
-            p.drawText(at, Qt::AlignVCenter | Qt::TextSingleLine, part);
-            x += advance;
+            p.drawText(QRectF(left, y, advance + 1, lineHeight),
+                       Qt::AlignVCenter | Qt::TextSingleLine, part);
         };
-        draw(lead, prefixFont, m_prefixStyle);
-        draw(body, textFont, m_textStyle);
+        if (textRtl) {
+            draw(lead, start + bodyAdvance, leadAdvance, prefixFont, m_prefixStyle);
+            draw(body, start, bodyAdvance, textFont, m_textStyle);
+        } else {
+            draw(lead, start, leadAdvance, prefixFont, m_prefixStyle);
+            draw(body, start + leadAdvance, bodyAdvance, textFont, m_textStyle);
+        }
         y += lineHeight;
     }
 }

@@ -21,6 +21,9 @@ public:
     QString prefix() const { return m_prefix; }
     // What is on screen at the current width (ellipsis included).
     QStringList shownLines() const;
+    // The direction of the text itself, from its first strong character; the
+    // lines still start at the widget's leading edge.
+    Qt::LayoutDirection textDirection() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "core/analytics/zel_events.h"
+#include "core/guard/connection_watch.h"
 #include "core/guard/guarded.h"
 #include "kit_chat_skeleton.h"
 #include "kit_empty_state.h"
@@ -83,7 +84,7 @@ SmartList::SmartList(SmartListControllerBase *controller, Options options, QWidg
     m_lazy = new LazyLoadScrollView([c] { return loadMoreOf(c); }, [c] { return loadRefreshOf(c); },
                                     this);
     m_layout.setReverse(m_options.chat);
-    m_layout.setPadding(m_options.padding.top(), m_options.padding.bottom());
+    applyLayoutPadding();
     m_layout.setSource({[c] { return c ? c->itemCount() : 0; },
                         [c](int i) { return c->itemIdAt(i); }, [c](int i) { return c->dayAt(i); }});
     connect(controller, &SmartListControllerBase::changed, this, &SmartList::onControllerChanged);
@@ -96,6 +97,14 @@ SmartList::SmartList(SmartListControllerBase *controller, Options options, QWidg
             return;
         SmartScrollController *scroll = m_controller->scrollController();
         scroll->jumpTo(m_options.chat ? scroll->maxScrollExtent() - value : value);
+    });
+    // A list that failed while the server was away loads again once it is back.
+    connect(&ConnectionWatch::instance(), &ConnectionWatch::reconnected, this, [this] {
+        if (!m_controller || m_controller->state() != SmartListState::error)
+            return;
+        m_errorReported = false;
+        QPointer<SmartListControllerBase> c(m_controller);
+        guardedUnawaited([c] { return retryOf(c); }, QStringLiteral("smart_list_reconnected"));
     });
     controller->takeStablePrefix();
     m_layout.relayoutFrom(0);
@@ -452,12 +461,23 @@ void SmartList::dropRow(const QString &id)
     m_live.erase(it);
 }
 
+void SmartList::applyLayoutPadding()
+{
+    // The padding is on the screen's edges. The layout counts from the list's
+    // start, which a chat (newest at the bottom) has at the bottom edge.
+    const QMargins &p = m_options.padding;
+    if (m_options.chat)
+        m_layout.setPadding(p.bottom(), p.top());
+    else
+        m_layout.setPadding(p.top(), p.bottom());
+}
+
 void SmartList::setPadding(const QMargins &padding)
 {
     if (padding == m_options.padding)
         return;
     m_options.padding = padding;
-    m_layout.setPadding(padding.top(), padding.bottom());
+    applyLayoutPadding();
     m_layout.relayoutFrom(0);
     relayout();
 }
@@ -620,6 +640,11 @@ void SmartList::holdAnchor(const Anchor &anchor)
     SmartScrollController *scroll = m_controller->scrollController();
     const double vh = m_viewport->height();
     scroll->applyContentDimensions(m_layout.contentExtent() - vh, vh);
+    // On the way to the list's start (a sent message, the scroll-back button)
+    // the rows re-measured meanwhile (the message's echo, a composer that
+    // shrank) must not stop the trip halfway.
+    if (scroll->isAnimating() && scroll->animationTarget() <= scroll->minScrollExtent())
+        return;
     scroll->jumpTo(m_layout.rowTop(i) - anchor.offset);
 }
 

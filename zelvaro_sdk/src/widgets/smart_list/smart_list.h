@@ -77,6 +77,8 @@ protected:
     void retranslate() override;
 
 private:
+    void applyLayoutPadding();
+
     struct LiveRow
     {
         SmartListElement *element = nullptr;

@@ -134,6 +134,15 @@ void SendField::focusField()
     m_field->setFocus();
 }
 
+void SendField::takeFocusBack()
+{
+    if (QWidget *top = window(); top && top->isVisible()) {
+        top->raise();
+        top->activateWindow();
+    }
+    focusField();
+}
+
 void SendField::insertText(const QString &text)
 {
     m_field->insertAtCaret(text);
@@ -169,7 +178,12 @@ void SendField::pickFiles()
     trackControl("attach");
     QPointer<SendField> self(this);
     showFilePickerMenuMulti(this, [self](QList<FilePickerResult> files) {
-        if (self)
+        if (!self)
+            return;
+        // The dialog was a window of its own: without this the caret shows
+        // after a click but the keys go to no window.
+        self->takeFocusBack();
+        if (!files.isEmpty())
             Q_EMIT self->filesPicked(files);
     });
 }

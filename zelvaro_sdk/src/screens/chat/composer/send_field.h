@@ -64,6 +64,9 @@ public:
 
     // Puts the focus in the text field.
     void focusField();
+    // Makes the composer's window the active one again and focuses the field
+    // (after a dialog of its own window closed).
+    void takeFocusBack();
     // Replaces the field's selection by the text, caret after it, and focuses it.
     void insertText(const QString &text);
     // Sends as Enter does; nothing for a text that is empty after trimming.

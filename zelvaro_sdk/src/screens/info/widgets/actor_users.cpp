@@ -1,5 +1,7 @@
 #include "screens/info/widgets/actor_users.h"
 
+#include "kit_divider.h"
+
 #include "actor_listener.h"
 #include "api/rpc/zel_api.h"
 #include "app_localizations.h"
@@ -50,12 +52,9 @@ public:
     using ZelWidget::setTapAction;
 };
 
-QFrame *divider()
+QWidget *divider()
 {
-    auto *line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+    return new KitDivider;
 }
 
 } // namespace

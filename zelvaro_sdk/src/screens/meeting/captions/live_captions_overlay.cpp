@@ -349,8 +349,8 @@ void CaptionsToggleButton::paintEvent(QPaintEvent *)
     p.setPen(isOn() ? Qt::NoPen : QPen(CallStage::hairline().q(), 1));
     p.setBrush(isOn() ? CallStage::accent().solid.q() : CallStage::control().q());
     p.drawEllipse(circle);
-    const QImage icon = ZelIconAssets::render(zelIconPath("captions.svg"), 20, CallStage::white(),
-                                              devicePixelRatioF());
+    const QImage icon = ZelIconAssets::render(zelIconPath("custom_icons__closed_captions.svg"), 20,
+                                              CallStage::white(), devicePixelRatioF());
     if (!icon.isNull())
         p.drawImage(QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20), icon);
 }

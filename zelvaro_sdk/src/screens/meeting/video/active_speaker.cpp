@@ -61,6 +61,11 @@ void ActiveSpeaker::onEvent(const RoomEvent &event)
     case Type::LocalTrackUnpublished:
         rebuild();
         break;
+    case Type::ParticipantConnected:
+    case Type::ParticipantDisconnected:
+        // Someone to show instead of the user alone (or the user again).
+        rebuild();
+        break;
     case Type::ActiveSpeakersChanged:
         if (!event.speakers.isEmpty() && m_room) {
             m_lastSpeaker = m_room->participant(event.speakers.first());
@@ -127,6 +132,18 @@ void ActiveSpeaker::rebuild()
     } else if (m_lastSpeaker) {
         who = m_lastSpeaker;
         key = QStringLiteral("CallParticipant_") + m_lastSpeaker->identity();
+    } else if (m_room) {
+        // Nobody has spoken yet: the first other participant, else the user
+        // (avatar and name) rather than an empty box.
+        const QList<RemoteParticipant *> remotes = m_room->remoteParticipants();
+        if (!remotes.isEmpty()) {
+            who = remotes.first();
+            key = QStringLiteral("CallParticipant_") + remotes.first()->identity();
+        } else if (local) {
+            who = local;
+            options.local = true;
+            key = QStringLiteral("CallParticipant_") + local->identity();
+        }
     }
     if (!who) {
         delete m_tile;

@@ -58,6 +58,7 @@ UsersMultiWidget::UsersMultiWidget(QString workspaceId, QSet<qint64> excludedIds
     m_done = new QPushButton;
     m_done->setObjectName(QStringLiteral("usersDone"));
     m_done->setDefault(true);
+    m_done->setProperty("zelFilled", true);
     m_done->setEnabled(false);
     connect(m_done, &QPushButton::clicked, this, [this] {
         if (m_onDone && !m_picked.isEmpty())

@@ -68,6 +68,8 @@ UsersWidget::UsersWidget(QString workspaceId, QSet<qint64> excludedIds, QSet<qin
     for (QPushButton *chip : {m_usersChip, m_groupsChip}) {
         chip->setCheckable(true);
         chip->setAutoExclusive(false);
+        chip->setProperty("zelChip", true);
+        chip->setCursor(Qt::PointingHandCursor);
         chips->addWidget(chip);
     }
     chips->addStretch();
