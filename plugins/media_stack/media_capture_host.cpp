@@ -280,7 +280,7 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
     const QString &m = call.method;
     const engine::Value &args = call.arguments;
     if (!m.startsWith(QLatin1String("devices.")) && !m.startsWith(QLatin1String("microphone.")) &&
-        !m.startsWith(QLatin1String("camera.")))
+        !m.startsWith(QLatin1String("camera.")) && !m.startsWith(QLatin1String("screen.")))
         return false;
     watchDevices();
     if (m == QLatin1String("devices.list")) {
@@ -306,6 +306,11 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
         switchCamera(args, *result);
     } else if (m == QLatin1String("camera.stop")) {
         delete m_cameras.take(captureIdOf(args));
+        result->success();
+    } else if (m == QLatin1String("screen.start")) {
+        startScreen(args, *result);
+    } else if (m == QLatin1String("screen.stop")) {
+        delete m_screens.take(captureIdOf(args));
         result->success();
     } else {
         return false;

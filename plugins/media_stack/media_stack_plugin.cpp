@@ -1,5 +1,6 @@
 #include "media_stack_plugin.h"
 
+#include "call_media_host.h"
 #include "media_capture_host.h"
 
 #include <QBuffer>
@@ -133,6 +134,8 @@ void MediaStackPlugin::registerWith(engine::PluginRegistrar *registrar)
         install(registrar, QString::fromLatin1(kChannel), std::make_unique<MediaStackPlugin>());
     plugin->m_capture =
         std::make_unique<MediaCaptureHost>(registrar->messenger(), registrar->textureRegistrar());
+    plugin->m_calls =
+        std::make_unique<CallMediaHost>(registrar->messenger(), registrar->textureRegistrar());
     engine::EventChannel(registrar->messenger(), QString::fromLatin1(kEvents))
         .setStreamHandler({[plugin](const engine::Value &, std::unique_ptr<engine::EventSink> sink)
                                -> std::optional<engine::StreamError> {
@@ -174,6 +177,8 @@ void MediaStackPlugin::handle(const engine::MethodCall &call,
                               std::unique_ptr<engine::MethodResult> result)
 {
     if (m_capture && m_capture->handle(call, result))
+        return;
+    if (m_calls && m_calls->handle(call, result))
         return;
     bool windows = false;
     bool screens = false;

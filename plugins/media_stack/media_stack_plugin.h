@@ -12,6 +12,7 @@
 
 namespace zel_plugins {
 
+class CallMediaHost;
 class MediaCaptureHost;
 
 // One desktop capture source as the plug-in lists it.
@@ -24,8 +25,8 @@ struct CaptureSource
 };
 
 // The media stack on "zelvaro/media_stack": the local devices and their
-// captures (MediaCaptureHost lists those methods), and the desktop capture
-// facility:
+// captures (MediaCaptureHost lists those methods), call media sessions
+// (CallMediaHost lists those), and the desktop capture facility:
 //   "desktopCapturer.getSources"    {types: ["window", "screen"]} → list of
 //                                    {id, name, type, thumbnail (bytes)}
 //   "desktopCapturer.updateSources" {types} → null; rescans, and reports the
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<engine::EventSink> m_sink;
     QList<CaptureSource> m_known;
     std::unique_ptr<MediaCaptureHost> m_capture;
+    std::unique_ptr<CallMediaHost> m_calls;
 };
 
 } // namespace zel_plugins

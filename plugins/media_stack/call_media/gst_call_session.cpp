@@ -1,0 +1,638 @@
+#include "gst_call_session.h"
+
+#include "gst_helpers.h"
+#include "media_sources.h"
+
+#include "call_media/audio_analysis.h"
+
+#include <QAtomicInt>
+#include <QMetaObject>
+#include <QMutexLocker>
+
+#include <gst/app/gstappsink.h>
+#include <gst/rtp/rtp.h>
+#include <gst/sdp/sdp.h>
+#include <gst/video/video.h>
+
+namespace zel::media {
+
+namespace {
+
+constexpr int kOpusPayload = 111;
+constexpr int kVp8Payload = 96;
+constexpr size_t kRecordedSamples = CallSession::kSampleRate * 5;
+constexpr const char *kAudioLevelUri = "urn:ietf:params:rtp-hdrext:ssrc-audio-level";
+
+QAtomicInt g_probeCounter;
+
+} // namespace
+
+GstCallSession::GstCallSession(const SessionConfig &config)
+    : m_config(config)
+    , m_context(new QObject)
+{
+    m_probeName = QStringLiteral("zel_echo_probe_%1").arg(g_probeCounter.fetchAndAddRelaxed(1));
+}
+
+GstCallSession::~GstCallSession()
+{
+    if (m_pipeline) {
+        // Stopping joins the framework's threads: no callback runs after it.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        GstBus *bus = gst_element_get_bus(m_pipeline);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        g_signal_handlers_disconnect_by_data(m_pub, this);
+        g_signal_handlers_disconnect_by_data(m_sub, this);
+        for (const Track &t : std::as_const(m_tracks))
+            gst_object_unref(t.webrtcPad);
+        gst_object_unref(m_pipeline);
+    }
+    delete m_context; // drops whatever was posted and not yet run
+}
+
+void GstCallSession::post(std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(m_context, std::move(fn), Qt::QueuedConnection);
+}
+
+bool GstCallSession::start(QString *error)
+{
+    m_pipeline = gst_pipeline_new(nullptr);
+    m_pub = make("webrtcbin", "publisher");
+    m_sub = make("webrtcbin", "subscriber");
+    if (!m_pub || !m_sub) {
+        *error = QStringLiteral("The media framework has no peer connection element");
+        return false;
+    }
+    for (GstElement *w : {m_pub, m_sub}) {
+        // Both ends bundle everything on one transport; ICE stays on loopback.
+        g_object_set(w, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", 60,
+                     nullptr);
+        GObject *ice = nullptr;
+        g_object_get(w, "ice-agent", &ice, nullptr);
+        if (ice) {
+            gboolean added = FALSE;
+            g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
+            g_object_set(ice, "ice-tcp", FALSE, nullptr);
+            g_object_unref(ice);
+        }
+        gst_bin_add(GST_BIN(m_pipeline), w);
+        g_signal_connect(w, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
+        g_signal_connect(w, "notify::connection-state", G_CALLBACK(onConnectionState), this);
+    }
+    g_signal_connect(m_sub, "pad-added", G_CALLBACK(onPadAdded), this);
+    GstBus *bus = gst_element_get_bus(m_pipeline);
+    gst_bus_set_sync_handler(bus, onBus, this, nullptr);
+    gst_object_unref(bus);
+    if (!buildOutput(error))
+        return false;
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        *error = QStringLiteral("The audio output could not be opened");
+        return false;
+    }
+    return true;
+}
+
+// The output: a silent live source keeps the mixer running; every remote
+// audio track joins it; the echo probe sees what is played, for the
+// microphones' echo cancellation.
+bool GstCallSession::buildOutput(QString *error)
+{
+    GstElement *silence = make("audiotestsrc");
+    m_mixer = make("audiomixer");
+    GstElement *convert = make("audioconvert");
+    GstElement *resample = make("audioresample");
+    GstElement *caps =
+        capsFilter("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    GstElement *probe = make("webrtcechoprobe", m_probeName.toUtf8().constData());
+    GstElement *sink = nullptr;
+    if (m_config.testDevices) {
+        sink = make("appsink");
+        if (sink) {
+            g_object_set(sink, "sync", FALSE, "max-buffers", 10u, "drop", TRUE, nullptr);
+            GstAppSinkCallbacks cb = {};
+            cb.new_sample = [](GstAppSink *s, gpointer self) {
+                GstSample *sample = gst_app_sink_pull_sample(s);
+                if (sample) {
+                    static_cast<GstCallSession *>(self)->audioArrived(sample);
+                    gst_sample_unref(sample);
+                }
+                return GST_FLOW_OK;
+            };
+            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, this, nullptr);
+        }
+    } else if (!m_config.outputDeviceId.isEmpty()) {
+        sink = make("pulsesink");
+        if (sink)
+            g_object_set(sink, "device", m_config.outputDeviceId.toUtf8().constData(), nullptr);
+    } else {
+        sink = make("autoaudiosink");
+    }
+    if (!silence || !m_mixer || !convert || !resample || !probe || !sink) {
+        *error = QStringLiteral("The media framework lacks an audio element");
+        return false;
+    }
+    g_object_set(silence, "is-live", TRUE, "wave", 4, "samplesperbuffer", 480, nullptr);
+    g_object_set(m_mixer, "latency", guint64(40 * GST_MSECOND), nullptr);
+    gst_bin_add_many(GST_BIN(m_pipeline), silence, m_mixer, convert, resample, caps, probe, sink,
+                     nullptr);
+    if (!linkChain({silence, m_mixer, convert, resample, caps, probe, sink})) {
+        *error = QStringLiteral("The audio output could not be linked");
+        return false;
+    }
+    return true;
+}
+
+void GstCallSession::setCallbacks(Callbacks callbacks)
+{
+    m_callbacks = std::move(callbacks);
+}
+
+int GstCallSession::addAudio(const AudioSendOptions &o, QString *error)
+{
+    SourceChoice src = makeMicrophoneSource(m_config.testDevices, o.deviceId);
+    if (!src.element) {
+        *error = src.error;
+        return 0;
+    }
+    GstElement *bin = gst_bin_new(nullptr);
+    GstElement *convert = make("audioconvert");
+    GstElement *resample = make("audioresample");
+    GstElement *caps =
+        capsFilter("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
+    const bool processing =
+        o.echoCancellation || o.noiseSuppression || o.autoGainControl || o.highPassFilter;
+    GstElement *dsp = processing ? make("webrtcdsp") : make("identity");
+    GstElement *volume = make("volume");
+    GstElement *convert2 = make("audioconvert");
+    GstElement *encoder = make("opusenc");
+    GstElement *pay = make("rtpopuspay");
+    if (!convert || !resample || !dsp || !volume || !convert2 || !encoder || !pay) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        gst_object_unref(gst_object_ref_sink(src.element));
+        *error = QStringLiteral("captureFailed");
+        return 0;
+    }
+    if (processing) {
+        g_object_set(dsp, "probe", m_probeName.toUtf8().constData(), "echo-cancel",
+                     gboolean(o.echoCancellation), "noise-suppression",
+                     gboolean(o.noiseSuppression), "gain-control", gboolean(o.autoGainControl),
+                     "high-pass-filter", gboolean(o.highPassFilter), "voice-detection", TRUE,
+                     nullptr);
+    }
+    g_object_set(encoder, "bitrate", o.maxBitrate > 0 ? o.maxBitrate : 32000, "dtx",
+                 gboolean(o.dtx), "inband-fec", gboolean(o.fec), "packet-loss-percentage",
+                 o.fec ? 10 : 0, "frame-size", 20, nullptr);
+    g_object_set(pay, "pt", kOpusPayload, nullptr);
+    // The speaker level rides in every packet for the server's active-speaker detection.
+    if (GstRTPHeaderExtension *ext = gst_rtp_header_extension_create_from_uri(kAudioLevelUri)) {
+        gst_rtp_header_extension_set_id(ext, 1);
+        g_signal_emit_by_name(pay, "add-extension", ext);
+        gst_object_unref(ext);
+    }
+    gst_bin_add_many(GST_BIN(bin), src.element, convert, resample, caps, dsp, volume, convert2,
+                     encoder, pay, nullptr);
+    if (!linkChain({src.element, convert, resample, caps, dsp, volume, convert2, encoder, pay})) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        *error = QStringLiteral("captureFailed");
+        return 0;
+    }
+    GstPad *out = gst_element_get_static_pad(pay, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(out);
+    Track t;
+    t.audio = true;
+    t.source = src.element;
+    t.gate = volume;
+    t.encoder = encoder;
+    t.deviceId = src.deviceId;
+    return attach(std::move(t), bin, error);
+}
+
+int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
+{
+    const bool screen = o.kind == VideoSendOptions::Kind::Screen;
+    SourceChoice src = screen ? makeScreenSource(m_config.testDevices, o.deviceId)
+                              : makeCameraSource(m_config.testDevices, o.deviceId);
+    if (!src.element) {
+        *error = src.error;
+        return 0;
+    }
+    GstElement *bin = gst_bin_new(nullptr);
+    GstElement *convert = make("videoconvert");
+    GstElement *scale = make("videoscale");
+    GstElement *rate = make("videorate");
+    GstElement *sizeCaps = make("capsfilter");
+    GstElement *tee = make("tee");
+    GstElement *queue = make("queue");
+    GstElement *valve = make("valve");
+    GstElement *encoder = make("vp8enc");
+    GstElement *pay = make("rtpvp8pay");
+    if (!convert || !scale || !rate || !sizeCaps || !tee || !queue || !valve || !encoder || !pay) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        gst_object_unref(gst_object_ref_sink(src.element));
+        *error = QStringLiteral("captureFailed");
+        return 0;
+    }
+    setVideoCaps(sizeCaps, o.width, o.height, o.fps);
+    g_object_set(rate, "drop-only", TRUE, nullptr);
+    g_object_set(queue, "max-size-buffers", 2u, "max-size-time", guint64(0), "max-size-bytes", 0u,
+                 "leaky", 2, nullptr);
+    g_object_set(encoder, "deadline", gint64(1), "cpu-used", 8, "lag-in-frames", 0,
+                 "target-bitrate", o.maxBitrate > 0 ? o.maxBitrate : 800000, "end-usage", 1,
+                 "keyframe-max-dist", 2 * qMax(1, o.fps), "threads", 2, nullptr);
+    g_object_set(pay, "pt", kVp8Payload, "picture-id-mode", 2, nullptr);
+    gst_bin_add_many(GST_BIN(bin), src.element, convert, scale, rate, sizeCaps, tee, queue, valve,
+                     encoder, pay, nullptr);
+    if (!linkChain(
+            {src.element, convert, scale, rate, sizeCaps, tee, queue, valve, encoder, pay})) {
+        gst_object_unref(gst_object_ref_sink(bin));
+        *error = QStringLiteral("captureFailed");
+        return 0;
+    }
+    GstPad *out = gst_element_get_static_pad(pay, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(out);
+    Track t;
+    t.audio = false;
+    t.source = src.element;
+    t.gate = valve;
+    t.encoder = encoder;
+    t.sizeCaps = sizeCaps;
+    t.deviceId = src.deviceId;
+    t.video = o;
+    const int id = m_nextTrack;
+    // The own preview: the capture as it is sent, before encoding.
+    addFrameSink(bin, tee, QStringLiteral("local:%1").arg(id));
+    return attach(std::move(t), bin, error);
+}
+
+int GstCallSession::attach(Track t, GstElement *bin, QString *error)
+{
+    gst_bin_add(GST_BIN(m_pipeline), bin);
+    GstPad *sink = gst_element_request_pad_simple(m_pub, "sink_%u");
+    GstPad *src = gst_element_get_static_pad(bin, "src");
+    const bool linked = sink && gst_pad_link(src, sink) == GST_PAD_LINK_OK;
+    gst_object_unref(src);
+    if (!linked) {
+        if (sink)
+            gst_element_release_request_pad(m_pub, sink);
+        gst_bin_remove(GST_BIN(m_pipeline), bin);
+        *error = QStringLiteral("captureFailed");
+        return 0;
+    }
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_object_get(sink, "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY,
+                     nullptr);
+        // The codec is fixed before any media flows, so an offer made at once
+        // already holds the track.
+        GstCaps *codec = gst_caps_from_string(
+            t.audio
+                ? "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,"
+                  "clock-rate=48000,encoding-params=(string)2"
+                : "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000");
+        g_object_set(transceiver, "codec-preferences", codec, nullptr);
+        gst_caps_unref(codec);
+        if (!t.audio)
+            g_object_set(transceiver, "do-nack", TRUE, nullptr);
+        gst_object_unref(transceiver);
+    }
+    if (!gst_element_sync_state_with_parent(bin)) {
+        gst_element_set_state(bin, GST_STATE_NULL);
+        gst_pad_unlink(src, sink);
+        gst_element_release_request_pad(m_pub, sink);
+        gst_object_unref(sink);
+        gst_bin_remove(GST_BIN(m_pipeline), bin);
+        *error = QStringLiteral("captureFailed");
+        return 0;
+    }
+    t.bin = bin;
+    t.webrtcPad = sink;
+    const int id = m_nextTrack++;
+    m_tracks.insert(id, std::move(t));
+    return id;
+}
+
+GstElement *GstCallSession::addFrameSink(GstElement *bin, GstElement *tail, const QString &key)
+{
+    GstElement *queue = make("queue");
+    GstElement *convert = make("videoconvert");
+    GstElement *caps = capsFilter("video/x-raw,format=BGRx");
+    GstElement *sink = make("appsink");
+    g_object_set(queue, "max-size-buffers", 2u, "leaky", 2, nullptr);
+    g_object_set(sink, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    struct SinkKey
+    {
+        GstCallSession *session;
+        QString key;
+    };
+    GstAppSinkCallbacks cb = {};
+    cb.new_sample = [](GstAppSink *s, gpointer data) {
+        auto *k = static_cast<SinkKey *>(data);
+        GstSample *sample = gst_app_sink_pull_sample(s);
+        if (sample) {
+            k->session->frameArrived(k->key, sample);
+            gst_sample_unref(sample);
+        }
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, new SinkKey{this, key},
+                               [](gpointer data) { delete static_cast<SinkKey *>(data); });
+    gst_bin_add_many(GST_BIN(bin), queue, convert, caps, sink, nullptr);
+    linkChain({tail, queue, convert, caps, sink});
+    return sink;
+}
+
+void GstCallSession::frameArrived(const QString &key, GstSample *sample)
+{
+    GstVideoInfo info;
+    GstCaps *caps = gst_sample_get_caps(sample);
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
+        return;
+    GstVideoFrame frame;
+    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+        return;
+    const QImage view(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
+                      GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                      GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
+    QImage copy = view.copy();
+    gst_video_frame_unmap(&frame);
+    QMutexLocker lock(&m_lock);
+    m_frames.insert(key, std::move(copy));
+    if (m_framePosted.contains(key))
+        return;
+    m_framePosted.insert(key);
+    lock.unlock();
+    post([this, key] {
+        {
+            QMutexLocker lock(&m_lock);
+            m_framePosted.remove(key);
+        }
+        if (m_callbacks.frameAvailable)
+            m_callbacks.frameAvailable(key);
+    });
+}
+
+void GstCallSession::audioArrived(GstSample *sample)
+{
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
+    GstMapInfo map;
+    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return;
+    const auto *samples = reinterpret_cast<const int16_t *>(map.data);
+    const size_t count = map.size / sizeof(int16_t);
+    {
+        QMutexLocker lock(&m_lock);
+        m_recorded.insert(m_recorded.end(), samples, samples + count);
+        while (m_recorded.size() > kRecordedSamples)
+            m_recorded.pop_front();
+    }
+    gst_buffer_unmap(buffer, &map);
+}
+
+OutputRecording GstCallSession::recording(int milliseconds) const
+{
+    OutputRecording r;
+    QMutexLocker lock(&m_lock);
+    const size_t want = std::min(m_recorded.size(), size_t(milliseconds) * kSampleRate / 1000);
+    r.samples.assign(m_recorded.end() - qsizetype(want), m_recorded.end());
+    lock.unlock();
+    const size_t last = kSampleRate / 50;
+    r.level = rmsLevel(r.samples, r.samples.size() > last ? r.samples.size() - last : 0);
+    return r;
+}
+
+void GstCallSession::removeTrack(int id)
+{
+    auto it = m_tracks.find(id);
+    if (it == m_tracks.end())
+        return;
+    Track t = *it;
+    m_tracks.erase(it);
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_object_get(t.webrtcPad, "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE,
+                     nullptr);
+        gst_object_unref(transceiver);
+    }
+    gst_element_set_state(t.bin, GST_STATE_NULL);
+    GstPad *src = gst_element_get_static_pad(t.bin, "src");
+    gst_pad_unlink(src, t.webrtcPad);
+    gst_object_unref(src);
+    gst_element_release_request_pad(m_pub, t.webrtcPad);
+    gst_object_unref(t.webrtcPad);
+    gst_bin_remove(GST_BIN(m_pipeline), t.bin);
+    QMutexLocker lock(&m_lock);
+    m_frames.remove(QStringLiteral("local:%1").arg(id));
+    m_mids.remove(id);
+}
+
+void GstCallSession::setMuted(int id, bool muted)
+{
+    auto it = m_tracks.find(id);
+    if (it == m_tracks.end())
+        return;
+    if (it->audio)
+        g_object_set(it->gate, "mute", gboolean(muted), nullptr);
+    else
+        g_object_set(it->gate, "drop", gboolean(muted), nullptr);
+}
+
+bool GstCallSession::switchDevice(int id, const QString &deviceId)
+{
+    auto it = m_tracks.find(id);
+    if (it == m_tracks.end())
+        return false;
+    if (m_config.testDevices) {
+        if (!retuneTestSource(it->source, deviceId))
+            return false;
+        it->deviceId = deviceId;
+        return true;
+    }
+    // A device of the machine: the source is replaced while the pipeline runs.
+    SourceChoice next =
+        it->audio ? makeMicrophoneSource(false, deviceId) : makeCameraSource(false, deviceId);
+    if (!next.element)
+        return false;
+    GstElement *old = it->source;
+    GstPad *oldPad = gst_element_get_static_pad(old, "src");
+    GstPad *peer = gst_pad_get_peer(oldPad);
+    gst_element_set_state(old, GST_STATE_NULL);
+    gst_pad_unlink(oldPad, peer);
+    gst_object_unref(oldPad);
+    gst_bin_remove(GST_BIN(it->bin), old);
+    gst_bin_add(GST_BIN(it->bin), next.element);
+    GstPad *newPad = gst_element_get_static_pad(next.element, "src");
+    const bool ok = gst_pad_link(newPad, peer) == GST_PAD_LINK_OK &&
+                    gst_element_sync_state_with_parent(next.element);
+    gst_object_unref(newPad);
+    gst_object_unref(peer);
+    it->source = next.element;
+    it->deviceId = next.deviceId;
+    return ok;
+}
+
+void GstCallSession::setVideoLimits(int id, int maxBitrate, int width, int height)
+{
+    auto it = m_tracks.find(id);
+    if (it == m_tracks.end() || it->audio)
+        return;
+    if (maxBitrate > 0)
+        g_object_set(it->encoder, "target-bitrate", maxBitrate, nullptr);
+    if (width > 0 && height > 0) {
+        it->video.width = width;
+        it->video.height = height;
+        setVideoCaps(it->sizeCaps, width, height, it->video.fps);
+    }
+}
+
+QString GstCallSession::midOf(int id) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_mids.value(id);
+}
+
+int GstCallSession::captureCount() const
+{
+    return int(m_tracks.size());
+}
+
+void GstCallSession::onPadAdded(GstElement *, GstPad *pad, gpointer data)
+{
+    if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC)
+        static_cast<GstCallSession *>(data)->remotePad(pad);
+}
+
+// A remote track's media began: depayload, decode, and send it to the mixer
+// (audio) or to a frame key (video).
+void GstCallSession::remotePad(GstPad *pad)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const GstStructure *s = gst_caps_get_structure(caps, 0);
+    const QString media = QString::fromUtf8(gst_structure_get_string(s, "media"));
+    const QString encoding = QString::fromUtf8(gst_structure_get_string(s, "encoding-name"));
+    gst_caps_unref(caps);
+    QString mid;
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_object_get(pad, "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+        gchar *m = nullptr;
+        g_object_get(transceiver, "mid", &m, nullptr);
+        mid = QString::fromUtf8(m);
+        g_free(m);
+        gst_object_unref(transceiver);
+    }
+    GstElement *bin = gst_bin_new(nullptr);
+    GstElement *valve = make("valve");
+    GstElement *queue = make("queue");
+    gst_bin_add_many(GST_BIN(bin), valve, queue, nullptr);
+    bool ok = gst_element_link(valve, queue);
+    if (media == QLatin1String("audio") &&
+        encoding.compare(QLatin1String("OPUS"), Qt::CaseInsensitive) == 0) {
+        GstElement *depay = make("rtpopusdepay");
+        GstElement *dec = make("opusdec");
+        GstElement *convert = make("audioconvert");
+        GstElement *resample = make("audioresample");
+        GstElement *caps2 = capsFilter("audio/x-raw,format=S16LE,rate=48000,channels=1");
+        g_object_set(dec, "use-inband-fec", TRUE, "plc", TRUE, nullptr);
+        gst_bin_add_many(GST_BIN(bin), depay, dec, convert, resample, caps2, nullptr);
+        ok = ok && linkChain({queue, depay, dec, convert, resample, caps2});
+        GstPad *out = gst_element_get_static_pad(caps2, "src");
+        gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+        gst_object_unref(out);
+    } else if (media == QLatin1String("video") &&
+               encoding.compare(QLatin1String("VP8"), Qt::CaseInsensitive) == 0) {
+        GstElement *depay = make("rtpvp8depay");
+        GstElement *dec = make("vp8dec");
+        gst_bin_add_many(GST_BIN(bin), depay, dec, nullptr);
+        ok = ok && linkChain({queue, depay, dec});
+        addFrameSink(bin, dec, QStringLiteral("remote:%1").arg(mid));
+    } else {
+        GstElement *sink = make("fakesink");
+        gst_bin_add(GST_BIN(bin), sink);
+        ok = ok && gst_element_link(queue, sink);
+    }
+    GstPad *in = gst_element_get_static_pad(valve, "sink");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
+    gst_object_unref(in);
+    gst_bin_add(GST_BIN(m_pipeline), bin);
+    if (GstPad *out = gst_element_get_static_pad(bin, "src")) {
+        GstPad *mix = gst_element_request_pad_simple(m_mixer, "sink_%u");
+        ok = ok && gst_pad_link(out, mix) == GST_PAD_LINK_OK;
+        gst_object_unref(mix);
+        gst_object_unref(out);
+    }
+    gst_element_sync_state_with_parent(bin);
+    GstPad *binIn = gst_element_get_static_pad(bin, "sink");
+    ok = ok && gst_pad_link(pad, binIn) == GST_PAD_LINK_OK;
+    gst_object_unref(binIn);
+    {
+        QMutexLocker lock(&m_lock);
+        Remote r;
+        r.kind = media;
+        r.bin = bin;
+        r.valve = valve;
+        m_remotes.insert(mid, r);
+    }
+    post([this, mid, media, ok] {
+        if (!ok && m_callbacks.error)
+            m_callbacks.error(QStringLiteral("A remote track could not be decoded"));
+        else if (m_callbacks.remoteTrack)
+            m_callbacks.remoteTrack(mid, media);
+    });
+}
+
+void GstCallSession::setRemoteEnabled(const QString &mid, bool enabled)
+{
+    QMutexLocker lock(&m_lock);
+    const auto it = m_remotes.constFind(mid);
+    if (it != m_remotes.cend())
+        g_object_set(it->valve, "drop", gboolean(!enabled), nullptr);
+    if (!enabled)
+        m_frames.remove(QStringLiteral("remote:%1").arg(mid));
+}
+
+QImage GstCallSession::latestFrame(const QString &key) const
+{
+    QMutexLocker lock(&m_lock);
+    return m_frames.value(key);
+}
+
+GstBusSyncReply GstCallSession::onBus(GstBus *, GstMessage *message, gpointer data)
+{
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError *err = nullptr;
+        gst_message_parse_error(message, &err, nullptr);
+        const QString text = err ? QString::fromUtf8(err->message) : QString();
+        g_clear_error(&err);
+        auto *self = static_cast<GstCallSession *>(data);
+        self->post([self, text] {
+            if (self->m_callbacks.error)
+                self->m_callbacks.error(text);
+        });
+    }
+    return GST_BUS_DROP;
+}
+
+} // namespace zel::media
+
+extern "C" Q_DECL_EXPORT zel::media::CallSession *
+zel_call_media_create_session(const zel::media::SessionConfig *config, QString *error)
+{
+    static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
+    if (!ready) {
+        *error = QStringLiteral("The media framework could not start");
+        return nullptr;
+    }
+    auto session = std::make_unique<zel::media::GstCallSession>(*config);
+    if (!session->start(error))
+        return nullptr;
+    return session.release();
+}

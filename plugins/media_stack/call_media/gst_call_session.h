@@ -1,0 +1,108 @@
+#pragma once
+
+#include "call_media/call_session.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <gst/gst.h>
+#include <gst/webrtc/webrtc.h>
+
+#include <deque>
+
+namespace zel::media {
+
+// The component on the media framework: one pipeline holding the publisher
+// and subscriber peer connections, the captures feeding the publisher, the
+// decoders behind the subscriber and the output mixer. The framework emits on
+// its own threads; every such callback only records data under the lock and
+// posts the rest to the creating thread through m_context.
+class GstCallSession : public CallSession
+{
+public:
+    explicit GstCallSession(const SessionConfig &config);
+    ~GstCallSession() override;
+
+    // False when the pipeline could not be built (*error says why).
+    bool start(QString *error);
+
+    void setCallbacks(Callbacks callbacks) override;
+    int addAudio(const AudioSendOptions &options, QString *error) override;
+    int addVideo(const VideoSendOptions &options, QString *error) override;
+    void removeTrack(int track) override;
+    void setMuted(int track, bool muted) override;
+    bool switchDevice(int track, const QString &deviceId) override;
+    void setVideoLimits(int track, int maxBitrate, int width, int height) override;
+    QString midOf(int track) const override;
+    int captureCount() const override;
+    void createOffer() override;
+    bool setRemoteDescription(Transport transport, const QString &type,
+                              const QString &sdp) override;
+    bool addRemoteCandidate(Transport transport, const QString &candidate,
+                            int sdpMLineIndex) override;
+    QString signalingState(Transport transport) const override;
+    QString connectionState(Transport transport) const override;
+    void setRemoteEnabled(const QString &mid, bool enabled) override;
+    QImage latestFrame(const QString &key) const override;
+    OutputRecording recording(int milliseconds) const override;
+
+private:
+    struct Track
+    {
+        bool audio = true;
+        GstElement *bin = nullptr;
+        GstElement *source = nullptr;
+        GstElement *gate = nullptr; // volume (audio) or valve (video)
+        GstElement *encoder = nullptr;
+        GstElement *sizeCaps = nullptr;
+        GstPad *webrtcPad = nullptr;
+        QString deviceId;
+        QString mid;
+        VideoSendOptions video;
+    };
+    struct Remote
+    {
+        QString kind;
+        GstElement *bin = nullptr;
+        GstElement *valve = nullptr;
+    };
+
+    void post(std::function<void()> fn);
+    GstElement *webrtc(Transport t) const { return t == Transport::Publisher ? m_pub : m_sub; }
+    bool buildOutput(QString *error);
+    int attach(Track track, GstElement *bin, QString *error);
+    GstElement *addFrameSink(GstElement *bin, GstElement *tail, const QString &key);
+    void frameArrived(const QString &key, GstSample *sample);
+    void audioArrived(GstSample *sample);
+    void remotePad(GstPad *pad);
+    void describe(Transport t, GstWebRTCSessionDescription *desc);
+    void readMids(const QString &sdp);
+
+    static void onIceCandidate(GstElement *w, guint mline, gchar *candidate, gpointer self);
+    static void onPadAdded(GstElement *w, GstPad *pad, gpointer self);
+    static void onConnectionState(GObject *w, GParamSpec *, gpointer self);
+    static GstBusSyncReply onBus(GstBus *bus, GstMessage *message, gpointer self);
+
+    SessionConfig m_config;
+    Callbacks m_callbacks;
+    QObject *m_context = nullptr;
+    GstElement *m_pipeline = nullptr;
+    GstElement *m_pub = nullptr;
+    GstElement *m_sub = nullptr;
+    GstElement *m_mixer = nullptr;
+    QString m_probeName;
+    int m_nextTrack = 1;
+    QHash<int, Track> m_tracks;
+
+    mutable QMutex m_lock; // guards what follows: written on the framework's threads
+    QHash<QString, Remote> m_remotes;
+    QHash<QString, QImage> m_frames;
+    QSet<QString> m_framePosted;
+    std::deque<int16_t> m_recorded;
+    QHash<int, QString> m_mids; // track → mid, read after each local description
+};
+
+} // namespace zel::media

@@ -1,0 +1,76 @@
+#pragma once
+
+// Small helpers of the call media component's sources.
+
+#include "call_media/call_session.h"
+
+#include <QString>
+
+#include <gst/gst.h>
+
+#include <initializer_list>
+
+namespace zel::media {
+
+class GstCallSession;
+
+inline GstElement *make(const char *factory, const char *name = nullptr)
+{
+    return gst_element_factory_make(factory, name);
+}
+
+inline GstElement *capsFilter(const char *caps)
+{
+    GstElement *f = make("capsfilter");
+    GstCaps *c = gst_caps_from_string(caps);
+    g_object_set(f, "caps", c, nullptr);
+    gst_caps_unref(c);
+    return f;
+}
+
+inline void setVideoCaps(GstElement *filter, int width, int height, int fps)
+{
+    GstCaps *c =
+        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
+                            width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
+                            fps, 1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    g_object_set(filter, "caps", c, nullptr);
+    gst_caps_unref(c);
+}
+
+// Links a chain of elements already in the same bin; false at the first gap.
+inline bool linkChain(std::initializer_list<GstElement *> chain)
+{
+    GstElement *prev = nullptr;
+    for (GstElement *e : chain) {
+        if (prev && !gst_element_link(prev, e))
+            return false;
+        prev = e;
+    }
+    return true;
+}
+
+inline QString enumNick(GObject *object, const char *property)
+{
+    GValue value = G_VALUE_INIT;
+    GParamSpec *spec = g_object_class_find_property(G_OBJECT_GET_CLASS(object), property);
+    if (!spec)
+        return {};
+    g_value_init(&value, spec->value_type);
+    g_object_get_property(object, property, &value);
+    GEnumClass *klass = G_ENUM_CLASS(g_type_class_ref(G_VALUE_TYPE(&value)));
+    GEnumValue *v = g_enum_get_value(klass, g_value_get_enum(&value));
+    const QString nick = v ? QString::fromLatin1(v->value_nick) : QString();
+    g_type_class_unref(klass);
+    g_value_unset(&value);
+    return nick;
+}
+
+// What a promise callback needs: the session and the transport it is for.
+struct PromiseTarget
+{
+    GstCallSession *session;
+    Transport transport;
+};
+
+} // namespace zel::media

@@ -1,0 +1,181 @@
+#include "media_sources.h"
+
+#include <QColor>
+
+namespace zel::media {
+
+namespace {
+
+// A tone that sounds for 250 ms and pauses for 250 ms: the zero half of each
+// period is written over the generated samples.
+GstPadProbeReturn gateTone(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || !GST_BUFFER_PTS_IS_VALID(buffer))
+        return GST_PAD_PROBE_OK;
+    const GstClockTime period = 250 * GST_MSECOND;
+    if ((GST_BUFFER_PTS(buffer) / period) % 2 == 0)
+        return GST_PAD_PROBE_OK;
+    buffer = gst_buffer_make_writable(buffer);
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    gst_buffer_memset(buffer, 0, 0, gst_buffer_get_size(buffer));
+    return GST_PAD_PROBE_OK;
+}
+
+bool setTestTone(GstElement *src, const QString &id)
+{
+    const QString kind = id.section(QLatin1Char(':'), 0, 0);
+    const double value = id.section(QLatin1Char(':'), 1).toDouble();
+    if (id.isEmpty()) {
+        g_object_set(src, "wave", 0, "freq", 440.0, nullptr);
+    } else if (kind == QLatin1String("tone") && value > 0) {
+        g_object_set(src, "wave", 0, "freq", value, nullptr);
+    } else if (kind == QLatin1String("pulse") && value > 0) {
+        g_object_set(src, "wave", 0, "freq", value, nullptr);
+    } else if (kind == QLatin1String("clicks") && value > 0) {
+        // Ticks of a 1 kHz sine, a few periods long.
+        g_object_set(src, "wave", 8, "freq", 1000.0, "tick-interval", guint64(GST_SECOND / value),
+                     "sine-periods-per-tick", 4u, nullptr);
+    } else if (id == QLatin1String("silence")) {
+        g_object_set(src, "wave", 4, nullptr);
+    } else {
+        return false;
+    }
+    g_object_set(src, "volume", 0.5, nullptr);
+    return true;
+}
+
+bool setTestPicture(GstElement *src, const QString &id)
+{
+    guint32 argb = 0;
+    if (id.isEmpty()) {
+        g_object_set(src, "pattern", 17, "foreground-color", guint32(0xffff0000), nullptr);
+    } else if (parseColour(id, &argb)) {
+        g_object_set(src, "pattern", 17, "foreground-color", argb, nullptr);
+    } else if (id.startsWith(QLatin1String("pattern:"))) {
+        gst_util_set_object_arg(G_OBJECT(src), "pattern", id.mid(8).toUtf8().constData());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+GstElement *make(const char *factory)
+{
+    return gst_element_factory_make(factory, nullptr);
+}
+
+SourceChoice failed(const char *code)
+{
+    SourceChoice c;
+    c.error = QString::fromLatin1(code);
+    return c;
+}
+
+} // namespace
+
+bool parseColour(const QString &deviceId, guint32 *argb)
+{
+    if (!deviceId.startsWith(QLatin1String("colour:")))
+        return false;
+    const QColor c = QColor::fromString(deviceId.mid(7));
+    if (!c.isValid())
+        return false;
+    *argb = 0xff000000u | (guint32(c.red()) << 16) | (guint32(c.green()) << 8) | guint32(c.blue());
+    return true;
+}
+
+SourceChoice makeMicrophoneSource(bool testDevices, const QString &deviceId)
+{
+    SourceChoice c;
+    if (testDevices) {
+        GstElement *src = make("audiotestsrc");
+        if (!src)
+            return failed("captureFailed");
+        g_object_set(src, "is-live", TRUE, "samplesperbuffer", 480, nullptr);
+        if (!setTestTone(src, deviceId)) {
+            gst_object_unref(gst_object_ref_sink(src));
+            return failed("noDevice");
+        }
+        if (deviceId.startsWith(QLatin1String("pulse:"))) {
+            GstPad *pad = gst_element_get_static_pad(src, "src");
+            gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, gateTone, nullptr, nullptr);
+            gst_object_unref(pad);
+        }
+        c.element = src;
+        c.deviceId = deviceId.isEmpty() ? QStringLiteral("tone:440") : deviceId;
+        return c;
+    }
+    GstElement *src = deviceId.isEmpty() ? make("autoaudiosrc") : make("pulsesrc");
+    if (!src)
+        return failed("noDevice");
+    if (!deviceId.isEmpty())
+        g_object_set(src, "device", deviceId.toUtf8().constData(), nullptr);
+    c.element = src;
+    c.deviceId = deviceId;
+    return c;
+}
+
+SourceChoice makeCameraSource(bool testDevices, const QString &deviceId)
+{
+    SourceChoice c;
+    if (testDevices) {
+        GstElement *src = make("videotestsrc");
+        if (!src)
+            return failed("captureFailed");
+        g_object_set(src, "is-live", TRUE, nullptr);
+        if (!setTestPicture(src, deviceId)) {
+            gst_object_unref(gst_object_ref_sink(src));
+            return failed("noDevice");
+        }
+        c.element = src;
+        c.deviceId = deviceId.isEmpty() ? QStringLiteral("colour:#ff0000") : deviceId;
+        return c;
+    }
+    GstElement *src = make("v4l2src");
+    if (!src)
+        return failed("noDevice");
+    if (!deviceId.isEmpty())
+        g_object_set(src, "device", deviceId.toUtf8().constData(), nullptr);
+    c.element = src;
+    c.deviceId = deviceId;
+    return c;
+}
+
+SourceChoice makeScreenSource(bool testDevices, const QString &sourceId)
+{
+    if (testDevices)
+        return makeCameraSource(true, sourceId);
+    SourceChoice c;
+    GstElement *src = make("ximagesrc");
+    if (!src)
+        return failed("noSource");
+    bool ok = false;
+    if (sourceId.startsWith(QLatin1String("window:"))) {
+        const qulonglong xid = sourceId.mid(7).toULongLong(&ok);
+        if (ok)
+            g_object_set(src, "xid", guint64(xid), nullptr);
+    } else if (sourceId.startsWith(QLatin1String("screen:")) || sourceId.isEmpty()) {
+        ok = true;
+    }
+    if (!ok) {
+        gst_object_unref(gst_object_ref_sink(src));
+        return failed("noSource");
+    }
+    g_object_set(src, "use-damage", FALSE, nullptr);
+    c.element = src;
+    c.deviceId = sourceId;
+    return c;
+}
+
+bool retuneTestSource(GstElement *source, const QString &deviceId)
+{
+    const gchar *factory = GST_OBJECT_NAME(gst_element_get_factory(source));
+    if (g_strcmp0(factory, "audiotestsrc") == 0)
+        return !deviceId.startsWith(QLatin1String("pulse:")) && setTestTone(source, deviceId);
+    if (g_strcmp0(factory, "videotestsrc") == 0)
+        return setTestPicture(source, deviceId);
+    return false;
+}
+
+} // namespace zel::media

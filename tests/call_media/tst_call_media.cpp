@@ -1,0 +1,295 @@
+// The call media component on its test devices: two sessions in one process,
+// the first one's publisher connected to the second one's subscriber through
+// in-memory signalling. What arrives is decoded and checked: the tone's
+// frequency, the camera's colour, the silence of a muted microphone.
+#include "call_media/audio_analysis.h"
+#include "call_media/call_media_loader.h"
+
+#include <QtTest>
+
+using namespace zel::media;
+
+namespace {
+
+constexpr double kHeardLevel = 0.02;   // RMS of a tone that arrives
+constexpr double kSilentLevel = 0.003; // RMS of what a muted microphone leaves
+
+// Publisher of `from` to subscriber of `to`, as the server would relay it.
+struct Link
+{
+    std::unique_ptr<CallSession> alice;
+    std::unique_ptr<CallSession> bruno;
+    QStringList errors;
+    QStringList remoteTracks; // "<kind>:<mid>" seen by Bruno
+
+    bool open()
+    {
+        SessionConfig config;
+        config.testDevices = true;
+        QString error;
+        alice = CallMediaLoader::createSession(config, &error);
+        bruno = CallMediaLoader::createSession(config, &error);
+        if (!alice || !bruno) {
+            qWarning() << "no session:" << error;
+            return false;
+        }
+        CallSession::Callbacks a;
+        a.localDescription = [this](Transport t, QString type, QString sdp) {
+            QCOMPARE(t, Transport::Publisher);
+            QCOMPARE(type, QStringLiteral("offer"));
+            QVERIFY(bruno->setRemoteDescription(Transport::Subscriber, type, sdp));
+        };
+        a.localCandidate = [this](Transport, QString c, int m) {
+            bruno->addRemoteCandidate(Transport::Subscriber, c, m);
+        };
+        a.error = [this](QString m) { errors << m; };
+        alice->setCallbacks(a);
+        CallSession::Callbacks b;
+        b.localDescription = [this](Transport t, QString type, QString sdp) {
+            QCOMPARE(t, Transport::Subscriber);
+            QVERIFY(alice->setRemoteDescription(Transport::Publisher, type, sdp));
+        };
+        b.localCandidate = [this](Transport, QString c, int m) {
+            alice->addRemoteCandidate(Transport::Publisher, c, m);
+        };
+        b.remoteTrack = [this](QString mid, QString kind) {
+            remoteTracks << kind + QLatin1Char(':') + mid;
+        };
+        b.error = [this](QString m) { errors << m; };
+        bruno->setCallbacks(b);
+        return true;
+    }
+
+    double heardFrequency(int ms = 500) const
+    {
+        return dominantFrequency(bruno->recording(ms).samples, CallSession::kSampleRate);
+    }
+    double heardLevel(int ms = 200) const
+    {
+        const OutputRecording r = bruno->recording(ms);
+        return rmsLevel(r.samples);
+    }
+    QColor centreOf(const QString &key) const
+    {
+        const QImage frame = bruno->latestFrame(key);
+        return frame.isNull() ? QColor() : frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    }
+};
+
+bool near(const QColor &c, const QColor &want)
+{
+    return c.isValid() && qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
+           qAbs(c.blue() - want.blue()) < 40;
+}
+
+AudioSendOptions microphone(const QString &deviceId, bool processing)
+{
+    AudioSendOptions o;
+    o.deviceId = deviceId;
+    o.echoCancellation = o.noiseSuppression = o.autoGainControl = o.highPassFilter = processing;
+    return o;
+}
+
+} // namespace
+
+class TstCallMedia : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void toneArrives_data();
+    void toneArrives();
+    void mutedMicrophoneSendsSilence();
+    void colourArrivesAndFollowsTheCamera();
+    void removingTracksStopsCaptures();
+    void badSignallingIsRefused_data();
+    void badSignallingIsRefused();
+    void missingTestDeviceFailsThePublication();
+};
+
+void TstCallMedia::toneArrives_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("processing");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("tone 440 Hz, no processing") << QStringLiteral("tone:440") << false << 440.0;
+    QTest::newRow("tone 1 kHz, echo, noise and gain processing")
+        << QStringLiteral("tone:1000") << true << 1000.0;
+    QTest::newRow("on/off tone 660 Hz, processing") << QStringLiteral("pulse:660") << true << 660.0;
+}
+
+void TstCallMedia::toneArrives()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, processing);
+    QFETCH(double, expected);
+    Link link;
+    QVERIFY(link.open());
+    QString error;
+    const int track = link.alice->addAudio(microphone(device, processing), &error);
+    QVERIFY2(track > 0, qPrintable(error));
+    link.alice->createOffer();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(track).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
+                              QStringLiteral("stable"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        link.remoteTracks.contains(QStringLiteral("audio:") + link.alice->midOf(track)), 15000);
+    // The output plays the tone: its strongest frequency, and a level that
+    // only arriving sound reaches (the on/off tone is judged over its loud half).
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - expected) <= 10, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel(500) > kHeardLevel, 5000);
+    QVERIFY2(link.errors.isEmpty(), qPrintable(link.errors.join(QStringLiteral("; "))));
+}
+
+void TstCallMedia::mutedMicrophoneSendsSilence()
+{
+    Link link;
+    QVERIFY(link.open());
+    QString error;
+    const int track = link.alice->addAudio(microphone(QStringLiteral("tone:523"), true), &error);
+    QVERIFY2(track > 0, qPrintable(error));
+    link.alice->createOffer();
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - 523) <= 10, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() > kHeardLevel, 5000);
+    link.alice->setMuted(track, true);
+    QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() < kSilentLevel, 3000);
+    // The capture goes on while muted, and unmuting brings the tone back.
+    QCOMPARE(link.alice->captureCount(), 1);
+    link.alice->setMuted(track, false);
+    QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() > kHeardLevel, 5000);
+}
+
+void TstCallMedia::colourArrivesAndFollowsTheCamera()
+{
+    Link link;
+    QVERIFY(link.open());
+    VideoSendOptions camera;
+    camera.deviceId = QStringLiteral("colour:#ff0000");
+    camera.width = 320;
+    camera.height = 180;
+    camera.fps = 15;
+    QString error;
+    const int track = link.alice->addVideo(camera, &error);
+    QVERIFY2(track > 0, qPrintable(error));
+    // The own preview shows the capture before anything is negotiated.
+    const QString local = QStringLiteral("local:%1").arg(track);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->latestFrame(local).isNull(), 10000);
+    const QImage preview = link.alice->latestFrame(local);
+    QCOMPARE(preview.size(), QSize(320, 180));
+    QVERIFY(near(preview.pixelColor(160, 90), Qt::red));
+
+    link.alice->createOffer();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(track).isEmpty(), 10000);
+    const QString remote = QStringLiteral("remote:") + link.alice->midOf(track);
+    QTRY_VERIFY_WITH_TIMEOUT(near(link.centreOf(remote), Qt::red), 20000);
+    QCOMPARE(link.bruno->latestFrame(remote).size(), QSize(320, 180));
+
+    QVERIFY(link.alice->switchDevice(track, QStringLiteral("colour:#0000ff")));
+    QTRY_VERIFY_WITH_TIMEOUT(near(link.centreOf(remote), Qt::blue), 10000);
+
+    // Bruno stops decoding the track: its picture goes.
+    link.bruno->setRemoteEnabled(link.alice->midOf(track), false);
+    QVERIFY(link.bruno->latestFrame(remote).isNull());
+    QTest::qWait(300);
+    QVERIFY(link.bruno->latestFrame(remote).isNull());
+}
+
+void TstCallMedia::removingTracksStopsCaptures()
+{
+    Link link;
+    QVERIFY(link.open());
+    QString error;
+    const int mic = link.alice->addAudio(microphone(QString(), false), &error);
+    VideoSendOptions camera;
+    camera.width = 160;
+    camera.height = 90;
+    const int cam = link.alice->addVideo(camera, &error);
+    QVERIFY(mic > 0 && cam > 0);
+    QCOMPARE(link.alice->captureCount(), 2);
+    link.alice->createOffer();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(cam).isEmpty(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
+                              QStringLiteral("stable"), 10000);
+    link.alice->removeTrack(cam);
+    QCOMPARE(link.alice->captureCount(), 1);
+    QVERIFY(link.alice->latestFrame(QStringLiteral("local:%1").arg(cam)).isNull());
+    // The renegotiation after unpublishing completes.
+    link.alice->createOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
+                              QStringLiteral("stable"), 10000);
+    link.alice->removeTrack(mic);
+    QCOMPARE(link.alice->captureCount(), 0);
+}
+
+void TstCallMedia::badSignallingIsRefused_data()
+{
+    QTest::addColumn<int>("transport");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("sdp");
+    QTest::addColumn<QString>("candidate");
+    QTest::addColumn<int>("mline");
+    const int sub = int(Transport::Subscriber);
+    const int pub = int(Transport::Publisher);
+    const QString sdp = QStringLiteral("v=0\r\no=- 1 0 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
+                                       "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n");
+    QTest::newRow("text that is no description") << sub << "offer"
+                                                 << "hello"
+                                                 << "" << 0;
+    QTest::newRow("a description without media")
+        << sub << "offer"
+        << "v=0\r\no=- 1 0 IN IP4 127.0.0.1\r\ns=-\r\nt=0 0\r\n"
+        << "" << 0;
+    QTest::newRow("an answer to the subscriber") << sub << "answer" << sdp << "" << 0;
+    QTest::newRow("an offer to the publisher") << pub << "offer" << sdp << "" << 0;
+    QTest::newRow("an unknown type") << sub << "pranswer" << sdp << "" << 0;
+    QTest::newRow("candidate without prefix") << sub << ""
+                                              << ""
+                                              << "1 1 UDP 2013266431 127.0.0.1 5000 typ host" << 0;
+    QTest::newRow("candidate cut short") << sub << ""
+                                         << ""
+                                         << "candidate:1 1 UDP" << 0;
+    QTest::newRow("candidate with a bad port")
+        << sub << ""
+        << ""
+        << "candidate:1 1 UDP 2013266431 127.0.0.1 99999 typ host" << 0;
+    QTest::newRow("candidate with a negative line")
+        << pub << ""
+        << ""
+        << "candidate:1 1 UDP 2013266431 127.0.0.1 5000 typ host" << -1;
+}
+
+void TstCallMedia::badSignallingIsRefused()
+{
+    QFETCH(int, transport);
+    QFETCH(QString, type);
+    QFETCH(QString, sdp);
+    QFETCH(QString, candidate);
+    QFETCH(int, mline);
+    Link link;
+    QVERIFY(link.open());
+    const auto t = Transport(transport);
+    if (!type.isEmpty())
+        QVERIFY(!link.bruno->setRemoteDescription(t, type, sdp));
+    else
+        QVERIFY(!link.bruno->addRemoteCandidate(t, candidate, mline));
+    // The session goes on: a good candidate line is still taken.
+    QVERIFY(link.bruno->addRemoteCandidate(
+        Transport::Subscriber,
+        QStringLiteral("candidate:1 1 UDP 2013266431 127.0.0.1 5000 typ host"), 0));
+}
+
+void TstCallMedia::missingTestDeviceFailsThePublication()
+{
+    Link link;
+    QVERIFY(link.open());
+    QString error;
+    QCOMPARE(link.alice->addAudio(microphone(QStringLiteral("no-such-mic"), false), &error), 0);
+    QCOMPARE(error, QStringLiteral("noDevice"));
+    VideoSendOptions camera;
+    camera.deviceId = QStringLiteral("colour:not-a-colour");
+    QCOMPARE(link.alice->addVideo(camera, &error), 0);
+    QCOMPARE(error, QStringLiteral("noDevice"));
+    QCOMPARE(link.alice->captureCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TstCallMedia)
+#include "tst_call_media.moc"

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/callkit/room/room_types.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace engine {
+class Value;
+}
+
+namespace zel {
+
+// One call's media in the media stack plug-in, reached through its channel:
+// the publisher and subscriber peer connections, the captures that feed the
+// publisher and the playback of what the subscriber receives. Samples never
+// cross the channel; video reaches views as engine textures. The plug-in
+// opens its media component on the first session, never at start.
+// Failures come out as RoomError (kind other) with the plug-in's code
+// ("badSignal", "noDevice", "noSource", "captureFailed", "mediaUnavailable",
+// "noSession").
+class CallMediaChannel : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kEvents = "zelvaro/media_stack/call";
+
+    struct Published
+    {
+        qint64 trackId = 0;
+        qint64 textureId = 0; // video only
+        QString deviceId;
+    };
+    struct OutputProbe
+    {
+        double level = 0;     // RMS of the probed span, 0..1
+        double frequency = 0; // its strongest frequency, Hz
+    };
+    struct State
+    {
+        QString publisher;
+        QString subscriber;
+        int captures = 0;
+    };
+
+    // A new session playing on the output device (empty: the default).
+    static QCoro::Task<std::unique_ptr<CallMediaChannel>> open(QString outputDeviceId);
+    ~CallMediaChannel() override;
+
+    qint64 sessionId() const { return m_sessionId; }
+    // Stops every capture and pipeline of the session; idempotent.
+    QCoro::Task<> close();
+
+    QCoro::Task<> createOffer();
+    QCoro::Task<> setRemoteDescription(QString transport, QString type, QString sdp);
+    QCoro::Task<> addRemoteCandidate(QString transport, QString candidate, int sdpMLineIndex);
+
+    QCoro::Task<Published> publishMicrophone(QString deviceId, RoomOptions::AudioCapture options);
+    QCoro::Task<Published> publishCamera(QString deviceId, RoomOptions::VideoCapture options);
+    QCoro::Task<Published> publishScreen(QString sourceId, RoomOptions::VideoCapture options);
+    QCoro::Task<> unpublish(qint64 trackId);
+    QCoro::Task<> setMuted(qint64 trackId, bool muted);
+    QCoro::Task<> switchDevice(qint64 trackId, QString deviceId);
+    // The encoder's ceiling and size of a published video track (0 keeps).
+    QCoro::Task<> setVideoLimits(qint64 trackId, int maxBitrate, int width, int height);
+    QCoro::Task<QString> mid(qint64 trackId);
+    // Starts or stops decoding a remote track; the texture of a video track.
+    QCoro::Task<qint64> subscribe(QString mid, QString kind, bool enabled);
+    QCoro::Task<State> state();
+    // What the test output played recently (test devices only).
+    QCoro::Task<OutputProbe> probeOutput(int milliseconds);
+
+Q_SIGNALS:
+    void localDescription(const QString &transport, const QString &type, const QString &sdp);
+    void localCandidate(const QString &transport, const QString &candidate, int sdpMLineIndex);
+    void connectionStateChanged(const QString &transport, const QString &state);
+    void remoteTrack(const QString &mid, const QString &kind);
+    void failed(const QString &message);
+
+private:
+    explicit CallMediaChannel(qint64 sessionId);
+    friend class CallMediaEvents;
+    void deliver(const engine::Value &event);
+
+    qint64 m_sessionId;
+    bool m_closed = false;
+};
+
+} // namespace zel
