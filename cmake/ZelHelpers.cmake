@@ -103,12 +103,34 @@ endfunction()
 # failure was the leak checker's own tracer crashing at exit (see the script).
 set(ZEL_TEST_LAUNCHER bash ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 
+# zel_sanitizer_env(<out-var> [MEDIA]): the sanitizers' settings of a test run,
+# as entries of a test's ENVIRONMENT property.
+# MEDIA is for tests that start a media back end (Qt Multimedia's GStreamer
+# back end, its plug-ins, the PulseAudio client): those libraries are built
+# without frame pointers, so the fast unwinder stops inside them and a
+# once-per-process allocation of theirs is reported with a stack that names
+# none of them, which no suppression by module can match. There the stacks are
+# taken the slow way (from the unwind tables): slower, so only where needed.
+function(zel_sanitizer_env out)
+    cmake_parse_arguments(S "MEDIA" "" "" ${ARGN})
+    set(_asan detect_leaks=1:detect_odr_violation=0)
+    if(S_MEDIA)
+        string(APPEND _asan :fast_unwind_on_malloc=0)
+    endif()
+    set(${out}
+        "ASAN_OPTIONS=${_asan}"
+        "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+        PARENT_SCOPE)
+endfunction()
+
 # zel_add_test(<name> SOURCES <files...> [LIBS <libs...>] [LABEL <label>] [TIMEOUT <s>]
-#              [WORKING_DIRECTORY <dir>] [ENV <vars...>] [SESSION_BUS])
+#              [WORKING_DIRECTORY <dir>] [ENV <vars...>] [SESSION_BUS] [MEDIA])
 # SESSION_BUS runs the test on a private session bus of its own, so that what
 # it publishes there (a fake desktop service) never meets the machine's.
+# MEDIA marks a test that starts a media back end (see zel_sanitizer_env).
 function(zel_add_test name)
-    cmake_parse_arguments(T "SESSION_BUS" "LABEL;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(T "SESSION_BUS;MEDIA" "LABEL;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT T_LABEL)
         set(T_LABEL unit)
     endif()
@@ -130,10 +152,15 @@ function(zel_add_test name)
     endif()
     add_test(NAME ${name} COMMAND ${ZEL_TEST_LAUNCHER} ${_bus} $<TARGET_FILE:${name}>
         WORKING_DIRECTORY ${_wd})
+    set(_media)
+    if(T_MEDIA)
+        set(_media MEDIA)
+    endif()
+    zel_sanitizer_env(_sanitizers ${_media})
     set_tests_properties(${name} PROPERTIES
         LABELS ${T_LABEL}
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1:detect_odr_violation=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;${T_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${_sanitizers};${T_ENV}")
 endfunction()
 
 # Adds every direct sub-folder of the current source folder that has a

@@ -11,6 +11,8 @@
 # cycles, which only static libraries may, so they cannot simply each be
 # shared.
 
+include_guard(GLOBAL)
+
 # zel_collect_targets(<dir> <out-var>): every target defined under <dir>.
 function(zel_collect_targets dir out)
     get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)

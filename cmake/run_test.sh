@@ -63,11 +63,34 @@ only_tracer_crash() {
     return 0
 }
 
+# A leak reported after every test function passed, and nothing else: its
+# stack may be cut short where the fast unwinder met a library built without
+# frame pointers (a media back end's plug-ins, the PulseAudio client); the
+# frame after that is garbage, so the report names none of the modules that
+# the suppressions match. Slow unwinding follows the unwind tables through such
+# libraries and attributes the leak for certain: suppressed when it is a
+# system library's, reported again with its whole stack when it is the
+# program's. Tests known to start a media back end are unwound that way from
+# the start (zel_add_test's MEDIA); this catches the others.
+only_leak_report() {
+    grep -q "ERROR: LeakSanitizer: detected memory leaks" "$log" || return 1
+    grep -q "^Totals: [0-9]* passed, 0 failed" "$log" || return 1
+    grep -Eq "^FAIL!|ERROR: (Address|UndefinedBehavior)Sanitizer|runtime error:|fatal error" "$log" && return 1
+    return 0
+}
+
 run_once "$@"
 rc=$?
 if [ $rc -ne 0 ] && only_tracer_crash; then
     cat "$log"
     echo "run_test.sh: the leak checker's tracer crashed after every test passed; running once more"
+    run_once "$@"
+    rc=$?
+elif [ $rc -ne 0 ] && only_leak_report; then
+    cat "$log"
+    echo "run_test.sh: a leak report was the only failure; running once more with slow unwinding," \
+        "which attributes leaks inside libraries without frame pointers (zel_add_test's MEDIA unwinds so from the start)"
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
     run_once "$@"
     rc=$?
 fi

@@ -6,6 +6,41 @@ ZEL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # Set by the scripts only, never taken from the caller's environment.
 ZEL_BUILD_ONLY=""
 
+# Wall time of a run's phases: with ZEL_PHASE_LOG naming a file (the test
+# command sets it), each phase's start and end are written there, also by the
+# scripts the test command starts; zel_phase_summary reads them back.
+zel_phase_begin() {
+    [[ -n "${ZEL_PHASE_LOG:-}" ]] && echo "begin $EPOCHSECONDS $*" >>"$ZEL_PHASE_LOG"
+    return 0
+}
+zel_phase_end() {
+    [[ -n "${ZEL_PHASE_LOG:-}" ]] && echo "end $EPOCHSECONDS $*" >>"$ZEL_PHASE_LOG"
+    return 0
+}
+# One line: every phase begun, in order, with its wall time (m:ss); a phase
+# begun and never ended (the run stopped in it) is marked so.
+zel_phase_summary() {
+    [[ -n "${ZEL_PHASE_LOG:-}" && -f "$ZEL_PHASE_LOG" ]] || return 0
+    awk -v now="$EPOCHSECONDS" '
+        function mmss(s) { return sprintf("%d:%02d", int(s / 60), s % 60) }
+        {
+            kind = $1; t = $2; $1 = ""; $2 = ""; name = substr($0, 3)
+            if (kind == "begin") { order[++n] = name; start[name] = t; if (!first) first = t }
+            else if (kind == "end" && name in start) { took[name] = t - start[name] }
+        }
+        END {
+            if (!n) exit
+            line = "wall time:"
+            for (i = 1; i <= n; i++) {
+                name = order[i]
+                if (name in took) part = name " " mmss(took[name])
+                else part = name " " mmss(now - start[name]) " (stopped)"
+                line = line (i > 1 ? ", " : " ") part
+            }
+            print line "; total " mmss(now - first)
+        }' "$ZEL_PHASE_LOG"
+}
+
 # What the run command starts: the client (its plug-ins and the application
 # library come with it) and the dev server; no tests, no benchmarks.
 ZEL_RUN_TARGETS="zelvaro app zelvaro-devserver"
@@ -17,6 +52,16 @@ zel_build() {
     local launcher=()
     if command -v ccache >/dev/null 2>&1; then
         export CCACHE_BASEDIR="$ZEL_ROOT"
+        # The cache's folder, resolved once and passed on: the test command
+        # points HOME at a throw-away folder before the fuzzing configuration
+        # is built, and ccache's default folder (under HOME) would go with it.
+        if [[ -z "${CCACHE_DIR:-}" ]]; then
+            local cache_dir
+            cache_dir="$(ccache --get-config cache_dir 2>/dev/null || true)"
+            if [[ -n "$cache_dir" ]]; then
+                export CCACHE_DIR="$cache_dir"
+            fi
+        fi
         export CCACHE_NOHASHDIR=1
         export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

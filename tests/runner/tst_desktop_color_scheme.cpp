@@ -41,9 +41,9 @@ void TestDesktopColorScheme::initTestCase()
 void TestDesktopColorScheme::init()
 {
     m_bus = std::make_unique<PrivateBus>();
-    QVERIFY2(m_bus->isRunning(), "dbus-daemon is needed for these tests");
+    QVERIFY2(m_bus->isRunning(), qPrintable(m_bus->error()));
     m_portal = std::make_unique<FakePortal>(m_bus->connect(QStringLiteral("portal")));
-    QVERIFY(m_portal->publish());
+    QVERIFY2(m_portal->publish(), qPrintable(m_portal->error()));
 }
 
 void TestDesktopColorScheme::cleanup()

@@ -48,7 +48,7 @@ void TestEngineWindow::initTestCase()
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QVERIFY(X11Probe().isConnected());
     m_bus = std::make_unique<PrivateBus>();
-    QVERIFY2(m_bus->isRunning(), "dbus-daemon is needed for these tests");
+    QVERIFY2(m_bus->isRunning(), qPrintable(m_bus->error()));
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus->address().toUtf8());
     QVERIFY(QDir(m_program.path()).mkpath(QStringLiteral("data")));
     QVERIFY(QFile::copy(QStringLiteral(FIXTURE_APP_PATH),
@@ -147,7 +147,7 @@ void TestEngineWindow::systemFontChangeReloadsFonts()
 void TestEngineWindow::titleBarFollowsTheDesktop()
 {
     FakePortal portal(m_bus->connect(QStringLiteral("portal")));
-    QVERIFY(portal.publish());
+    QVERIFY2(portal.publish(), qPrintable(portal.error()));
     portal.setColorScheme(QVariant::fromValue(uint(1)));
 
     EngineWindow window(fixtureProject());
