@@ -256,8 +256,12 @@ private Q_SLOTS:
         QCOMPARE(player->player()->sourceDevice(), stream);
         QVERIFY(!player->player()->source().toString().contains(m_server.session()));
 
+        QElapsedTimer sincePlay;
+        sincePlay.start();
         QTest::mouseClick(player->playButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 0, 20000);
+        qInfo("playing %lld ms after the click, %.1f MiB of %.1f MiB read", sincePlay.elapsed(),
+              double(stream->deliveredBytes()) / kMiB, double(size) / kMiB);
         QCOMPARE(player->player()->playbackState(), QMediaPlayer::PlayingState);
         QCOMPARE(stream->status(), MediaStream::Status::streaming);
         QVERIFY2(stream->deliveredBytes() < size,
