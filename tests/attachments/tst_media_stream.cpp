@@ -164,12 +164,15 @@ private Q_SLOTS:
     void streamHandsOverWhatArrives_data()
     {
         QTest::addColumn<bool>("present");
-        QTest::newRow("file") << true;
-        QTest::newRow("missing file") << false;
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("file") << true << false;
+        QTest::newRow("cut half-way") << true << true;
+        QTest::newRow("missing file") << false << false;
     }
     void streamHandsOverWhatArrives()
     {
         QFETCH(bool, present);
+        QFETCH(bool, cut);
         // Larger than the stream's buffer, so the transfer waits for the reader.
         const QByteArray content = randomBytes(3 * MediaStream::kBufferBytes / 2);
         const QString name = present ? QStringLiteral("stream-probe.bin")
@@ -179,6 +182,10 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
         }
         addFile(name, QStringLiteral("video/x-msvideo"), content.size());
+        if (cut)
+            QVERIFY(m_server.fault(nlohmann::ordered_json{
+                {"match", QString(QStringLiteral("GET /api/1.0/download/") + name).toStdString()},
+                {"mode", "cut"}}));
 
         MediaStream stream(PreviewDownloader::network(),
                            QUrl(m_server.site() + QStringLiteral("/api/1.0/download/") + name));
@@ -203,11 +210,13 @@ private Q_SLOTS:
                 return stream.atEnd();
             }(),
             20000);
+        // A transfer that breaks off ends the stream where it broke.
+        const QByteArray expected = cut ? content.left(content.size() / 2) : content;
         QCOMPARE(failed.size(), 0);
         QCOMPARE(stream.status(), MediaStream::Status::finished);
-        QCOMPARE(received.size(), content.size());
-        QVERIFY(received == content);
-        QCOMPARE(stream.deliveredBytes(), content.size());
+        QCOMPARE(received.size(), expected.size());
+        QVERIFY(received == expected);
+        QCOMPARE(stream.deliveredBytes(), expected.size());
     }
 
     // A video larger than any download cap starts playing while its download
