@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -275,6 +276,11 @@ private Q_SLOTS:
         QCOMPARE(stream->status(), MediaStream::Status::streaming);
         QVERIFY2(stream->deliveredBytes() < size,
                  qPrintable(QString::number(stream->deliveredBytes())));
+
+        // It cannot jump ahead of what arrived: the position only shows.
+        auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
+        QVERIFY(slider);
+        QCOMPARE(slider->isEnabled(), player->player()->isSeekable());
 
         // Far more than the allowance passes through while it plays.
         QTRY_VERIFY_WITH_TIMEOUT(stream->deliveredBytes() > 96 * kMiB, 60000);

@@ -86,6 +86,7 @@ void VideoPlayerWidget::showPlayer()
     connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPlayerWidget::syncControls);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPlayerWidget::syncControls);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayerWidget::syncControls);
+    connect(m_player, &QMediaPlayer::seekableChanged, this, &VideoPlayerWidget::syncControls);
     // Only the file's name goes with the device, as a hint of its kind.
     m_player->setSourceDevice(m_stream, QUrl(QUrl(m_url).fileName()));
     syncControls();
@@ -99,6 +100,8 @@ void VideoPlayerWidget::syncControls()
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_position->setRange(0, int(m_player->duration()));
+    // A stream read as it arrives cannot jump: the slider only shows where it is.
+    m_position->setEnabled(m_player->isSeekable());
     if (!m_position->isSliderDown())
         m_position->setValue(int(m_player->position()));
     m_time->setText(clock(m_player->position()) + QStringLiteral(" / ") +
