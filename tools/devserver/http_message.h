@@ -46,6 +46,11 @@ struct HttpResponse
     QByteArray contentType = "application/json";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // A body sent from disk instead of `body`: `fileLength` bytes of the file
+    // from `fileOffset`, read in chunks as the peer takes them.
+    QString bodyFile;
+    qint64 fileOffset = 0;
+    qint64 fileLength = 0;
 
     static HttpResponse json(int status, const Json &value)
     {

@@ -1,5 +1,6 @@
 #include "http_server.h"
 
+#include <QFile>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QUrl>
@@ -9,6 +10,11 @@ namespace zeldev {
 namespace {
 constexpr qint64 kMaxHeadBytes = 32 * 1024;
 constexpr qint64 kMaxDrainBytes = 256 * 1024 * 1024;
+// A body from disk goes out a chunk at a time, and only while less than the
+// low-water mark waits in the socket: a slow reader holds the server back
+// instead of the whole file piling up in memory.
+constexpr qint64 kFileChunkBytes = 64 * 1024;
+constexpr qint64 kFileLowWaterBytes = 256 * 1024;
 
 // Hands out connections as TLS sockets that never start encryption, so both
 // modes share one connection class.
@@ -38,6 +44,8 @@ QByteArray statusText(int status)
         return "OK";
     case 204:
         return "No Content";
+    case 206:
+        return "Partial Content";
     case 302:
         return "Found";
     case 400:
@@ -56,6 +64,8 @@ QByteArray statusText(int status)
         return "Payload Too Large";
     case 415:
         return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
     case 500:
         return "Internal Server Error";
     case 502:
@@ -152,6 +162,8 @@ HttpConnection::HttpConnection(HttpServer *server, QSslSocket *socket)
     socket->setParent(this);
     connect(socket, &QSslSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(socket, &QSslSocket::disconnected, this, &QObject::deleteLater);
+    connect(socket, &QSslSocket::bytesWritten, this, &HttpConnection::pumpFile);
+    connect(socket, &QSslSocket::encryptedBytesWritten, this, &HttpConnection::pumpFile);
     connect(socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (m_socket && m_socket->state() == QAbstractSocket::UnconnectedState)
             deleteLater();
@@ -159,6 +171,8 @@ HttpConnection::HttpConnection(HttpServer *server, QSslSocket *socket)
     if (socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpConnection::onReadyRead, Qt::QueuedConnection);
 }
+
+HttpConnection::~HttpConnection() = default;
 
 void HttpConnection::onReadyRead()
 {
@@ -281,15 +295,29 @@ void HttpConnection::dispatch()
         replier->send(HttpResponse::json(404, Json{{"message", "Not found"}}));
 }
 
-void HttpConnection::write(const HttpResponse &response, Ending ending)
+void HttpConnection::write(const HttpResponse &given, Ending ending)
 {
     const bool cut = ending == Ending::Cut;
     if (!m_socket)
         return;
+    HttpResponse response = given;
+    std::unique_ptr<QFile> file;
+    if (!response.bodyFile.isEmpty()) {
+        file = std::make_unique<QFile>(response.bodyFile);
+        if (!file->open(QIODevice::ReadOnly) || !file->seek(response.fileOffset)) {
+            response = HttpResponse::json(500, Json{{"message", "File unreadable"}});
+            file.reset();
+        } else if (ending != Ending::Whole) {
+            // Cut and stalled answers are for small files: send them from memory.
+            response.body = file->read(response.fileLength);
+            file.reset();
+        }
+    }
+    const qint64 length = file ? response.fileLength : response.body.size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       statusText(response.status) + "\r\n";
     head += "Content-Type: " + response.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto &h : response.headers)
         head += h.first + ": " + h.second + "\r\n";
     const bool close = cut || !m_keepAlive;
@@ -299,8 +327,43 @@ void HttpConnection::write(const HttpResponse &response, Ending ending)
         writeRaw(head + response.body.left(response.body.size() / 2), cut);
         return;
     }
+    if (file) {
+        m_socket->write(head);
+        m_file = std::move(file);
+        m_fileLeft = length;
+        m_closeAfterFile = close;
+        pumpFile();
+        return;
+    }
     m_socket->write(head + response.body);
     if (close) {
+        m_socket->disconnectFromHost();
+        return;
+    }
+    finishExchange();
+}
+
+void HttpConnection::pumpFile()
+{
+    if (!m_file || !m_socket)
+        return;
+    while (m_fileLeft > 0 &&
+           m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < kFileLowWaterBytes) {
+        const QByteArray chunk = m_file->read(std::min(kFileChunkBytes, m_fileLeft));
+        if (chunk.isEmpty()) {
+            // The file shrank under the answer: the peer sees it end short.
+            m_file.reset();
+            m_state = State::Busy;
+            m_socket->disconnectFromHost();
+            return;
+        }
+        m_fileLeft -= chunk.size();
+        m_socket->write(chunk);
+    }
+    if (m_fileLeft > 0)
+        return;
+    m_file.reset();
+    if (m_closeAfterFile) {
         m_socket->disconnectFromHost();
         return;
     }

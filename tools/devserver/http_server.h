@@ -2,6 +2,7 @@
 
 #include "http_message.h"
 
+#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -80,6 +81,7 @@ class HttpConnection : public QObject
     Q_OBJECT
 public:
     HttpConnection(HttpServer *server, QSslSocket *socket);
+    ~HttpConnection() override;
 
     enum class Ending { Whole, Cut, Stall };
     void write(const HttpResponse &response, Ending ending);
@@ -97,6 +99,7 @@ private:
     void onReadyRead();
     void dispatch();
     void finishExchange();
+    void pumpFile();
 
     enum class State { Head, Body, Drain, Busy };
     HttpServer *m_server;
@@ -106,6 +109,10 @@ private:
     qint64 m_bodyLeft = 0;
     qint64 m_pendingHeadLength = 0;
     bool m_keepAlive = true;
+    // The body from disk still being sent, if any.
+    std::unique_ptr<QFile> m_file;
+    qint64 m_fileLeft = 0;
+    bool m_closeAfterFile = false;
 };
 
 } // namespace zeldev

@@ -15,6 +15,9 @@
 #include <QPainter>
 #include <QRegularExpression>
 
+#include <optional>
+#include <utility>
+
 namespace zeldev {
 
 namespace {
@@ -48,6 +51,31 @@ bool safeFileName(const QString &name)
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]{0,199}$"));
     return pattern.match(name).hasMatch() && !name.contains(QLatin1String(".."));
+}
+// The first and last byte of a single "bytes=" range within a file of `size`
+// bytes ("a-b", "a-" or the suffix "-n"), or none when it asks for nothing there.
+std::optional<std::pair<qint64, qint64>> byteRange(const QByteArray &header, qint64 size)
+{
+    static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
+    const QRegularExpressionMatch m = pattern.match(QString::fromLatin1(header.trimmed()));
+    if (!m.hasMatch() || (m.capturedLength(1) == 0 && m.capturedLength(2) == 0) ||
+        m.capturedLength(1) > 18 || m.capturedLength(2) > 18)
+        return std::nullopt;
+    qint64 first = 0;
+    qint64 last = size - 1;
+    if (m.capturedLength(1) == 0) {
+        const qint64 suffix = m.captured(2).toLongLong();
+        if (suffix == 0)
+            return std::nullopt;
+        first = std::max<qint64>(0, size - suffix);
+    } else {
+        first = m.captured(1).toLongLong();
+        if (m.capturedLength(2) > 0)
+            last = std::min(last, m.captured(2).toLongLong());
+    }
+    if (first >= size || first > last)
+        return std::nullopt;
+    return std::make_pair(first, last);
 }
 } // namespace
 
@@ -302,12 +330,33 @@ HttpResponse DevServer::handleDownload(const HttpRequest &request, bool sip)
     if (!m_store.scalar(QStringLiteral("SELECT 1 FROM members WHERE acc_id = ? AND user_id = ?"),
                         {q.value(1), userId}))
         return HttpResponse::json(403, Json{{"message", "No access to this file"}});
-    QFile file(QDir(filesDir()).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
+    const QFileInfo file(QDir(filesDir()).filePath(name));
+    if (!file.isFile() || !file.isReadable())
         return HttpResponse::json(404, Json{{"message", "File not found"}});
+    // Sent from disk as the client takes it, whole or the one range asked for.
+    const qint64 size = file.size();
     HttpResponse r;
     r.contentType = q.value(0).toString().toLatin1();
-    r.body = file.readAll();
+    r.headers.append({QByteArray("Accept-Ranges"), QByteArray("bytes")});
+    r.bodyFile = file.filePath();
+    r.fileLength = size;
+    if (request.hasHeader("range")) {
+        const std::optional<std::pair<qint64, qint64>> range =
+            byteRange(request.header("range"), size);
+        if (!range) {
+            HttpResponse refused = HttpResponse::json(416, Json{{"message", "Bad range"}});
+            refused.headers.append(
+                {QByteArray("Content-Range"), "bytes */" + QByteArray::number(size)});
+            return refused;
+        }
+        r.status = 206;
+        r.fileOffset = range->first;
+        r.fileLength = range->second - range->first + 1;
+        const QByteArray first = QByteArray::number(range->first);
+        const QByteArray last = QByteArray::number(range->second);
+        r.headers.append({QByteArray("Content-Range"),
+                          "bytes " + first + '-' + last + '/' + QByteArray::number(size)});
+    }
     return r;
 }
 

@@ -27,15 +27,14 @@ class PreviewDownloader
 public:
     static constexpr qint64 kTextCapBytes = 16LL * 1024 * 1024;
     static constexpr qint64 kPdfCapBytes = 100LL * 1024 * 1024;
-    static constexpr qint64 kMediaCapBytes = 100LL * 1024 * 1024;
     static constexpr int kTransferTimeoutMs = 30000;
 
     static QCoro::Task<PreviewDownload> fetch(QString url, qint64 cap);
 
-    // Ends every transfer under way (tests, between cases).
+    // Ends every transfer under way (tests, between cases), streams included.
     static void resetForTest();
 
-private:
+    // The one network of the viewers' transfers (downloads and media streams).
     static QNetworkAccessManager &network();
 };
 

@@ -1,6 +1,6 @@
 #include "widgets/media_viewer/video_player_widget.h"
 
-#include "utils/detached.h"
+#include "widgets/media_viewer/media_stream.h"
 #include "widgets/media_viewer/no_preview.h"
 #include "widgets/media_viewer/preview_download.h"
 
@@ -12,7 +12,6 @@
 #include <QSlider>
 #include <QStackedLayout>
 #include <QStyle>
-#include <QTemporaryFile>
 #include <QTime>
 #include <QVBoxLayout>
 #include <QVideoWidget>
@@ -36,36 +35,22 @@ VideoPlayerWidget::VideoPlayerWidget(QString url, QString title, QWidget *parent
     setObjectName(QStringLiteral("VideoPlayerWidget"));
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(new PreviewLoading(this));
-    detached(load(QPointer<VideoPlayerWidget>(this), m_url), QStringLiteral("video_player_load"));
+    m_stream = new MediaStream(PreviewDownloader::network(), QUrl(m_url), this);
+    connect(m_stream, &MediaStream::started, this, &VideoPlayerWidget::showPlayer);
+    connect(m_stream, &MediaStream::failed, this, &VideoPlayerWidget::showNoPreview);
 }
 
 VideoPlayerWidget::~VideoPlayerWidget()
 {
+    // The player goes before the stream it reads from.
     if (m_player)
         m_player->stop();
+    delete m_player;
+    m_player = nullptr;
 }
 
-QCoro::Task<> VideoPlayerWidget::load(QPointer<VideoPlayerWidget> self, QString url)
+void VideoPlayerWidget::showPlayer()
 {
-    auto fetch = PreviewDownloader::fetch(url, PreviewDownloader::kMediaCapBytes);
-    PreviewDownload download = co_await std::move(fetch);
-    if (!self)
-        co_return;
-    if (!download.ok())
-        self->showNoPreview();
-    else
-        self->show(std::move(download.body));
-}
-
-void VideoPlayerWidget::show(QByteArray bytes)
-{
-    m_file = std::make_unique<QTemporaryFile>();
-    if (!m_file->open() || m_file->write(bytes) != bytes.size()) {
-        showNoPreview();
-        return;
-    }
-    m_file->flush();
-
     auto *page = new QWidget(this);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 30 + 44, 0, 8);
@@ -101,7 +86,9 @@ void VideoPlayerWidget::show(QByteArray bytes)
     connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPlayerWidget::syncControls);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPlayerWidget::syncControls);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayerWidget::syncControls);
-    m_player->setSource(QUrl::fromLocalFile(m_file->fileName()));
+    connect(m_player, &QMediaPlayer::seekableChanged, this, &VideoPlayerWidget::syncControls);
+    // Only the file's name goes with the device, as a hint of its kind.
+    m_player->setSourceDevice(m_stream, QUrl(QUrl(m_url).fileName()));
     syncControls();
     m_stack->addWidget(page);
     m_stack->setCurrentWidget(page);
@@ -113,6 +100,8 @@ void VideoPlayerWidget::syncControls()
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_position->setRange(0, int(m_player->duration()));
+    // A stream read as it arrives cannot jump: the slider only shows where it is.
+    m_position->setEnabled(m_player->isSeekable());
     if (!m_position->isSliderDown())
         m_position->setValue(int(m_player->position()));
     m_time->setText(clock(m_player->position()) + QStringLiteral(" / ") +

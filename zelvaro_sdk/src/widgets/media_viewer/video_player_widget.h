@@ -2,27 +2,24 @@
 
 #include "zel_widget.h"
 
-#include <QCoro/QCoroTask>
-#include <QPointer>
-
-#include <memory>
-
 class QAudioOutput;
 class QLabel;
 class QMediaPlayer;
 class QPushButton;
 class QSlider;
 class QStackedLayout;
-class QTemporaryFile;
 class QVideoWidget;
 
 namespace zel {
 
+class MediaStream;
+
 // A video or audio file in a player: the picture filling the page (keeping
 // 30 px free at the top for the gallery's buttons) above a small row of
-// controls (play or pause, position, time). The file is fetched first through
-// the request factory (the player itself cannot carry the session) into a
-// private temporary file, at most the media cap; a failed fetch shows the
+// controls (play or pause, position, time). The player reads the file as it
+// arrives through a media stream over the session's request (the player itself
+// cannot carry the session), so playback starts before the end has arrived and
+// a file of any size plays in bounded memory; a refused request shows the
 // no-preview page.
 class VideoPlayerWidget : public ZelWidget
 {
@@ -37,13 +34,13 @@ public:
     QMediaPlayer *player() const { return m_player; }
     QVideoWidget *videoWidget() const { return m_video; }
     QPushButton *playButton() const { return m_play; }
+    MediaStream *stream() const { return m_stream; }
 
 Q_SIGNALS:
     void stateChanged(VideoPlayerWidget::State state);
 
 private:
-    static QCoro::Task<> load(QPointer<VideoPlayerWidget> self, QString url);
-    void show(QByteArray bytes);
+    void showPlayer();
     void showNoPreview();
     void setState(State state);
     void syncControls();
@@ -52,7 +49,7 @@ private:
     QString m_title;
     State m_state = State::loading;
     QStackedLayout *m_stack;
-    std::unique_ptr<QTemporaryFile> m_file;
+    MediaStream *m_stream = nullptr;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_audio = nullptr;
     QVideoWidget *m_video = nullptr;
