@@ -1,7 +1,8 @@
 // Media read as it arrives: the dev server sends downloads from disk, whole or
 // one byte range; a media stream hands a file over as it arrives, or fails on
-// a refused request; and the viewer's player starts a video larger than any
-// download cap before the download has ended, with the live heap bounded.
+// a refused request, and seeks through byte ranges where the server answers
+// them; the viewer's player starts a video larger than any download cap before
+// the download has ended and jumps to its middle, with the live heap bounded.
 #include "api/http/session_request.h"
 #include "api_rpc/rpc_test_support.h"
 #include "view_fixture.h"
@@ -84,6 +85,47 @@ class TstMediaStream : public QObject
     QString filePath(const QString &name)
     {
         return QDir(m_server.fixture().server().filesDir()).filePath(name);
+    }
+    // A video of uncompressed frames, so that time and bytes go in step.
+    Attachment makeVideo(const QString &name, int width, int height, int frames)
+    {
+        const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+        if (gst.isEmpty())
+            return {};
+        QProcess make;
+        make.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"),
+                         QStringLiteral("num-buffers=%1").arg(frames),
+                         QStringLiteral("pattern=ball"), QStringLiteral("!"),
+                         QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,"
+                                        "framerate=30/1")
+                             .arg(width)
+                             .arg(height),
+                         QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"),
+                         QStringLiteral("filesink"), QStringLiteral("location=") + filePath(name)});
+        if (!make.waitForFinished(120000) || make.exitCode() != 0)
+            return {};
+        return addFile(name, QStringLiteral("video/x-msvideo"), QFileInfo(filePath(name)).size());
+    }
+    // The first bytes of the download requests of `name` that asked for a range.
+    QList<qint64> rangeStarts(const QString &name)
+    {
+        QList<qint64> starts;
+        for (const zeldev::RecordedRequest &r : m_server.recorded()) {
+            if (r.method != QStringLiteral("GET /api/1.0/download/") + name)
+                continue;
+            const std::string range = r.headers.value("range", std::string());
+            if (range.rfind("bytes=", 0) == 0)
+                starts.append(
+                    QByteArray::fromStdString(range.substr(6)).split('-').value(0).toLongLong());
+        }
+        return starts;
+    }
+    // Moves the viewer's position slider as a drag would.
+    static void dragTo(QSlider *slider, int value)
+    {
+        slider->setSliderDown(true);
+        slider->setSliderPosition(value);
+        slider->setSliderDown(false);
     }
     Answer download(const QString &name, const QByteArray &range)
     {
@@ -220,29 +262,159 @@ private Q_SLOTS:
         QCOMPARE(stream.deliveredBytes(), expected.size());
     }
 
+    void streamSeeksThroughRanges_data()
+    {
+        QTest::addColumn<bool>("ranges");
+        QTest::newRow("server answers ranges") << true;
+        QTest::newRow("server sends the whole file only") << false;
+    }
+    void streamSeeksThroughRanges()
+    {
+        QFETCH(bool, ranges);
+        // Larger than the buffer where the server answers ranges; the other
+        // server's answer goes through the test control, so it is smaller.
+        const QByteArray content = randomBytes(ranges ? 3 * MediaStream::kBufferBytes : 512 * 1024);
+        const QString name = QStringLiteral("seek-probe.bin");
+        QFile file(filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        addFile(name, QStringLiteral("video/x-msvideo"), content.size());
+        if (!ranges)
+            QVERIFY(m_server.fault(nlohmann::ordered_json{
+                {"match", QString(QStringLiteral("GET /api/1.0/download/") + name).toStdString()},
+                {"mode", "status"},
+                {"status", 200},
+                {"contentType", "video/x-msvideo"},
+                {"bodyBase64", content.toBase64().toStdString()}}));
+
+        MediaStream stream(PreviewDownloader::network(),
+                           QUrl(m_server.site() + QStringLiteral("/api/1.0/download/") + name));
+        QSignalSpy started(&stream, &MediaStream::started);
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
+        QCOMPARE(stream.isSequential(), !ranges);
+        QCOMPARE(stream.size(), content.size());
+        const auto readUpTo = [&](qint64 count) {
+            QByteArray got;
+            QElapsedTimer waited;
+            waited.start();
+            while (got.size() < count && !stream.atEnd() && waited.elapsed() < 20000) {
+                got += stream.read(count - got.size());
+                if (got.size() < count)
+                    QTest::qWait(5);
+            }
+            return got;
+        };
+        QCOMPARE(readUpTo(1000), content.left(1000));
+
+        const qint64 middle = content.size() / 2;
+        if (!ranges) {
+            // Seeking is refused; the file goes on from where it was.
+            QVERIFY(!stream.seek(middle));
+            QCOMPARE(readUpTo(content.size()), content.mid(1000));
+            QVERIFY(rangeStarts(name).isEmpty());
+            return;
+        }
+        // Outside what arrived: a new request from there.
+        QVERIFY(stream.seek(middle));
+        QCOMPARE(stream.pos(), middle);
+        QCOMPARE(readUpTo(1000), content.mid(middle, 1000));
+        QCOMPARE(rangeStarts(name), QList<qint64>{middle});
+        // A little ahead, within what waits unread: the same transfer.
+        QTRY_VERIFY_WITH_TIMEOUT(stream.bufferedBytes() > 5000, 10000);
+        QVERIFY(stream.seek(middle + 3000));
+        QCOMPARE(readUpTo(1000), content.mid(middle + 3000, 1000));
+        // A step back among the bytes just read: no request either.
+        QVERIFY(stream.seek(middle + 3500));
+        QCOMPARE(readUpTo(1000), content.mid(middle + 3500, 1000));
+        QCOMPARE(rangeStarts(name).size(), 1);
+        // Back to the start, then to the end.
+        QVERIFY(stream.seek(0));
+        QCOMPARE(readUpTo(content.size()), content);
+        QCOMPARE(rangeStarts(name), (QList<qint64>{middle, 0}));
+        QVERIFY(stream.atEnd());
+        QVERIFY(stream.seek(10));
+        QCOMPARE(readUpTo(20), content.mid(10, 20));
+        QVERIFY(!stream.seek(content.size() + 1));
+        QVERIFY(stream.seek(content.size()));
+        QTRY_VERIFY(stream.atEnd());
+        // The session goes in a header, never in the address.
+        for (const zeldev::RecordedRequest &r : m_server.recorded())
+            QVERIFY(!QString::fromStdString(r.params.dump()).contains(m_server.session()));
+    }
+
+    // A small video seeks to its middle and plays from there; from a server
+    // that sends only whole files it plays from the start and cannot seek.
+    void smallVideoSeeks_data()
+    {
+        QTest::addColumn<bool>("ranges");
+        QTest::newRow("server answers ranges") << true;
+        QTest::newRow("server sends the whole file only") << false;
+    }
+    void smallVideoSeeks()
+    {
+        QFETCH(bool, ranges);
+        const QString name = QStringLiteral("short-take.avi");
+        // Six seconds of tiny frames, under a MiB: small enough for the test
+        // control to carry as the answer of a server without ranges.
+        const Attachment video = makeVideo(name, 64, 48, 180);
+        if (video.fileName.isEmpty())
+            QSKIP("gst-launch-1.0 cannot make the test video");
+        QFile file(filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        file.close();
+        if (!ranges)
+            QVERIFY(m_server.fault(nlohmann::ordered_json{
+                {"match", QString(QStringLiteral("GET /api/1.0/download/") + name).toStdString()},
+                {"mode", "status"},
+                {"status", 200},
+                {"contentType", "video/x-msvideo"},
+                {"bodyBase64", content.toBase64().toStdString()}}));
+
+        ThemedWindow window(ZelBrightness::light, QSize(640, 480));
+        window.show();
+        GalleryViewer *gallery = showMediaViewer(window.root.get(), {video}, 0)->viewer();
+        auto *player = qobject_cast<VideoPlayerWidget *>(gallery->currentPage()->viewer());
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->state() == VideoPlayerWidget::State::shown, 20000);
+        auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
+        QVERIFY(slider);
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->duration() > 5000, 20000);
+        QTest::mouseClick(player->playButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 0, 20000);
+        QCOMPARE(player->player()->isSeekable(), ranges);
+        QCOMPARE(slider->isEnabled(), ranges);
+        if (!ranges) {
+            QVERIFY(player->stream()->isSequential());
+            // It plays through from the start all the same.
+            QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 1000, 10000);
+            QCOMPARE(player->player()->error(), QMediaPlayer::NoError);
+            QVERIFY(rangeStarts(name).isEmpty());
+            QFile::remove(filePath(name));
+            return;
+        }
+        player->player()->pause();
+        QTRY_COMPARE(player->player()->playbackState(), QMediaPlayer::PausedState);
+        const qint64 middle = player->player()->duration() / 2;
+        dragTo(slider, int(middle));
+        player->player()->play();
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > middle + 300, 10000);
+        QCOMPARE(player->player()->error(), QMediaPlayer::NoError);
+        QFile::remove(filePath(name));
+    }
+
     // A video larger than any download cap starts playing while its download
     // is under way, and what it streams through stays out of the heap.
     void largeVideoPlaysBeforeItsDownloadEnds()
     {
-        const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
-        if (gst.isEmpty())
-            QSKIP("gst-launch-1.0 is not installed");
         // Uncompressed 640x480 frames: 150 MiB and more, played without a decoder.
         const QString name = QStringLiteral("long-take.avi");
         const int frames = int(150 * kMiB / (640 * 480 * 3 / 2)) + 1;
-        QProcess make;
-        make.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"),
-                         QStringLiteral("num-buffers=%1").arg(frames),
-                         QStringLiteral("pattern=ball"), QStringLiteral("!"),
-                         QStringLiteral("video/x-raw,format=I420,width=640,height=480,"
-                                        "framerate=30/1"),
-                         QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"),
-                         QStringLiteral("filesink"), QStringLiteral("location=") + filePath(name)});
-        QVERIFY(make.waitForFinished(120000));
-        QCOMPARE(make.exitCode(), 0);
+        const Attachment video = makeVideo(name, 640, 480, frames);
+        if (video.fileName.isEmpty())
+            QSKIP("gst-launch-1.0 cannot make the test video");
         const qint64 size = QFileInfo(filePath(name)).size();
         QVERIFY2(size > 150 * kMiB, qPrintable(QString::number(size)));
-        const Attachment video = addFile(name, QStringLiteral("video/x-msvideo"), size);
 
         ThemedWindow window(ZelBrightness::light, QSize(640, 480));
         window.show();
@@ -277,10 +449,28 @@ private Q_SLOTS:
         QVERIFY2(stream->deliveredBytes() < size,
                  qPrintable(QString::number(stream->deliveredBytes())));
 
-        // It cannot jump ahead of what arrived: the position only shows.
+        // It jumps ahead of what arrived: the stream asks for the rest from
+        // near there, and plays on from the middle.
         auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
         QVERIFY(slider);
-        QCOMPARE(slider->isEnabled(), player->player()->isSeekable());
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->isSeekable(), 10000);
+        QVERIFY(slider->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->duration() > 0, 10000);
+        QVERIFY(stream->deliveredBytes() < size / 4);
+        const qint64 middle = player->player()->duration() / 2;
+        dragTo(slider, int(middle));
+        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > middle + 300, 20000);
+        QVERIFY(player->player()->position() < middle + 20000);
+        QCOMPARE(player->player()->playbackState(), QMediaPlayer::PlayingState);
+        const QList<qint64> starts = rangeStarts(name);
+        QStringList asked;
+        for (qint64 start : starts)
+            asked.append(QString::number(start));
+        QVERIFY2(std::any_of(starts.cbegin(), starts.cend(),
+                             [&](qint64 start) { return std::abs(start - size / 2) < size / 20; }),
+                 qPrintable(QStringLiteral("ranges from %1 of %2")
+                                .arg(asked.join(u','), QString::number(size))));
+        QVERIFY(!player->player()->source().toString().contains(m_server.session()));
 
         // Far more than the allowance passes through while it plays.
         QTRY_VERIFY_WITH_TIMEOUT(stream->deliveredBytes() > 96 * kMiB, 60000);
