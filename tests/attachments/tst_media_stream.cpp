@@ -2,7 +2,7 @@
 // one byte range; a media stream hands a file over as it arrives, or fails on
 // a refused request, and seeks through byte ranges where the server answers
 // them; the viewer's player starts a video larger than any download cap before
-// the download has ended and jumps to its middle, with the live heap bounded.
+// the download has ended, with the live heap bounded.
 #include "api/http/session_request.h"
 #include "api_rpc/rpc_test_support.h"
 #include "view_fixture.h"
@@ -119,13 +119,6 @@ class TstMediaStream : public QObject
                     QByteArray::fromStdString(range.substr(6)).split('-').value(0).toLongLong());
         }
         return starts;
-    }
-    // Moves the viewer's position slider as a drag would.
-    static void dragTo(QSlider *slider, int value)
-    {
-        slider->setSliderDown(true);
-        slider->setSliderPosition(value);
-        slider->setSliderDown(false);
     }
     Answer download(const QString &name, const QByteArray &range)
     {
@@ -288,7 +281,8 @@ private Q_SLOTS:
                 {"bodyBase64", content.toBase64().toStdString()}}));
 
         MediaStream stream(PreviewDownloader::network(),
-                           QUrl(m_server.site() + QStringLiteral("/api/1.0/download/") + name));
+                           QUrl(m_server.site() + QStringLiteral("/api/1.0/download/") + name),
+                           nullptr, MediaStream::Access::randomAccess);
         QSignalSpy started(&stream, &MediaStream::started);
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
         QCOMPARE(stream.isSequential(), !ranges);
@@ -342,67 +336,6 @@ private Q_SLOTS:
             QVERIFY(!QString::fromStdString(r.params.dump()).contains(m_server.session()));
     }
 
-    // A small video seeks to its middle and plays from there; from a server
-    // that sends only whole files it plays from the start and cannot seek.
-    void smallVideoSeeks_data()
-    {
-        QTest::addColumn<bool>("ranges");
-        QTest::newRow("server answers ranges") << true;
-        QTest::newRow("server sends the whole file only") << false;
-    }
-    void smallVideoSeeks()
-    {
-        QFETCH(bool, ranges);
-        const QString name = QStringLiteral("short-take.avi");
-        // Six seconds of tiny frames, under a MiB: small enough for the test
-        // control to carry as the answer of a server without ranges.
-        const Attachment video = makeVideo(name, 64, 48, 180);
-        if (video.fileName.isEmpty())
-            QSKIP("gst-launch-1.0 cannot make the test video");
-        QFile file(filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray content = file.readAll();
-        file.close();
-        if (!ranges)
-            QVERIFY(m_server.fault(nlohmann::ordered_json{
-                {"match", QString(QStringLiteral("GET /api/1.0/download/") + name).toStdString()},
-                {"mode", "status"},
-                {"status", 200},
-                {"contentType", "video/x-msvideo"},
-                {"bodyBase64", content.toBase64().toStdString()}}));
-
-        ThemedWindow window(ZelBrightness::light, QSize(640, 480));
-        window.show();
-        GalleryViewer *gallery = showMediaViewer(window.root.get(), {video}, 0)->viewer();
-        auto *player = qobject_cast<VideoPlayerWidget *>(gallery->currentPage()->viewer());
-        QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(player->state() == VideoPlayerWidget::State::shown, 20000);
-        auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
-        QVERIFY(slider);
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->duration() > 5000, 20000);
-        QTest::mouseClick(player->playButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 0, 20000);
-        QCOMPARE(player->player()->isSeekable(), ranges);
-        QCOMPARE(slider->isEnabled(), ranges);
-        if (!ranges) {
-            QVERIFY(player->stream()->isSequential());
-            // It plays through from the start all the same.
-            QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 1000, 10000);
-            QCOMPARE(player->player()->error(), QMediaPlayer::NoError);
-            QVERIFY(rangeStarts(name).isEmpty());
-            QFile::remove(filePath(name));
-            return;
-        }
-        player->player()->pause();
-        QTRY_COMPARE(player->player()->playbackState(), QMediaPlayer::PausedState);
-        const qint64 middle = player->player()->duration() / 2;
-        dragTo(slider, int(middle));
-        player->player()->play();
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > middle + 300, 10000);
-        QCOMPARE(player->player()->error(), QMediaPlayer::NoError);
-        QFile::remove(filePath(name));
-    }
-
     // A video larger than any download cap starts playing while its download
     // is under way, and what it streams through stays out of the heap.
     void largeVideoPlaysBeforeItsDownloadEnds()
@@ -449,28 +382,10 @@ private Q_SLOTS:
         QVERIFY2(stream->deliveredBytes() < size,
                  qPrintable(QString::number(stream->deliveredBytes())));
 
-        // It jumps ahead of what arrived: the stream asks for the rest from
-        // near there, and plays on from the middle.
+        // It cannot jump ahead of what arrived: the position only shows.
         auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
         QVERIFY(slider);
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->isSeekable(), 10000);
-        QVERIFY(slider->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->duration() > 0, 10000);
-        QVERIFY(stream->deliveredBytes() < size / 4);
-        const qint64 middle = player->player()->duration() / 2;
-        dragTo(slider, int(middle));
-        QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > middle + 300, 20000);
-        QVERIFY(player->player()->position() < middle + 20000);
-        QCOMPARE(player->player()->playbackState(), QMediaPlayer::PlayingState);
-        const QList<qint64> starts = rangeStarts(name);
-        QStringList asked;
-        for (qint64 start : starts)
-            asked.append(QString::number(start));
-        QVERIFY2(std::any_of(starts.cbegin(), starts.cend(),
-                             [&](qint64 start) { return std::abs(start - size / 2) < size / 20; }),
-                 qPrintable(QStringLiteral("ranges from %1 of %2")
-                                .arg(asked.join(u','), QString::number(size))));
-        QVERIFY(!player->player()->source().toString().contains(m_server.session()));
+        QCOMPARE(slider->isEnabled(), player->player()->isSeekable());
 
         // Far more than the allowance passes through while it plays.
         QTRY_VERIFY_WITH_TIMEOUT(stream->deliveredBytes() > 96 * kMiB, 60000);

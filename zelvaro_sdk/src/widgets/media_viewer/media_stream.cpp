@@ -27,10 +27,12 @@ std::pair<qint64, qint64> contentRange(const QByteArray &header)
 }
 } // namespace
 
-MediaStream::MediaStream(QNetworkAccessManager &network, const QUrl &url, QObject *parent)
+MediaStream::MediaStream(QNetworkAccessManager &network, const QUrl &url, QObject *parent,
+                         Access access)
     : QIODevice(parent)
     , m_network(network)
     , m_url(url)
+    , m_access(access)
 {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     if (!url.isValid() ||
@@ -71,14 +73,15 @@ void MediaStream::request(qint64 from)
     m_headTimer->start(kHeadTimeoutMs);
 }
 
-void MediaStream::announce()
+void MediaStream::announce(bool bytes)
 {
     if (!m_waits.isEmpty()) {
         for (QEventLoop *wait : std::as_const(m_waits))
             wait->quit();
         return;
     }
-    Q_EMIT readyRead();
+    if (bytes)
+        Q_EMIT readyRead();
 }
 
 bool MediaStream::waitForBytes()
@@ -148,7 +151,6 @@ bool MediaStream::seek(qint64 pos)
         m_readPos = pos;
         m_behind.clear();
         setStatus(Status::finished);
-        QMetaObject::invokeMethod(this, &QIODevice::readyRead, Qt::QueuedConnection);
         return true;
     }
     request(pos);
@@ -255,7 +257,7 @@ void MediaStream::onHead()
         m_total = length.toLongLong();
     const bool ranges =
         status.toInt() == 206 || m_reply->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes";
-    if (ranges && m_total >= 0) {
+    if (m_access == Access::randomAccess && ranges && m_total >= 0) {
         m_seekable = true;
         // Opened again so that the device counts as random-access from here on.
         QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -282,8 +284,10 @@ void MediaStream::onFinished()
     // A transfer that broke off still hands over what arrived; the player
     // meets the end there.
     setStatus(Status::finished);
-    if (!m_waits.isEmpty()) {
-        announce();
+    // A random-access reader learns of the end by reading; told of it, the
+    // player's source ends the whole stream, though it may yet seek back.
+    if (!m_waits.isEmpty() || m_seekable) {
+        announce(false);
         return;
     }
     Q_EMIT readyRead();
@@ -306,8 +310,8 @@ void MediaStream::fail()
     setStatus(m_started ? Status::finished : Status::failed);
     if (!m_started) {
         Q_EMIT failed();
-    } else if (!m_waits.isEmpty()) {
-        announce();
+    } else if (!m_waits.isEmpty() || m_seekable) {
+        announce(false);
     } else if (!wasStreaming) {
         // A later part that did not come: the reader meets the end here.
         Q_EMIT readyRead();

@@ -18,8 +18,8 @@ namespace zel {
 // kBufferBytes wait unread in memory; beyond that the transfer waits for the
 // reader, so a file of any size plays in bounded memory.
 //
-// When the server answers byte ranges and names the file's size, the device is
-// random-access: a seek outside what waits unread ends the transfer and asks
+// When asked for, and the server answers byte ranges and names the file's size,
+// the device is random-access: a seek outside what waits unread ends the transfer and asks
 // for the rest of the file from there ("Range: bytes=pos-"), through the same
 // session request. Otherwise it is sequential and refuses to seek.
 //
@@ -42,8 +42,14 @@ public:
     static constexpr qint64 kBehindBytes = 1024 * 1024;
 
     enum class Status { connecting, streaming, finished, failed };
+    // Whether the stream may become random-access when the server answers
+    // ranges. The player is handed a sequential one: its GStreamer source reads
+    // a random-access device on the GUI thread and takes a read that must wait
+    // for the network for the end of the file.
+    enum class Access { sequential, randomAccess };
 
-    MediaStream(QNetworkAccessManager &network, const QUrl &url, QObject *parent = nullptr);
+    MediaStream(QNetworkAccessManager &network, const QUrl &url, QObject *parent = nullptr,
+                Access access = Access::sequential);
     ~MediaStream() override;
 
     Status status() const { return m_status; }
@@ -76,7 +82,7 @@ protected:
 private:
     void request(qint64 from);
     // Wakes a waiting read, or tells the reader that bytes have come.
-    void announce();
+    void announce(bool bytes = true);
     // False when the stream was destroyed while it waited.
     bool waitForBytes();
     void dropReply();
@@ -100,6 +106,7 @@ private:
     qint64 m_readPos = 0;
     // Where the current transfer was asked to start.
     qint64 m_requestedFrom = 0;
+    Access m_access = Access::sequential;
     bool m_seekable = false;
     // The first head has come: later transfers are the same stream going on.
     bool m_started = false;

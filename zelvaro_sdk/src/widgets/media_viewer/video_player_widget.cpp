@@ -100,8 +100,7 @@ void VideoPlayerWidget::syncControls()
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_position->setRange(0, int(m_player->duration()));
-    // A stream from a server without byte ranges cannot jump: the slider then
-    // only shows where it is.
+    // A stream read as it arrives cannot jump: the slider only shows where it is.
     m_position->setEnabled(m_player->isSeekable());
     if (!m_position->isSliderDown())
         m_position->setValue(int(m_player->position()));
