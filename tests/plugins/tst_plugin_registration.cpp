@@ -3,7 +3,8 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 
-#include <QFile>
+#include "../support/mapped_library.h"
+
 #include <QTest>
 
 #include <sys/utsname.h>
@@ -39,16 +40,6 @@ MethodReply callOn(Engine &engine, const QString &channel, const QString &method
     if (!QTest::qWaitFor([&] { return reply.has_value(); }, 3000))
         return MethodReply::failure(QStringLiteral("timeout"));
     return *reply;
-}
-
-// Whether a library whose file name holds `name` is mapped into this process.
-bool mapped(const QString &name)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray needle = "/lib" + name.toUtf8();
-    return maps.readAll().contains(needle);
 }
 
 } // namespace
@@ -164,11 +155,13 @@ void TestPluginRegistration::heavyModulesOpenOnFirstCall()
     Engine engine{EngineProject::fromDataFolder()};
     RegisterAllPlugins(&engine);
     for (const QString &library : libraries)
-        QVERIFY2(!mapped(library), qPrintable(library + " is mapped before the first call"));
+        QVERIFY2(!zeltest::libraryMapped(library),
+                 qPrintable(library + " is mapped before the first call"));
     const MethodReply reply = callOn(engine, channel, method);
     QCOMPARE(reply.kind, kind);
     for (const QString &library : libraries)
-        QVERIFY2(mapped(library), qPrintable(library + " is not mapped after the first call"));
+        QVERIFY2(zeltest::libraryMapped(library),
+                 qPrintable(library + " is not mapped after the first call"));
 }
 
 QTEST_GUILESS_MAIN(TestPluginRegistration)
