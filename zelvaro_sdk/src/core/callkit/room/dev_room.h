@@ -46,6 +46,9 @@ public:
     void setMediaFactory(RoomMedia::Factory factory) { m_mediaFactory = std::move(factory); }
     // The call's media session while connected; null otherwise.
     RoomMedia *roomMedia() const { return m_rtc.get(); }
+    // Media sessions of every room of the process not yet closed (a left
+    // room's session closes after the leave).
+    static int mediaSessions();
 
     QCoro::Task<> connect(QString url, QString token, RoomConnectOptions options) override;
     QCoro::Task<> disconnect() override;

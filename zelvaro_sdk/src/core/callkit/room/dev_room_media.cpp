@@ -43,6 +43,8 @@ private:
     RoomOptions::VideoCapture m_options;
 };
 
+int g_sessions = 0;
+
 QCoro::Task<> closeMedia(std::unique_ptr<RoomMedia> media)
 {
     try {
@@ -50,9 +52,15 @@ QCoro::Task<> closeMedia(std::unique_ptr<RoomMedia> media)
     } catch (const std::exception &e) {
         qWarning() << "room media: closing failed:" << e.what();
     }
+    --g_sessions;
 }
 
 } // namespace
+
+int DevRoom::mediaSessions()
+{
+    return g_sessions;
+}
 
 QCoro::Task<> DevRoom::openRoomMedia()
 {
@@ -74,6 +82,8 @@ QCoro::Task<> DevRoom::openRoomMedia()
         failure.emplace(RoomErrorKind::Other, QString::fromUtf8(e.what()),
                         QStringLiteral("mediaUnavailable"));
     }
+    if (media)
+        ++g_sessions;
     if (!self || generation != m_rtcGeneration ||
         connectionState() == RoomConnectionState::Disconnected) {
         if (media)
