@@ -29,7 +29,6 @@
 #include "zel_localization_scope.h"
 
 #include "app_localizations.h"
-#include "core/callkit/media/call_media_session.h"
 
 #include <stdexcept>
 
@@ -39,10 +38,7 @@ namespace {
 
 std::unique_ptr<Room> defaultRoom(const RoomOptions &options)
 {
-    auto room = std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
-    // The call's audio and video go through the media stack plug-in.
-    room->setMediaFactory(&CallMediaSession::open);
-    return room;
+    return std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
 }
 
 QCoro::Task<QString> defaultRoomToken(QString workspaceId, QString actorId)
