@@ -1,5 +1,7 @@
 #include "printing_plugin.h"
 
+#include "plugins/plugin_export.h"
+
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
@@ -15,11 +17,6 @@ namespace zel_plugins {
 
 namespace {
 constexpr qreal kMaxRenderDpi = 300;
-}
-
-void PrintingPlugin::registerWith(engine::PluginRegistrar *registrar)
-{
-    install(registrar, QStringLiteral("zelvaro/printing"), std::make_unique<PrintingPlugin>());
 }
 
 bool PrintingPlugin::printPdfFile(const QString &pdfPath, QPrinter &printer, QString *error)
@@ -125,7 +122,8 @@ void PrintingPlugin::handle(const engine::MethodCall &call,
         return;
     }
 
-    QWidget *parent = registrar()->view() ? registrar()->view()->window() : nullptr;
+    QWidget *parent =
+        m_host->hostRegistrar()->view() ? m_host->hostRegistrar()->view()->window() : nullptr;
     auto *dialog = new QPrintDialog(printer.get(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     auto shared = std::shared_ptr<engine::MethodResult>(std::move(result));
@@ -144,3 +142,9 @@ void PrintingPlugin::handle(const engine::MethodCall &call,
 }
 
 } // namespace zel_plugins
+
+extern "C" ZEL_PLUGIN_API zel_plugins::ChannelPlugin *
+ZelPrintingCreate(zel_plugins::LazyChannelPlugin *host)
+{
+    return new zel_plugins::PrintingPlugin(host);
+}

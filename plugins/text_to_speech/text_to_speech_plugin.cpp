@@ -1,24 +1,10 @@
 #include "text_to_speech_plugin.h"
 
+#include "plugins/plugin_export.h"
+
 #include <QLocale>
 
 namespace zel_plugins {
-
-void TextToSpeechPlugin::registerWith(engine::PluginRegistrar *registrar)
-{
-    auto *plugin = install(registrar, QStringLiteral("zelvaro/text_to_speech"),
-                           std::make_unique<TextToSpeechPlugin>());
-    engine::EventChannel(registrar->messenger(), QStringLiteral("zelvaro/text_to_speech/events"))
-        .setStreamHandler({[plugin](const engine::Value &, std::unique_ptr<engine::EventSink> sink)
-                               -> std::optional<engine::StreamError> {
-                               plugin->m_sink = std::move(sink);
-                               return std::nullopt;
-                           },
-                           [plugin](const engine::Value &) -> std::optional<engine::StreamError> {
-                               plugin->m_sink.reset();
-                               return std::nullopt;
-                           }});
-}
 
 TextToSpeechPlugin::~TextToSpeechPlugin()
 {
@@ -35,12 +21,12 @@ QTextToSpeech *TextToSpeechPlugin::speech()
                 delete tts;
             } else {
                 m_speech = tts;
-                QObject::connect(tts, &QTextToSpeech::stateChanged, tts,
-                                 [this](QTextToSpeech::State s) {
-                                     if (m_sink)
-                                         m_sink->success(engine::Value(engine::ValueMap{
-                                             {engine::Value("state"), engine::Value(stateName(s))}}));
-                                 });
+                QObject::connect(
+                    tts, &QTextToSpeech::stateChanged, tts, [this](QTextToSpeech::State s) {
+                        if (engine::EventSink *sink = m_host->eventSink())
+                            sink->success(engine::Value(engine::ValueMap{
+                                {engine::Value("state"), engine::Value(stateName(s))}}));
+                    });
             }
         }
     }
@@ -69,10 +55,10 @@ void TextToSpeechPlugin::handle(const engine::MethodCall &call,
         result->success(engine::Value(speech() != nullptr));
         return;
     }
-    if (m == QLatin1String("speak") || m == QLatin1String("stop") || m == QLatin1String("pause")
-        || m == QLatin1String("resume") || m == QLatin1String("setLanguage")
-        || m == QLatin1String("setRate") || m == QLatin1String("setVolume")
-        || m == QLatin1String("getLanguages")) {
+    if (m == QLatin1String("speak") || m == QLatin1String("stop") || m == QLatin1String("pause") ||
+        m == QLatin1String("resume") || m == QLatin1String("setLanguage") ||
+        m == QLatin1String("setRate") || m == QLatin1String("setVolume") ||
+        m == QLatin1String("getLanguages")) {
         QTextToSpeech *tts = speech();
         if (!tts) {
             if (m == QLatin1String("getLanguages"))
@@ -130,3 +116,9 @@ void TextToSpeechPlugin::handle(const engine::MethodCall &call,
 }
 
 } // namespace zel_plugins
+
+extern "C" ZEL_PLUGIN_API zel_plugins::ChannelPlugin *
+ZelTextToSpeechCreate(zel_plugins::LazyChannelPlugin *host)
+{
+    return new zel_plugins::TextToSpeechPlugin(host);
+}

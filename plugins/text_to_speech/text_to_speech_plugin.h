@@ -1,7 +1,6 @@
 #pragma once
 
-#include "engine/event_channel.h"
-#include "plugins/channel_plugin.h"
+#include "plugins/lazy_channel_plugin.h"
 
 #include <QPointer>
 #include <QTextToSpeech>
@@ -15,11 +14,15 @@ namespace zel_plugins {
 //   "setLanguage" {language}, "setRate" {rate -1..1}, "setVolume" {volume 0..1} → bool
 //   "getLanguages" → list of BCP 47 names
 // "zelvaro/text_to_speech/events" streams {"state": "ready"|"speaking"|"paused"|"error"}.
-// The speech engine is created on first use, so start-up never waits for it.
+// This is the implementation library's side (text_to_speech_impl), created on
+// the first call by the thin plug-in that holds both channels; the speech
+// engine itself is created on first use as well.
 class TextToSpeechPlugin : public ChannelPlugin
 {
 public:
-    static void registerWith(engine::PluginRegistrar *registrar);
+    explicit TextToSpeechPlugin(LazyChannelPlugin *host)
+        : m_host(host)
+    {}
     ~TextToSpeechPlugin() override;
 
     void handle(const engine::MethodCall &call,
@@ -29,9 +32,9 @@ private:
     QTextToSpeech *speech();
     static QString stateName(QTextToSpeech::State state);
 
+    LazyChannelPlugin *m_host;
     bool m_triedEngine = false;
     QPointer<QTextToSpeech> m_speech;
-    std::unique_ptr<engine::EventSink> m_sink;
 };
 
 } // namespace zel_plugins

@@ -338,8 +338,8 @@ private Q_SLOTS:
 
         // Bruno stops the camera track: its picture goes.
         wait(bruno.setRemoteEnabled(QStringLiteral("TR_cam"), false));
-        QCOMPARE(pictures.value(QStringLiteral("TR_cam")), 0);
-        QCOMPARE(bruno.textureOf(QStringLiteral("TR_cam")), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pictures.value(QStringLiteral("TR_cam")), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bruno.textureOf(QStringLiteral("TR_cam")), 0, 10000);
         // Alice unpublishes the camera: its capture stops, the offer holds the microphone only.
         wait(alice.unpublish(camera.trackId));
         QTRY_COMPARE_WITH_TIMEOUT(relay.lastOfferTracks.size(), size_t(1), 10000);

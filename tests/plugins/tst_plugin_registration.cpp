@@ -3,6 +3,8 @@
 #include "engine/engine.h"
 #include "engine/method_channel.h"
 
+#include "../support/mapped_library.h"
+
 #include <QTest>
 
 #include <sys/utsname.h>
@@ -15,7 +17,9 @@ namespace {
 class RecordingRegistry : public PluginRegistry
 {
 public:
-    explicit RecordingRegistry(Engine *engine) : m_engine(engine) {}
+    explicit RecordingRegistry(Engine *engine)
+        : m_engine(engine)
+    {}
     EnginePluginRegistrarRef registrarForPlugin(const QString &name) override
     {
         names << name;
@@ -51,6 +55,8 @@ private Q_SLOTS:
     void otherMethodNames_data();
     void otherMethodNames();
     void secondEngine();
+    void heavyModulesOpenOnFirstCall_data();
+    void heavyModulesOpenOnFirstCall();
 };
 
 void TestPluginRegistration::order()
@@ -59,11 +65,10 @@ void TestPluginRegistration::order()
     RecordingRegistry registry(&engine);
     RegisterAllPlugins(&registry);
     const QStringList expected = {
-        "DeepLinksPlugin",      "ConnectivityPlugin", "FileSelectorPlugin",
-        "RemoteConfigCorePlugin", "RemoteConfigPlugin", "TextToSpeechPlugin",
-        "MediaStackPlugin",     "MeetingRoomsPlugin", "PermissionsPlugin",
-        "PrintingPlugin",       "SharingPlugin",      "ZelvaroSdkPluginCApi",
-        "SpeechToTextPlugin",   "UrlLauncherPlugin",  "WindowToFrontPlugin",
+        "DeepLinksPlugin",    "ConnectivityPlugin", "FileSelectorPlugin",  "RemoteConfigCorePlugin",
+        "RemoteConfigPlugin", "TextToSpeechPlugin", "MediaStackPlugin",    "MeetingRoomsPlugin",
+        "PermissionsPlugin",  "PrintingPlugin",     "SharingPlugin",       "ZelvaroSdkPluginCApi",
+        "SpeechToTextPlugin", "UrlLauncherPlugin",  "WindowToFrontPlugin",
     };
     QCOMPARE(registry.names, expected);
     QCOMPARE(registry.names.indexOf("ZelvaroSdkPluginCApi"), 11); // twelfth
@@ -79,9 +84,10 @@ void TestPluginRegistration::platformVersion()
     RegisterAllPlugins(&engine);
     utsname name{};
     QCOMPARE(uname(&name), 0);
-    const QString expected = QString::fromLatin1(name.sysname) + QLatin1Char(' ')
-                             + QString::fromLatin1(name.release);
-    for (const Value &args : {Value(), Value(int32_t(5)), Value(ValueMap{{Value("x"), Value("y")}})}) {
+    const QString expected =
+        QString::fromLatin1(name.sysname) + QLatin1Char(' ') + QString::fromLatin1(name.release);
+    for (const Value &args :
+         {Value(), Value(int32_t(5)), Value(ValueMap{{Value("x"), Value("y")}})}) {
         const MethodReply reply = callOn(engine, "zelvaro_sdk", "getPlatformVersion", args);
         QCOMPARE(reply.kind, MethodReply::Kind::Success);
         QCOMPARE(reply.value.toQString(), expected);
@@ -121,6 +127,41 @@ void TestPluginRegistration::secondEngine()
     QCOMPARE(PluginRegistrarManager::instance().registrarCount(), before + 15);
     // The survivor's handler is its own and still answers.
     QCOMPARE(callOn(second, "zelvaro_sdk", "getPlatformVersion").kind, MethodReply::Kind::Success);
+}
+
+void TestPluginRegistration::heavyModulesOpenOnFirstCall_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<MethodReply::Kind>("kind");
+    QTest::addColumn<QStringList>("libraries");
+    QTest::newRow("speech") << "zelvaro/text_to_speech"
+                            << "isAvailable" << MethodReply::Kind::Success
+                            << QStringList{"text_to_speech_impl", "Qt6TextToSpeech"};
+    // Without a document: refused, but only by the implementation.
+    QTest::newRow("printing") << "zelvaro/printing"
+                              << "printPdf" << MethodReply::Kind::Error
+                              << QStringList{"printing_impl", "Qt6PrintSupport", "Qt6Pdf"};
+}
+
+// Registering every plug-in maps none of the heavy modules; the first call on
+// the channel opens them and is answered by the implementation.
+void TestPluginRegistration::heavyModulesOpenOnFirstCall()
+{
+    QFETCH(QString, channel);
+    QFETCH(QString, method);
+    QFETCH(MethodReply::Kind, kind);
+    QFETCH(QStringList, libraries);
+    Engine engine{EngineProject::fromDataFolder()};
+    RegisterAllPlugins(&engine);
+    for (const QString &library : libraries)
+        QVERIFY2(!zeltest::libraryMapped(library),
+                 qPrintable(library + " is mapped before the first call"));
+    const MethodReply reply = callOn(engine, channel, method);
+    QCOMPARE(reply.kind, kind);
+    for (const QString &library : libraries)
+        QVERIFY2(zeltest::libraryMapped(library),
+                 qPrintable(library + " is not mapped after the first call"));
 }
 
 QTEST_GUILESS_MAIN(TestPluginRegistration)

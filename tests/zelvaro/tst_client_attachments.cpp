@@ -3,6 +3,7 @@
 // server): the event's information screen, its files tab, adding a file
 // through the file dialog, renaming it, the PDF in the media viewer, then the
 // next file, a picture, zoomed.
+#include "../support/mapped_library.h"
 #include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
@@ -22,7 +23,6 @@
 #include "widgets/media_viewer/file_viewer.h"
 #include "widgets/media_viewer/gallery_viewer.h"
 #include "widgets/media_viewer/image_preview_screen.h"
-#include "widgets/media_viewer/pdf_preview_screen.h"
 #include "zel_floating_button.h"
 #include "zel_modal_sheet.h"
 
@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
+#include <QPdfView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -87,6 +88,17 @@ QFileDialog *openFileDialog()
     for (QWidget *w : QApplication::topLevelWidgets()) {
         auto *d = qobject_cast<QFileDialog *>(w);
         if (d && d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+// A shown dialog of the class, found by name (its module is not linked here).
+QDialog *shownDialogOf(const char *className)
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *d = qobject_cast<QDialog *>(w);
+        if (d && d->isVisible() && d->inherits(className))
             return d;
     }
     return nullptr;
@@ -182,7 +194,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(fileRow(files, u"kickoff-agenda.txt"_qs), kFlowMs);
         QVERIFY(!fileRow(files, u"agenda.txt"_qs));
 
-        // The PDF in the viewer, with its pages.
+        // The PDF in the viewer, with its pages; the viewer's library is opened
+        // by the first PDF shown, not by the start.
+        QVERIFY(!zeltest::libraryMapped(QStringLiteral("media_viewer_kinds")));
         AttachmentRow *guide = fileRow(files, u"brand-guide.pdf"_qs);
         QVERIFY(guide);
         QTest::mouseClick(guide, Qt::LeftButton);
@@ -190,11 +204,27 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((page = window->findChild<GalleryViewerPage *>()), kFlowMs);
         GalleryViewer *gallery = page->viewer();
         QCOMPARE(gallery->titleLabel()->text(), QStringLiteral("brand-guide.pdf"));
-        auto *pdf = qobject_cast<PdfPreviewScreen *>(gallery->currentPage()->viewer());
-        QVERIFY(pdf);
-        QTRY_VERIFY_WITH_TIMEOUT(pdf->state() == PdfPreviewScreen::State::shown, kFlowMs);
-        QCOMPARE(pdf->document()->pageCount(), 3);
+        QWidget *pdf = gallery->currentPage()->viewer();
+        QVERIFY(pdf->inherits("zel::PdfPreviewScreen"));
+        QVERIFY(zeltest::libraryMapped(QStringLiteral("media_viewer_kinds")));
+        QPdfView *view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = pdf->findChild<QPdfView *>(QStringLiteral("pdfView"))),
+                                 kFlowMs);
+        QCOMPARE(view->document()->pageCount(), 3);
         window->grab().save(QDir::temp().filePath(QStringLiteral("client_viewer_pdf.png")));
+
+        // Printing opens the print modules on its first use: its dialog comes up.
+        QVERIFY(!zeltest::libraryMapped(QStringLiteral("printing_impl")));
+        QVERIFY(!zeltest::libraryMapped(QStringLiteral("Qt6PrintSupport")));
+        auto *print = pdf->findChild<QPushButton *>(QStringLiteral("pdfPrint"));
+        QVERIFY(print);
+        QTest::mouseClick(print, Qt::LeftButton);
+        QDialog *printDialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((printDialog = shownDialogOf("QPrintDialog")), kFlowMs);
+        QVERIFY(zeltest::libraryMapped(QStringLiteral("printing_impl")));
+        QVERIFY(zeltest::libraryMapped(QStringLiteral("Qt6PrintSupport")));
+        printDialog->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!shownDialogOf("QPrintDialog"), kFlowMs);
 
         // The next file is the cover picture; zoomed, the gallery holds still.
         QTest::keyClick(gallery, Qt::Key_Right);

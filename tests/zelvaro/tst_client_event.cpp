@@ -10,25 +10,27 @@
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
+#include "support/mapped_library.h"
 
 #include "actor_card_event.h"
-#include "widgets/access/invites_widget.h"
-#include "push/fake_notification_service.h"
-#include "zel_modal_sheet.h"
 #include "core/routing/zel_router.h"
+#include "core/speech/description_speaker.h"
 #include "event_info_panel.h"
 #include "providers/zel.h"
+#include "push/fake_notification_service.h"
 #include "screens/event/event_screen.h"
 #include "screens/event/event_tab_details.h"
 #include "screens/home/home_screen.h"
 #include "screens/info/widgets/actor_users.h"
+#include "widgets/access/invites_widget.h"
+#include "zel_modal_sheet.h"
 
 #include <QDBusConnection>
 #include <QLabel>
 #include <QPushButton>
-#include <QWebSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebSocket>
 
 using namespace zel;
 using zeldev::Json;
@@ -51,6 +53,19 @@ ActorCardEvent *firstEventRow()
         return nullptr;
     for (ActorCardEvent *row : home->findChildren<ActorCardEvent *>())
         if (row->actor() && !row->actor()->isChat() && row->actor()->privs.modify &&
+            row->isVisible())
+            return row;
+    return nullptr;
+}
+
+// The first shown event row of the home events list with a description.
+ActorCardEvent *describedEventRow()
+{
+    HomeScreen *home = homeScreen();
+    if (!home)
+        return nullptr;
+    for (ActorCardEvent *row : home->findChildren<ActorCardEvent *>())
+        if (row->actor() && !row->actor()->isChat() && !row->actor()->description.isEmpty() &&
             row->isVisible())
             return row;
     return nullptr;
@@ -157,6 +172,38 @@ private Q_SLOTS:
                                   kFlowMs);
     }
 
+    // The speech module is opened by the first reading, not by the start; that
+    // first reading is answered (this machine may have no speech engine, and
+    // the reading then ends quietly).
+    void readAloudOpensSpeechOnFirstUse()
+    {
+        QVERIFY(!zeltest::libraryMapped(QStringLiteral("text_to_speech_impl")));
+        QVERIFY(!zeltest::libraryMapped(QStringLiteral("Qt6TextToSpeech")));
+        homeScreen()->onTabSelected(0);
+        QTRY_VERIFY_WITH_TIMEOUT(describedEventRow(), kFlowMs);
+        ActorCardEvent *row = describedEventRow();
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(shownEvent() && shownEvent()->details(), kFlowMs);
+        EventTabDetails *details = shownEvent()->details();
+        QTRY_VERIFY_WITH_TIMEOUT(details->speakerButton()->isVisible(), kFlowMs);
+        QTest::mouseClick(details->speakerButton(), Qt::LeftButton, {},
+                          details->speakerButton()->rect().center());
+        QVERIFY(details->speaker());
+        QVERIFY(details->speechBar());
+        QTRY_VERIFY_WITH_TIMEOUT(zeltest::libraryMapped(QStringLiteral("text_to_speech_impl")),
+                                 kFlowMs);
+        QVERIFY(zeltest::libraryMapped(QStringLiteral("Qt6TextToSpeech")));
+        // Answered: either reading or ended for want of an engine, never waiting.
+        QTRY_VERIFY_WITH_TIMEOUT(details->speaker()->isPlaying() || !details->speaker()->isActive(),
+                                 kFlowMs);
+        details->speaker()->stop();
+
+        ZelRouter::instance().pop();
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+    }
+
     void accessRequestNotificationOpensTheRequests()
     {
         zeldev::TestClient bruno(*m_server);
@@ -196,13 +243,13 @@ private Q_SLOTS:
 
         // Accepted: Bruno's socket hears of his new access, and he may read it.
         QTest::mouseClick(invites->acceptButton(0), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            std::any_of(brunoFrames.cbegin(), brunoFrames.cend(),
-                        [](const QString &f) {
-                            return f.contains(QLatin1String("\"createAccess\"")) &&
-                                   f.contains(kLibrary);
-                        }),
-            kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(brunoFrames.cbegin(), brunoFrames.cend(),
+                                             [](const QString &f) {
+                                                 return f.contains(
+                                                            QLatin1String("\"createAccess\"")) &&
+                                                        f.contains(kLibrary);
+                                             }),
+                                 kFlowMs);
         const Json read = brunoReads(bruno);
         QVERIFY2(!read.contains("error"), read.dump().c_str());
         QCOMPARE(recordedCount(*m_server, QStringLiteral("access_rule/actor/request/confirm")), 1);

@@ -2,6 +2,7 @@
 // (stored by the session seeder as the browser sign-in would), restores it
 // against the local dev server and paints the home list; the seeder refuses
 // what it cannot store.
+#include "../support/mapped_library.h"
 #include "dev_server_fixture.h"
 
 #include <QProcess>
@@ -103,10 +104,10 @@ private Q_SLOTS:
 
         QTemporaryDir home;
         const QProcessEnvironment env = profileEnvironment(home.path(), *m_server);
-        const SeedResult seeded =
-            seed(env, {QStringLiteral("--site"), m_server->site(), QStringLiteral("--workspace"),
-                       QStringLiteral("ws-acme")},
-                 sid.toUtf8() + '\n');
+        const SeedResult seeded = seed(env,
+                                       {QStringLiteral("--site"), m_server->site(),
+                                        QStringLiteral("--workspace"), QStringLiteral("ws-acme")},
+                                       sid.toUtf8() + '\n');
         QCOMPARE(seeded.exitCode, 0);
         QVERIFY2(seeded.output.contains(QStringLiteral("session stored for ") + m_server->site()),
                  qPrintable(seeded.output));
@@ -144,6 +145,18 @@ private Q_SLOTS:
         QVERIFY2(!output.contains(QStringLiteral("uncaught")), qPrintable(output.right(3000)));
         // The restored session was this one: the server knows the user.
         QVERIFY(output.contains(QStringLiteral("alice@zelvaro.test")));
+        // What the start screen and the home list do not show is not loaded:
+        // the speech, print, PDF and video modules come with their first use. (The
+        // engine's own library shows the map is read.)
+        QVERIFY(zeltest::libraryMapped(QStringLiteral("engine"), app.processId()));
+        for (const QString &library :
+             {QStringLiteral("Qt6TextToSpeech"), QStringLiteral("text_to_speech_impl"),
+              QStringLiteral("Qt6PrintSupport"), QStringLiteral("printing_impl"),
+              QStringLiteral("Qt6Pdf"), QStringLiteral("Qt6MultimediaWidgets"),
+              QStringLiteral("media_viewer_kinds")}) {
+            QVERIFY2(!zeltest::libraryMapped(library, app.processId()),
+                     qPrintable(library + QStringLiteral(" is loaded at start")));
+        }
     }
 };
 

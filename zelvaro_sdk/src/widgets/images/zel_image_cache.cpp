@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -134,16 +135,22 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
             if (length.isValid() && length.toLongLong() > cap)
                 refuse();
         });
-        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, cap, &received, refuse] {
+        // What has arrived, and never more than one byte past the cap: read(n)
+        // on a reply reserves n bytes before it reads, so asking for the rest
+        // of the cap would hold the whole cap (megabytes) for every image.
+        const auto arrived = [reply, cap, &received] {
+            return reply->read(std::min(reply->bytesAvailable(), cap + 1 - received.size()));
+        };
+        QObject::connect(reply, &QIODevice::readyRead, reply, [cap, &received, refuse, arrived] {
             if (received.size() > cap)
                 return;
-            received += reply->read(cap + 1 - received.size());
+            received += arrived();
             if (received.size() > cap)
                 refuse();
         });
         co_await qCoro(reply).waitForFinished();
         if (!overCap)
-            received += reply->read(cap + 1 - received.size());
+            received += arrived();
         if (received.size() > cap)
             overCap = true;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

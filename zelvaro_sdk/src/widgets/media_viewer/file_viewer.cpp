@@ -1,10 +1,9 @@
 #include "widgets/media_viewer/file_viewer.h"
 
 #include "widgets/media_viewer/image_preview_screen.h"
+#include "widgets/media_viewer/media_kinds.h"
 #include "widgets/media_viewer/no_preview.h"
-#include "widgets/media_viewer/pdf_preview_screen.h"
 #include "widgets/media_viewer/txt_preview_screen.h"
-#include "widgets/media_viewer/video_player_widget.h"
 
 #include <QVBoxLayout>
 
@@ -19,9 +18,13 @@ QWidget *viewerFor(const Attachment &a, FilePickerType kind, std::function<void(
         return new ImagePreviewScreen(a.url(), std::move(onZoom), parent);
     case FilePickerType::video:
     case FilePickerType::audio:
-        return new VideoPlayerWidget(a.url(), a.title, parent);
+        if (QWidget *player = MediaKinds::createPlayer(a.url(), a.title, parent))
+            return player;
+        break;
     case FilePickerType::pdf:
-        return new PdfPreviewScreen(a.url(), a.title, parent);
+        if (QWidget *pdf = MediaKinds::createPdf(a.url(), a.title, parent))
+            return pdf;
+        break;
     case FilePickerType::text:
         return new TxtPreviewScreen(a.url(), a.title, parent);
     case FilePickerType::undefined:

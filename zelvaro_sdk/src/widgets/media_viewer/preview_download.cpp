@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 
 namespace zel {
@@ -58,7 +59,10 @@ QCoro::Task<PreviewDownload> PreviewDownloader::fetch(QString url, qint64 cap)
     QObject::connect(reply, &QIODevice::readyRead, reply, [reply, cap, received, refuse] {
         if (received->size() > cap)
             return;
-        received->append(reply->read(cap + 1 - received->size()));
+        // What has arrived, at most one byte past the cap: read(n) reserves n
+        // bytes before it reads, and the cap is up to a hundred megabytes.
+        received->append(
+            reply->read(std::min(reply->bytesAvailable(), cap + 1 - received->size())));
         if (received->size() > cap)
             refuse();
     });
@@ -66,7 +70,8 @@ QCoro::Task<PreviewDownload> PreviewDownloader::fetch(QString url, qint64 cap)
     if (!reply)
         co_return result;
     if (!overCap && received->size() <= cap)
-        received->append(reply->read(cap + 1 - received->size()));
+        received->append(
+            reply->read(std::min(reply->bytesAvailable(), cap + 1 - received->size())));
     if (received->size() > cap)
         overCap = true;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

@@ -1,6 +1,7 @@
 #include "core/callkit/media/call_media_channel.h"
 
 #include "core/app_binding.h"
+#include "core/callkit/media/media_channel_values.h"
 #include "core/callkit/media/media_stack_channel.h"
 #include "core/channel_call.h"
 #include "engine/event_channel.h"
@@ -13,54 +14,11 @@ namespace zel {
 
 namespace {
 
-engine::Value mapOf(std::initializer_list<std::pair<const char *, engine::Value>> entries)
-{
-    engine::ValueMap map;
-    for (const auto &[key, value] : entries)
-        map.emplace_back(engine::Value(key), value);
-    return engine::Value(std::move(map));
-}
-
-qint64 intOf(const engine::Value &value, const char *key)
-{
-    const engine::Value *v = value.find(key);
-    return v ? v->toInt().value_or(0) : 0;
-}
-
-double numberOf(const engine::Value &value, const char *key)
-{
-    const engine::Value *v = value.find(key);
-    if (!v)
-        return 0;
-    if (const double *d = v->get<double>())
-        return *d;
-    return double(v->toInt().value_or(0));
-}
-
-QString stringOf(const engine::Value &value, const char *key)
-{
-    const engine::Value *v = value.find(key);
-    return v ? v->toQString() : QString();
-}
-
-// A channel call whose failures come out as RoomError, thrown after the
-// handlers (GCC 12 loses an exception thrown from a catch block of a coroutine).
+// A channel call whose failures come out as RoomError.
 QCoro::Task<engine::Value> call(QString method, engine::Value arguments)
 {
-    std::optional<RoomError> failure;
-    engine::Value answer;
-    try {
-        answer = co_await invokeChannelMethod(QString::fromLatin1(MediaStackChannel::kChannel),
-                                              method, std::move(arguments));
-    } catch (const PlatformException &e) {
-        failure.emplace(RoomErrorKind::Other, e.message, e.code);
-    } catch (const MissingPluginException &) {
-        failure.emplace(RoomErrorKind::Other, QStringLiteral("No media stack is available"),
-                        QStringLiteral("mediaUnavailable"));
-    }
-    if (failure)
-        throw *failure;
-    co_return answer;
+    return mediaChannelCall(std::move(method), std::move(arguments),
+                            QStringLiteral("mediaUnavailable"));
 }
 
 } // namespace
@@ -83,7 +41,7 @@ public:
             messenger, QString::fromLatin1(CallMediaChannel::kEvents));
         s_listener->listen({[](const engine::Value &event) {
                                 const QPointer<CallMediaChannel> c =
-                                    s_channels.value(intOf(event, "sessionId"));
+                                    s_channels.value(mediaIntOf(event, "sessionId"));
                                 if (c)
                                     c->deliver(event);
                             },
@@ -116,7 +74,7 @@ CallMediaChannel::~CallMediaChannel()
 {
     CallMediaEvents::remove(m_sessionId);
     if (!m_closed) {
-        engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
+        engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
         detached(call(QStringLiteral("call.close"), std::move(args)).then([](engine::Value) {}),
                  QStringLiteral("call media close"));
     }
@@ -124,26 +82,27 @@ CallMediaChannel::~CallMediaChannel()
 
 QCoro::Task<std::unique_ptr<CallMediaChannel>> CallMediaChannel::open(QString outputDeviceId)
 {
-    engine::Value args = mapOf({{"outputDeviceId", engine::Value(outputDeviceId)}});
+    engine::Value args = mediaMapOf({{"outputDeviceId", engine::Value(outputDeviceId)}});
     const engine::Value r = co_await call(QStringLiteral("call.create"), std::move(args));
-    co_return std::unique_ptr<CallMediaChannel>(new CallMediaChannel(intOf(r, "sessionId")));
+    co_return std::unique_ptr<CallMediaChannel>(new CallMediaChannel(mediaIntOf(r, "sessionId")));
 }
 
 void CallMediaChannel::deliver(const engine::Value &event)
 {
-    const QString kind = stringOf(event, "event");
+    const QString kind = mediaStringOf(event, "event");
     if (kind == QLatin1String("localDescription"))
-        Q_EMIT localDescription(stringOf(event, "transport"), stringOf(event, "type"),
-                                stringOf(event, "sdp"));
+        Q_EMIT localDescription(mediaStringOf(event, "transport"), mediaStringOf(event, "type"),
+                                mediaStringOf(event, "sdp"));
     else if (kind == QLatin1String("localCandidate"))
-        Q_EMIT localCandidate(stringOf(event, "transport"), stringOf(event, "candidate"),
-                              int(intOf(event, "sdpMLineIndex")));
+        Q_EMIT localCandidate(mediaStringOf(event, "transport"), mediaStringOf(event, "candidate"),
+                              int(mediaIntOf(event, "sdpMLineIndex")));
     else if (kind == QLatin1String("connectionState"))
-        Q_EMIT connectionStateChanged(stringOf(event, "transport"), stringOf(event, "state"));
+        Q_EMIT connectionStateChanged(mediaStringOf(event, "transport"),
+                                      mediaStringOf(event, "state"));
     else if (kind == QLatin1String("remoteTrack"))
-        Q_EMIT remoteTrack(stringOf(event, "mid"), stringOf(event, "kind"));
+        Q_EMIT remoteTrack(mediaStringOf(event, "mid"), mediaStringOf(event, "kind"));
     else if (kind == QLatin1String("error"))
-        Q_EMIT failed(stringOf(event, "message"));
+        Q_EMIT failed(mediaStringOf(event, "message"));
 }
 
 QCoro::Task<> CallMediaChannel::close()
@@ -151,140 +110,143 @@ QCoro::Task<> CallMediaChannel::close()
     if (std::exchange(m_closed, true))
         co_return;
     CallMediaEvents::remove(m_sessionId);
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
     co_await call(QStringLiteral("call.close"), std::move(args));
 }
 
 QCoro::Task<> CallMediaChannel::createOffer()
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
     co_await call(QStringLiteral("call.offer"), std::move(args));
 }
 
 QCoro::Task<> CallMediaChannel::setRemoteDescription(QString transport, QString type, QString sdp)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"transport", engine::Value(transport)},
-                                {"type", engine::Value(type)},
-                                {"sdp", engine::Value(sdp)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"transport", engine::Value(transport)},
+                                     {"type", engine::Value(type)},
+                                     {"sdp", engine::Value(sdp)}});
     co_await call(QStringLiteral("call.remoteDescription"), std::move(args));
 }
 
 QCoro::Task<> CallMediaChannel::addRemoteCandidate(QString transport, QString candidate,
                                                    int sdpMLineIndex)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"transport", engine::Value(transport)},
-                                {"candidate", engine::Value(candidate)},
-                                {"sdpMLineIndex", engine::Value(int64_t(sdpMLineIndex))}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"transport", engine::Value(transport)},
+                                     {"candidate", engine::Value(candidate)},
+                                     {"sdpMLineIndex", engine::Value(int64_t(sdpMLineIndex))}});
     co_await call(QStringLiteral("call.remoteCandidate"), std::move(args));
 }
 
 QCoro::Task<CallMediaChannel::Published>
 CallMediaChannel::publishMicrophone(QString deviceId, RoomOptions::AudioCapture options)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"deviceId", engine::Value(deviceId)},
-                                {"echoCancellation", engine::Value(options.echoCancellation)},
-                                {"noiseSuppression", engine::Value(options.noiseSuppression)},
-                                {"autoGainControl", engine::Value(options.autoGainControl)},
-                                {"highPassFilter", engine::Value(options.highPassFilter)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"deviceId", engine::Value(deviceId)},
+                                     {"echoCancellation", engine::Value(options.echoCancellation)},
+                                     {"noiseSuppression", engine::Value(options.noiseSuppression)},
+                                     {"autoGainControl", engine::Value(options.autoGainControl)},
+                                     {"highPassFilter", engine::Value(options.highPassFilter)}});
     const engine::Value r =
         co_await call(QStringLiteral("call.publishMicrophone"), std::move(args));
-    co_return Published{intOf(r, "trackId"), 0, stringOf(r, "deviceId")};
+    co_return Published{mediaIntOf(r, "trackId"), 0, mediaStringOf(r, "deviceId")};
 }
 
 QCoro::Task<CallMediaChannel::Published>
 CallMediaChannel::publishCamera(QString deviceId, RoomOptions::VideoCapture options)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"deviceId", engine::Value(deviceId)},
-                                {"width", engine::Value(options.width)},
-                                {"height", engine::Value(options.height)},
-                                {"fps", engine::Value(options.fps)},
-                                {"maxBitrate", engine::Value(options.maxBitrate)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"deviceId", engine::Value(deviceId)},
+                                     {"width", engine::Value(options.width)},
+                                     {"height", engine::Value(options.height)},
+                                     {"fps", engine::Value(options.fps)},
+                                     {"maxBitrate", engine::Value(options.maxBitrate)}});
     const engine::Value r = co_await call(QStringLiteral("call.publishCamera"), std::move(args));
-    co_return Published{intOf(r, "trackId"), intOf(r, "textureId"), stringOf(r, "deviceId")};
+    co_return Published{mediaIntOf(r, "trackId"), mediaIntOf(r, "textureId"),
+                        mediaStringOf(r, "deviceId")};
 }
 
 QCoro::Task<CallMediaChannel::Published>
 CallMediaChannel::publishScreen(QString sourceId, RoomOptions::VideoCapture options)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"sourceId", engine::Value(sourceId)},
-                                {"width", engine::Value(options.width)},
-                                {"height", engine::Value(options.height)},
-                                {"fps", engine::Value(options.fps)},
-                                {"maxBitrate", engine::Value(options.maxBitrate)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"sourceId", engine::Value(sourceId)},
+                                     {"width", engine::Value(options.width)},
+                                     {"height", engine::Value(options.height)},
+                                     {"fps", engine::Value(options.fps)},
+                                     {"maxBitrate", engine::Value(options.maxBitrate)}});
     const engine::Value r = co_await call(QStringLiteral("call.publishScreen"), std::move(args));
-    co_return Published{intOf(r, "trackId"), intOf(r, "textureId"), stringOf(r, "sourceId")};
+    co_return Published{mediaIntOf(r, "trackId"), mediaIntOf(r, "textureId"),
+                        mediaStringOf(r, "sourceId")};
 }
 
 QCoro::Task<> CallMediaChannel::unpublish(qint64 trackId)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"trackId", engine::Value(int64_t(trackId))}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"trackId", engine::Value(int64_t(trackId))}});
     co_await call(QStringLiteral("call.unpublish"), std::move(args));
 }
 
 QCoro::Task<> CallMediaChannel::setMuted(qint64 trackId, bool muted)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"trackId", engine::Value(int64_t(trackId))},
-                                {"muted", engine::Value(muted)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"trackId", engine::Value(int64_t(trackId))},
+                                     {"muted", engine::Value(muted)}});
     co_await call(QStringLiteral("call.mute"), std::move(args));
 }
 
 QCoro::Task<> CallMediaChannel::switchDevice(qint64 trackId, QString deviceId)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"trackId", engine::Value(int64_t(trackId))},
-                                {"deviceId", engine::Value(deviceId)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"trackId", engine::Value(int64_t(trackId))},
+                                     {"deviceId", engine::Value(deviceId)}});
     co_await call(QStringLiteral("call.switchDevice"), std::move(args));
 }
 
 QCoro::Task<> CallMediaChannel::setVideoLimits(qint64 trackId, int maxBitrate, int width,
                                                int height)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"trackId", engine::Value(int64_t(trackId))},
-                                {"maxBitrate", engine::Value(maxBitrate)},
-                                {"width", engine::Value(width)},
-                                {"height", engine::Value(height)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"trackId", engine::Value(int64_t(trackId))},
+                                     {"maxBitrate", engine::Value(maxBitrate)},
+                                     {"width", engine::Value(width)},
+                                     {"height", engine::Value(height)}});
     co_await call(QStringLiteral("call.videoLimits"), std::move(args));
 }
 
 QCoro::Task<QString> CallMediaChannel::mid(qint64 trackId)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"trackId", engine::Value(int64_t(trackId))}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"trackId", engine::Value(int64_t(trackId))}});
     const engine::Value r = co_await call(QStringLiteral("call.mid"), std::move(args));
-    co_return stringOf(r, "mid");
+    co_return mediaStringOf(r, "mid");
 }
 
 QCoro::Task<qint64> CallMediaChannel::subscribe(QString mid, QString kind, bool enabled)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"mid", engine::Value(mid)},
-                                {"kind", engine::Value(kind)},
-                                {"enabled", engine::Value(enabled)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"mid", engine::Value(mid)},
+                                     {"kind", engine::Value(kind)},
+                                     {"enabled", engine::Value(enabled)}});
     const engine::Value r = co_await call(QStringLiteral("call.subscribe"), std::move(args));
-    co_return intOf(r, "textureId");
+    co_return mediaIntOf(r, "textureId");
 }
 
 QCoro::Task<CallMediaChannel::State> CallMediaChannel::state()
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))}});
     const engine::Value r = co_await call(QStringLiteral("call.state"), std::move(args));
-    co_return State{stringOf(r, "publisher"), stringOf(r, "subscriber"), int(intOf(r, "captures"))};
+    co_return State{mediaStringOf(r, "publisher"), mediaStringOf(r, "subscriber"),
+                    int(mediaIntOf(r, "captures"))};
 }
 
 QCoro::Task<CallMediaChannel::OutputProbe> CallMediaChannel::probeOutput(int milliseconds)
 {
-    engine::Value args = mapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                {"milliseconds", engine::Value(milliseconds)}});
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"milliseconds", engine::Value(milliseconds)}});
     const engine::Value r = co_await call(QStringLiteral("call.output"), std::move(args));
-    co_return OutputProbe{numberOf(r, "level"), numberOf(r, "frequency")};
+    co_return OutputProbe{mediaNumberOf(r, "level"), mediaNumberOf(r, "frequency")};
 }
 
 } // namespace zel

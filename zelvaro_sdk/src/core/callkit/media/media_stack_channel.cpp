@@ -1,55 +1,18 @@
 #include "core/callkit/media/media_stack_channel.h"
 
 #include "core/app_binding.h"
+#include "core/callkit/media/media_channel_values.h"
 #include "core/channel_call.h"
 
 namespace zel {
 
 namespace {
 
-engine::Value mapOf(std::initializer_list<std::pair<const char *, engine::Value>> entries)
-{
-    engine::ValueMap map;
-    for (const auto &[key, value] : entries)
-        map.emplace_back(engine::Value(key), value);
-    return engine::Value(std::move(map));
-}
-
-qint64 intOf(const engine::Value &value, const char *key)
-{
-    const engine::Value *v = value.find(key);
-    return v ? v->toInt().value_or(0) : 0;
-}
-
-double numberOf(const engine::Value &value, const char *key)
-{
-    const engine::Value *v = value.find(key);
-    if (!v)
-        return 0;
-    if (const double *d = v->get<double>())
-        return *d;
-    return double(v->toInt().value_or(0));
-}
-
-// A channel call whose failures come out as RoomError. The failure is thrown
-// after the handlers: GCC 12 loses an exception thrown from a catch block of
-// a coroutine.
+// A channel call whose failures come out as RoomError.
 QCoro::Task<engine::Value> call(QString method, engine::Value arguments)
 {
-    std::optional<RoomError> failure;
-    engine::Value answer;
-    try {
-        answer = co_await invokeChannelMethod(QString::fromLatin1(MediaStackChannel::kChannel),
-                                              method, std::move(arguments));
-    } catch (const PlatformException &e) {
-        failure.emplace(RoomErrorKind::Other, e.message, e.code);
-    } catch (const MissingPluginException &) {
-        failure.emplace(RoomErrorKind::Other, QStringLiteral("No media stack is available"),
-                        QStringLiteral("captureFailed"));
-    }
-    if (failure)
-        throw *failure;
-    co_return answer;
+    return mediaChannelCall(std::move(method), std::move(arguments),
+                            QStringLiteral("captureFailed"));
 }
 
 class ChannelAudioTrack : public LocalAudioTrack
@@ -68,11 +31,11 @@ public:
     {
         // Arguments are built before the await: GCC 12 mishandles braced
         // temporaries inside an awaited expression.
-        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
+        engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
         const engine::Value r = co_await call(QStringLiteral("microphone.stats"), std::move(args));
         AudioCaptureStats s;
-        s.bytes = intOf(r, "bytes");
-        s.level = qBound(0.0, numberOf(r, "level"), 1.0);
+        s.bytes = mediaIntOf(r, "bytes");
+        s.level = qBound(0.0, mediaNumberOf(r, "level"), 1.0);
         s.active = r.find("active") && r.find("active")->toBool();
         co_return s;
     }
@@ -81,7 +44,7 @@ public:
     {
         if (std::exchange(m_stopped, true))
             co_return;
-        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
+        engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
         co_await call(QStringLiteral("microphone.stop"), std::move(args));
     }
 
@@ -115,8 +78,8 @@ public:
             throw RoomError(RoomErrorKind::Other,
                             QStringLiteral("A shared screen has no camera to switch"),
                             QStringLiteral("captureFailed"));
-        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))},
-                                    {"deviceId", engine::Value(deviceId)}});
+        engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))},
+                                         {"deviceId", engine::Value(deviceId)}});
         const engine::Value r = co_await call(QStringLiteral("camera.switch"), std::move(args));
         const engine::Value *id = r.find("deviceId");
         m_deviceId = id ? id->toQString() : deviceId;
@@ -126,7 +89,7 @@ public:
     {
         if (std::exchange(m_stopped, true))
             co_return;
-        engine::Value args = mapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
+        engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
         co_await call(m_prefix + QStringLiteral(".stop"), std::move(args));
     }
 
@@ -161,43 +124,44 @@ QCoro::Task<std::shared_ptr<LocalAudioTrack>>
 MediaStackChannel::openMicrophone(QString deviceId, RoomOptions::AudioCapture options)
 {
     engine::Value args =
-        mapOf({{"deviceId", engine::Value(deviceId)},
-               {"noiseSuppression", engine::Value(options.noiseSuppression)},
-               {"echoCancellation", engine::Value(options.echoCancellation)},
-               {"autoGainControl", engine::Value(options.autoGainControl)},
-               {"highPassFilter", engine::Value(options.highPassFilter)},
-               {"typingNoiseDetection", engine::Value(options.typingNoiseDetection)}});
+        mediaMapOf({{"deviceId", engine::Value(deviceId)},
+                    {"noiseSuppression", engine::Value(options.noiseSuppression)},
+                    {"echoCancellation", engine::Value(options.echoCancellation)},
+                    {"autoGainControl", engine::Value(options.autoGainControl)},
+                    {"highPassFilter", engine::Value(options.highPassFilter)},
+                    {"typingNoiseDetection", engine::Value(options.typingNoiseDetection)}});
     const engine::Value r = co_await call(QStringLiteral("microphone.start"), std::move(args));
     const engine::Value *id = r.find("deviceId");
-    co_return std::make_shared<ChannelAudioTrack>(intOf(r, "captureId"),
+    co_return std::make_shared<ChannelAudioTrack>(mediaIntOf(r, "captureId"),
                                                   id ? id->toQString() : deviceId, options);
 }
 
 QCoro::Task<std::shared_ptr<LocalVideoTrack>>
 MediaStackChannel::openCamera(QString deviceId, RoomOptions::VideoCapture options)
 {
-    engine::Value args = mapOf({{"deviceId", engine::Value(deviceId)},
-                                {"width", engine::Value(options.width)},
-                                {"height", engine::Value(options.height)},
-                                {"fps", engine::Value(options.fps)},
-                                {"frontCamera", engine::Value(options.frontCamera)}});
+    engine::Value args = mediaMapOf({{"deviceId", engine::Value(deviceId)},
+                                     {"width", engine::Value(options.width)},
+                                     {"height", engine::Value(options.height)},
+                                     {"fps", engine::Value(options.fps)},
+                                     {"frontCamera", engine::Value(options.frontCamera)}});
     const engine::Value r = co_await call(QStringLiteral("camera.start"), std::move(args));
     const engine::Value *id = r.find("deviceId");
-    co_return std::make_shared<ChannelVideoTrack>(QStringLiteral("camera"), intOf(r, "captureId"),
-                                                  intOf(r, "textureId"),
-                                                  id ? id->toQString() : deviceId, options);
+    co_return std::make_shared<ChannelVideoTrack>(
+        QStringLiteral("camera"), mediaIntOf(r, "captureId"), mediaIntOf(r, "textureId"),
+        id ? id->toQString() : deviceId, options);
 }
 
 QCoro::Task<std::shared_ptr<LocalVideoTrack>>
 MediaStackChannel::openScreen(QString sourceId, RoomOptions::VideoCapture options)
 {
-    engine::Value args = mapOf({{"sourceId", engine::Value(sourceId)},
-                                {"width", engine::Value(options.width)},
-                                {"height", engine::Value(options.height)},
-                                {"fps", engine::Value(options.fps)}});
+    engine::Value args = mediaMapOf({{"sourceId", engine::Value(sourceId)},
+                                     {"width", engine::Value(options.width)},
+                                     {"height", engine::Value(options.height)},
+                                     {"fps", engine::Value(options.fps)}});
     const engine::Value r = co_await call(QStringLiteral("screen.start"), std::move(args));
-    co_return std::make_shared<ChannelVideoTrack>(QStringLiteral("screen"), intOf(r, "captureId"),
-                                                  intOf(r, "textureId"), sourceId, options);
+    co_return std::make_shared<ChannelVideoTrack>(QStringLiteral("screen"),
+                                                  mediaIntOf(r, "captureId"),
+                                                  mediaIntOf(r, "textureId"), sourceId, options);
 }
 
 } // namespace zel
