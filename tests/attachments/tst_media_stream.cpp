@@ -1,10 +1,17 @@
 // Media read as it arrives: the dev server sends downloads from disk, whole or
-// one byte range; a media stream hands a file over as it arrives, or fails on
-// a refused request, and seeks through byte ranges where the server answers
-// them; the viewer's player starts a video larger than any download cap before
-// the download has ended, with the live heap bounded.
+// one byte range; a media stream hands a file over as it arrives, seeks through
+// byte ranges, fails on a refused, broken or stalled download and ends its
+// download when closed; the viewer's player jumps in small and large files,
+// before and after their download has ended, starts a video larger than any
+// download cap before its download has ended with the live heap bounded, and
+// shows a broken download as "no preview".
+//
+// The player reads its source on the main thread and waits there for the
+// network, so the server runs on a thread of its own.
+#include "api/http/request_factory.h"
 #include "api/http/session_request.h"
-#include "api_rpc/rpc_test_support.h"
+#include "core/config.h"
+#include "dev_server_thread.h"
 #include "view_fixture.h"
 #include "widgets/dialogs/show_media_viewer.h"
 #include "widgets/media_viewer/file_viewer.h"
@@ -25,6 +32,7 @@
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QStandardPaths>
+#include <QStyleOptionSlider>
 #include <QtTest>
 
 #include <malloc.h>
@@ -59,71 +67,133 @@ struct Answer
     QByteArray body;
     QByteArray contentRange;
 };
+
+// Reads up to `count` bytes, giving a sequential stream time to bring them.
+QByteArray readUpTo(MediaStream &stream, qint64 count)
+{
+    QByteArray got;
+    QElapsedTimer waited;
+    waited.start();
+    while (got.size() < count && !stream.atEnd() && waited.elapsed() < 30000) {
+        const QByteArray part = stream.read(count - got.size());
+        got += part;
+        if (part.isEmpty())
+            QTest::qWait(5);
+    }
+    return got;
+}
+
+// Drags the slider's handle with the mouse to `value` and lets it go.
+void dragSlider(QSlider *slider, int value)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.upsideDown = slider->invertedAppearance() != (option.direction == Qt::RightToLeft);
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    const QPoint from =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    option.sliderPosition = value;
+    const QPoint to =
+        slider->style()
+            ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
+            .center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, from);
+    QVERIFY(slider->isSliderDown());
+    QTest::mouseMove(slider, (from + to) / 2);
+    QTest::mouseMove(slider, to);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, to);
+}
 } // namespace
 
 class TstMediaStream : public QObject
 {
     Q_OBJECT
-    SignedInServer m_server;
+    std::unique_ptr<zeldev::DevServerThread> m_server;
+    std::unique_ptr<zeldev::TestClient> m_control;
+    QString m_session;
+    QString m_filesDir;
 
     // A file in the server's folder, attached to the demo workspace.
     Attachment addFile(const QString &name, const QString &type, qint64 size)
     {
-        zeldev::DevStore &store = m_server.fixture().server().store();
-        store.exec(QStringLiteral("INSERT INTO attachments (acc_id, owner_id, title, type, size, "
-                                  "bucket, file_name, created_at) VALUES ('ws-acme', 1, ?, ?, ?, "
-                                  "'files', ?, 0)"),
-                   {name, type, size, name});
+        qint64 id = 0;
+        m_server->run([&](zeldev::DevServer &server) {
+            zeldev::DevStore &store = server.store();
+            store.exec(QStringLiteral("INSERT INTO attachments (acc_id, owner_id, title, type, "
+                                      "size, bucket, file_name, created_at) VALUES ('ws-acme', "
+                                      "1, ?, ?, ?, 'files', ?, 0)"),
+                       {name, type, size, name});
+            id = store.scalar(QStringLiteral("SELECT last_insert_rowid()")).value().toLongLong();
+        });
         Attachment a;
-        a.id = store.scalar(QStringLiteral("SELECT last_insert_rowid()")).value().toLongLong();
+        a.id = id;
         a.title = name;
         a.type = type;
         a.fileName = name;
         a.bucket = QStringLiteral("files");
         return a;
     }
-    QString filePath(const QString &name)
+    QString filePath(const QString &name) const { return QDir(m_filesDir).filePath(name); }
+    QUrl downloadUrl(const QString &name) const
     {
-        return QDir(m_server.fixture().server().filesDir()).filePath(name);
+        return QUrl(m_server->site() + QStringLiteral("/api/1.0/download/") + name);
     }
-    // A video of uncompressed frames, so that time and bytes go in step.
-    Attachment makeVideo(const QString &name, int width, int height, int frames)
+    // The key the server's fault rules and records know the download of `name` by.
+    static std::string downloadKey(const QString &name)
     {
-        const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
-        if (gst.isEmpty())
-            return {};
-        QProcess make;
-        make.start(gst, {QStringLiteral("-q"), QStringLiteral("videotestsrc"),
-                         QStringLiteral("num-buffers=%1").arg(frames),
-                         QStringLiteral("pattern=ball"), QStringLiteral("!"),
-                         QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,"
-                                        "framerate=30/1")
-                             .arg(width)
-                             .arg(height),
-                         QStringLiteral("!"), QStringLiteral("avimux"), QStringLiteral("!"),
-                         QStringLiteral("filesink"), QStringLiteral("location=") + filePath(name)});
-        if (!make.waitForFinished(120000) || make.exitCode() != 0)
-            return {};
-        return addFile(name, QStringLiteral("video/x-msvideo"), QFileInfo(filePath(name)).size());
+        return "GET /api/1.0/download/" + name.toStdString();
     }
-    // The first bytes of the download requests of `name` that asked for a range.
+    bool putFile(const QString &name, const QByteArray &content)
+    {
+        QFile file(filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    }
+    bool fault(const nlohmann::ordered_json &rule)
+    {
+        return m_control->control(QStringLiteral("/_test/faults"), rule).status == 200;
+    }
+    // The download of `name` goes out at about `bytesPerSecond`, as on a slow link.
+    bool slowDownloads(const QString &name, qint64 bytesPerSecond)
+    {
+        return fault(
+            {{"match", downloadKey(name)}, {"mode", "slow"}, {"bytesPerSecond", bytesPerSecond}});
+    }
+    QList<zeldev::RecordedRequest> recorded()
+    {
+        QList<zeldev::RecordedRequest> requests;
+        m_server->run([&](zeldev::DevServer &server) {
+            requests = server.faults().recorded();
+            requests.detach();
+        });
+        return requests;
+    }
+    // Where the download requests of `name` asked their range to start.
     QList<qint64> rangeStarts(const QString &name)
     {
         QList<qint64> starts;
-        for (const zeldev::RecordedRequest &r : m_server.recorded()) {
-            if (r.method != QStringLiteral("GET /api/1.0/download/") + name)
+        for (const zeldev::RecordedRequest &r : recorded()) {
+            if (r.method.toStdString() != downloadKey(name))
                 continue;
             const std::string range = r.headers.value("range", std::string());
-            if (range.rfind("bytes=", 0) == 0)
-                starts.append(
-                    QByteArray::fromStdString(range.substr(6)).split('-').value(0).toLongLong());
+            starts.append(
+                range.rfind("bytes=", 0) == 0
+                    ? QByteArray::fromStdString(range.substr(6)).split('-').value(0).toLongLong()
+                    : -1);
         }
         return starts;
     }
     Answer download(const QString &name, const QByteArray &range)
     {
-        QNetworkRequest request =
-            sessionRequest(QUrl(m_server.site() + QStringLiteral("/api/1.0/download/") + name));
+        QNetworkRequest request = sessionRequest(downloadUrl(name));
         if (!range.isEmpty())
             request.setRawHeader("Range", range);
         QNetworkReply *reply = PreviewDownloader::network().get(request);
@@ -133,16 +203,85 @@ class TstMediaStream : public QObject
         reply->deleteLater();
         return answer;
     }
+    // A video of uncompressed frames (so that time and bytes go in step, and
+    // no decoder is needed), or an audio file of plain samples.
+    Attachment makeMedia(const QString &name, const QStringList &pipeline, const QString &type)
+    {
+        const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+        if (gst.isEmpty())
+            return {};
+        QProcess make;
+        make.start(gst, QStringList{QStringLiteral("-q")} + pipeline +
+                            QStringList{QStringLiteral("!"), QStringLiteral("filesink"),
+                                        QStringLiteral("location=") + filePath(name)});
+        if (!make.waitForFinished(120000) || make.exitCode() != 0)
+            return {};
+        return addFile(name, type, QFileInfo(filePath(name)).size());
+    }
+    Attachment makeVideo(const QString &name, int width, int height, int frames)
+    {
+        return makeMedia(name,
+                         {QStringLiteral("videotestsrc"),
+                          QStringLiteral("num-buffers=%1").arg(frames),
+                          QStringLiteral("pattern=ball"), QStringLiteral("!"),
+                          QStringLiteral("video/x-raw,format=I420,width=%1,height=%2,"
+                                         "framerate=30/1")
+                              .arg(width)
+                              .arg(height),
+                          QStringLiteral("!"), QStringLiteral("avimux")},
+                         QStringLiteral("video/x-msvideo"));
+    }
+    Attachment makeAudio(const QString &name, int seconds)
+    {
+        // Buffers of 1024 samples at 44.1 kHz.
+        return makeMedia(name,
+                         {QStringLiteral("audiotestsrc"),
+                          QStringLiteral("num-buffers=%1").arg(seconds * 44100 / 1024),
+                          QStringLiteral("!"),
+                          QStringLiteral("audio/x-raw,format=S16LE,rate=44100,channels=2"),
+                          QStringLiteral("!"), QStringLiteral("wavenc")},
+                         QStringLiteral("audio/x-wav"));
+    }
+    // Opens the viewer on `file` and waits for its player page.
+    VideoPlayerWidget *openPlayer(ThemedWindow &window, const Attachment &file)
+    {
+        GalleryViewer *gallery = showMediaViewer(window.root.get(), {file}, 0)->viewer();
+        FileViewer *page = gallery ? gallery->currentPage() : nullptr;
+        auto *player = page ? qobject_cast<VideoPlayerWidget *>(page->viewer()) : nullptr;
+        if (!player)
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return player->state() != VideoPlayerWidget::State::loading; },
+                             20000))
+            return nullptr;
+        return player;
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         ZelPlatformSettings::instance().setDisableAnimations(true);
-        QVERIFY(m_server.start());
+        m_server = std::make_unique<zeldev::DevServerThread>();
+        QVERIFY2(m_server->ok(), qPrintable(m_server->error()));
+        m_control = std::make_unique<zeldev::TestClient>(m_server->fixture());
+        m_server->run([&](zeldev::DevServer &server) { m_filesDir = server.filesDir(); });
+        QString ca;
+        m_server->run([&](zeldev::DevServer &server) { ca = server.caPath(); });
+        qputenv("ZELVARO_EXTRA_CA", ca.toLocal8Bit());
+        RequestFactory::instance().reloadTrust();
+        zeldev::TestClient signer(m_server->fixture());
+        m_session = signer.signIn(1);
+        QVERIFY(!m_session.isEmpty());
+        Config::setCurrentSite(m_server->site());
+        Config::setSessionToken(m_session);
+    }
+    void cleanupTestCase()
+    {
+        m_control.reset();
+        m_server.reset();
     }
     void init()
     {
-        QVERIFY(m_server.prepare());
+        QCOMPARE(m_control->control(QStringLiteral("/_test/reset")).status, 200);
         PreviewDownloader::resetForTest();
     }
     void cleanup()
@@ -185,9 +324,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, contentRange);
         const QByteArray content = randomBytes(1000);
         const QString name = QStringLiteral("range-probe.bin");
-        QFile file(filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-        file.close();
+        QVERIFY(putFile(name, content));
         addFile(name, QStringLiteral("application/octet-stream"), content.size());
 
         const Answer answer = download(name, range);
@@ -197,147 +334,301 @@ private Q_SLOTS:
             QCOMPARE(answer.body, content.mid(first, length));
     }
 
+    void slowAnswersTakeTheirTime()
+    {
+        // 600 KiB at 2 MiB a second: about 0.3 s rather than at once.
+        const QByteArray content = randomBytes(600 * 1024);
+        const QString name = QStringLiteral("slow-probe.bin");
+        QVERIFY(putFile(name, content));
+        addFile(name, QStringLiteral("application/octet-stream"), content.size());
+        QVERIFY(slowDownloads(name, 2 * kMiB));
+        QElapsedTimer took;
+        took.start();
+        const Answer answer = download(name, {});
+        QCOMPARE(answer.status, 200);
+        QVERIFY(answer.body == content);
+        QVERIFY2(took.elapsed() >= 200, qPrintable(QString::number(took.elapsed())));
+        QVERIFY(!fault({{"match", "GET /x"}, {"mode", "slow"}}));
+    }
+
+    // How a stream ends: at the file's end, where a broken or stalled download
+    // broke off (with a failure), or at once for a refused request; with a
+    // server answering ranges the device is random-access, otherwise sequential.
     void streamHandsOverWhatArrives_data()
     {
-        QTest::addColumn<bool>("present");
-        QTest::addColumn<bool>("cut");
-        QTest::newRow("file") << true << false;
-        QTest::newRow("cut half-way") << true << true;
-        QTest::newRow("missing file") << false << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("randomAccess");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("file") << "whole" << true << false;
+        QTest::newRow("whole file only, no ranges") << "noRanges" << false << false;
+        QTest::newRow("cut half-way") << "cut" << true << true;
+        QTest::newRow("stalls half-way") << "stallBody" << true << true;
+        QTest::newRow("missing file") << "missing" << false << true;
     }
     void streamHandsOverWhatArrives()
     {
-        QFETCH(bool, present);
-        QFETCH(bool, cut);
-        // Larger than the stream's buffer, so the transfer waits for the reader.
-        const QByteArray content = randomBytes(3 * MediaStream::kBufferBytes / 2);
-        const QString name = present ? QStringLiteral("stream-probe.bin")
-                                     : QStringLiteral("stream-probe-missing.bin");
-        if (present) {
-            QFile file(filePath(name));
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-        }
+        QFETCH(QString, how);
+        QFETCH(bool, randomAccess);
+        QFETCH(bool, fails);
+        const bool noRanges = how == QLatin1String("noRanges");
+        // The server's whole-file answer goes through the test control, so it is smaller.
+        const QByteArray content = randomBytes(noRanges ? 512 * 1024 : 6 * kMiB);
+        const QString name = QStringLiteral("stream-probe-%1.bin").arg(how);
+        if (how != QLatin1String("missing"))
+            QVERIFY(putFile(name, content));
         addFile(name, QStringLiteral("video/x-msvideo"), content.size());
-        if (cut)
-            QVERIFY(m_server.fault(nlohmann::ordered_json{
-                {"match", QString(QStringLiteral("GET /api/1.0/download/") + name).toStdString()},
-                {"mode", "cut"}}));
+        const std::string match = downloadKey(name);
+        if (how == QLatin1String("cut") || how == QLatin1String("stallBody"))
+            QVERIFY(fault({{"match", match}, {"mode", how.toStdString()}}));
+        if (noRanges)
+            QVERIFY(fault({{"match", match},
+                           {"mode", "status"},
+                           {"status", 200},
+                           {"contentType", "video/x-msvideo"},
+                           {"bodyBase64", content.toBase64().toStdString()}}));
 
-        MediaStream stream(PreviewDownloader::network(),
-                           QUrl(m_server.site() + QStringLiteral("/api/1.0/download/") + name));
+        MediaStream stream(downloadUrl(name), nullptr, 1500);
         QSignalSpy started(&stream, &MediaStream::started);
         QSignalSpy failed(&stream, &MediaStream::failed);
-        QByteArray received;
-        connect(&stream, &QIODevice::readyRead, &stream,
-                [&] { received += stream.read(64 * 1024); });
-        if (!present) {
+        QSignalSpy downloaded(&stream, &MediaStream::downloaded);
+        if (how == QLatin1String("missing")) {
             QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 10000);
             QCOMPARE(started.size(), 0);
             QCOMPARE(stream.status(), MediaStream::Status::failed);
             QVERIFY(stream.atEnd());
+            QVERIFY(!stream.isFetching());
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
         QCOMPARE(stream.totalBytes(), content.size());
-        // Reading in small steps: a pause without bytes is not the end.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                received += stream.read(64 * 1024);
-                return stream.atEnd();
-            }(),
-            20000);
-        // A transfer that breaks off ends the stream where it broke.
-        const QByteArray expected = cut ? content.left(content.size() / 2) : content;
-        QCOMPARE(failed.size(), 0);
-        QCOMPARE(stream.status(), MediaStream::Status::finished);
-        QCOMPARE(received.size(), expected.size());
-        QVERIFY(received == expected);
-        QCOMPARE(stream.deliveredBytes(), expected.size());
+        QCOMPARE(stream.size(), content.size());
+        QCOMPARE(stream.isSequential(), !randomAccess);
+        QElapsedTimer took;
+        took.start();
+        const QByteArray received = readUpTo(stream, content.size() + 1);
+        QVERIFY(stream.atEnd());
+        if (fails) {
+            // What came before the break, then the end, and the failure told.
+            QCOMPARE(received.size(), content.size() / 2);
+            QVERIFY(received == content.left(received.size()));
+            QTRY_COMPARE(failed.size(), 1);
+            QCOMPARE(stream.status(), MediaStream::Status::failed);
+            QCOMPARE(downloaded.size(), 0);
+            QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
+        } else {
+            QCOMPARE(received.size(), content.size());
+            QVERIFY(received == content);
+            QTRY_COMPARE(downloaded.size(), 1);
+            QCOMPARE(failed.size(), 0);
+            QCOMPARE(stream.status(), MediaStream::Status::finished);
+        }
+        QCOMPARE(stream.deliveredBytes(), received.size());
+        QTRY_VERIFY(!stream.isFetching());
+        if (noRanges)
+            QVERIFY(!stream.seek(10));
     }
 
-    void streamSeeksThroughRanges_data()
-    {
-        QTest::addColumn<bool>("ranges");
-        QTest::newRow("server answers ranges") << true;
-        QTest::newRow("server sends the whole file only") << false;
-    }
+    // Seeks move the download where the bytes are needed, through byte
+    // ranges of the session's request; once everything is there, none.
     void streamSeeksThroughRanges()
     {
-        QFETCH(bool, ranges);
-        // Larger than the buffer where the server answers ranges; the other
-        // server's answer goes through the test control, so it is smaller.
-        const QByteArray content = randomBytes(ranges ? 3 * MediaStream::kBufferBytes : 512 * 1024);
+        const QByteArray content = randomBytes(8 * kMiB);
         const QString name = QStringLiteral("seek-probe.bin");
-        QFile file(filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
-        file.close();
+        QVERIFY(putFile(name, content));
         addFile(name, QStringLiteral("video/x-msvideo"), content.size());
-        if (!ranges)
-            QVERIFY(m_server.fault(nlohmann::ordered_json{
-                {"match", QString(QStringLiteral("GET /api/1.0/download/") + name).toStdString()},
-                {"mode", "status"},
-                {"status", 200},
-                {"contentType", "video/x-msvideo"},
-                {"bodyBase64", content.toBase64().toStdString()}}));
+        // Slow enough that the seeks come long before the download ends.
+        QVERIFY(slowDownloads(name, 2 * kMiB));
 
-        MediaStream stream(PreviewDownloader::network(),
-                           QUrl(m_server.site() + QStringLiteral("/api/1.0/download/") + name),
-                           nullptr, MediaStream::Access::randomAccess);
+        MediaStream stream(downloadUrl(name));
         QSignalSpy started(&stream, &MediaStream::started);
+        QSignalSpy downloaded(&stream, &MediaStream::downloaded);
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
-        QCOMPARE(stream.isSequential(), !ranges);
-        QCOMPARE(stream.size(), content.size());
-        const auto readUpTo = [&](qint64 count) {
-            QByteArray got;
-            QElapsedTimer waited;
-            waited.start();
-            while (got.size() < count && !stream.atEnd() && waited.elapsed() < 20000) {
-                got += stream.read(count - got.size());
-                if (got.size() < count)
-                    QTest::qWait(5);
-            }
-            return got;
-        };
-        QCOMPARE(readUpTo(1000), content.left(1000));
+        QVERIFY(!stream.isSequential());
+        QCOMPARE(stream.read(1000), content.left(1000));
+        QCOMPARE(rangeStarts(name), QList<qint64>{0});
 
+        // Far ahead of the download: it moves there.
         const qint64 middle = content.size() / 2;
-        if (!ranges) {
-            // Seeking is refused; the file goes on from where it was.
-            QVERIFY(!stream.seek(middle));
-            QCOMPARE(readUpTo(content.size()), content.mid(1000));
-            QVERIFY(rangeStarts(name).isEmpty());
-            return;
-        }
-        // Outside what arrived: a new request from there.
         QVERIFY(stream.seek(middle));
         QCOMPARE(stream.pos(), middle);
-        QCOMPARE(readUpTo(1000), content.mid(middle, 1000));
-        QCOMPARE(rangeStarts(name), QList<qint64>{middle});
-        // A little ahead, within what waits unread: the same transfer.
-        QTRY_VERIFY_WITH_TIMEOUT(stream.bufferedBytes() > 5000, 10000);
+        QCOMPARE(stream.read(1000), content.mid(middle, 1000));
+        QCOMPARE(rangeStarts(name), (QList<qint64>{0, middle}));
+        QCOMPARE(stream.status(), MediaStream::Status::streaming);
+        // A little ahead, and back among what came: the same download.
         QVERIFY(stream.seek(middle + 3000));
-        QCOMPARE(readUpTo(1000), content.mid(middle + 3000, 1000));
-        // A step back among the bytes just read: no request either.
-        QVERIFY(stream.seek(middle + 3500));
-        QCOMPARE(readUpTo(1000), content.mid(middle + 3500, 1000));
-        QCOMPARE(rangeStarts(name).size(), 1);
-        // Back to the start, then to the end.
-        QVERIFY(stream.seek(0));
-        QCOMPARE(readUpTo(content.size()), content);
-        QCOMPARE(rangeStarts(name), (QList<qint64>{middle, 0}));
-        QVERIFY(stream.atEnd());
+        QCOMPARE(stream.read(1000), content.mid(middle + 3000, 1000));
         QVERIFY(stream.seek(10));
-        QCOMPARE(readUpTo(20), content.mid(10, 20));
+        QCOMPARE(stream.read(20), content.mid(10, 20));
+        QCOMPARE(rangeStarts(name).size(), 2);
+        // The last bytes, and the end.
+        const qint64 tail = content.size() - 5000;
+        QVERIFY(stream.seek(tail));
+        QCOMPARE(stream.read(10000), content.mid(tail));
+        QVERIFY(stream.atEnd());
+        QCOMPARE(rangeStarts(name).last(), tail);
         QVERIFY(!stream.seek(content.size() + 1));
         QVERIFY(stream.seek(content.size()));
-        QTRY_VERIFY(stream.atEnd());
+        QVERIFY(stream.atEnd());
+
+        // The gaps fill by themselves; afterwards every byte is at hand.
+        QTRY_COMPARE_WITH_TIMEOUT(downloaded.size(), 1, 20000);
+        QCOMPARE(stream.status(), MediaStream::Status::finished);
+        QCOMPARE(stream.storedBytes(), content.size());
+        QVERIFY(!stream.isFetching());
+        const int requests = rangeStarts(name).size();
+        QVERIFY(stream.seek(0));
+        QVERIFY(stream.readAll() == content);
+        QVERIFY(stream.seek(middle - 7));
+        QCOMPARE(stream.read(100), content.mid(middle - 7, 100));
+        QCOMPARE(rangeStarts(name).size(), requests);
         // The session goes in a header, never in the address.
-        for (const zeldev::RecordedRequest &r : m_server.recorded())
-            QVERIFY(!QString::fromStdString(r.params.dump()).contains(m_server.session()));
+        for (const zeldev::RecordedRequest &r : recorded())
+            QVERIFY(!QString::fromStdString(r.params.dump()).contains(m_session));
+    }
+
+    void closeEndsTheDownload()
+    {
+        const QByteArray content = randomBytes(8 * kMiB);
+        const QString name = QStringLiteral("close-probe.bin");
+        QVERIFY(putFile(name, content));
+        addFile(name, QStringLiteral("video/x-msvideo"), content.size());
+        QVERIFY(slowDownloads(name, kMiB));
+
+        MediaStream stream(downloadUrl(name));
+        QSignalSpy started(&stream, &MediaStream::started);
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 10000);
+        QCOMPARE(stream.read(1000), content.left(1000));
+        const QString kept = stream.storeFileName();
+        QVERIFY(QFile::exists(kept));
+        QVERIFY(stream.isFetching());
+        QCOMPARE(stream.status(), MediaStream::Status::streaming);
+
+        stream.close();
+        QVERIFY(!stream.isFetching());
+        QVERIFY(!QFile::exists(kept));
+        QCOMPARE(stream.storedBytes(), 0);
+        QVERIFY(stream.atEnd());
+    }
+
+    // The position slider jumps in a video or audio file played from the
+    // server: to the middle and to near the end, while the file is still
+    // coming (slow link) or after it has all come.
+    void playerSeeks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("whileDownloading");
+        QTest::newRow("video, while downloading") << "video" << true;
+        QTest::newRow("video, downloaded") << "video" << false;
+        QTest::newRow("audio, while downloading") << "audio" << true;
+        QTest::newRow("audio, downloaded") << "audio" << false;
+    }
+    void playerSeeks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, whileDownloading);
+        // 20 s each: 160x120 frames come to 17 MB, the audio to 3.5 MB.
+        const bool video = kind == QLatin1String("video");
+        const QString name =
+            video ? QStringLiteral("seek-take.avi") : QStringLiteral("seek-tone.wav");
+        const Attachment file = video ? makeVideo(name, 160, 120, 600) : makeAudio(name, 20);
+        if (file.fileName.isEmpty())
+            QSKIP("gst-launch-1.0 cannot make the test file");
+        const qint64 size = QFileInfo(filePath(name)).size();
+        // Faster than it plays, far slower than the whole file.
+        if (whileDownloading)
+            QVERIFY(slowDownloads(name, video ? 2 * kMiB : 512 * 1024));
+
+        ThemedWindow window(ZelBrightness::light, QSize(640, 480));
+        window.show();
+        VideoPlayerWidget *player = openPlayer(window, file);
+        QVERIFY(player);
+        QCOMPARE(player->state(), VideoPlayerWidget::State::shown);
+        MediaStream *stream = player->stream();
+        QVERIFY(!stream->isSequential());
+        QMediaPlayer *media = player->player();
+        auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
+        QVERIFY(slider);
+        if (!whileDownloading)
+            QTRY_COMPARE_WITH_TIMEOUT(stream->status(), MediaStream::Status::finished, 20000);
+
+        QTest::mouseClick(player->playButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(media->position() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(slider->isEnabled() && media->duration() > 15000, 10000);
+        QVERIFY(media->isSeekable());
+
+        const qint64 duration = media->duration();
+        for (const qint64 target : {duration / 2, duration - 2000}) {
+            if (whileDownloading) {
+                QCOMPARE(stream->status(), MediaStream::Status::streaming);
+                QVERIFY(stream->storedBytes() < size);
+            }
+            dragSlider(slider, int(target));
+            QVERIFY(std::abs(slider->value() - target) < 500);
+            // Reported near where it was asked to go, and playing on from there.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                std::abs(media->position() - target) < 1000,
+                qPrintable(
+                    QStringLiteral("at %1 ms, asked for %2 ms").arg(media->position()).arg(target)),
+                20000);
+            QCOMPARE(media->error(), QMediaPlayer::NoError);
+        }
+        QCOMPARE(player->state(), VideoPlayerWidget::State::shown);
+        if (whileDownloading)
+            QVERIFY(rangeStarts(name).size() > 1);
+        QFile::remove(filePath(name));
+    }
+
+    // A download that breaks off while playing shows "no preview" instead of
+    // a player stopped without a word.
+    void brokenDownloadShowsNoPreview()
+    {
+        const QString name = QStringLiteral("broken-take.avi");
+        const Attachment file = makeVideo(name, 160, 120, 60);
+        if (file.fileName.isEmpty())
+            QSKIP("gst-launch-1.0 cannot make the test file");
+        QVERIFY(fault({{"match", downloadKey(name)}, {"mode", "cut"}}));
+        ThemedWindow window(ZelBrightness::light, QSize(640, 480));
+        window.show();
+        GalleryViewer *gallery = showMediaViewer(window.root.get(), {file}, 0)->viewer();
+        auto *player = qobject_cast<VideoPlayerWidget *>(gallery->currentPage()->viewer());
+        QVERIFY(player);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state(), VideoPlayerWidget::State::noPreview, 20000);
+        QCOMPARE(player->stream()->status(), MediaStream::Status::failed);
+        if (player->player())
+            QVERIFY(player->player()->playbackState() != QMediaPlayer::PlayingState);
+        QFile::remove(filePath(name));
+    }
+
+    // Closing the viewer while the file comes ends its download and drops
+    // what came.
+    void closingTheViewerEndsTheDownload()
+    {
+        const QString name = QStringLiteral("closed-take.avi");
+        const Attachment file = makeVideo(name, 160, 120, 300);
+        if (file.fileName.isEmpty())
+            QSKIP("gst-launch-1.0 cannot make the test file");
+        QVERIFY(slowDownloads(name, kMiB));
+        ThemedWindow window(ZelBrightness::light, QSize(640, 480));
+        window.show();
+        auto *page = showMediaViewer(window.root.get(), {file}, 0);
+        auto *player = qobject_cast<VideoPlayerWidget *>(page->viewer()->currentPage()->viewer());
+        QVERIFY(player);
+        QTRY_COMPARE_WITH_TIMEOUT(player->state(), VideoPlayerWidget::State::shown, 20000);
+        QPointer<MediaStream> stream = player->stream();
+        QTRY_VERIFY(stream->storedBytes() > 0);
+        QCOMPARE(stream->status(), MediaStream::Status::streaming);
+        const QString kept = stream->storeFileName();
+        QVERIFY(QFile::exists(kept));
+
+        delete page;
+        QVERIFY(!stream);
+        QVERIFY(!QFile::exists(kept));
+        QFile::remove(filePath(name));
     }
 
     // A video larger than any download cap starts playing while its download
-    // is under way, and what it streams through stays out of the heap.
+    // is under way, what it streams through stays out of the heap, and it
+    // jumps near its end.
     void largeVideoPlaysBeforeItsDownloadEnds()
     {
         // Uncompressed 640x480 frames: 150 MiB and more, played without a decoder.
@@ -348,6 +639,8 @@ private Q_SLOTS:
             QSKIP("gst-launch-1.0 cannot make the test video");
         const qint64 size = QFileInfo(filePath(name)).size();
         QVERIFY2(size > 150 * kMiB, qPrintable(QString::number(size)));
+        // A link faster than the video plays (14 MB a second), slower than loopback.
+        QVERIFY(slowDownloads(name, 24 * kMiB));
 
         ThemedWindow window(ZelBrightness::light, QSize(640, 480));
         window.show();
@@ -358,34 +651,26 @@ private Q_SLOTS:
                 [&] { heapPeak = std::max(heapPeak, liveHeap()); });
         sampler.start(10);
 
-        GalleryViewer *gallery = showMediaViewer(window.root.get(), {video}, 0)->viewer();
-        FileViewer *page = gallery->currentPage();
-        QVERIFY(page);
-        auto *player = qobject_cast<VideoPlayerWidget *>(page->viewer());
+        VideoPlayerWidget *player = openPlayer(window, video);
         QVERIFY(player);
-        QTRY_VERIFY_WITH_TIMEOUT(player->state() == VideoPlayerWidget::State::shown, 20000);
+        QCOMPARE(player->state(), VideoPlayerWidget::State::shown);
         MediaStream *stream = player->stream();
         QVERIFY(stream);
         QCOMPARE(stream->totalBytes(), size);
         // The player reads the stream; the session stays out of what it is given.
         QCOMPARE(player->player()->sourceDevice(), stream);
-        QVERIFY(!player->player()->source().toString().contains(m_server.session()));
+        QVERIFY(!player->player()->source().toString().contains(m_session));
 
         QElapsedTimer sincePlay;
         sincePlay.start();
         QTest::mouseClick(player->playButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(player->player()->position() > 0, 20000);
-        qInfo("playing %lld ms after the click, %.1f MiB of %.1f MiB read", sincePlay.elapsed(),
-              double(stream->deliveredBytes()) / kMiB, double(size) / kMiB);
+        const qint64 storedAtStart = stream->storedBytes();
+        qInfo("playing %lld ms after the click, %.1f MiB of %.1f MiB downloaded",
+              sincePlay.elapsed(), double(storedAtStart) / kMiB, double(size) / kMiB);
         QCOMPARE(player->player()->playbackState(), QMediaPlayer::PlayingState);
         QCOMPARE(stream->status(), MediaStream::Status::streaming);
-        QVERIFY2(stream->deliveredBytes() < size,
-                 qPrintable(QString::number(stream->deliveredBytes())));
-
-        // It cannot jump ahead of what arrived: the position only shows.
-        auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
-        QVERIFY(slider);
-        QCOMPARE(slider->isEnabled(), player->player()->isSeekable());
+        QVERIFY2(storedAtStart < size, qPrintable(QString::number(storedAtStart)));
 
         // Far more than the allowance passes through while it plays.
         QTRY_VERIFY_WITH_TIMEOUT(stream->deliveredBytes() > 96 * kMiB, 60000);
@@ -397,6 +682,14 @@ private Q_SLOTS:
         QVERIFY2(heapPeak - heapBefore < 64 * kMiB,
                  qPrintable(QStringLiteral("live heap grew by %1 MiB")
                                 .arg(double(heapPeak - heapBefore) / kMiB)));
+
+        auto *slider = player->findChild<QSlider *>(QStringLiteral("videoPosition"));
+        QVERIFY(slider && slider->isEnabled());
+        const qint64 target = player->player()->duration() - 1500;
+        dragSlider(slider, int(target));
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(player->player()->position() - target) < 1000,
+                                  qPrintable(QString::number(player->player()->position())), 20000);
+        QCOMPARE(player->player()->error(), QMediaPlayer::NoError);
         QFile::remove(filePath(name));
     }
 };

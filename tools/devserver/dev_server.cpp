@@ -373,6 +373,12 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
         QTimer::singleShot(f.delayMs, this, [replier, response] { replier->send(response); });
         return;
     }
+    if (f.mode == QLatin1String("slow")) {
+        HttpResponse response = route(request);
+        response.bytesPerSecond = f.bytesPerSecond;
+        replier->send(response);
+        return;
+    }
     if (f.mode == QLatin1String("delay")) {
         QTimer::singleShot(f.delayMs, this,
                            [this, request, replier] { answer(request, replier, false); });

@@ -3,8 +3,8 @@
 namespace zeldev {
 
 namespace {
-const char *const kModes[] = {"stall",     "status",    "rpcError", "cut",
-                              "stallBody", "malformed", "delay",    "late"};
+const char *const kModes[] = {"stall",     "status", "rpcError", "cut", "stallBody",
+                              "malformed", "delay",  "late",     "slow"};
 const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushTokenVoip",
                                    "token",  "sid",          "password"};
 const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",
@@ -40,6 +40,12 @@ std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
     rule.status = intOf("status", rule.mode == QLatin1String("status") ? 500 : 200);
     rule.delayMs = std::clamp(intOf("delayMs", 0), 0, 120000);
     rule.times = intOf("times", -1);
+    if (json.contains("bytesPerSecond") && json["bytesPerSecond"].is_number_integer())
+        rule.bytesPerSecond = std::max<qint64>(0, json["bytesPerSecond"].get<qint64>());
+    if (rule.mode == QLatin1String("slow") && rule.bytesPerSecond <= 0) {
+        *error = QStringLiteral("a slow answer needs bytesPerSecond");
+        return std::nullopt;
+    }
     rule.skip = std::max(0, intOf("skip", 0));
     rule.reason = textOf("reason");
     rule.message = textOf("message");

@@ -20,13 +20,15 @@ struct FaultRule
     // through the body; "stallBody": send the head and half of the body, then
     // nothing more; "malformed": 200 with broken JSON; "delay": answer
     // normally after delayMs; "late": run the method at once and send its
-    // answer after delayMs (its realtime pushes go out before the answer).
+    // answer after delayMs (its realtime pushes go out before the answer);
+    // "slow": answer normally, a body from disk at bytesPerSecond.
     // A "location" goes out as the Location header.
     QString mode;
     int status = 500;
     QString reason;
     QString message;
     int delayMs = 0;
+    qint64 bytesPerSecond = 0;
     int times = -1; // -1: until reset
     int skip = 0;   // matching requests let through before the rule applies
     QByteArray body;

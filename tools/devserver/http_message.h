@@ -51,6 +51,9 @@ struct HttpResponse
     QString bodyFile;
     qint64 fileOffset = 0;
     qint64 fileLength = 0;
+    // When above 0, a body from disk goes out at about this many bytes a
+    // second (a slow link), in twentieths of it.
+    qint64 bytesPerSecond = 0;
 
     static HttpResponse json(int status, const Json &value)
     {

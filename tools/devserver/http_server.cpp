@@ -15,6 +15,7 @@ constexpr qint64 kMaxDrainBytes = 256 * 1024 * 1024;
 // instead of the whole file piling up in memory.
 constexpr qint64 kFileChunkBytes = 64 * 1024;
 constexpr qint64 kFileLowWaterBytes = 256 * 1024;
+constexpr int kPaceTicksPerSecond = 20;
 
 // Hands out connections as TLS sockets that never start encryption, so both
 // modes share one connection class.
@@ -332,6 +333,15 @@ void HttpConnection::write(const HttpResponse &given, Ending ending)
         m_file = std::move(file);
         m_fileLeft = length;
         m_closeAfterFile = close;
+        m_paceBytes = std::max<qint64>(1, response.bytesPerSecond / kPaceTicksPerSecond);
+        if (response.bytesPerSecond > 0) {
+            if (!m_pace) {
+                m_pace = new QTimer(this);
+                connect(m_pace, &QTimer::timeout, this, &HttpConnection::pace);
+            }
+            m_budget = m_paceBytes;
+            m_pace->start(1000 / kPaceTicksPerSecond);
+        }
         pumpFile();
         return;
     }
@@ -347,9 +357,13 @@ void HttpConnection::pumpFile()
 {
     if (!m_file || !m_socket)
         return;
-    while (m_fileLeft > 0 &&
+    const bool paced = m_pace && m_pace->isActive();
+    while (m_fileLeft > 0 && (!paced || m_budget > 0) &&
            m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < kFileLowWaterBytes) {
-        const QByteArray chunk = m_file->read(std::min(kFileChunkBytes, m_fileLeft));
+        qint64 step = std::min(kFileChunkBytes, m_fileLeft);
+        if (paced)
+            step = std::min(step, m_budget);
+        const QByteArray chunk = m_file->read(step);
         if (chunk.isEmpty()) {
             // The file shrank under the answer: the peer sees it end short.
             m_file.reset();
@@ -358,16 +372,26 @@ void HttpConnection::pumpFile()
             return;
         }
         m_fileLeft -= chunk.size();
+        if (paced)
+            m_budget -= chunk.size();
         m_socket->write(chunk);
     }
     if (m_fileLeft > 0)
         return;
+    if (m_pace)
+        m_pace->stop();
     m_file.reset();
     if (m_closeAfterFile) {
         m_socket->disconnectFromHost();
         return;
     }
     finishExchange();
+}
+
+void HttpConnection::pace()
+{
+    m_budget = m_paceBytes;
+    pumpFile();
 }
 
 void HttpConnection::writeRaw(const QByteArray &bytes, bool thenClose)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -100,6 +101,7 @@ private:
     void dispatch();
     void finishExchange();
     void pumpFile();
+    void pace();
 
     enum class State { Head, Body, Drain, Busy };
     HttpServer *m_server;
@@ -113,6 +115,10 @@ private:
     std::unique_ptr<QFile> m_file;
     qint64 m_fileLeft = 0;
     bool m_closeAfterFile = false;
+    // A paced body: the bytes it may still send before the next tick.
+    QTimer *m_pace = nullptr;
+    qint64 m_paceBytes = 0;
+    qint64 m_budget = 0;
 };
 
 } // namespace zeldev

@@ -1,116 +1,68 @@
 #include "widgets/media_viewer/media_stream.h"
 
 #include "api/http/session_request.h"
-
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QRegularExpression>
-#include <QTimer>
-
-#include <cstring>
+#include "widgets/media_viewer/media_fetcher.h"
+#include "widgets/media_viewer/media_store.h"
 
 namespace zel {
 
-namespace {
-// The first byte and the file's size of "bytes first-last/size"; -1 for what is
-// not there.
-std::pair<qint64, qint64> contentRange(const QByteArray &header)
-{
-    static const QRegularExpression form(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
-    const QRegularExpressionMatch m = form.match(QString::fromLatin1(header.trimmed()));
-    if (!m.hasMatch())
-        return {-1, -1};
-    bool ok = false;
-    const qint64 size = m.captured(3).toLongLong(&ok);
-    return {m.captured(1).toLongLong(), ok ? size : -1};
-}
-} // namespace
-
-MediaStream::MediaStream(QNetworkAccessManager &network, const QUrl &url, QObject *parent,
-                         Access access)
+MediaStream::MediaStream(const QUrl &url, QObject *parent, int stallMs)
     : QIODevice(parent)
-    , m_network(network)
-    , m_url(url)
-    , m_access(access)
+    , m_stallMs(stallMs)
 {
     QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    if (!url.isValid() ||
-        (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
-        QMetaObject::invokeMethod(this, &MediaStream::fail, Qt::QueuedConnection);
+    const bool web = url.isValid() && (url.scheme() == QLatin1String("https") ||
+                                       url.scheme() == QLatin1String("http"));
+    if (web) {
+        m_store = std::make_shared<MediaStore>();
+        if (!m_store->open())
+            m_store.reset();
+    }
+    if (!m_store) {
+        setErrorString(web ? QStringLiteral("no room for a temporary file")
+                           : QStringLiteral("not a web address"));
+        QMetaObject::invokeMethod(this, &MediaStream::onFailed, Qt::QueuedConnection);
         return;
     }
-    m_headTimer = new QTimer(this);
-    m_headTimer->setSingleShot(true);
-    connect(m_headTimer, &QTimer::timeout, this, &MediaStream::fail);
-    request(0);
+    // The request is made here, where the session lives; the download's thread
+    // only sends it.
+    m_fetcher = new MediaFetcher(sessionRequest(url), m_store, stallMs);
+    m_fetcher->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_fetcher, &QObject::deleteLater);
+    connect(m_fetcher, &MediaFetcher::head, this, &MediaStream::onHead);
+    connect(m_fetcher, &MediaFetcher::arrived, this, &MediaStream::onArrived);
+    connect(m_fetcher, &MediaFetcher::complete, this, &MediaStream::onComplete);
+    connect(m_fetcher, &MediaFetcher::failed, this, &MediaStream::onFailed);
+    m_thread.setObjectName(QStringLiteral("media-download"));
+    m_thread.start();
+    QMetaObject::invokeMethod(m_fetcher, &MediaFetcher::start, Qt::QueuedConnection);
 }
 
 MediaStream::~MediaStream()
 {
-    dropReply();
+    stopFetching();
 }
 
-void MediaStream::request(qint64 from)
+void MediaStream::stopFetching()
 {
-    dropReply();
-    QNetworkRequest r = sessionRequest(m_url);
-    if (m_started)
-        r.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-');
-    m_requestedFrom = from;
-    m_offset = from;
-    m_readPos = from;
-    m_behind.clear();
-    m_status = Status::connecting;
-    m_reply = m_network.get(r);
-    m_reply->setReadBufferSize(kBufferBytes);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &MediaStream::onHead);
-    connect(m_reply, &QIODevice::readyRead, this, [this] {
-        if (m_status == Status::streaming)
-            announce();
-    });
-    connect(m_reply, &QNetworkReply::finished, this, &MediaStream::onFinished);
-    m_headTimer->start(kHeadTimeoutMs);
-}
-
-void MediaStream::announce(bool bytes)
-{
-    if (!m_waits.isEmpty()) {
-        for (QEventLoop *wait : std::as_const(m_waits))
-            wait->quit();
+    if (!m_fetcher)
         return;
-    }
-    if (bytes)
-        Q_EMIT readyRead();
+    // The download and its network end on their own thread; the fetcher goes
+    // with the thread.
+    QMetaObject::invokeMethod(m_fetcher, &MediaFetcher::stop, Qt::BlockingQueuedConnection);
+    m_fetcher = nullptr;
+    m_thread.quit();
+    m_thread.wait();
 }
 
-bool MediaStream::waitForBytes()
+qint64 MediaStream::storedBytes() const
 {
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(kHeadTimeoutMs);
-    m_waits.append(&loop);
-    const QPointer<MediaStream> alive(this);
-    while (alive && limit.isActive() &&
-           (m_status == Status::connecting ||
-            (m_status == Status::streaming && m_reply && m_reply->bytesAvailable() == 0)))
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!alive)
-        return false;
-    m_waits.removeOne(&loop);
-    return true;
+    return m_store ? m_store->storedBytes() : 0;
 }
 
-void MediaStream::dropReply()
+QString MediaStream::storeFileName() const
 {
-    if (!m_reply)
-        return;
-    m_reply->disconnect(this);
-    m_reply->abort();
-    m_reply->deleteLater();
-    m_reply.clear();
+    return m_store ? m_store->fileName() : QString();
 }
 
 qint64 MediaStream::size() const
@@ -120,103 +72,85 @@ qint64 MediaStream::size() const
 
 bool MediaStream::seek(qint64 pos)
 {
-    if (!m_seekable || pos < 0 || pos > m_total || m_status == Status::failed)
+    if (!m_seekable || !m_store || pos < 0 || pos > m_total || !QIODevice::seek(pos))
         return false;
-    if (!QIODevice::seek(pos))
-        return false;
-    // Among the bytes just read: served from those.
-    if (pos < m_offset && pos >= m_offset - m_behind.size()) {
-        m_readPos = pos;
-        return true;
+    m_readPos = pos;
+    m_store->setReaderAt(pos);
+    // The download goes there now rather than at the first read.
+    if (pos < m_total && m_fetcher && m_store->presentFrom(pos) == 0) {
+        QMetaObject::invokeMethod(
+            m_fetcher, [fetcher = m_fetcher, pos] { fetcher->fetchFrom(pos); },
+            Qt::QueuedConnection);
     }
-    // Within what waits unread, or where the running transfer goes on: skip to
-    // it and keep the transfer.
-    const qint64 waiting = bufferedBytes();
-    const bool flowing = m_status == Status::streaming || m_status == Status::connecting;
-    const qint64 ahead = pos - m_offset;
-    if (ahead >= 0 && (ahead < waiting || (ahead == waiting && flowing))) {
-        if (ahead == 0 || m_reply->skip(ahead) == ahead) {
-            if (ahead > 0)
-                m_behind.clear();
-            m_offset = pos;
-            m_readPos = pos;
-            return true;
-        }
-    }
-    if (pos == m_total) {
-        // Nothing left to ask for: the reader meets the end.
-        dropReply();
-        m_headTimer->stop();
-        m_offset = pos;
-        m_readPos = pos;
-        m_behind.clear();
-        setStatus(Status::finished);
-        return true;
-    }
-    request(pos);
     return true;
-}
-
-qint64 MediaStream::bufferedBytes() const
-{
-    return (m_status == Status::streaming || m_status == Status::finished) && m_reply
-               ? m_reply->bytesAvailable()
-               : 0;
 }
 
 qint64 MediaStream::bytesAvailable() const
 {
-    const qint64 waiting = bufferedBytes();
-    // A random-access reader counts on the bytes up to the end while the
-    // transfer runs; a read of them waits for them.
-    if (m_seekable && (m_status == Status::connecting || m_status == Status::streaming))
-        return std::max(waiting, m_total - m_readPos);
-    return waiting + (m_offset - m_readPos) + (m_seekable ? 0 : QIODevice::bytesAvailable());
+    if (!m_store)
+        return 0;
+    // A random-access reader may count on the rest of the file: a read waits for it.
+    if (m_seekable && m_status != Status::failed)
+        return std::max<qint64>(0, m_total - m_readPos);
+    return m_store->presentFrom(m_readPos);
 }
 
 bool MediaStream::atEnd() const
 {
-    if (m_status == Status::connecting || m_status == Status::streaming)
-        return false;
-    return bytesAvailable() == 0;
+    if (!m_store || !isOpen())
+        return true;
+    const bool ended = m_status == Status::failed || m_store->failed();
+    if (m_seekable)
+        return m_readPos >= m_total || (ended && m_store->presentFrom(m_readPos) == 0);
+    return (ended || m_status == Status::finished) && m_store->presentFrom(m_readPos) == 0;
 }
 
 void MediaStream::close()
 {
-    dropReply();
+    stopFetching();
+    // The bytes kept on disk go with the reader.
+    m_store.reset();
     QIODevice::close();
 }
 
 qint64 MediaStream::readData(char *data, qint64 maxSize)
 {
-    if (m_readPos < m_offset) {
-        const qint64 count = std::min(maxSize, m_offset - m_readPos);
-        const qint64 from = m_behind.size() - (m_offset - m_readPos);
-        std::memcpy(data, m_behind.constData() + from, size_t(count));
-        m_readPos += count;
-        m_delivered += count;
-        return count;
-    }
-    // Gone while waiting: nothing of it may be touched any more.
-    if (m_seekable && maxSize > 0 && !waitForBytes())
+    if (!m_store)
         return -1;
-    if (!m_reply || m_status == Status::connecting || m_status == Status::failed)
-        return m_status == Status::connecting ? 0 : -1;
-    const qint64 read = m_reply->read(data, maxSize);
-    if (read > 0) {
+    // Before the head it is not known yet whether the reader may seek.
+    if (maxSize <= 0 || m_status == Status::connecting)
+        return 0;
+    if (!m_seekable) {
+        const qint64 read = m_store->read(m_readPos, data, maxSize);
+        m_readPos += read;
         m_delivered += read;
-        m_offset += read;
-        m_readPos = m_offset;
-        if (m_seekable) {
-            m_behind.append(data, read);
-            // Trimmed now and then rather than on every read.
-            if (m_behind.size() > 2 * kBehindBytes)
-                m_behind.remove(0, m_behind.size() - kBehindBytes);
+        if (read == 0 && (m_status == Status::finished || m_status == Status::failed))
+            return -1;
+        return read;
+    }
+    const qint64 wanted = std::min(maxSize, m_total - m_readPos);
+    if (wanted <= 0)
+        return 0;
+    if (m_store->presentFrom(m_readPos) < wanted && !m_store->failed()) {
+        if (m_fetcher) {
+            const qint64 at = m_readPos;
+            QMetaObject::invokeMethod(
+                m_fetcher, [fetcher = m_fetcher, at] { fetcher->fetchFrom(at); },
+                Qt::QueuedConnection);
+        }
+        // No event loop while waiting: the player's source would read again
+        // from inside this read. The download's thread wakes the wait.
+        if (m_store->waitFor(m_readPos, wanted, m_stallMs) == MediaStore::Wait::stalled) {
+            m_store->fail();
+            QMetaObject::invokeMethod(this, &MediaStream::onFailed, Qt::QueuedConnection);
         }
     }
-    if (read == 0 && m_status == Status::finished)
-        return -1;
-    return std::max<qint64>(read, 0);
+    // After a failure, what there is: the reader meets the end where it ends.
+    const qint64 read = m_store->read(m_readPos, data, wanted);
+    m_readPos += read;
+    m_delivered += read;
+    m_store->setReaderAt(m_readPos);
+    return read;
 }
 
 qint64 MediaStream::writeData(const char *, qint64)
@@ -224,104 +158,56 @@ qint64 MediaStream::writeData(const char *, qint64)
     return -1;
 }
 
-void MediaStream::onHead()
+void MediaStream::onHead(qint64 total, bool ranges)
 {
-    if (m_status != Status::connecting || !m_reply)
+    if (m_status != Status::connecting)
         return;
-    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // A redirect's head comes first; the request factory follows same-site ones.
-    if (!status.isValid() || (status.toInt() >= 300 && status.toInt() < 400))
-        return;
-    if (status.toInt() < 200 || status.toInt() > 299) {
-        fail();
-        return;
-    }
-    m_headTimer->stop();
-    const auto [first, total] = contentRange(m_reply->rawHeader("Content-Range"));
-    if (m_started) {
-        // A later part must start where it was asked to; anything else ends
-        // the stream rather than hand over the wrong bytes.
-        if (status.toInt() != 206 || first != m_requestedFrom) {
-            fail();
-            return;
-        }
-        setStatus(Status::streaming);
-        if (m_reply->bytesAvailable() > 0)
-            announce();
-        return;
-    }
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (status.toInt() == 206 && total >= 0)
-        m_total = total;
-    else if (length.isValid())
-        m_total = length.toLongLong();
-    const bool ranges =
-        status.toInt() == 206 || m_reply->rawHeader("Accept-Ranges").trimmed().toLower() == "bytes";
-    if (m_access == Access::randomAccess && ranges && m_total >= 0) {
-        m_seekable = true;
-        // Opened again so that the device counts as random-access from here on.
+    m_total = total;
+    m_seekable = ranges && total >= 0;
+    // Opened again, so that the device counts as random-access from here on.
+    if (m_seekable)
         QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-    }
-    m_started = true;
-    setStatus(Status::streaming);
+    m_status = Status::streaming;
     Q_EMIT started();
-    if (m_reply && m_reply->bytesAvailable() > 0)
-        announce();
 }
 
-void MediaStream::onFinished()
+void MediaStream::onArrived()
 {
-    if (!m_reply)
-        return;
-    if (m_status == Status::connecting)
-        onHead();
-    if (m_status == Status::connecting) {
-        fail();
-        return;
-    }
+    if (m_fetcher)
+        m_fetcher->arrivalTaken();
+    if (!m_seekable && isOpen())
+        Q_EMIT readyRead();
+}
+
+void MediaStream::onComplete()
+{
     if (m_status != Status::streaming)
         return;
-    // A transfer that broke off still hands over what arrived; the player
-    // meets the end there.
-    setStatus(Status::finished);
-    // A random-access reader learns of the end by reading; told of it, the
-    // player's source ends the whole stream, though it may yet seek back.
-    if (!m_waits.isEmpty() || m_seekable) {
-        announce(false);
-        return;
-    }
-    Q_EMIT readyRead();
-    Q_EMIT readChannelFinished();
-}
-
-void MediaStream::fail()
-{
-    if (m_status == Status::failed || m_status == Status::finished)
-        return;
-    if (m_headTimer)
-        m_headTimer->stop();
-    const bool wasStreaming = m_status == Status::streaming;
-    if (m_reply) {
-        m_reply->disconnect(this);
-        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        m_reply->deleteLater();
-    }
-    m_reply.clear();
-    setStatus(m_started ? Status::finished : Status::failed);
-    if (!m_started) {
-        Q_EMIT failed();
-    } else if (!m_waits.isEmpty() || m_seekable) {
-        announce(false);
-    } else if (!wasStreaming) {
-        // A later part that did not come: the reader meets the end here.
+    m_status = Status::finished;
+    stopFetching();
+    if (!m_seekable) {
+        if (m_total < 0)
+            m_total = storedBytes();
         Q_EMIT readyRead();
         Q_EMIT readChannelFinished();
     }
+    Q_EMIT downloaded();
 }
 
-void MediaStream::setStatus(Status status)
+void MediaStream::onFailed()
 {
-    m_status = status;
+    if (m_status == Status::failed || m_status == Status::finished)
+        return;
+    m_status = Status::failed;
+    if (errorString().isEmpty() || errorString() == QLatin1String("Unknown error"))
+        setErrorString(QStringLiteral("the download failed"));
+    stopFetching();
+    if (m_store)
+        m_store->fail();
+    // A sequential reader learns of the end by reading.
+    if (!m_seekable && isOpen())
+        Q_EMIT readyRead();
+    Q_EMIT failed();
 }
 
 } // namespace zel

@@ -31,10 +31,11 @@ public:
 
     static QCoro::Task<PreviewDownload> fetch(QString url, qint64 cap);
 
-    // Ends every transfer under way (tests, between cases), streams included.
+    // Ends every transfer under way (tests, between cases); a media stream
+    // has a network of its own and ends with its viewer.
     static void resetForTest();
 
-    // The one network of the viewers' transfers (downloads and media streams).
+    // The one network of the viewers' downloads.
     static QNetworkAccessManager &network();
 };
 

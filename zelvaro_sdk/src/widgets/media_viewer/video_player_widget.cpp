@@ -35,9 +35,15 @@ VideoPlayerWidget::VideoPlayerWidget(QString url, QString title, QWidget *parent
     setObjectName(QStringLiteral("VideoPlayerWidget"));
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(new PreviewLoading(this));
-    m_stream = new MediaStream(PreviewDownloader::network(), QUrl(m_url), this);
+    m_stream = new MediaStream(QUrl(m_url), this);
     connect(m_stream, &MediaStream::started, this, &VideoPlayerWidget::showPlayer);
-    connect(m_stream, &MediaStream::failed, this, &VideoPlayerWidget::showNoPreview);
+    connect(m_stream, &MediaStream::failed, this, [this] {
+        // A download that breaks off ends the player's file where it broke;
+        // the page says there is nothing to show rather than stop mid-way.
+        if (m_player)
+            m_player->stop();
+        showNoPreview();
+    });
 }
 
 VideoPlayerWidget::~VideoPlayerWidget()
@@ -82,7 +88,18 @@ void VideoPlayerWidget::showPlayer()
         else
             m_player->play();
     });
-    connect(m_position, &QSlider::sliderMoved, m_player, &QMediaPlayer::setPosition);
+    // A jump is asked for once the handle is let go (each one may move the
+    // download), or at once for a click on the groove or a key.
+    m_position->setSingleStep(5000);
+    connect(m_position, &QSlider::sliderReleased, this,
+            [this] { m_player->setPosition(m_position->sliderPosition()); });
+    connect(m_position, &QSlider::sliderMoved, this, [this](int ms) {
+        m_time->setText(clock(ms) + QStringLiteral(" / ") + clock(m_player->duration()));
+    });
+    connect(m_position, &QAbstractSlider::actionTriggered, this, [this](int) {
+        if (!m_position->isSliderDown())
+            m_player->setPosition(m_position->sliderPosition());
+    });
     connect(m_player, &QMediaPlayer::positionChanged, this, &VideoPlayerWidget::syncControls);
     connect(m_player, &QMediaPlayer::durationChanged, this, &VideoPlayerWidget::syncControls);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &VideoPlayerWidget::syncControls);
@@ -100,10 +117,11 @@ void VideoPlayerWidget::syncControls()
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
     m_position->setRange(0, int(m_player->duration()));
-    // A stream read as it arrives cannot jump: the slider only shows where it is.
+    m_position->setPageStep(std::max(5000, int(m_player->duration() / 10)));
     m_position->setEnabled(m_player->isSeekable());
-    if (!m_position->isSliderDown())
-        m_position->setValue(int(m_player->position()));
+    if (m_position->isSliderDown())
+        return;
+    m_position->setValue(int(m_player->position()));
     m_time->setText(clock(m_player->position()) + QStringLiteral(" / ") +
                     clock(m_player->duration()));
 }

@@ -19,8 +19,9 @@ class MediaStream;
 // controls (play or pause, position, time). The player reads the file as it
 // arrives through a media stream over the session's request (the player itself
 // cannot carry the session), so playback starts before the end has arrived and
-// a file of any size plays in bounded memory; a refused request shows the
-// no-preview page.
+// a file of any size plays in bounded memory; the position slider jumps where
+// the server answers byte ranges. A refused request or a download that breaks
+// off shows the no-preview page.
 class VideoPlayerWidget : public ZelWidget
 {
     Q_OBJECT
