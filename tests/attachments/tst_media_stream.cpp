@@ -342,9 +342,12 @@ private Q_SLOTS:
         QVERIFY(stream.seek(middle - 7));
         QCOMPARE(stream.read(100), content.mid(middle - 7, 100));
         QCOMPARE(m_server.rangeStarts(name).size(), requests);
-        // The session goes in a header, never in the address.
-        for (const zeldev::RecordedRequest &r : m_server.recorded())
+        // The session goes in a header, never in the address; the bytes come uncompressed.
+        for (const zeldev::RecordedRequest &r : m_server.recorded()) {
             QVERIFY(!QString::fromStdString(r.params.dump()).contains(m_server.session()));
+            if (r.method.toStdString() == MediaTestServer::downloadKey(name))
+                QCOMPARE(r.headers.value("accept-encoding", std::string()), "identity");
+        }
     }
 
     void closeEndsTheDownload()

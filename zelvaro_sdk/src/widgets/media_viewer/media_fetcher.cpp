@@ -49,6 +49,8 @@ void MediaFetcher::request(qint64 from)
     dropReply();
     QNetworkRequest r = m_request;
     r.setRawHeader("Range", "bytes=" + QByteArray::number(from) + '-');
+    // Ranges count the file's own bytes: a compressed answer would put them elsewhere.
+    r.setRawHeader("Accept-Encoding", "identity");
     // A download that stops sending ends with an error instead of leaving the reader waiting.
     r.setTransferTimeout(m_stallMs);
     m_from = from;
