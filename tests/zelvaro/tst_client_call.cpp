@@ -133,6 +133,8 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         Logger::removeListener(m_logListener);
+        // The client's media sessions have all closed after the calls.
+        QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 30000);
         if (m_peerRoom)
             QCoro::waitFor(m_peerRoom->dispose());
         m_peerRoom.reset();
@@ -410,7 +412,8 @@ private Q_SLOTS:
                 if (qobject_cast<CallDevicePickerPanel *>(sheet->content()))
                     out << sheet;
                 else
-                    qWarning() << "another sheet is open:" << sheet->content()->metaObject()->className();
+                    qWarning() << "another sheet is open:"
+                               << sheet->content()->metaObject()->className();
             }
             return out;
         };

@@ -80,6 +80,8 @@ private:
     bool m_closed = false;
     bool m_offering = false;
     bool m_offerAgain = false;
+    bool m_holdCandidates = false;
+    QList<QPair<QString, int>> m_heldCandidates; // publisher candidates before their offer
 };
 
 } // namespace zel
