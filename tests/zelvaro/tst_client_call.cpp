@@ -99,6 +99,9 @@ class TestClientCall : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<EngineWindow> m_window;
     std::unique_ptr<DevRoom> m_peerRoom;
+    // Calls of the first meeting's end hook; the call outlives the function
+    // that starts it.
+    int m_ended = 0;
     QStringList m_analytics;
     QList<LogRecord> m_logs;
     int m_logListener = 0;
@@ -167,14 +170,13 @@ private Q_SLOTS:
         options.actorId = kGroupChat;
         options.workspaceId = kWorkspace;
         options.title = QStringLiteral("Design");
-        int ended = 0;
-        options.onCallEnded = [&ended] { ++ended; };
+        options.onCallEnded = [this] { ++m_ended; };
         Done started;
         auto t = run(kit.startCall(options), &started);
         QTRY_VERIFY_WITH_TIMEOUT(started.done, kFlowMs);
         QVERIFY2(started.error.isEmpty(), qPrintable(started.error));
         QTRY_VERIFY_WITH_TIMEOUT(kit.IsActiveCall(), kFlowMs);
-        QCOMPARE(ended, 0);
+        QCOMPARE(m_ended, 0);
         QCOMPARE(kit.telemetry()->kind(), QStringLiteral("meeting"));
         QCOMPARE(kit.options().callId.size(), 36);
         QVERIFY(aliceIdentity().startsWith(QStringLiteral("1#")));
@@ -352,6 +354,8 @@ private Q_SLOTS:
         QVERIFY(!kit.telemetry());
         QVERIFY(kit.microphoneBlocked());
         QVERIFY(kit.ended());
+        // The screen's end hook ran once.
+        QCOMPARE(m_ended, 1);
         QCOMPARE(CallKitActiveCall().activeActorId(), std::nullopt);
         auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
         QTRY_VERIFY(!mini->isVisible());
