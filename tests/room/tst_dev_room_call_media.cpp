@@ -1,8 +1,8 @@
 // Two rooms calling each other through the dev server's forwarding server,
 // with the media stack plug-in's media component on its test devices: Alice's
 // tone reaches Bruno's output, her mute silences it, his unsubscribing stops
-// it, her own tile shows her camera's colours, her camera turned off stops its
-// capture, and leaving closes every pipeline.
+// it, her own tile and his tile of her show her camera's colour, her camera
+// turned off stops its capture, and leaving closes every pipeline.
 #include "call_media_host.h"
 #include "core/app_binding.h"
 #include "core/callkit/media/call_media_session.h"
@@ -148,6 +148,13 @@ private Q_SLOTS:
         QVERIFY(alice->cameraTrack());
         QTRY_VERIFY_WITH_TIMEOUT(
             near(m_textures->frame(alice->cameraTrack()->textureId()), Qt::red), 20000);
+
+        // Bruno's tile of her camera shows its colour.
+        const auto remoteFrame = [this](DevRoom &room, const QString &sid) {
+            const qint64 texture = room.roomMedia() ? room.roomMedia()->remoteTexture(sid) : 0;
+            return texture ? m_textures->frame(texture) : QImage();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(near(remoteFrame(*bruno, camera), Qt::red), 30000);
 
         // Alice's tone reaches Bruno's output.
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe(*bruno).frequency - 440) <= 10, 40000);

@@ -199,12 +199,27 @@ QCoro::Task<> RoomMediaLink::answerSubscriber(QString sdp, Json tracks)
     } catch (const std::exception &e) {
         failure = messageOf(e);
     }
-    if (!failure.isEmpty() && self)
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
         Q_EMIT failed(failure);
+        co_return;
+    }
+    // Lines forwarded again decode on their existing streams.
+    QList<QPair<QString, QString>> again;
+    for (const RemoteTrack &r : std::as_const(m_remote))
+        if (r.kind.isEmpty() && m_arrived.contains(r.mid))
+            again.append({r.mid, m_arrived.value(r.mid)});
+    for (const auto &[mid, kind] : again) {
+        co_await remoteArrived(mid, kind);
+        if (!self)
+            co_return;
+    }
 }
 
 QCoro::Task<> RoomMediaLink::remoteArrived(QString mid, QString kind)
 {
+    m_arrived.insert(mid, kind);
     // Media of a line the server no longer forwards (or never named) is
     // left undecoded.
     if (!m_remote.contains(mid))
