@@ -111,9 +111,13 @@ set(ZEL_TEST_LAUNCHER bash ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 # once-per-process allocation of theirs is reported with a stack that names
 # none of them, which no suppression by module can match. There the stacks are
 # taken the slow way (from the unwind tables): slower, so only where needed.
+# ZEL_ASAN_OPTIONS holds what every test runs with, also those registered by
+# hand. A callback that outlives the function whose locals it captured writes
+# into whatever frame lives there later; only the fake stacks see that.
+set(ZEL_ASAN_OPTIONS detect_leaks=1:detect_odr_violation=0:detect_stack_use_after_return=1)
 function(zel_sanitizer_env out)
     cmake_parse_arguments(S "MEDIA" "" "" ${ARGN})
-    set(_asan detect_leaks=1:detect_odr_violation=0)
+    set(_asan ${ZEL_ASAN_OPTIONS})
     if(S_MEDIA)
         string(APPEND _asan :fast_unwind_on_malloc=0)
     endif()

@@ -95,4 +95,11 @@ elif [ $rc -ne 0 ] && only_leak_report; then
     rc=$?
 fi
 cat "$log"
+# A test killed by a signal the sanitizers do not report (a broken pipe, the
+# out-of-memory killer) would otherwise end without a word.
+if [ $rc -gt 128 ]; then
+    echo "run_test.sh: the test ended by signal $((rc - 128)) ($(kill -l $((rc - 128)) 2>/dev/null))"
+elif [ $rc -ne 0 ] && ! grep -Eq "^Totals: |ERROR: [A-Za-z]*Sanitizer" "$log"; then
+    echo "run_test.sh: the test exited with code $rc before its summary"
+fi
 exit $rc

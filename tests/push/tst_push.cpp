@@ -27,6 +27,12 @@ public:
             recorded.append(keys.join(',') + QLatin1String(": ") + QString::fromUtf8(e.what()));
         }
     }
+    // What the client believes the service still shows (the default platform's).
+    int shownByClient()
+    {
+        auto *dbus = dynamic_cast<DbusNotificationPlatform *>(plugin());
+        return dbus ? dbus->shownCount() : -1;
+    }
 };
 
 class ThrowingPlatform : public LocalNotificationPlatform
@@ -159,6 +165,8 @@ private Q_SLOTS:
         QVERIFY(!m_events[0].notifySettings);
         // The service closed it: the identity shows a fresh notification again.
         QTRY_VERIFY(!m_service->open().contains(id));
+        // The service's "closed" signal reaches the client on its own connection.
+        QTRY_COMPARE(m_push->shownByClient(), 0);
         show("root", "reaction-click", "t", "b", data);
         QCOMPARE(m_service->calls().last().replacesId, 0u);
         QCOMPARE(m_events.size(), size_t(1));

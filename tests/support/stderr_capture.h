@@ -3,8 +3,12 @@
 #include <QByteArray>
 #include <QTemporaryFile>
 
+#include <cstdint>
 #include <cstdio>
 #include <unistd.h>
+
+// Present in sanitized builds only; null otherwise.
+extern "C" void __sanitizer_set_report_fd(void *fd) __attribute__((weak));
 
 // Collects what the code under test writes to the process's standard error.
 class StderrCapture
@@ -15,6 +19,11 @@ public:
         m_file.open();
         std::fflush(stderr);
         m_saved = dup(2);
+        // A sanitizer's report ends the process before the capture is read
+        // back, so it goes to the real standard error, kept open for good.
+        static const int reports = dup(2);
+        if (__sanitizer_set_report_fd && reports >= 0)
+            __sanitizer_set_report_fd(reinterpret_cast<void *>(static_cast<intptr_t>(reports)));
         dup2(m_file.handle(), 2);
     }
     ~StderrCapture() { restore(); }

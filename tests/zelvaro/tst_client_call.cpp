@@ -18,6 +18,7 @@
 #include "core/callkit/call_kit_seam.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/call_kit_active_call.h"
+#include "core/callkit/media/call_media_session.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/storage.h"
@@ -99,6 +100,9 @@ class TestClientCall : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<EngineWindow> m_window;
     std::unique_ptr<DevRoom> m_peerRoom;
+    // Calls of the first meeting's end hook; the call outlives the function
+    // that starts it.
+    int m_ended = 0;
     QStringList m_analytics;
     QList<LogRecord> m_logs;
     int m_logListener = 0;
@@ -136,6 +140,8 @@ private Q_SLOTS:
         if (m_peerRoom)
             QCoro::waitFor(m_peerRoom->dispose());
         m_peerRoom.reset();
+        // Every media session (the client's and Chiara's) has closed.
+        QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 30000);
         m_window.reset();
         m_peer.reset();
         m_alice.reset();
@@ -165,14 +171,13 @@ private Q_SLOTS:
         options.actorId = kGroupChat;
         options.workspaceId = kWorkspace;
         options.title = QStringLiteral("Design");
-        int ended = 0;
-        options.onCallEnded = [&ended] { ++ended; };
+        options.onCallEnded = [this] { ++m_ended; };
         Done started;
         auto t = run(kit.startCall(options), &started);
         QTRY_VERIFY_WITH_TIMEOUT(started.done, kFlowMs);
         QVERIFY2(started.error.isEmpty(), qPrintable(started.error));
         QTRY_VERIFY_WITH_TIMEOUT(kit.IsActiveCall(), kFlowMs);
-        QCOMPARE(ended, 0);
+        QCOMPARE(m_ended, 0);
         QCOMPARE(kit.telemetry()->kind(), QStringLiteral("meeting"));
         QCOMPARE(kit.options().callId.size(), 36);
         QVERIFY(aliceIdentity().startsWith(QStringLiteral("1#")));
@@ -214,9 +219,13 @@ private Q_SLOTS:
         const QString token = QString::fromStdString(reply["result"]["token"].get<std::string>());
         QVERIFY(!token.isEmpty());
         m_peerRoom = std::make_unique<DevRoom>(RoomOptions{}, m_server->tls());
+        // Her media runs in the client's own media component, on the test
+        // devices: she talks at another pitch, so what she hears is the client.
+        m_peerRoom->setMediaFactory(&CallMediaSession::open);
+        QCoro::waitFor(m_peerRoom->setAudioInput(QStringLiteral("tone:660")));
         const QString url = zelNotifier().state().workspace->config->livekitUrl;
         Done joined;
-        auto t = run(m_peerRoom->connect(url, token, {}), &joined);
+        auto t = run(m_peerRoom->connect(url, token, {true, false, false}), &joined);
         QTRY_VERIFY_WITH_TIMEOUT(joined.done, kFlowMs);
         QVERIFY2(joined.error.isEmpty(), qPrintable(joined.error));
         QTRY_VERIFY_WITH_TIMEOUT(aliceSeenByPeer(), kFlowMs);
@@ -299,6 +308,16 @@ private Q_SLOTS:
             QVERIFY(!kit.microphoneIntents().pending());
             QTRY_VERIFY_WITH_TIMEOUT(
                 aliceSeenByPeer() && aliceSeenByPeer()->isMicrophoneEnabled() == on, kFlowMs);
+            // What Chiara plays: the client's test tone, then silence.
+            const auto heard = [this] {
+                auto *media = static_cast<CallMediaSession *>(m_peerRoom->roomMedia());
+                return media ? QCoro::waitFor(media->link().media().probeOutput(500))
+                             : CallMediaChannel::OutputProbe{};
+            };
+            if (on)
+                QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard().frequency - 440) <= 10, kFlowMs);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(heard().level < 0.003, kFlowMs);
             // The operation's outcome is in the diagnostics ring.
             const auto entries = CallDiagnostics::instance().snapshot();
             QVERIFY(!entries.isEmpty());
@@ -350,6 +369,8 @@ private Q_SLOTS:
         QVERIFY(!kit.telemetry());
         QVERIFY(kit.microphoneBlocked());
         QVERIFY(kit.ended());
+        // The screen's end hook ran once.
+        QCOMPARE(m_ended, 1);
         QCOMPARE(CallKitActiveCall().activeActorId(), std::nullopt);
         auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
         QTRY_VERIFY(!mini->isVisible());
@@ -410,7 +431,8 @@ private Q_SLOTS:
                 if (qobject_cast<CallDevicePickerPanel *>(sheet->content()))
                     out << sheet;
                 else
-                    qWarning() << "another sheet is open:" << sheet->content()->metaObject()->className();
+                    qWarning() << "another sheet is open:"
+                               << sheet->content()->metaObject()->className();
             }
             return out;
         };

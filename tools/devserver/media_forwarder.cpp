@@ -566,15 +566,25 @@ void MediaForwarder::offerTo(Participant &p)
         qWarning("room media: no offer for %s: %s", qPrintable(p.identity), qPrintable(error));
         return;
     }
+    // A transceiver learns its mid only from the answer; until then the
+    // offer's media section in its place names it (slots are added in the
+    // order of their transceivers, and the offer has one section each).
+    const QList<OfferedMedia> offered = offeredMedia(*sdp);
     Json tracks = Json::array();
+    int line = -1;
     for (const Slot &slot : p.slots) {
-        if (slot.sid.isEmpty() || !slot.transceiver)
+        if (!slot.transceiver)
             continue;
-        gchar *mid = nullptr;
-        g_object_get(slot.transceiver, "mid", &mid, nullptr);
-        tracks.push_back(
-            Json{{"mid", mid ? mid : ""}, {"identity", s(slot.publisher)}, {"sid", s(slot.sid)}});
-        g_free(mid);
+        ++line;
+        if (slot.sid.isEmpty())
+            continue;
+        gchar *text = nullptr;
+        g_object_get(slot.transceiver, "mid", &text, nullptr);
+        QString mid = QString::fromUtf8(text);
+        g_free(text);
+        if (mid.isEmpty() && line < offered.size())
+            mid = offered.at(line).mid;
+        tracks.push_back(Json{{"mid", s(mid)}, {"identity", s(slot.publisher)}, {"sid", s(slot.sid)}});
     }
     m_sink(p.room, p.identity,
            Json{{"type", "event"},

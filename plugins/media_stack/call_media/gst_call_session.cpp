@@ -362,6 +362,10 @@ void GstCallSession::frameArrived(const QString &key, GstSample *sample)
     QImage copy = view.copy();
     gst_video_frame_unmap(&frame);
     QMutexLocker lock(&m_lock);
+    // Frames already past the valve when decoding stopped keep coming for a
+    // moment; a stopped track shows none of them.
+    if (m_stoppedRemotes.contains(key))
+        return;
     m_frames.insert(key, std::move(copy));
     if (m_framePosted.contains(key))
         return;
@@ -580,6 +584,8 @@ void GstCallSession::remotePad(GstPad *pad)
         r.bin = bin;
         r.valve = valve;
         m_remotes.insert(mid, r);
+        // A new stream on a reused slot starts decoded.
+        m_stoppedRemotes.remove(QStringLiteral("remote:%1").arg(mid));
     }
     post([this, mid, media, ok] {
         if (!ok && m_callbacks.error)
@@ -595,8 +601,13 @@ void GstCallSession::setRemoteEnabled(const QString &mid, bool enabled)
     const auto it = m_remotes.constFind(mid);
     if (it != m_remotes.cend())
         g_object_set(it->valve, "drop", gboolean(!enabled), nullptr);
-    if (!enabled)
-        m_frames.remove(QStringLiteral("remote:%1").arg(mid));
+    const QString key = QStringLiteral("remote:%1").arg(mid);
+    if (enabled) {
+        m_stoppedRemotes.remove(key);
+    } else {
+        m_stoppedRemotes.insert(key);
+        m_frames.remove(key);
+    }
 }
 
 QImage GstCallSession::latestFrame(const QString &key) const

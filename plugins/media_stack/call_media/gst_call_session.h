@@ -100,6 +100,7 @@ private:
     mutable QMutex m_lock; // guards what follows: written on the framework's threads
     QHash<QString, Remote> m_remotes;
     QHash<QString, QImage> m_frames;
+    QSet<QString> m_stoppedRemotes; // "remote:<mid>" whose decoding is stopped
     QSet<QString> m_framePosted;
     std::deque<int16_t> m_recorded;
     QHash<int, QString> m_mids; // track → mid, read after each local description

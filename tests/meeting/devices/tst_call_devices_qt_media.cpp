@@ -73,6 +73,10 @@ private Q_SLOTS:
             QVERIFY(panel);
             // The meter settles on a capture or on its failure.
             QTRY_VERIFY_WITH_TIMEOUT(meter.ownedTrack() || meter.status(), 10000);
+            // The picker's listing ends before the picker does: a listing still
+            // on its way would never be answered once the channel is gone.
+            for (CallDeviceKind kind : CallDevicesController::kinds())
+                QTRY_VERIFY_WITH_TIMEOUT(controller.listed(kind), 20000);
             if (bare) {
                 for (CallDeviceKind kind : CallDevicesController::kinds()) {
                     QTRY_VERIFY(controller.devices(kind).isEmpty());

@@ -29,6 +29,7 @@
 #include "zel_localization_scope.h"
 
 #include "app_localizations.h"
+#include "core/callkit/media/call_media_session.h"
 
 #include <stdexcept>
 
@@ -38,7 +39,10 @@ namespace {
 
 std::unique_ptr<Room> defaultRoom(const RoomOptions &options)
 {
-    return std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
+    auto room = std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
+    // The call's audio and video go through the media stack plug-in.
+    room->setMediaFactory(&CallMediaSession::open);
+    return room;
 }
 
 QCoro::Task<QString> defaultRoomToken(QString workspaceId, QString actorId)

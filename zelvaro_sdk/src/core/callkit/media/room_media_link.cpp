@@ -27,14 +27,20 @@ RoomMediaLink::RoomMediaLink(std::unique_ptr<CallMediaChannel> media, Request re
     CallMediaChannel *m = m_media.get();
     connect(m, &CallMediaChannel::localDescription, this,
             [this](const QString &transport, const QString &type, const QString &sdp) {
-                if (transport == QLatin1String("publisher") && type == QLatin1String("offer"))
+                if (transport == QLatin1String("publisher") && type == QLatin1String("offer")) {
+                    // The server takes a candidate only once it has the offer.
+                    m_holdCandidates = true;
                     detached(sendOffer(sdp), QStringLiteral("publisher offer"));
-                else if (transport == QLatin1String("subscriber"))
+                } else if (transport == QLatin1String("subscriber"))
                     send(QStringLiteral("rtcAnswer"),
                          Json{{"transport", "subscriber"}, {"sdp", sdp.toStdString()}});
             });
     connect(m, &CallMediaChannel::localCandidate, this,
             [this](const QString &transport, const QString &candidate, int mline) {
+                if (m_holdCandidates && transport == QLatin1String("publisher")) {
+                    m_heldCandidates.append({candidate, mline});
+                    return;
+                }
                 send(QStringLiteral("rtcCandidate"), Json{{"transport", transport.toStdString()},
                                                           {"candidate", candidate.toStdString()},
                                                           {"sdpMLineIndex", mline}});
@@ -108,7 +114,14 @@ QCoro::Task<> RoomMediaLink::sendOffer(QString sdp)
     QString failure;
     try {
         Json body{{"transport", "publisher"}, {"sdp", sdp.toStdString()}, {"tracks", tracks}};
-        const Json r = co_await m_request(QStringLiteral("rtcOffer"), std::move(body));
+        // The request goes out when it is made: the held candidates follow it.
+        auto sending = m_request(QStringLiteral("rtcOffer"), std::move(body));
+        m_holdCandidates = false;
+        for (const auto &[candidate, mline] : std::exchange(m_heldCandidates, {}))
+            send(QStringLiteral("rtcCandidate"), Json{{"transport", "publisher"},
+                                                      {"candidate", candidate.toStdString()},
+                                                      {"sdpMLineIndex", mline}});
+        const Json r = co_await std::move(sending);
         if (self)
             co_await m_media->setRemoteDescription(QStringLiteral("publisher"),
                                                    QStringLiteral("answer"), roomText(r, "sdp"));
@@ -186,12 +199,27 @@ QCoro::Task<> RoomMediaLink::answerSubscriber(QString sdp, Json tracks)
     } catch (const std::exception &e) {
         failure = messageOf(e);
     }
-    if (!failure.isEmpty() && self)
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
         Q_EMIT failed(failure);
+        co_return;
+    }
+    // Lines forwarded again decode on their existing streams.
+    QList<QPair<QString, QString>> again;
+    for (const RemoteTrack &r : std::as_const(m_remote))
+        if (r.kind.isEmpty() && m_arrived.contains(r.mid))
+            again.append({r.mid, m_arrived.value(r.mid)});
+    for (const auto &[mid, kind] : again) {
+        co_await remoteArrived(mid, kind);
+        if (!self)
+            co_return;
+    }
 }
 
 QCoro::Task<> RoomMediaLink::remoteArrived(QString mid, QString kind)
 {
+    m_arrived.insert(mid, kind);
     // Media of a line the server no longer forwards (or never named) is
     // left undecoded.
     if (!m_remote.contains(mid))

@@ -77,9 +77,14 @@ private:
     Request m_request;
     QHash<qint64, QString> m_sids;        // published track → sid
     QHash<QString, RemoteTrack> m_remote; // mid → forwarded track
+    // mid → kind of every stream that has arrived: a line that is forwarded
+    // again later brings no new stream, its old one carries the new track.
+    QHash<QString, QString> m_arrived;
     bool m_closed = false;
     bool m_offering = false;
     bool m_offerAgain = false;
+    bool m_holdCandidates = false;
+    QList<QPair<QString, int>> m_heldCandidates; // publisher candidates before their offer
 };
 
 } // namespace zel

@@ -48,6 +48,21 @@ void VideoRendererView::setRemoteTrack(const QString &publicationSid,
     update();
 }
 
+void VideoRendererView::setRemoteTexture(qint64 textureId, engine::TextureRegistrar *textures)
+{
+    if (m_local)
+        return;
+    if (m_textures)
+        m_textures->disconnect(this);
+    m_textures = textureId ? textures : nullptr;
+    m_remoteTexture = m_textures ? textureId : 0;
+    m_fitted = {};
+    if (m_textures)
+        connect(m_textures, &engine::TextureRegistrar::frameAvailable, this,
+                [this](int64_t id) { onFrame(id); });
+    update();
+}
+
 void VideoRendererView::clear()
 {
     if (m_textures)
@@ -57,6 +72,7 @@ void VideoRendererView::clear()
     m_sid.clear();
     m_remoteName.clear();
     m_remoteFrame = QImage();
+    m_remoteTexture = 0;
     m_fitted = {};
     update();
 }
@@ -92,6 +108,12 @@ QImage VideoRendererView::currentFrame() const
         const qint64 id = m_local->textureId();
         return id && m_textures ? m_textures->frame(id) : QImage();
     }
+    if (m_remoteTexture && m_textures) {
+        // Until the first frame is decoded the name's picture stays.
+        const QImage decoded = m_textures->frame(m_remoteTexture);
+        if (!decoded.isNull())
+            return decoded;
+    }
     return m_remoteFrame;
 }
 
@@ -113,7 +135,8 @@ QImage VideoRendererView::syntheticFrame(const QString &name, QSize size)
 
 void VideoRendererView::onFrame(qint64 textureId)
 {
-    if (m_local && m_local->textureId() == textureId)
+    if ((m_local && m_local->textureId() == textureId) ||
+        (m_remoteTexture && m_remoteTexture == textureId))
         update();
 }
 

@@ -18,8 +18,8 @@ enum class VideoFit { Contain, Cover };
 enum class VideoMirror { Auto, On, Off };
 
 // Shows one video track: a local camera's frames from the engine's texture,
-// or, for a remote track (which carries no media here), a picture made
-// locally from the participant's name. Views are keyed by the track's
+// or a remote track's decoded frames from theirs; a remote track without
+// media shows a picture made locally from the participant's name. Views are keyed by the track's
 // publication identifier.
 class VideoRendererView : public QWidget
 {
@@ -31,6 +31,10 @@ public:
     void setLocalTrack(const QString &publicationSid, std::shared_ptr<LocalVideoTrack> track,
                        engine::TextureRegistrar *textures);
     void setRemoteTrack(const QString &publicationSid, const QString &participantName);
+    // The decoded frames of the remote track set last, from an engine
+    // texture; 0 goes back to the picture made from the name.
+    void setRemoteTexture(qint64 textureId, engine::TextureRegistrar *textures);
+    qint64 remoteTexture() const { return m_remoteTexture; }
     void clear();
 
     QString publicationSid() const { return m_sid; }
@@ -77,6 +81,7 @@ private:
     QPointer<engine::TextureRegistrar> m_textures;
     QString m_remoteName;
     QImage m_remoteFrame;
+    qint64 m_remoteTexture = 0;
     VideoFit m_fit = VideoFit::Contain;
     VideoMirror m_mirror = VideoMirror::Auto;
     Fitted m_fitted;

@@ -181,6 +181,9 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
     emitEvent(eventOf(RoomEvent::Type::Connected));
     for (const RoomError &e : std::as_const(captureFailures))
         reportFailure(e);
+    // The media framework loads here, on the first call: the join does not wait for it.
+    if (m_mediaFactory)
+        detached(openRoomMedia(), QStringLiteral("room media"));
 }
 
 QCoro::Task<> DevRoom::disconnect()
@@ -506,6 +509,8 @@ void DevRoom::handleEvent(const RoomServerFrame &frame)
     const QString &word = frame.event;
     LocalParticipant *local = localParticipant();
     const bool self = local && identity == local->identity();
+    if (handleMediaEvent(word, b))
+        return;
     if (word == QLatin1String("participantJoined")) {
         const Json &j = field(b, "participant");
         const QString joined = roomText(j, "identity");

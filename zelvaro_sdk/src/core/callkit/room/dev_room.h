@@ -4,6 +4,7 @@
 #include "core/callkit/room/room.h"
 #include "core/callkit/room/room_backend.h"
 #include "core/callkit/room/room_frame.h"
+#include "core/callkit/room/room_media.h"
 #include "utils/clock.h"
 #include "utils/shared_result.h"
 
@@ -39,6 +40,15 @@ public:
     std::shared_ptr<LocalAudioTrack> microphoneTrack() const { return m_microphone; }
     std::shared_ptr<LocalVideoTrack> cameraTrack() const { return m_camera; }
     std::shared_ptr<LocalVideoTrack> screenTrack() const { return m_screen; }
+    // Where the call's audio and video travel: a session opened when the
+    // join succeeds and closed when the room is left. Without one the
+    // publications are records only.
+    void setMediaFactory(RoomMedia::Factory factory) { m_mediaFactory = std::move(factory); }
+    // The call's media session while connected; null otherwise.
+    RoomMedia *roomMedia() const { return m_rtc.get(); }
+    // Media sessions of every room of the process not yet closed (a left
+    // room's session closes after the leave).
+    static int mediaSessions();
 
     QCoro::Task<> connect(QString url, QString token, RoomConnectOptions options) override;
     QCoro::Task<> disconnect() override;
@@ -50,6 +60,10 @@ public:
     // the new one runs.
     QCoro::Task<> setAudioInput(QString deviceId) override;
     QCoro::Task<> setVideoInput(QString deviceId) override;
+
+Q_SIGNALS:
+    // A forwarded video track's texture came or went (0).
+    void remoteVideoChanged(const QString &identity, const QString &sid, qint64 textureId);
 
 protected:
     // Handles one text frame of the server as it arrived on the socket.
@@ -88,6 +102,17 @@ private:
     template <class Track, class Open>
     QCoro::Task<std::shared_ptr<Track>> openBounded(Open open, QString what);
     void releaseCapture(TrackSource source);
+    // Opens the media session after the join and sends the publications the
+    // join made.
+    QCoro::Task<> openRoomMedia();
+    // Starts the source's capture in the media session under the sid.
+    QCoro::Task<> sendMedia(TrackSource source, QString sid);
+    QCoro::Task<> stopMedia(TrackSource source);
+    // Follows a publication's mute in the media session.
+    QCoro::Task<> muteMedia(TrackSource source, QString sid, bool muted);
+    bool handleMediaEvent(const QString &event, const Json &body);
+    void closeRoomMedia();
+    static QCoro::Task<Json> requestOf(QPointer<DevRoom> room, QString type, Json body);
     void releaseCaptures();
     void onSocketClosed(QWebSocket *socket);
     void handleEvent(const RoomServerFrame &frame);
@@ -116,6 +141,11 @@ private:
     std::shared_ptr<LocalAudioTrack> m_microphone;
     std::shared_ptr<LocalVideoTrack> m_camera;
     std::shared_ptr<LocalVideoTrack> m_screen;
+    RoomMedia::Factory m_mediaFactory;
+    std::unique_ptr<RoomMedia> m_rtc;
+    bool m_rtcOpening = false;
+    qint64 m_rtcGeneration = 0;
+    QList<QPair<QString, Json>> m_rtcBacklog;
     // The desktop source the next screen-share publication captures.
     QString m_screenSource;
     qint64 m_nextId = 1;

@@ -127,6 +127,7 @@ void DevRoom::releaseCapture(TrackSource source)
 
 void DevRoom::releaseCaptures()
 {
+    closeRoomMedia();
     releaseCapture(TrackSource::Microphone);
     releaseCapture(TrackSource::Camera);
     releaseCapture(TrackSource::ScreenShare);
@@ -179,6 +180,8 @@ QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
         pub->applyMuted(!enabled);
         if (localParticipant())
             Q_EMIT localParticipant()->changed();
+        if (self)
+            co_await muteMedia(source, pub->sid(), !enabled);
         co_return;
     }
     if (!enabled)
@@ -214,6 +217,8 @@ QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
         e.kind = pub->kind();
         emitEvent(e);
     }
+    if (self)
+        co_await sendMedia(source, roomText(j, "sid"));
 }
 
 QCoro::Task<> DevRoom::setMicrophoneEnabled(bool enabled)
@@ -254,6 +259,8 @@ QCoro::Task<> DevRoom::disableScreenShare()
     }());
     if (self)
         releaseCapture(TrackSource::ScreenShare);
+    if (self)
+        co_await stopMedia(TrackSource::ScreenShare);
     if (self && localParticipant() && localParticipant()->removePublication(pub->sid())) {
         RoomEvent e =
             eventOf(RoomEvent::Type::LocalTrackUnpublished, localParticipant()->identity());
@@ -290,9 +297,13 @@ QCoro::Task<> DevRoom::setSubscribed(QString identity, QString sid, bool subscri
 QCoro::Task<> DevRoom::setTrackEnabled(QString identity, QString sid, bool enabled)
 {
     Q_UNUSED(identity);
+    QPointer<DevRoom> self(this);
     co_await request(QStringLiteral("trackSettings"), [&] {
         return Json{{"sid", sid.toStdString()}, {"enabled", enabled}};
     }());
+    // A disabled track is not decoded.
+    if (self && m_rtc)
+        co_await m_rtc->setRemoteEnabled(sid, enabled);
 }
 
 QCoro::Task<> DevRoom::setPreferredQuality(QString identity, QString sid, VideoQuality quality)

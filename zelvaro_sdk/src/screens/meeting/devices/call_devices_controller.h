@@ -54,6 +54,8 @@ public:
     void dispose();
 
     QList<CallDevice> devices(CallDeviceKind kind) const { return m_devices.value(kind); }
+    // Whether a refresh has listed the devices of a kind yet (none may exist).
+    bool listed(CallDeviceKind kind) const { return m_devices.contains(kind); }
     std::optional<QString> chosenId(CallDeviceKind kind) const { return m_chosen.value(kind); }
     CallDeviceSurface surface() const { return m_surface; }
     LiveKitCallDeviceSource *source() const { return m_source; }

@@ -22,6 +22,13 @@ std::shared_ptr<LocalVideoTrack> localTrackOf(Room *room, TrackSource source)
     return source == TrackSource::ScreenShare ? dev->screenTrack() : dev->cameraTrack();
 }
 
+// The decoded frames of a remote track, when the room's media carries them.
+qint64 remoteTextureOf(Room *room, const QString &sid)
+{
+    auto *dev = qobject_cast<DevRoom *>(room);
+    return dev && dev->roomMedia() ? dev->roomMedia()->remoteTexture(sid) : 0;
+}
+
 engine::TextureRegistrar *textures()
 {
     engine::Engine *engine = AppBinding::engine();
@@ -42,6 +49,12 @@ VideoTrackWidget::VideoTrackWidget(Room *room, Participant *participant, bool sc
     setObjectName(QStringLiteral("VideoTrackWidget"));
     connect(&ThermalCallPolicy::level(), &ThermalLevelHolder::changed, this,
             &VideoTrackWidget::refresh);
+    if (auto *dev = qobject_cast<DevRoom *>(room))
+        connect(dev, &DevRoom::remoteVideoChanged, this,
+                [this](const QString &, const QString &sid, qint64 texture) {
+                    if (m_renderer && sid == m_sid && !m_localShown)
+                        m_renderer->setRemoteTexture(texture, textures());
+                });
     refresh();
 }
 
@@ -77,7 +90,10 @@ void VideoTrackWidget::refresh()
 void VideoTrackWidget::showPublication(TrackPublicationPtr publication)
 {
     const QString sid = publication ? publication->sid() : QString();
-    if (m_built && sid == m_sid) {
+    // The own capture may start after the publication: the tile switches to it then.
+    const bool localNow = publication && publication->isLocal() &&
+                          localTrackOf(m_room, publication->source()) && textures();
+    if (m_built && sid == m_sid && localNow == m_localShown) {
         // Same picture; the avatar follows a new name or address.
         if (!publication && m_participant) {
             const QString key = m_participant->name() + QLatin1Char('\n') +
@@ -97,6 +113,7 @@ void VideoTrackWidget::showPublication(TrackPublicationPtr publication)
     delete m_noVideo;
     m_noVideo = nullptr;
     m_noVideoKey.clear();
+    m_localShown = localNow;
     if (publication) {
         m_renderer = new VideoRendererView;
         m_renderer->setObjectName(QStringLiteral("VideoRendererView_") + sid);
@@ -106,8 +123,11 @@ void VideoTrackWidget::showPublication(TrackPublicationPtr publication)
             publication->isLocal() ? localTrackOf(m_room, publication->source()) : nullptr;
         if (local && textures())
             m_renderer->setLocalTrack(sid, local, textures());
-        else
+        else {
             m_renderer->setRemoteTrack(sid, m_participant ? m_participant->name() : QString());
+            if (const qint64 texture = remoteTextureOf(m_room, sid))
+                m_renderer->setRemoteTexture(texture, textures());
+        }
         m_viewer = new InteractiveViewerTap(m_renderer, m_clock, this);
         m_viewer->setGeometry(rect());
         m_viewer->QWidget::show();

@@ -56,6 +56,7 @@ private:
     Clock &m_clock;
     QString m_sid;
     bool m_built = false;
+    bool m_localShown = false;
     VideoRendererView *m_renderer = nullptr;
     InteractiveViewerTap *m_viewer = nullptr;
     QWidget *m_noVideo = nullptr;

@@ -1,0 +1,98 @@
+#include "core/callkit/media/call_media_session.h"
+
+#include <QPointer>
+
+namespace zel {
+
+QCoro::Task<std::unique_ptr<RoomMedia>> CallMediaSession::open(Request request, QString output)
+{
+    std::unique_ptr<CallMediaChannel> media = co_await CallMediaChannel::open(output);
+    co_return std::make_unique<CallMediaSession>(std::move(media), std::move(request));
+}
+
+CallMediaSession::CallMediaSession(std::unique_ptr<CallMediaChannel> media, Request request,
+                                   QObject *parent)
+    : RoomMedia(parent)
+    , m_link(std::move(media), std::move(request))
+{
+    connect(&m_link, &RoomMediaLink::remoteVideoChanged, this, &RoomMedia::remoteVideoChanged);
+    connect(&m_link, &RoomMediaLink::failed, this, &RoomMedia::failed);
+}
+
+CallMediaSession::~CallMediaSession() = default;
+
+QCoro::Task<qint64> CallMediaSession::publish(TrackSource source, QString deviceId, QString sid,
+                                              RoomOptions options)
+{
+    if (m_published.contains(int(source)))
+        co_return m_published.value(int(source)).textureId;
+    QPointer<CallMediaSession> self(this);
+    CallMediaChannel::Published p;
+    if (source == TrackSource::Microphone)
+        p = co_await m_link.media().publishMicrophone(deviceId, options.microphone);
+    else if (source == TrackSource::Camera)
+        p = co_await m_link.media().publishCamera(deviceId, options.camera);
+    else
+        p = co_await m_link.media().publishScreen(deviceId, options.screenShare);
+    if (!self)
+        co_return 0;
+    m_published.insert(int(source), p);
+    // A microphone muted before its capture ran starts silent.
+    if (m_muted.value(int(source)))
+        co_await m_link.media().setMuted(p.trackId, true);
+    if (!self)
+        co_return 0;
+    co_await m_link.publish(p.trackId, sid);
+    co_return p.textureId;
+}
+
+QCoro::Task<> CallMediaSession::unpublish(TrackSource source)
+{
+    const auto it = m_published.constFind(int(source));
+    if (it == m_published.cend())
+        co_return;
+    const qint64 track = it->trackId;
+    m_published.erase(it);
+    co_await m_link.unpublish(track);
+}
+
+QCoro::Task<> CallMediaSession::setMuted(TrackSource source, bool muted)
+{
+    m_muted.insert(int(source), muted);
+    const auto it = m_published.constFind(int(source));
+    if (it != m_published.cend())
+        co_await m_link.media().setMuted(it->trackId, muted);
+}
+
+bool CallMediaSession::isPublished(TrackSource source) const
+{
+    return m_published.contains(int(source));
+}
+
+qint64 CallMediaSession::localTexture(TrackSource source) const
+{
+    return m_published.value(int(source)).textureId;
+}
+
+bool CallMediaSession::handleEvent(const QString &event, const Json &body)
+{
+    return m_link.handleEvent(event, body);
+}
+
+QCoro::Task<> CallMediaSession::setRemoteEnabled(QString sid, bool enabled)
+{
+    co_await m_link.setRemoteEnabled(sid, enabled);
+}
+
+qint64 CallMediaSession::remoteTexture(const QString &sid) const
+{
+    return m_link.textureOf(sid);
+}
+
+QCoro::Task<> CallMediaSession::close()
+{
+    m_published.clear();
+    co_await m_link.close();
+}
+
+} // namespace zel

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/callkit/media/room_media_link.h"
+#include "core/callkit/room/room_media.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace zel {
+
+// A room's media over the media stack plug-in: one capture per source,
+// published through the room's signalling link.
+class CallMediaSession : public RoomMedia
+{
+    Q_OBJECT
+public:
+    // The room factory of the running client: a session of the plug-in's
+    // media component, opened on the first call.
+    static QCoro::Task<std::unique_ptr<RoomMedia>> open(Request request, QString output);
+
+    explicit CallMediaSession(std::unique_ptr<CallMediaChannel> media, Request request,
+                              QObject *parent = nullptr);
+    ~CallMediaSession() override;
+
+    RoomMediaLink &link() { return m_link; }
+
+    QCoro::Task<qint64> publish(TrackSource source, QString deviceId, QString sid,
+                                RoomOptions options) override;
+    QCoro::Task<> unpublish(TrackSource source) override;
+    QCoro::Task<> setMuted(TrackSource source, bool muted) override;
+    bool isPublished(TrackSource source) const override;
+    qint64 localTexture(TrackSource source) const override;
+    bool handleEvent(const QString &event, const Json &body) override;
+    QCoro::Task<> setRemoteEnabled(QString sid, bool enabled) override;
+    qint64 remoteTexture(const QString &sid) const override;
+    QCoro::Task<> close() override;
+
+private:
+    RoomMediaLink m_link;
+    QHash<int, CallMediaChannel::Published> m_published; // by TrackSource
+    QHash<int, bool> m_muted;
+};
+
+} // namespace zel

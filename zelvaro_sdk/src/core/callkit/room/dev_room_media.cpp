@@ -1,0 +1,234 @@
+#include "core/callkit/room/dev_room.h"
+
+#include "core/callkit/room/dev_room_support.h"
+#include "utils/detached.h"
+
+#include <QDebug>
+
+// The call's media session: opened after the join, fed with the local
+// publications, told the server's offers and candidates, closed on leave.
+
+namespace zel {
+
+using devroom::Json;
+
+namespace {
+
+// A video capture of the media session, as the views read local captures.
+class SessionVideoTrack : public LocalVideoTrack
+{
+public:
+    SessionVideoTrack(RoomMedia *media, TrackSource source, QString deviceId,
+                      RoomOptions::VideoCapture options)
+        : m_media(media)
+        , m_source(source)
+        , m_deviceId(std::move(deviceId))
+        , m_options(options)
+    {}
+    QString deviceId() const override { return m_deviceId; }
+    RoomOptions::VideoCapture options() const override { return m_options; }
+    qint64 textureId() const override { return m_media ? m_media->localTexture(m_source) : 0; }
+    QCoro::Task<> switchCamera(QString deviceId) override
+    {
+        Q_UNUSED(deviceId);
+        co_return;
+    }
+    // The session owns the capture: it stops when the room unpublishes or leaves.
+    QCoro::Task<> stop() override { co_return; }
+
+private:
+    QPointer<RoomMedia> m_media;
+    TrackSource m_source;
+    QString m_deviceId;
+    RoomOptions::VideoCapture m_options;
+};
+
+int g_sessions = 0;
+
+QCoro::Task<> closeMedia(std::unique_ptr<RoomMedia> media)
+{
+    try {
+        co_await media->close();
+    } catch (const std::exception &e) {
+        qWarning() << "room media: closing failed:" << e.what();
+    }
+    --g_sessions;
+}
+
+} // namespace
+
+int DevRoom::mediaSessions()
+{
+    return g_sessions;
+}
+
+QCoro::Task<> DevRoom::openRoomMedia()
+{
+    if (!m_mediaFactory || m_rtc || m_rtcOpening)
+        co_return;
+    m_rtcOpening = true;
+    QPointer<DevRoom> self(this);
+    const qint64 generation = m_rtcGeneration;
+    RoomMedia::Request request = [self](QString type, Json body) -> QCoro::Task<Json> {
+        return requestOf(self, std::move(type), std::move(body));
+    };
+    std::unique_ptr<RoomMedia> media;
+    std::optional<RoomError> failure;
+    try {
+        media = co_await m_mediaFactory(std::move(request), audioOutput());
+    } catch (const RoomError &e) {
+        failure.emplace(e);
+    } catch (const std::exception &e) {
+        failure.emplace(RoomErrorKind::Other, QString::fromUtf8(e.what()),
+                        QStringLiteral("mediaUnavailable"));
+    }
+    if (media)
+        ++g_sessions;
+    if (!self || generation != m_rtcGeneration ||
+        connectionState() == RoomConnectionState::Disconnected) {
+        if (media)
+            detached(closeMedia(std::move(media)), QStringLiteral("room media close"));
+        co_return;
+    }
+    m_rtcOpening = false;
+    if (failure) {
+        // The call goes on without media (a machine without the media
+        // framework, a media stack that has no call component).
+        m_rtcBacklog.clear();
+        qWarning() << "room media: unavailable:" << failure->message();
+        co_return;
+    }
+    m_rtc = std::move(media);
+    QObject::connect(m_rtc.get(), &RoomMedia::failed, this,
+                     [](const QString &message) { qWarning() << "room media:" << message; });
+    QObject::connect(m_rtc.get(), &RoomMedia::remoteVideoChanged, this,
+                     &DevRoom::remoteVideoChanged);
+    // What the server said while the session opened.
+    for (const auto &[event, body] : std::exchange(m_rtcBacklog, {}))
+        m_rtc->handleEvent(event, body);
+    LocalParticipant *local = localParticipant();
+    if (!local)
+        co_return;
+    QList<QPair<TrackSource, QString>> sending;
+    for (const TrackPublicationPtr &pub : local->trackPublications()) {
+        // A muted microphone still captures (and sends silence); a camera
+        // that is off does not.
+        if (pub->isMuted() && pub->source() != TrackSource::Microphone)
+            continue;
+        sending.append({pub->source(), pub->sid()});
+    }
+    for (const auto &[source, sid] : sending) {
+        co_await sendMedia(source, sid);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<Json> DevRoom::requestOf(QPointer<DevRoom> room, QString type, Json body)
+{
+    if (!room)
+        throw RoomError(RoomErrorKind::Other, QStringLiteral("the room is gone"),
+                        QStringLiteral("transport"));
+    co_return co_await room->request(std::move(type), std::move(body));
+}
+
+QCoro::Task<> DevRoom::sendMedia(TrackSource source, QString sid)
+{
+    if (!m_rtc || m_rtc->isPublished(source))
+        co_return;
+    QPointer<DevRoom> self(this);
+    QPointer<RoomMedia> media(m_rtc.get());
+    const QString device = source == TrackSource::Microphone ? audioInput()
+                           : source == TrackSource::Camera   ? videoInput()
+                                                             : m_screenSource;
+    LocalParticipant *local = localParticipant();
+    const auto pub = local ? local->publicationBySource(source) : nullptr;
+    if (source == TrackSource::Microphone && pub && pub->isMuted())
+        co_await m_rtc->setMuted(source, true);
+    std::optional<RoomError> failure;
+    try {
+        co_await m_rtc->publish(source, device, sid, options());
+    } catch (const RoomError &e) {
+        failure.emplace(e);
+    } catch (const std::exception &e) {
+        failure.emplace(RoomErrorKind::Other, QString::fromUtf8(e.what()),
+                        QStringLiteral("captureFailed"));
+    }
+    if (!self || !media)
+        co_return;
+    if (failure) {
+        reportFailure(*failure);
+        co_return;
+    }
+    const RoomOptions::VideoCapture capture =
+        source == TrackSource::Camera ? options().camera : options().screenShare;
+    if (source == TrackSource::Camera && !m_camera)
+        m_camera = std::make_shared<SessionVideoTrack>(media, source, device, capture);
+    if (source == TrackSource::ScreenShare && !m_screen)
+        m_screen = std::make_shared<SessionVideoTrack>(media, source, device, capture);
+    // The own tile picks the capture up.
+    if (source != TrackSource::Microphone && localParticipant())
+        Q_EMIT localParticipant()->changed();
+}
+
+QCoro::Task<> DevRoom::stopMedia(TrackSource source)
+{
+    if (source == TrackSource::Camera && std::dynamic_pointer_cast<SessionVideoTrack>(m_camera))
+        m_camera.reset();
+    if (source == TrackSource::ScreenShare &&
+        std::dynamic_pointer_cast<SessionVideoTrack>(m_screen))
+        m_screen.reset();
+    if (!m_rtc)
+        co_return;
+    try {
+        co_await m_rtc->unpublish(source);
+    } catch (const std::exception &e) {
+        qWarning() << "room media: unpublishing failed:" << e.what();
+    }
+}
+
+QCoro::Task<> DevRoom::muteMedia(TrackSource source, QString sid, bool muted)
+{
+    if (!m_rtc)
+        co_return;
+    if (source == TrackSource::Microphone) {
+        // The capture keeps running: a muted microphone sends silence.
+        try {
+            co_await m_rtc->setMuted(source, muted);
+        } catch (const std::exception &e) {
+            qWarning() << "room media: muting failed:" << e.what();
+        }
+        co_await sendMedia(source, sid);
+    } else if (muted) {
+        // A camera turned off stops capturing.
+        co_await stopMedia(source);
+    } else {
+        co_await sendMedia(source, sid);
+    }
+}
+
+bool DevRoom::handleMediaEvent(const QString &event, const Json &body)
+{
+    if (event != QLatin1String("rtcOffer") && event != QLatin1String("rtcCandidate"))
+        return false;
+    if (m_rtc)
+        m_rtc->handleEvent(event, body);
+    else if (m_rtcOpening)
+        m_rtcBacklog.append({event, body});
+    return true;
+}
+
+void DevRoom::closeRoomMedia()
+{
+    ++m_rtcGeneration;
+    m_rtcOpening = false;
+    m_rtcBacklog.clear();
+    if (std::dynamic_pointer_cast<SessionVideoTrack>(m_camera))
+        m_camera.reset();
+    if (std::dynamic_pointer_cast<SessionVideoTrack>(m_screen))
+        m_screen.reset();
+    if (auto media = std::move(m_rtc))
+        detached(closeMedia(std::move(media)), QStringLiteral("room media close"));
+}
+
+} // namespace zel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/callkit/room/room_types.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+
+namespace zel {
+
+// A call's media transport, driven by the room: captures published under the
+// server's sids, the offers and candidates of the room's signalling, and the
+// decoding of what the server forwards. Failures of its calls come out as
+// RoomError.
+class RoomMedia : public QObject
+{
+    Q_OBJECT
+public:
+    using Json = nlohmann::ordered_json;
+    // Sends one request on the room's socket and answers its result.
+    using Request = std::function<QCoro::Task<Json>(QString type, Json body)>;
+    // Opens a session playing on the output device (empty: the default).
+    using Factory =
+        std::function<QCoro::Task<std::unique_ptr<RoomMedia>>(Request request, QString output)>;
+
+    using QObject::QObject;
+
+    // Starts the source's capture on the device and sends it under the
+    // server's sid; answers the texture of a video capture (0 for audio).
+    virtual QCoro::Task<qint64> publish(TrackSource source, QString deviceId, QString sid,
+                                        RoomOptions options) = 0;
+    // Takes the source off the transport; its capture stops.
+    virtual QCoro::Task<> unpublish(TrackSource source) = 0;
+    // A muted capture keeps running and sends silence or black.
+    virtual QCoro::Task<> setMuted(TrackSource source, bool muted) = 0;
+    virtual bool isPublished(TrackSource source) const = 0;
+    // The texture a published video capture draws to; 0 when none.
+    virtual qint64 localTexture(TrackSource source) const = 0;
+    // One of the server's media events; false when it is not one.
+    virtual bool handleEvent(const QString &event, const Json &body) = 0;
+    // Stops or resumes decoding a forwarded track.
+    virtual QCoro::Task<> setRemoteEnabled(QString sid, bool enabled) = 0;
+    // The texture of a forwarded video track; 0 when none (yet).
+    virtual qint64 remoteTexture(const QString &sid) const = 0;
+    // Stops every capture and pipeline; idempotent.
+    virtual QCoro::Task<> close() = 0;
+
+Q_SIGNALS:
+    // A forwarded video track's texture came or went (0).
+    void remoteVideoChanged(const QString &identity, const QString &sid, qint64 textureId);
+    void failed(const QString &message);
+};
+
+} // namespace zel
