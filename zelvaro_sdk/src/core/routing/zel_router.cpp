@@ -114,14 +114,20 @@ QWidget *ZelRouter::build(const RoutePage &page) const
 
 void ZelRouter::dropPagesFrom(int index)
 {
-    while (m_widgets.size() > index) {
-        QPointer<QWidget> w = m_widgets.takeLast();
-        if (w) {
-            if (m_host)
-                m_host->removeWidget(w);
-            w->hide();
-            w->deleteLater();
-        }
+    // The pages under the top leave first and the top last: taking the top
+    // out first would bring the page below it to the front on its way out,
+    // and a page shown again lays itself out again and may load again (after
+    // a sign-out, for a session that has ended).
+    QList<QPointer<QWidget>> dropped;
+    while (m_widgets.size() > index)
+        dropped.prepend(m_widgets.takeLast());
+    for (const QPointer<QWidget> &w : std::as_const(dropped)) {
+        if (!w)
+            continue;
+        if (m_host)
+            m_host->removeWidget(w);
+        w->hide();
+        w->deleteLater();
     }
 }
 
