@@ -9,6 +9,7 @@
 #include "screens/notifications/notification_texts.h"
 #include "screens/workspaces/workspace_sidebar_parts.h"
 #include "widgets/actor_row/event_status_pills.h"
+#include "widgets/images/user_card.h"
 #include "widgets/images/zel_reaction_button.h"
 #include "zel_bidi.h"
 #include "zel_counter.h"
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rtlRow");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("rtlText");
-        for (const char *widget : {"people name", "notification excerpt"}) {
+        for (const char *widget : {"people name", "picker name", "notification excerpt"}) {
             const QString w = QString::fromLatin1(widget);
             QTest::addRow("%s: Latin in a mirrored row", widget)
                 << w << true << QStringLiteral("Ann (ops)") << false;
@@ -216,6 +217,30 @@ private Q_SLOTS:
             QCOMPARE(name->alignment() & Qt::AlignHorizontal_Mask,
                      Qt::AlignAbsolute | (rtlRow ? Qt::AlignLeft : Qt::AlignRight));
             QCOMPARE(name->layoutDirection(), rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+            return;
+        }
+        if (widget == QLatin1String("picker name")) {
+            ZelUser user;
+            user.id = 5;
+            user.saId = 505;
+            user.nick = text;
+            UserCard card(user, false, {});
+            card.resize(360, 56);
+            card.show();
+            QLabel *nick = card.nickLabel();
+            QTRY_COMPARE(nick->text(), text);
+            QCOMPARE(nick->layoutDirection(), rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+            QCOMPARE(nick->alignment() & Qt::AlignHorizontal_Mask,
+                     Qt::AlignAbsolute | (rtlRow ? Qt::AlignRight : Qt::AlignLeft));
+            // The name's ink starts beside the avatar.
+            const QImage shot = card.grab().toImage();
+            const QRect box = nick->geometry();
+            const auto [first, last] = inkColumns(shot.copy(box), 0, box.width());
+            QVERIFY(first >= 0);
+            if (rtlRow)
+                QVERIFY2(last >= box.width() - 4, qPrintable(QString::number(last)));
+            else
+                QVERIFY2(first <= 3, qPrintable(QString::number(first)));
             return;
         }
         // A read notification of a short text: the excerpt is the widest line
