@@ -235,9 +235,9 @@ private Q_SLOTS:
         QCOMPARE(router.stack().size(), 1);
     }
 
-    // Leaving pages never brings one of them to the front again: a page that
-    // shows once more lays itself out again and may load again. Only a pop
-    // shows the page under the top, as it stays.
+    // Leaving or replacing pages never brings one of them to the front again:
+    // a page that shows once more lays itself out again and may load again.
+    // Only a pop shows the page under the top, as it stays.
     void droppedPagesStayHidden()
     {
         struct ShowCount : QObject
@@ -265,6 +265,10 @@ private Q_SLOTS:
         // Each showed once, when it came on top.
         for (const auto &count : counts)
             QCOMPARE(count->shows, 1);
+        // Replacing the top brings the new page straight to the front.
+        router.pushReplacement(QStringLiteral("/missing"));
+        QCOMPARE(counts[1]->shows, 1);
+        QCOMPARE(router.stack().size(), 3);
         router.pop();
         QCOMPARE(counts[1]->shows, 2); // the page under the top shows again
         router.go(QStringLiteral("/missing"));

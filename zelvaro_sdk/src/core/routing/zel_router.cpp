@@ -183,9 +183,19 @@ void ZelRouter::pushReplacement(const QString &location, std::any extra)
     }
     const bool pushed = m_stack.constLast().pushed;
     RoutePage page = resolve(location, std::move(extra), pushed);
-    dropPagesFrom(m_stack.size() - 1);
+    // The new page comes to the front before the old one leaves: the page
+    // under them never shows in between.
+    QPointer<QWidget> old;
+    if (m_widgets.size() == m_stack.size())
+        old = m_widgets.takeLast();
     m_stack.last() = std::move(page);
     showTop();
+    if (old) {
+        if (m_host)
+            m_host->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     Q_EMIT changed();
 }
 
