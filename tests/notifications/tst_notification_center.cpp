@@ -7,6 +7,7 @@
 #include "utils/clock.h"
 #include "utils/detached.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,10 +77,14 @@ struct Fixture
     std::shared_ptr<FakeCenterApi> api = std::make_shared<FakeCenterApi>();
     ManualClock clock;
     QList<ZelNotificationEntry> opened;
-    NotificationCenter center{stream, api, &clock, [this](ZelNotificationEntry e) -> QCoro::Task<> {
-                                  opened.append(e);
-                                  co_return;
-                              }};
+    QSet<QString> onScreen; // the actors whose conversation the user is looking at
+    NotificationCenter center{
+        stream, api, &clock,
+        [this](ZelNotificationEntry e) -> QCoro::Task<> {
+            opened.append(e);
+            co_return;
+        },
+        [this](const QString &actorId) { return onScreen.contains(actorId); }};
 
     ~Fixture()
     {
@@ -224,6 +229,68 @@ private Q_SLOTS:
             QCOMPARE(changed.count(), 1);
         // A value held from before the frame never changes.
         QCOMPARE(feedText(before, QStringLiteral("ws-a")), QStringLiteral("n1:-,n2:100,n3:-"));
+    }
+
+    // A notification of the conversation on screen arrives seen: it joins the
+    // feed read, the count does not grow (earlier entries of that
+    // conversation are seen too), and the server is told; one of any other
+    // conversation counts as usual.
+    void createdInTheConversationOnScreen_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("counts");
+        QTest::addColumn<QString>("feed"); // of ws-a
+        QTest::addColumn<QString>("told"); // the read calls: workspace/actor
+        QTest::addColumn<int>("replied");  // the server's count after the read call
+        QTest::addColumn<QString>("settled");
+        const QString now = QString::number(kNow);
+        QTest::newRow("in the chat on screen")
+            << R"({"entry":{"id":"n9","accId":"ws-a","actorId":"x"},"unread":6})"
+            << "ws-a=4,ws-b=1" << QStringLiteral("n9:%1,n1:%1,n2:100,n3:-").arg(now) << "ws-a/x"
+            << 4 << "ws-a=4,ws-b=1";
+        QTest::newRow("in another chat")
+            << R"({"entry":{"id":"n9","accId":"ws-a","actorId":"y"},"unread":6})"
+            << "ws-a=6,ws-b=1"
+            << "n9:-,n1:-,n2:100,n3:-"
+            << "" << -1 << "ws-a=6,ws-b=1";
+        QTest::newRow("on screen, in a workspace without a feed")
+            << R"({"entry":{"id":"b2","accId":"ws-b","actorId":"x"},"unread":2})"
+            << "ws-a=5,ws-b=1"
+            << "n1:-,n2:100,n3:-"
+            << "ws-b/x" << 3 << "ws-a=5,ws-b=3";
+        QTest::newRow("on screen, already read")
+            << R"({"entry":{"id":"n9","accId":"ws-a","actorId":"x","readAt":50},"unread":5})"
+            << "ws-a=5,ws-b=1"
+            << "n9:50,n1:-,n2:100,n3:-"
+            << "" << -1 << "ws-a=5,ws-b=1";
+    }
+    void createdInTheConversationOnScreen()
+    {
+        QFETCH(QString, payload);
+        QFETCH(QString, counts);
+        QFETCH(QString, feed);
+        QFETCH(QString, told);
+        QFETCH(int, replied);
+        QFETCH(QString, settled);
+        Fixture f;
+        f.seed();
+        f.onScreen.insert(QStringLiteral("x"));
+        QSignalSpy changed(&f.center, &NotificationCenter::changed);
+        f.center.applyFrame(frame(QStringLiteral("notificationCreated"), payload));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(countsText(f.center.state()), counts);
+        QCOMPARE(feedText(f.center.state(), QStringLiteral("ws-a")), feed);
+        QStringList calls;
+        for (const CenterCall &c : f.api->calls)
+            if (c.method == QLatin1String("readActor"))
+                calls.append(c.accId + QLatin1Char('/') + c.actorId);
+        QCOMPARE(calls.join(QLatin1Char(',')), told);
+        if (replied >= 0) {
+            ZelNotificationCounts reply;
+            reply.unread = replied;
+            f.api->counts.last().setValue(reply);
+        }
+        QTRY_COMPARE(countsText(f.center.state()), settled);
     }
 
     // Frames written to the stream reach the model from the event loop, and a

@@ -235,6 +235,50 @@ private Q_SLOTS:
         QCOMPARE(router.stack().size(), 1);
     }
 
+    // Leaving or replacing pages never brings one of them to the front again:
+    // a page that shows once more lays itself out again and may load again.
+    // Only a pop shows the page under the top, as it stays.
+    void droppedPagesStayHidden()
+    {
+        struct ShowCount : QObject
+        {
+            int shows = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                shows += event->type() == QEvent::Show ? 1 : 0;
+                return false;
+            }
+        };
+        ZelRouter &router = ZelRouter::instance();
+        m_host->resize(400, 300);
+        m_host->show();
+        QList<std::shared_ptr<ShowCount>> counts;
+        for (const char *name : {"first", "second", "third"}) {
+            auto count = std::make_shared<ShowCount>();
+            counts.append(count);
+            router.pushPage(QString::fromLatin1(name), [count] {
+                auto *page = new QWidget;
+                page->installEventFilter(count.get());
+                return page;
+            });
+        }
+        // Each showed once, when it came on top.
+        for (const auto &count : counts)
+            QCOMPARE(count->shows, 1);
+        // Replacing the top brings the new page straight to the front.
+        router.pushReplacement(QStringLiteral("/missing"));
+        QCOMPARE(counts[1]->shows, 1);
+        QCOMPARE(router.stack().size(), 3);
+        router.pop();
+        QCOMPARE(counts[1]->shows, 2); // the page under the top shows again
+        router.go(QStringLiteral("/missing"));
+        QCOMPARE(counts[0]->shows, 1);
+        QCOMPARE(counts[1]->shows, 2);
+        QVERIFY(qobject_cast<RouteNotFoundScreen *>(
+            qobject_cast<UpdateGate *>(router.currentPage())->page()));
+        m_host->hide();
+    }
+
     void notFoundBackButton()
     {
         signIn(true);

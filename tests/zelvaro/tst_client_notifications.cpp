@@ -1,7 +1,8 @@
 // The notification centre in the client as the program starts it: a colleague
 // writes, the bell and the sidebar count rise, the centre lists the
 // notification, opening it lands on the chat and marks it read on the
-// server, "Mark all as read" over two workspaces survives a failing server
+// server, a message in the chat on screen does not count while one elsewhere
+// does, "Mark all as read" over two workspaces survives a failing server
 // call, and the settings screen mutes chat notifications on the server.
 #include "client_start.h"
 #include "dev_server_fixture.h"
@@ -168,6 +169,46 @@ private Q_SLOTS:
             qint64(notificationCenter().state().unreadByAcc.value(kWorkspace)), onServer, kFlowMs);
     }
 
+    // The chat opened above is on screen: Bruno's next message there is seen
+    // as it arrives and counts neither on the bell nor on the workspace; his
+    // comment in another conversation counts once.
+    void messagesInTheOpenChatDoNotCount()
+    {
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/chat"));
+        zeldev::TestClient bruno(*m_server);
+        QVERIFY(!bruno.signIn(2).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            qint64(notificationCenter().state().unreadByAcc.value(kWorkspace)),
+            serverUnread(kWorkspace), kFlowMs);
+        const int before = notificationCenter().state().unreadByAcc.value(kWorkspace);
+        const int total = notificationCenter().state().total();
+        const qint64 reads = recordedCount(*m_server, QStringLiteral("notification/read"));
+        const auto write = [&](const char *actor, const char *text) {
+            return bruno
+                .rpc(QStringLiteral("reaction/create"), Json{{"accId", "ws-acme"},
+                                                             {"rootActorId", actor},
+                                                             {"type", "comment"},
+                                                             {"description", text}})
+                .status;
+        };
+        QCOMPARE(write("acme-p2p-1-2", "Still here?"), 200);
+        // The chat tells the server that the message was seen.
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCount(*m_server, QStringLiteral("notification/read")),
+                                  reads + 1, kFlowMs);
+        QCOMPARE(write("acme-event-kickoff", "Agenda is up"), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().total(), total + 1, kFlowMs);
+        QCOMPARE(serverUnread(kWorkspace), qint64(before + 1));
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().unreadByAcc.value(kWorkspace),
+                                  before + 1, kFlowMs);
+        // Back through the centre to the home screen.
+        while (!homeScreen() && ZelRouter::instance().stack().size() > 1)
+            ZelRouter::instance().pop();
+        QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible() && bell(), kFlowMs);
+        QCOMPARE(bell()->total(), total + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(sidebarItem(kWorkspace)->unreadCount()->text(),
+                                  QString::number(before + 1), kFlowMs);
+    }
+
     // Both workspaces have unread notifications; the server lets the first
     // "notification/read" through and fails the second. The screen tells so,
     // and the centre ends with the server's counts: one workspace read, the
@@ -259,8 +300,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             qint64(notificationCenter().state().unreadByAcc.value(QStringLiteral("ws-north"))),
             north, kFlowMs);
-        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().total(), int(acme + north),
-                                  kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().total(), int(acme + north), kFlowMs);
     }
 
     // From the centre's gear to the settings; chats muted for an hour are

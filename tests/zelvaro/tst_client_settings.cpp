@@ -19,6 +19,7 @@
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
 #include "screens/auth/auth_splash.h"
+#include "screens/home/home_screen.h"
 #include "screens/settings/settings_account_screen.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
@@ -34,6 +35,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -112,6 +114,22 @@ class TestClientSettings : public QObject
         auto *splash = onTop<AuthSplash>();
         return ZelRouter::instance().screenPath() == QLatin1String("/") && splash &&
                splash->isVisible();
+    }
+
+    bool signInOffered()
+    {
+        auto *splash = onTop<AuthSplash>();
+        auto *button = splash ? splash->findChild<AuthSignInButton *>() : nullptr;
+        return signInSplashShown() && button && button->isVisible();
+    }
+
+    // The home screen in the route stack under the page on top.
+    static HomeScreen *homeScreenBelow()
+    {
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *home = qobject_cast<HomeScreen *>(w))
+                return home;
+        return nullptr;
     }
 
     // Leaves a fresh session of the user in the profile, as the browser
@@ -212,6 +230,14 @@ private Q_SLOTS:
     void signOutEndsOnTheSplash()
     {
         QVERIFY(onTop<SettingsScreen>());
+        // The window narrows under the settings: the home screen below keeps
+        // its wide layout until it shows again, which it must not do for a
+        // signed-out user.
+        QPointer<HomeScreen> home = homeScreenBelow();
+        QVERIFY(home);
+        QSignalSpy rebuilt(home.data(), &HomeScreen::rebuilt);
+        m_window->resize(700, 720);
+        QTRY_COMPARE(onTop<SettingsScreen>()->width(), 700);
         tapRow(onTop<SettingsScreen>()->body()->row(QStringLiteral("logout")));
         QDialog *dialog = nullptr;
         QTRY_VERIFY(
@@ -221,6 +247,24 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(recorded(QStringLiteral("auth/logout")), 1, kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(signInSplashShown(), kFlowMs);
         QVERIFY(!Config::sessionToken().value_or(QString()).size());
+        // The splash offers the sign-in a second later: whatever the old
+        // screens would send has gone out by then.
+        QTRY_VERIFY_WITH_TIMEOUT(signInOffered(), kFlowMs);
+        QTRY_VERIFY(!home);
+        // Nothing of the signed-out session reached the server after its end:
+        // the sign-in splash asks for nothing until the user signs in.
+        QStringList after;
+        bool ended = false;
+        for (const auto &r : m_server->server().faults().recorded()) {
+            if (ended)
+                after << r.method;
+            ended = ended || r.method == QLatin1String("auth/logout");
+        }
+        QVERIFY(ended);
+        QVERIFY2(after.isEmpty(), qPrintable(after.join(QLatin1Char(' '))));
+        // Nor was the home screen built again on its way out.
+        QCOMPARE(rebuilt.count(), 0);
+        m_window->resize(1280, 720);
     }
 
     // Deleting the account: the acknowledgement, a refused confirmation, then

@@ -114,14 +114,20 @@ QWidget *ZelRouter::build(const RoutePage &page) const
 
 void ZelRouter::dropPagesFrom(int index)
 {
-    while (m_widgets.size() > index) {
-        QPointer<QWidget> w = m_widgets.takeLast();
-        if (w) {
-            if (m_host)
-                m_host->removeWidget(w);
-            w->hide();
-            w->deleteLater();
-        }
+    // The pages under the top leave first and the top last: taking the top
+    // out first would bring the page below it to the front on its way out,
+    // and a page shown again lays itself out again and may load again (after
+    // a sign-out, for a session that has ended).
+    QList<QPointer<QWidget>> dropped;
+    while (m_widgets.size() > index)
+        dropped.prepend(m_widgets.takeLast());
+    for (const QPointer<QWidget> &w : std::as_const(dropped)) {
+        if (!w)
+            continue;
+        if (m_host)
+            m_host->removeWidget(w);
+        w->hide();
+        w->deleteLater();
     }
 }
 
@@ -177,9 +183,19 @@ void ZelRouter::pushReplacement(const QString &location, std::any extra)
     }
     const bool pushed = m_stack.constLast().pushed;
     RoutePage page = resolve(location, std::move(extra), pushed);
-    dropPagesFrom(m_stack.size() - 1);
+    // The new page comes to the front before the old one leaves: the page
+    // under them never shows in between.
+    QPointer<QWidget> old;
+    if (m_widgets.size() == m_stack.size())
+        old = m_widgets.takeLast();
     m_stack.last() = std::move(page);
     showTop();
+    if (old) {
+        if (m_host)
+            m_host->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
     Q_EMIT changed();
 }
 

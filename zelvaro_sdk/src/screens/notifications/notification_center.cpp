@@ -4,6 +4,7 @@
 #include "core/actor_open/zel_open_actor.h"
 #include "core/global_provider.h"
 #include "core/guard/guarded.h"
+#include "core/push/push.h"
 #include "providers/zel.h"
 #include "screens/notifications/notification_route.h"
 #include "utils/clock.h"
@@ -134,7 +135,8 @@ NotificationCenter &notificationCenter()
 
 NotificationCenter::NotificationCenter()
     : NotificationCenter(eventsController(), std::make_shared<RpcNotificationCenterApi>(), nullptr,
-                         openNotificationInSession)
+                         openNotificationInSession,
+                         [](const QString &actorId) { return Push::instance().isIgnored(actorId); })
 {
     followSessionUser();
 }
@@ -161,11 +163,12 @@ void NotificationCenter::followSessionUser()
 
 NotificationCenter::NotificationCenter(EventsController &stream,
                                        std::shared_ptr<NotificationCenterApi> api, Clock *clock,
-                                       NotificationOpener opener)
+                                       NotificationOpener opener, ConversationOnScreen onScreen)
     : m_subscription(stream.listen([this](const EventMsg &event) { applyFrame(event); }))
     , m_api(std::move(api))
     , m_clock(clock ? clock : &Clock::system())
     , m_opener(std::move(opener))
+    , m_onScreen(std::move(onScreen))
 {}
 
 NotificationCenter::~NotificationCenter() = default;
@@ -246,6 +249,16 @@ void NotificationCenter::applyCreated(const Json &payload)
     if (entry.accId.isEmpty())
         return;
     const QString accId = entry.accId;
+    const QString actorId = entry.actorId;
+    int unread = intOf(jr::find(payload, "unread"));
+    // A message in the conversation on screen is seen as it arrives: it joins
+    // the feed read and leaves the count where it was; the server is told so
+    // that its count (and the next frame's) agrees.
+    const bool seen = !entry.readAt && !actorId.isEmpty() && m_onScreen && m_onScreen(actorId);
+    if (seen) {
+        entry = entry.markRead(nowSec());
+        unread = std::max(0, unread - 1);
+    }
     NotificationCenterState next = std::move(m_state);
     auto it = next.feeds.find(accId);
     if (it != next.feeds.end()) {
@@ -255,8 +268,12 @@ void NotificationCenter::applyCreated(const Json &payload)
         if (!known)
             it->entries.prepend(std::move(entry));
     }
-    putUnread(next, accId, intOf(jr::find(payload, "unread")));
+    putUnread(next, accId, unread);
+    if (seen)
+        applyRead(next, accId, actorId, nowSec());
     commit(std::move(next));
+    if (seen)
+        detached(sendRead(accId, actorId), QStringLiteral("notification_read"));
 }
 
 void NotificationCenter::applyReadOrCleared(const EventMsg &event)

@@ -20,6 +20,9 @@ class Clock;
 
 // Opens one notification's actor.
 using NotificationOpener = std::function<QCoro::Task<>(ZelNotificationEntry)>;
+// Whether the user is looking at an actor's conversation (an open chat or
+// a meeting's chat): what arrives there is seen as it arrives.
+using ConversationOnScreen = std::function<bool(const QString &actorId)>;
 
 // The opener of the session: `Zel.openActor` with the entry's route, its
 // workspace and the source "notif_center".
@@ -35,12 +38,14 @@ class NotificationCenter : public QObject
 public:
     static constexpr int kPageSize = 30;
 
-    // The process-wide stream, the server adapter, the system clock and the
-    // session's opener; it starts over on every sign-out and whenever another
+    // The process-wide stream, the server adapter, the system clock, the
+    // session's opener and the conversations held quiet for local
+    // notifications; it starts over on every sign-out and whenever another
     // user signs in, so no account ever sees another's notifications.
     NotificationCenter();
     NotificationCenter(EventsController &stream, std::shared_ptr<NotificationCenterApi> api,
-                       Clock *clock = nullptr, NotificationOpener opener = {});
+                       Clock *clock = nullptr, NotificationOpener opener = {},
+                       ConversationOnScreen onScreen = {});
     ~NotificationCenter() override;
 
     const NotificationCenterState &state() const { return m_state; }
@@ -95,6 +100,7 @@ private:
     std::shared_ptr<NotificationCenterApi> m_api;
     Clock *m_clock;
     NotificationOpener m_opener;
+    ConversationOnScreen m_onScreen;
     NotificationCenterState m_state;
     quint64 m_epoch = 0;
     QHash<QString, quint64> m_firstPageGeneration;

@@ -3,6 +3,7 @@
 #include "app_localizations.h"
 #include "screens/notifications/notification_avatar.h"
 #include "screens/notifications/notification_texts.h"
+#include "zel_bidi.h"
 #include "zel_localization_scope.h"
 
 #include <QPainter>
@@ -19,15 +20,19 @@ constexpr int kDot = 8;
 constexpr int kLineGap = 2;
 
 // Lays a text out in at most maxLines lines of the width; the last line is
-// cut with an ellipsis when text remains. Paints at the origin when a painter
-// is given; returns the height.
+// cut with an ellipsis when text remains. The text starts at the row's
+// leading edge and reads in the row's direction or, with ownDirection, in
+// its own. Paints at the origin when a painter is given; returns the height.
 int layOut(const QString &text, const QList<QTextLayout::FormatRange> &formats, const QFont &font,
-           const QColor &color, int width, int maxLines, QPainter *painter, QPointF origin)
+           const QColor &color, int width, int maxLines, Qt::LayoutDirection row, bool ownDirection,
+           QPainter *painter, QPointF origin)
 {
     if (text.isEmpty() || width <= 0)
         return 0;
     QTextLayout layout(text, font);
-    QTextOption option;
+    QTextOption option(zelLeadingEdge(row));
+    const Qt::LayoutDirection own = ownDirection ? zelOwnDirection(text, row) : row;
+    option.setTextDirection(own);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.setFormats(formats);
@@ -62,8 +67,12 @@ int layOut(const QString &text, const QList<QTextLayout::FormatRange> &formats, 
                 const QFontMetrics fm(font);
                 const QString rest =
                     fm.elidedText(text.mid(lastStart).simplified(), Qt::ElideRight, width);
+                const int advance = fm.horizontalAdvance(rest);
+                const qreal x = row == Qt::RightToLeft ? origin.x() + width - advance : origin.x();
                 painter->setFont(font);
-                painter->drawText(QPointF(origin.x(), origin.y() + line.y() + line.ascent()), rest);
+                painter->setLayoutDirection(own);
+                painter->drawText(QRectF(x, origin.y() + line.y(), advance + 1, line.height()),
+                                  Qt::AlignAbsolute | Qt::AlignLeft | Qt::TextSingleLine, rest);
                 break;
             }
             line.draw(painter, origin);
@@ -196,7 +205,7 @@ QList<NotificationRow::Block> NotificationRow::blocks() const
     QList<Block> out;
     out.append({m_headline, m_headlineFormats, zelText().bodyLarge.font(), c.textPrimary.q(), 3});
     if (!m_excerpt.isEmpty())
-        out.append({m_excerpt, {}, zelText().bodySmall.font(), c.textSecondary.q(), 2});
+        out.append({m_excerpt, {}, zelText().bodySmall.font(), c.textSecondary.q(), 2, true});
     out.append({m_time, {}, zelText().bodySmall.font(), c.textSecondary.q(), 1});
     return out;
 }
@@ -215,7 +224,9 @@ int NotificationRow::heightForWidth(int width) const
     int h = 0;
     const QList<Block> list = blocks();
     for (const Block &b : list)
-        h += layOut(b.text, b.formats, b.font, b.color, w, b.maxLines, nullptr, {}) + kLineGap;
+        h += layOut(b.text, b.formats, b.font, b.color, w, b.maxLines, layoutDirection(),
+                    b.ownDirection, nullptr, {}) +
+             kLineGap;
     m_hfwWidth = width;
     m_hfwHeight = std::max(h - kLineGap, kAvatar) + 2 * kPadV;
     return m_hfwHeight;
@@ -252,7 +263,8 @@ void NotificationRow::paintEvent(QPaintEvent *)
     qreal y = kPadV;
     const QList<Block> list = blocks();
     for (const Block &b : list) {
-        const int h = layOut(b.text, b.formats, b.font, b.color, w, b.maxLines, &p, QPointF(x, y));
+        const int h = layOut(b.text, b.formats, b.font, b.color, w, b.maxLines, layoutDirection(),
+                             b.ownDirection, &p, QPointF(x, y));
         y += h + kLineGap;
     }
 }

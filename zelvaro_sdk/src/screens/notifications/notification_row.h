@@ -57,6 +57,9 @@ private:
         QFont font;
         QColor color;
         int maxLines = 1;
+        // Text from outside (an excerpt) reads in its own direction; the
+        // client's own composed lines in the row's.
+        bool ownDirection = false;
     };
     QList<Block> blocks() const;
     int textWidth(int width) const;

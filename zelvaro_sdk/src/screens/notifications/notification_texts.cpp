@@ -3,6 +3,7 @@
 #include "app_localizations.h"
 #include "core/text/bb_code.h"
 #include "widgets/actor_row/zel_date_skeletons.h"
+#include "zel_bidi.h"
 
 #include <QRegularExpression>
 
@@ -39,7 +40,7 @@ QString notificationTime(const QDateTime &time, const QDateTime &now, const AppL
         if (age < 60)
             return l10n.notificationsJustNow();
         if (age < 3600)
-            return l10n.notificationsMinutesAgo(int(age / 60));
+            return zelLocaleDigits(l10n.notificationsMinutesAgo(int(age / 60)));
     }
     return notificationClock(time);
 }

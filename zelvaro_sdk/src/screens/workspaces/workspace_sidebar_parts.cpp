@@ -3,6 +3,7 @@
 #include "app_localizations.h"
 #include "screens/workspaces/workspace_monogram.h"
 #include "utils/string_extensions.h"
+#include "zel_counter.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
@@ -252,7 +253,8 @@ UnreadCount::UnreadCount(int count, QWidget *parent)
 
 QString UnreadCount::textFor(int count)
 {
-    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+    // The counters' digits everywhere: the language's own, as the times use.
+    return ZelCounter::textFor(count);
 }
 
 QSize UnreadCount::sizeHint() const

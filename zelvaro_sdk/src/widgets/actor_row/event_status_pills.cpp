@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "models/zel_actor.h"
+#include "zel_bidi.h"
 #include "zel_flow_layout.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -25,18 +26,18 @@ QList<EventPill> EventStatusPills::pills(const ZelActor &actor, qint64 userId,
         else if (actor.availableActions(userId).sign)
             state = KitEsignState::action;
         out.append({EventPill::Kind::sign, zelIconPath("files__digital_signature.svg"),
-                    t.eventSignedCount(sign), state});
+                    t.eventSignedCount(zelLocaleDigits(sign)), state});
     }
     const QString done = actor.countDoneString();
     if (!done.isEmpty()) {
         out.append({EventPill::Kind::done, zelIconPath("interface__check_circle_1.svg"),
-                    t.eventDoneCount(done),
+                    t.eventDoneCount(zelLocaleDigits(done)),
                     mine.done ? KitEsignState::done : KitEsignState::waiting});
     }
     const QString reject = actor.countRejectString();
     if (!reject.isEmpty()) {
         out.append({EventPill::Kind::reject, zelIconPath("interface__close.svg"),
-                    t.eventRejectedCount(reject), KitEsignState::rejected});
+                    t.eventRejectedCount(zelLocaleDigits(reject)), KitEsignState::rejected});
     }
     return out;
 }

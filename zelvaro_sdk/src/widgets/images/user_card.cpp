@@ -5,6 +5,7 @@
 #include "core/routing/nav_user_info_e.h"
 #include "utils/string_extensions.h"
 #include "zel_avatar.h"
+#include "zel_bidi.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 
@@ -121,12 +122,16 @@ bool UserCard::eventFilter(QObject *watched, QEvent *event)
 
 void UserCard::elide()
 {
-    // One line each, cut with an ellipsis to the room the row leaves.
+    // One line each, cut with an ellipsis to the room the row leaves; each
+    // reads in its own script from the avatar's edge.
     const int room = std::max(0, m_nick->width());
     m_nick->setText(m_nick->fontMetrics().elidedText(m_nickText, Qt::ElideRight, room));
-    if (m_email)
+    zelFollowText(m_nick);
+    if (m_email) {
         m_email->setText(m_email->fontMetrics().elidedText(m_user.getEmail(), Qt::ElideRight,
                                                            std::max(0, m_email->width())));
+        zelFollowText(m_email);
+    }
 }
 
 void UserCard::paintEvent(QPaintEvent *)

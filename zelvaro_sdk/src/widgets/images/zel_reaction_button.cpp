@@ -3,6 +3,7 @@
 #include "app_localizations.h"
 #include "kit_pill.h"
 #include "models/zel_actor.h"
+#include "zel_bidi.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 
@@ -43,19 +44,19 @@ ZelReactionButton::Look ZelReactionButton::lookFor(const ZelActor &actor, Reacti
     Look look;
     switch (type) {
     case ReactionType::sign:
-        look.count = actor.countSignString();
+        look.count = zelLocaleDigits(actor.countSignString());
         look.iconPath = zelIconPath("files__digital_signature.svg");
         look.tone = mine.sign || actor.privs.sign ? KitTone::primary : KitTone::neutral;
         look.solid = !mine.sign && actor.privs.sign;
         break;
     case ReactionType::done:
-        look.count = actor.countDoneString();
+        look.count = zelLocaleDigits(actor.countDoneString());
         look.iconPath = zelIconPath("interface__check_circle_1.svg");
         look.tone = mine.done || actor.privs.execute ? KitTone::success : KitTone::neutral;
         look.solid = !mine.done && actor.privs.execute;
         break;
     case ReactionType::reject:
-        look.count = actor.countRejectString();
+        look.count = zelLocaleDigits(actor.countRejectString());
         look.iconPath = zelIconPath("interface__close_circle_1.svg");
         look.tone = KitTone::error;
         look.solid = mine.reject;

@@ -5,6 +5,7 @@
 #include "smart_list_tracker.h"
 #include "smart_scroll_controller.h"
 #include "utils/clock.h"
+#include "zel_counter.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 
@@ -149,11 +150,12 @@ void ScrollBackButton::paintEvent(QPaintEvent *)
     p.drawImage(iconRect, icon);
     if (m_unread < 1)
         return;
-    const QString count = m_unread > 99 ? QStringLiteral("99+") : QString::number(m_unread);
+    const QString count = ZelCounter::textFor(m_unread);
     QFont font = zelText().labelSmall.font();
     p.setFont(font);
     const double w = std::max(16.0, QFontMetricsF(font).horizontalAdvance(count) + 8);
-    const QPointF centre = iconRect.center() + QPointF(13, -13);
+    // Towards the end edge: the left one in a mirrored layout.
+    const QPointF centre = iconRect.center() + QPointF(isRightToLeft() ? -13 : 13, -13);
     const QRectF badge(centre.x() - w / 2, centre.y() - 8, w, 16);
     QPainterPath path;
     path.addRoundedRect(badge.intersected(QRectF(rect())), 8, 8);

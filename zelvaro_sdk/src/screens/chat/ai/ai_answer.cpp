@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -194,7 +195,7 @@ AiStepRow::AiStepRow(const AiStep &step, bool current, QWidget *parent)
     if (!step.subtitle.isEmpty())
         m_detail += QStringLiteral(" · ") + subtitle;
     if (step.count > 1)
-        m_detail += QStringLiteral(" ×") + QString::number(step.count);
+        m_detail += QStringLiteral(" ×") + QLocale().toString(step.count);
     m_text = m_main + m_detail;
     setAccessibleName(m_text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);

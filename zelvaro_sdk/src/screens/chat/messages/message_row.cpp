@@ -22,6 +22,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -228,7 +229,7 @@ QString MessageRow::viewText() const
 
 QString MessageRow::ratingLabel() const
 {
-    return ZelL10nContext::l10n(this).messageRating(QString::number(m_rating));
+    return ZelL10nContext::l10n(this).messageRating(QLocale().toString(m_rating));
 }
 
 int MessageRow::filledStars() const

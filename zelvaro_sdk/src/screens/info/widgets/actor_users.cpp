@@ -15,6 +15,7 @@
 #include "utils/string_extensions.h"
 #include "widgets/access/users_popups.h"
 #include "zel_avatar.h"
+#include "zel_bidi.h"
 #include "zel_floating_button.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -229,7 +230,7 @@ QWidget *ActorUsers::build()
             column->addWidget(divider());
         column->addWidget(memberRow(access.at(i), false));
     }
-    QLabel *summary = zelMakeLabel(sharedSummary(access, t));
+    QLabel *summary = zelMakeLabel(zelLocaleDigits(sharedSummary(access, t)));
     summary->setObjectName(QStringLiteral("accessSummary"));
     QPalette muted = summary->palette();
     muted.setColor(QPalette::WindowText, ZelThemeContext::zel(this).textSecondary);
@@ -295,6 +296,8 @@ QWidget *ActorUsers::memberRow(const AccessUser &entry, bool readOnly)
     subtitleLine->addStretch();
     texts->addLayout(subtitleLine);
     line->addLayout(texts, 1);
+    // A name reads in its own script, beside the avatar in either direction.
+    zelFollowText(name);
     auto addBadge = [line](const QString &text, KitTone tone, const char *name) {
         auto *badge = new KitBadge(text, tone);
         badge->setObjectName(QString::fromLatin1(name));

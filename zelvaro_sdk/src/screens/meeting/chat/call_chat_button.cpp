@@ -6,6 +6,7 @@
 #include "screens/meeting/stage/call_stage_header.h"
 #include "widgets/zel_icon_assets.h"
 #include "widgets/zel_paint.h"
+#include "zel_counter.h"
 #include "zel_localization_scope.h"
 
 #include <QEvent>
@@ -82,7 +83,7 @@ QString CallChatButton::badgeText(int unread)
 {
     if (unread <= 0)
         return {};
-    return unread >= 100 ? QStringLiteral("99+") : QString::number(unread);
+    return ZelCounter::textFor(unread);
 }
 
 QWidget *CallChatButton::badge() const
