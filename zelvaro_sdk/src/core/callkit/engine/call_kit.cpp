@@ -38,7 +38,7 @@ namespace {
 
 std::unique_ptr<Room> defaultRoom(const RoomOptions &options)
 {
-    return std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
+    return std::make_unique<DevRoom>(options, [] { return RequestFactory::instance().tls(); });
 }
 
 QCoro::Task<QString> defaultRoomToken(QString workspaceId, QString actorId)
