@@ -187,7 +187,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         QFETCH(bool, applied);
         QFETCH(bool, toAuth);
-        bool wasApplied = false, wentToAuth = false, appliedBeforeRealtime = false;
+        bool wasApplied = false, wentToAuth = false;
         WorkspaceOpenSteps<QString> steps;
         steps.load = [load]() -> QCoro::Task<std::optional<QString>> {
             switch (load) {
@@ -202,9 +202,7 @@ private Q_SLOTS:
             }
             co_return QStringLiteral("W1");
         };
-        steps.connectRealtime = [&, realtimeFails](const QString &) -> QCoro::Task<> {
-            // The workspace is shown before its socket is connected.
-            appliedBeforeRealtime = wasApplied;
+        steps.connectRealtime = [realtimeFails](const QString &) -> QCoro::Task<> {
             if (realtimeFails)
                 throw std::runtime_error("socket");
             co_return;
@@ -215,7 +213,6 @@ private Q_SLOTS:
             wait(openWorkspaceFlow<QString>(steps, [this](ZelEvent e) { m_events << e; }));
         QCOMPARE(result, outcome);
         QCOMPARE(wasApplied, applied);
-        QCOMPARE(appliedBeforeRealtime, applied);
         QCOMPARE(wentToAuth, toAuth);
         QCOMPARE(m_events.size(), 1);
         const ZelEvent &e = m_events[0];

@@ -22,8 +22,8 @@ template <class W> struct WorkspaceOpenSteps
     std::function<void()> onNotAuthorized;
 };
 
-// Opens a workspace: load, apply, connect realtime (a failure there still
-// opens it). Returns "ok", "unknown_workspace", "not_authorized" or "failed" and
+// Opens a workspace: load, connect realtime (a failure there still opens it),
+// apply. Returns "ok", "unknown_workspace", "not_authorized" or "failed" and
 // reports exactly one "workspace_open". Never throws.
 template <class W>
 QCoro::Task<QString> openWorkspaceFlow(WorkspaceOpenSteps<W> steps,
@@ -65,16 +65,13 @@ QCoro::Task<QString> openWorkspaceFlow(WorkspaceOpenSteps<W> steps,
                                        elapsed()));
         co_return QStringLiteral("unknown_workspace");
     }
-    // Applied before the realtime connection is made: the screens that show
-    // the workspace (the home list first) start loading at once instead of
-    // waiting for a socket they do not need for their first page.
-    steps.apply(*workspace);
     try {
         co_await steps.connectRealtime(*workspace);
         realtime = QStringLiteral("ok");
     } catch (...) {
         realtime = QStringLiteral("failed");
     }
+    steps.apply(*workspace);
     track(ZelEvents::workspaceOpen(QStringLiteral("ok"), std::nullopt, realtime, elapsed()));
     co_return QStringLiteral("ok");
 }
