@@ -98,7 +98,8 @@ private Q_SLOTS:
     }
 
     // A first run (an empty profile) shows the start screen without touching
-    // the network: the TLS back end and the device modules stay unloaded.
+    // the network or a token: TLS, the crypto library and the device modules
+    // stay unloaded.
     void firstRunLoadsNoTls()
     {
         QTemporaryDir home;
@@ -122,8 +123,8 @@ private Q_SLOTS:
         QVERIFY2(app.state() == QProcess::Running, qPrintable(output.right(3000)));
         QVERIFY(zeltest::libraryMapped(QStringLiteral("engine"), app.processId()));
         for (const QString &library :
-             {QStringLiteral("qopensslbackend"), QStringLiteral("Qt6Multimedia"),
-              QStringLiteral("media_stack_impl")}) {
+             {QStringLiteral("qopensslbackend"), QStringLiteral("crypto"),
+              QStringLiteral("Qt6Multimedia"), QStringLiteral("media_stack_impl")}) {
             QVERIFY2(!zeltest::libraryMapped(library, app.processId()),
                      qPrintable(library + QStringLiteral(" is loaded on the start screen")));
         }
