@@ -91,7 +91,7 @@ const Crypto &crypto()
         Crypto c;
         // The library of the major version the headers describe.
         void *library =
-            dlopen("libcrypto.so." ZEL_CRYPTO_STR(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL);
+            dlopen("libcrypto.so." ZEL_CRYPTO_STR(OPENSSL_SHLIB_VERSION), RTLD_LAZY | RTLD_LOCAL);
         if (!library)
             return c;
         auto find = [library](auto &function, const char *name) {
