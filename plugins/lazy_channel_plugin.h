@@ -12,6 +12,8 @@
 #include <dlfcn.h>
 #endif
 
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace zel_plugins {
@@ -22,8 +24,8 @@ class LazyChannelPlugin;
 using ChannelPluginFactory = ChannelPlugin *(*)(LazyChannelPlugin *host);
 
 // A plug-in whose implementation lives in a library of its own, opened on the
-// first call on its channel. The thin plug-in holds the channel (and the
-// event stream, if any) from registration on, so the channel, its place in
+// first call on its channel. The thin plug-in holds the channel (and its
+// event streams, if any) from registration on, so the channel, its place in
 // the registration order and every listener stay as they were; a start that
 // never uses the feature never maps the library nor the modules it links.
 class LazyChannelPlugin : public ChannelPlugin
@@ -71,25 +73,48 @@ public:
     // The registrar, for the implementation (its view, its messenger).
     engine::PluginRegistrar *hostRegistrar() const { return registrar(); }
 
-    // The sink of the plug-in's event stream while a listener is there; null
-    // otherwise. The implementation sends through it.
-    engine::EventSink *eventSink() const { return m_sink.get(); }
-
-    // Holds the event stream on `name` for the implementation, without
-    // opening it: listening is not using.
-    void holdEventStream(const QString &name)
+    // The sink of a held event stream while a listener is there; null
+    // otherwise. The implementation sends through it. Without a name: the
+    // first stream held.
+    engine::EventSink *eventSink(const QString &name = QString()) const
     {
+        const QString key = name.isEmpty() ? m_firstStream : name;
+        const auto it = m_sinks.find(key);
+        return it == m_sinks.end() ? nullptr : it->second.get();
+    }
+
+    // Holds the event stream on `name` for the implementation. Listening is
+    // not using, so the library stays closed, unless openOnListen: for a
+    // stream whose listener expects the implementation to start work at once.
+    void holdEventStream(const QString &name, bool openOnListen = false)
+    {
+        if (m_firstStream.isEmpty())
+            m_firstStream = name;
         engine::EventChannel(registrar()->messenger(), name)
             .setStreamHandler(
-                {[this](const engine::Value &, std::unique_ptr<engine::EventSink> sink)
+                {[this, name, openOnListen](const engine::Value &,
+                                            std::unique_ptr<engine::EventSink> sink)
                      -> std::optional<engine::StreamError> {
-                     m_sink = std::move(sink);
+                     m_sinks[name] = std::move(sink);
+                     if (openOnListen)
+                         implementation();
+                     if (m_streamObserver)
+                         m_streamObserver(name);
                      return std::nullopt;
                  },
-                 [this](const engine::Value &) -> std::optional<engine::StreamError> {
-                     m_sink.reset();
+                 [this, name](const engine::Value &) -> std::optional<engine::StreamError> {
+                     m_sinks.erase(name);
+                     if (m_streamObserver)
+                         m_streamObserver(name);
                      return std::nullopt;
                  }});
+    }
+
+    // Told the name of a held stream whenever a listener comes or goes (set by
+    // the implementation once it is open).
+    void setStreamObserver(std::function<void(const QString &name)> observer)
+    {
+        m_streamObserver = std::move(observer);
     }
 
 private:
@@ -113,8 +138,10 @@ private:
     const char *m_factory;
     bool m_tried = false;
     QString m_loadError;
-    std::unique_ptr<engine::EventSink> m_sink;
-    // Declared last: the implementation goes before the sink it may use.
+    QString m_firstStream;
+    std::map<QString, std::unique_ptr<engine::EventSink>> m_sinks;
+    std::function<void(const QString &)> m_streamObserver;
+    // Declared last: the implementation goes before the sinks it may use.
     std::unique_ptr<ChannelPlugin> m_impl;
 };
 

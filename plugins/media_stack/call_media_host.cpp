@@ -58,20 +58,26 @@ struct CallMediaHost::Session
 };
 
 CallMediaHost::CallMediaHost(engine::BinaryMessenger *messenger, engine::TextureRegistrar *textures)
-    : m_textures(textures)
+    : CallMediaHost(SinkOf(), textures)
 {
+    m_sinkOf = [this] { return m_ownSink.get(); };
     engine::EventChannel(messenger, QString::fromLatin1(kEvents))
         .setStreamHandler(
             {[this](const engine::Value &,
                     std::unique_ptr<engine::EventSink> sink) -> std::optional<engine::StreamError> {
-                 m_sink = std::move(sink);
+                 m_ownSink = std::move(sink);
                  return std::nullopt;
              },
              [this](const engine::Value &) -> std::optional<engine::StreamError> {
-                 m_sink.reset();
+                 m_ownSink.reset();
                  return std::nullopt;
              }});
 }
+
+CallMediaHost::CallMediaHost(SinkOf events, engine::TextureRegistrar *textures)
+    : m_textures(textures)
+    , m_sinkOf(std::move(events))
+{}
 
 CallMediaHost::~CallMediaHost()
 {
@@ -86,8 +92,9 @@ CallMediaHost::~CallMediaHost()
 
 void CallMediaHost::send(engine::Value event)
 {
-    if (m_sink && m_sink->isActive())
-        m_sink->success(event);
+    engine::EventSink *sink = m_sinkOf ? m_sinkOf() : nullptr;
+    if (sink && sink->isActive())
+        sink->success(event);
 }
 
 CallMediaHost::Session *CallMediaHost::sessionOf(const engine::Value &args,

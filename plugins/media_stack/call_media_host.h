@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace engine {
@@ -59,7 +60,13 @@ class CallMediaHost : public QObject
 public:
     static constexpr const char *kEvents = "zelvaro/media_stack/call";
 
+    // The sink of the call events while a listener is there.
+    using SinkOf = std::function<engine::EventSink *()>;
+
+    // Serves the call events on the messenger itself.
     CallMediaHost(engine::BinaryMessenger *messenger, engine::TextureRegistrar *textures);
+    // Sends them through a stream its plug-in holds.
+    CallMediaHost(SinkOf events, engine::TextureRegistrar *textures);
     ~CallMediaHost() override;
 
     bool handle(const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> &result);
@@ -75,7 +82,8 @@ private:
     void send(engine::Value event);
 
     engine::TextureRegistrar *m_textures;
-    std::unique_ptr<engine::EventSink> m_sink;
+    std::unique_ptr<engine::EventSink> m_ownSink;
+    SinkOf m_sinkOf;
     qint64 m_nextId = 1;
     QHash<qint64, Session *> m_sessions;
 };

@@ -220,21 +220,27 @@ public:
 
 MediaCaptureHost::MediaCaptureHost(engine::BinaryMessenger *messenger,
                                    engine::TextureRegistrar *textures)
-    : m_textures(textures)
+    : MediaCaptureHost(SinkOf(), textures)
 {
+    m_sinkOf = [this] { return m_ownSink.get(); };
     engine::EventChannel(messenger, QString::fromLatin1(kDeviceEvents))
         .setStreamHandler(
             {[this](const engine::Value &,
                     std::unique_ptr<engine::EventSink> sink) -> std::optional<engine::StreamError> {
-                 m_sink = std::move(sink);
+                 m_ownSink = std::move(sink);
                  watchDevices();
                  return std::nullopt;
              },
              [this](const engine::Value &) -> std::optional<engine::StreamError> {
-                 m_sink.reset();
+                 m_ownSink.reset();
                  return std::nullopt;
              }});
 }
+
+MediaCaptureHost::MediaCaptureHost(SinkOf events, engine::TextureRegistrar *textures)
+    : m_textures(textures)
+    , m_sinkOf(std::move(events))
+{}
 
 MediaCaptureHost::~MediaCaptureHost()
 {
@@ -399,8 +405,9 @@ void MediaCaptureHost::startScreen(const engine::Value &args, engine::MethodResu
 
 void MediaCaptureHost::reportChange()
 {
-    if (m_sink && m_sink->isActive())
-        m_sink->success(mapOf({{"event", engine::Value("devicesChanged")}}));
+    engine::EventSink *sink = m_sinkOf ? m_sinkOf() : nullptr;
+    if (sink && sink->isActive())
+        sink->success(mapOf({{"event", engine::Value("devicesChanged")}}));
 }
 
 } // namespace zel_plugins

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 class QMediaDevices;
@@ -48,8 +49,18 @@ class MediaCaptureHost : public QObject
 public:
     static constexpr const char *kDeviceEvents = "zelvaro/media_stack/devices";
 
+    // The sink of the device change events while a listener is there.
+    using SinkOf = std::function<engine::EventSink *()>;
+
+    // Serves the device change events on the messenger itself.
     MediaCaptureHost(engine::BinaryMessenger *messenger, engine::TextureRegistrar *textures);
+    // Sends them through a stream its plug-in holds.
+    MediaCaptureHost(SinkOf events, engine::TextureRegistrar *textures);
     ~MediaCaptureHost() override;
+
+    // Starts the audio and camera back ends and reports device changes from
+    // then on (a listener came, or devices were asked for).
+    void watchDevices();
 
     // False when the method is not one of the host's.
     bool handle(const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> &result);
@@ -64,11 +75,11 @@ private:
     void switchCamera(const engine::Value &args, engine::MethodResult &result);
     void startScreen(const engine::Value &args, engine::MethodResult &result);
     void reportChange();
-    void watchDevices();
 
     engine::TextureRegistrar *m_textures;
     std::unique_ptr<QMediaDevices> m_devices;
-    std::unique_ptr<engine::EventSink> m_sink;
+    std::unique_ptr<engine::EventSink> m_ownSink;
+    SinkOf m_sinkOf;
     qint64 m_nextId = 1;
     QHash<qint64, AudioCapture *> m_audio;
     QHash<qint64, CameraCapture *> m_cameras;

@@ -3,6 +3,8 @@
 #include "call_media_host.h"
 #include "media_capture_host.h"
 
+#include "plugins/plugin_export.h"
+
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -126,26 +128,32 @@ QList<CaptureSource> x11Windows()
 } // namespace
 
 MediaStackPlugin::MediaStackPlugin() = default;
-MediaStackPlugin::~MediaStackPlugin() = default;
 
-void MediaStackPlugin::registerWith(engine::PluginRegistrar *registrar)
+MediaStackPlugin::MediaStackPlugin(LazyChannelPlugin *host)
+    : m_host(host)
 {
-    auto *plugin =
-        install(registrar, QString::fromLatin1(kChannel), std::make_unique<MediaStackPlugin>());
-    plugin->m_capture =
-        std::make_unique<MediaCaptureHost>(registrar->messenger(), registrar->textureRegistrar());
-    plugin->m_calls =
-        std::make_unique<CallMediaHost>(registrar->messenger(), registrar->textureRegistrar());
-    engine::EventChannel(registrar->messenger(), QString::fromLatin1(kEvents))
-        .setStreamHandler({[plugin](const engine::Value &, std::unique_ptr<engine::EventSink> sink)
-                               -> std::optional<engine::StreamError> {
-                               plugin->m_sink = std::move(sink);
-                               return std::nullopt;
-                           },
-                           [plugin](const engine::Value &) -> std::optional<engine::StreamError> {
-                               plugin->m_sink.reset();
-                               return std::nullopt;
-                           }});
+    engine::PluginRegistrar *registrar = host->hostRegistrar();
+    m_capture = std::make_unique<MediaCaptureHost>(
+        [host] { return host->eventSink(QString::fromLatin1(MediaCaptureHost::kDeviceEvents)); },
+        registrar->textureRegistrar());
+    m_calls = std::make_unique<CallMediaHost>(
+        [host] { return host->eventSink(QString::fromLatin1(CallMediaHost::kEvents)); },
+        registrar->textureRegistrar());
+    // A listener of the device changes starts the back ends that report them,
+    // whether it came before this library was opened or comes later.
+    const QString devices = QString::fromLatin1(MediaCaptureHost::kDeviceEvents);
+    host->setStreamObserver([this, devices](const QString &name) {
+        if (name == devices && m_host->eventSink(devices))
+            m_capture->watchDevices();
+    });
+    if (host->eventSink(devices))
+        m_capture->watchDevices();
+}
+
+MediaStackPlugin::~MediaStackPlugin()
+{
+    if (m_host)
+        m_host->setStreamObserver({});
 }
 
 QList<CaptureSource> MediaStackPlugin::listSources(bool windows, bool screens)
@@ -223,12 +231,19 @@ void MediaStackPlugin::rescan(bool windows, bool screens)
 
 void MediaStackPlugin::send(const char *event, const CaptureSource &source)
 {
-    if (!m_sink || !m_sink->isActive())
+    engine::EventSink *sink = m_host ? m_host->eventSink(QString::fromLatin1(kEvents)) : nullptr;
+    if (!sink || !sink->isActive())
         return;
     engine::ValueMap map;
     map.emplace_back(engine::Value("event"), engine::Value(event));
     map.emplace_back(engine::Value("source"), toValue(source));
-    m_sink->success(engine::Value(std::move(map)));
+    sink->success(engine::Value(std::move(map)));
 }
 
 } // namespace zel_plugins
+
+extern "C" ZEL_PLUGIN_API zel_plugins::ChannelPlugin *
+ZelMediaStackCreate(zel_plugins::LazyChannelPlugin *host)
+{
+    return new zel_plugins::MediaStackPlugin(host);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/event_channel.h"
-#include "plugins/channel_plugin.h"
+#include "plugins/lazy_channel_plugin.h"
 
 #include <QByteArray>
 #include <QList>
@@ -42,10 +42,14 @@ public:
     static constexpr const char *kEvents = "zelvaro/media_stack/desktop_capturer";
     static constexpr QSize kThumbnailSize = QSize(320, 180);
 
+    // Desktop capture only, without event streams (tests).
     MediaStackPlugin();
+    // The implementation library's side (media_stack_impl), created on the
+    // first call by the thin plug-in, which holds the channel and its three
+    // event streams from registration on; the multimedia module comes with
+    // this library only.
+    explicit MediaStackPlugin(LazyChannelPlugin *host);
     ~MediaStackPlugin() override;
-
-    static void registerWith(engine::PluginRegistrar *registrar);
 
     void handle(const engine::MethodCall &call,
                 std::unique_ptr<engine::MethodResult> result) override;
@@ -57,7 +61,7 @@ private:
     void rescan(bool windows, bool screens);
     void send(const char *event, const CaptureSource &source);
 
-    std::unique_ptr<engine::EventSink> m_sink;
+    LazyChannelPlugin *m_host = nullptr;
     QList<CaptureSource> m_known;
     std::unique_ptr<MediaCaptureHost> m_capture;
     std::unique_ptr<CallMediaHost> m_calls;

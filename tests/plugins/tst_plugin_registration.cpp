@@ -1,6 +1,7 @@
 #include "plugin_registrant.h"
 
 #include "engine/engine.h"
+#include "engine/event_channel.h"
 #include "engine/method_channel.h"
 
 #include "../support/mapped_library.h"
@@ -135,13 +136,23 @@ void TestPluginRegistration::heavyModulesOpenOnFirstCall_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<MethodReply::Kind>("kind");
     QTest::addColumn<QStringList>("libraries");
+    // Event streams listened to before the first call: listening is not using.
+    QTest::addColumn<QStringList>("streams");
     QTest::newRow("speech") << "zelvaro/text_to_speech"
                             << "isAvailable" << MethodReply::Kind::Success
-                            << QStringList{"text_to_speech_impl", "Qt6TextToSpeech"};
+                            << QStringList{"text_to_speech_impl", "Qt6TextToSpeech"}
+                            << QStringList{"zelvaro/text_to_speech/events"};
     // Without a document: refused, but only by the implementation.
     QTest::newRow("printing") << "zelvaro/printing"
                               << "printPdf" << MethodReply::Kind::Error
-                              << QStringList{"printing_impl", "Qt6PrintSupport", "Qt6Pdf"};
+                              << QStringList{"printing_impl", "Qt6PrintSupport", "Qt6Pdf"}
+                              << QStringList{};
+    // A session that does not exist: refused, but only by the implementation.
+    QTest::newRow("media stack") << "zelvaro/media_stack"
+                                 << "call.state" << MethodReply::Kind::Error
+                                 << QStringList{"media_stack_impl", "Qt6Multimedia"}
+                                 << QStringList{"zelvaro/media_stack/call",
+                                                "zelvaro/media_stack/desktop_capturer"};
 }
 
 // Registering every plug-in maps none of the heavy modules; the first call on
@@ -152,8 +163,21 @@ void TestPluginRegistration::heavyModulesOpenOnFirstCall()
     QFETCH(QString, method);
     QFETCH(MethodReply::Kind, kind);
     QFETCH(QStringList, libraries);
+    QFETCH(QStringList, streams);
     Engine engine{EngineProject::fromDataFolder()};
     RegisterAllPlugins(&engine);
+    std::vector<std::unique_ptr<EventStreamListener>> listeners;
+    int listening = 0;
+    for (const QString &stream : streams) {
+        listeners.push_back(
+            std::make_unique<EventStreamListener>(engine.clientMessenger(), stream));
+        listeners.back()->listen(
+            {[](const Value &) {}, [](const QString &, const QString &) {}, {}}, Value(),
+            [&listening](const MethodReply &r) {
+                listening += r.kind == MethodReply::Kind::Success ? 1 : 0;
+            });
+    }
+    QTRY_COMPARE(listening, int(streams.size()));
     for (const QString &library : libraries)
         QVERIFY2(!zeltest::libraryMapped(library),
                  qPrintable(library + " is mapped before the first call"));

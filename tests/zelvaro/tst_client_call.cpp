@@ -30,6 +30,8 @@
 #include "screens/chat/chat_screen.h"
 #include "screens/meeting/captions/live_captions_overlay.h"
 #include "screens/meeting/devices/call_device_picker.h"
+
+#include "mapped_library.h"
 #include "screens/meeting/meeting_call.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/video/call_widget.h"
@@ -159,6 +161,9 @@ private Q_SLOTS:
         auto *mini = m_window->findChild<QWidget *>(QStringLiteral("MeetingMiniWidget"));
         QVERIFY(mini);
         QVERIFY(!mini->isVisible());
+        // The media stack's implementation and its multimedia module wait for
+        // their first use (the device picker below).
+        QVERIFY(!zeltest::libraryMapped(QStringLiteral("media_stack_impl")));
     }
 
     // A meeting from a chat joins the chat's room, and every reader of the
@@ -439,6 +444,9 @@ private Q_SLOTS:
         QVERIFY(pickers().isEmpty());
         QTest::mouseClick(devices->button(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(pickers().size(), 1, kFlowMs);
+        // Asking for the devices opened the media stack's implementation.
+        QTRY_VERIFY_WITH_TIMEOUT(zeltest::libraryMapped(QStringLiteral("media_stack_impl")),
+                                 kFlowMs);
         QTRY_VERIFY(
             m_analytics.contains(QStringLiteral("capture call_device_picker_opened surface=call")));
         pickers().at(0)->dismiss();

@@ -1,7 +1,8 @@
 // The real client program, started on a profile that already holds a session
 // (stored by the session seeder as the browser sign-in would), restores it
 // against the local dev server and paints the home list; the seeder refuses
-// what it cannot store.
+// what it cannot store. A first run shows the start screen without loading
+// what only the network or a call needs.
 #include "../support/mapped_library.h"
 #include "dev_server_fixture.h"
 
@@ -96,6 +97,40 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(home.filePath(QStringLiteral("Documents/zelvaro.sqlite"))));
     }
 
+    // A first run (an empty profile) shows the start screen without touching
+    // the network or a token: TLS, the crypto library and the device modules
+    // stay unloaded.
+    void firstRunLoadsNoTls()
+    {
+        QTemporaryDir home;
+        QProcess app;
+        app.setProcessEnvironment(profileEnvironment(home.path(), *m_server));
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QString output;
+        connect(&app, &QProcess::readyRead, this,
+                [&] { output += QString::fromUtf8(app.readAll()); });
+        app.start(QStringLiteral(CLIENT_PATH), {});
+        QVERIFY(app.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            app.kill();
+            app.waitForFinished();
+        });
+        // The start screen is shown and the local database opened: the start is done.
+        QTRY_VERIFY2_WITH_TIMEOUT((output.contains(QStringLiteral("first frame: ")) &&
+                                   output.contains(QStringLiteral("Local database"))) ||
+                                      app.state() == QProcess::NotRunning,
+                                  qPrintable(output.right(3000)), kStartMs);
+        QVERIFY2(app.state() == QProcess::Running, qPrintable(output.right(3000)));
+        QVERIFY(zeltest::libraryMapped(QStringLiteral("engine"), app.processId()));
+        for (const QString &library :
+             {QStringLiteral("qopensslbackend"), QStringLiteral("crypto"),
+              QStringLiteral("Qt6Multimedia"), QStringLiteral("media_stack_impl")}) {
+            QVERIFY2(!zeltest::libraryMapped(library, app.processId()),
+                     qPrintable(library + QStringLiteral(" is loaded on the start screen")));
+        }
+        QVERIFY2(!output.contains(QStringLiteral("uncaught")), qPrintable(output.right(3000)));
+    }
+
     void restoredSessionPaintsTheHomeList()
     {
         TestClient client(*m_server);
@@ -146,14 +181,15 @@ private Q_SLOTS:
         // The restored session was this one: the server knows the user.
         QVERIFY(output.contains(QStringLiteral("alice@zelvaro.test")));
         // What the start screen and the home list do not show is not loaded:
-        // the speech, print, PDF and video modules come with their first use. (The
+        // the speech, print, PDF, video and device modules come with their first use. (The
         // engine's own library shows the map is read.)
         QVERIFY(zeltest::libraryMapped(QStringLiteral("engine"), app.processId()));
         for (const QString &library :
              {QStringLiteral("Qt6TextToSpeech"), QStringLiteral("text_to_speech_impl"),
               QStringLiteral("Qt6PrintSupport"), QStringLiteral("printing_impl"),
               QStringLiteral("Qt6Pdf"), QStringLiteral("Qt6MultimediaWidgets"),
-              QStringLiteral("media_viewer_kinds")}) {
+              QStringLiteral("media_viewer_kinds"), QStringLiteral("Qt6Multimedia"),
+              QStringLiteral("media_stack_impl"), QStringLiteral("zel_call_media")}) {
             QVERIFY2(!zeltest::libraryMapped(library, app.processId()),
                      qPrintable(library + QStringLiteral(" is loaded at start")));
         }

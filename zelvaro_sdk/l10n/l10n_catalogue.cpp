@@ -89,10 +89,28 @@ QString build(const CatalogueData::Form &form, std::initializer_list<Arg> args)
 
 } // namespace
 
+// The locale's plural rules, read from ICU on the first count asked about: a
+// screen that shows no count never loads ICU's plural data.
 struct CatalogueData::Rules
 {
+    const char *canonical = nullptr;
+    std::once_flag once;
     std::unique_ptr<icu::PluralRules> rules;
     std::array<PluralCategory, kCachedCounts> small{};
+
+    const Rules &ready()
+    {
+        std::call_once(once, [this] {
+            UErrorCode status = U_ZERO_ERROR;
+            rules.reset(icu::PluralRules::forLocale(icu::Locale(canonical), status));
+            if (U_FAILURE(status))
+                rules.reset();
+            for (int n = 0; n < kCachedCounts; ++n)
+                small[size_t(n)] =
+                    rules ? categoryFromKeyword(rules->select(int32_t(n))) : PluralCategory::Other;
+        });
+        return *this;
+    }
 };
 
 QString canonicalLocaleName(const QString &name)
@@ -143,14 +161,7 @@ CatalogueData::CatalogueData(int localeIndex)
         m_messages[size_t(key)] = std::move(message);
     }
 
-    UErrorCode status = U_ZERO_ERROR;
-    m_rules->rules.reset(icu::PluralRules::forLocale(icu::Locale(raw.canonical), status));
-    if (U_FAILURE(status))
-        m_rules->rules.reset();
-    for (int n = 0; n < kCachedCounts; ++n)
-        m_rules->small[size_t(n)] = m_rules->rules
-                                        ? categoryFromKeyword(m_rules->rules->select(int32_t(n)))
-                                        : PluralCategory::Other;
+    m_rules->canonical = raw.canonical;
 }
 
 CatalogueData::~CatalogueData() = default;
@@ -171,11 +182,12 @@ const QString &CatalogueData::text(int key) const
 
 PluralCategory CatalogueData::category(std::int64_t count) const
 {
+    const Rules &rules = m_rules->ready();
     if (count >= 0 && count < kCachedCounts)
-        return m_rules->small[size_t(count)];
-    if (!m_rules->rules)
+        return rules.small[size_t(count)];
+    if (!rules.rules)
         return PluralCategory::Other;
-    return categoryFromKeyword(m_rules->rules->select(double(count)));
+    return categoryFromKeyword(rules.rules->select(double(count)));
 }
 
 PluralCategory pickForm(const CatalogueData::Message &m, std::int64_t count,

@@ -11,26 +11,28 @@ RequestFactory &RequestFactory::instance()
     return *factory;
 }
 
-RequestFactory::RequestFactory()
-{
-    reloadTrust();
-}
+RequestFactory::RequestFactory() = default;
 
 void RequestFactory::reloadTrust()
 {
-    m_tls = tlsWithExtraTrust();
+    m_tls.reset();
 }
 
 QSslConfiguration RequestFactory::tls() const
 {
-    return m_tls;
+    // Read on the first request, not at start: the TLS back end and its
+    // library initialise with the first configuration asked for, and a start
+    // that sends nothing (the start screen) never pays for them.
+    if (!m_tls)
+        m_tls = tlsWithExtraTrust();
+    return *m_tls;
 }
 
 QNetworkRequest RequestFactory::build(const QUrl &url, const HttpHeaders &headers,
                                       const QString &tokenSite) const
 {
     QNetworkRequest request(url);
-    request.setSslConfiguration(m_tls);
+    request.setSslConfiguration(tls());
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
     const bool ownOrigin = sameOrigin(url, QUrl(tokenSite));

@@ -28,13 +28,14 @@ public:
     QNetworkRequest build(const QUrl &url, const HttpHeaders &headers,
                           const QString &tokenSite) const;
 
+    // The TLS settings of every request, made on the first call.
     QSslConfiguration tls() const;
-    // Reads ZELVARO_EXTRA_CA again (tests).
+    // Reads ZELVARO_EXTRA_CA again on the next request (tests).
     void reloadTrust();
 
 private:
     RequestFactory();
-    QSslConfiguration m_tls;
+    mutable std::optional<QSslConfiguration> m_tls;
 };
 
 } // namespace zel

@@ -58,11 +58,14 @@ struct WsApi::Connection
 WsApi::WsApi(QObject *parent)
     : QObject(parent)
     , m_random([] { return QRandomGenerator::global()->generateDouble(); })
-    , m_tls(tlsWithExtraTrust())
 {
     m_openSocket = [this](const QUrl &address, const QStringList &protocols) {
         auto *socket = new QWebSocket;
-        socket->setSslConfiguration(m_tls);
+        // Made on the first connection: a start that connects nothing never
+        // initialises the TLS back end.
+        if (!m_tls)
+            m_tls = tlsWithExtraTrust();
+        socket->setSslConfiguration(*m_tls);
         QNetworkRequest request(address);
         // Qt's handshake options drop names that hold "|", so the one
         // sub-protocol travels as a raw header.

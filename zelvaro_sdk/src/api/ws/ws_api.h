@@ -62,7 +62,8 @@ public:
     void setBuildQuery(BuildQuery build) { m_buildQuery = std::move(build); }
     void setEventsController(EventsController *stream) { m_stream = stream; }
     // The TLS settings the default opener uses (the system store plus the
-    // PEM file named by ZELVARO_EXTRA_CA, unless replaced).
+    // PEM file named by ZELVARO_EXTRA_CA, read on the first connection, unless
+    // replaced).
     void setSslConfiguration(const QSslConfiguration &tls) { m_tls = tls; }
 
     // The query the client sends: userId, deviceId, platform, version.
@@ -111,7 +112,7 @@ private:
     Clock *m_clock = nullptr;
     std::function<double()> m_random;
     EventsController *m_stream = nullptr;
-    QSslConfiguration m_tls;
+    std::optional<QSslConfiguration> m_tls;
 
     bool m_everConnected = false;
     bool m_isDown = false;

@@ -39,7 +39,9 @@ namespace {
 
 std::unique_ptr<Room> defaultRoom(const RoomOptions &options)
 {
-    auto room = std::make_unique<DevRoom>(options, RequestFactory::instance().tls());
+    // TLS settings are made at the first connection, not when the engine is.
+    auto room =
+        std::make_unique<DevRoom>(options, [] { return RequestFactory::instance().tls(); });
     // The call's audio and video go through the media stack plug-in.
     room->setMediaFactory(&CallMediaSession::open);
     return room;

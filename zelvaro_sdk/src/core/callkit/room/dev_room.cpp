@@ -41,6 +41,12 @@ Json attributesJson(const RoomAttributes &a)
 } // namespace
 
 DevRoom::DevRoom(RoomOptions options, QSslConfiguration tls, Clock &clock, QObject *parent)
+    : DevRoom(
+          std::move(options), [tls = std::move(tls)] { return tls; }, clock, parent)
+{}
+
+DevRoom::DevRoom(RoomOptions options, std::function<QSslConfiguration()> tls, Clock &clock,
+                 QObject *parent)
     : Room(std::move(options), parent)
     , m_tls(std::move(tls))
     , m_clock(clock)
@@ -58,7 +64,7 @@ QCoro::Task<bool> DevRoom::openSocket()
 {
     dropSocket();
     auto *socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setSslConfiguration(m_tls);
+    socket->setSslConfiguration(m_tls());
     SharedResult<bool> opened;
     QObject::connect(socket, &QWebSocket::connected, this,
                      [opened]() mutable { opened.setValue(true); });

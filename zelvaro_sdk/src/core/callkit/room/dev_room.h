@@ -13,6 +13,8 @@
 #include <QSet>
 #include <QSslConfiguration>
 
+#include <functional>
+
 class QWebSocket;
 
 namespace zel {
@@ -28,6 +30,10 @@ public:
     // tls: the settings every connection of the client uses.
     DevRoom(RoomOptions options, QSslConfiguration tls, Clock &clock = Clock::system(),
             QObject *parent = nullptr);
+    // tls: asked for them when the room opens its socket, so a room made
+    // ahead of any call does not initialise the TLS back end.
+    DevRoom(RoomOptions options, std::function<QSslConfiguration()> tls,
+            Clock &clock = Clock::system(), QObject *parent = nullptr);
     ~DevRoom() override;
 
     // How long opening the socket and the join's answer may take.
@@ -126,7 +132,7 @@ private:
     void endWith(const QString &reason);
     void answerUnsupportedRpc(const QString &requestId);
 
-    QSslConfiguration m_tls;
+    std::function<QSslConfiguration()> m_tls;
     Clock &m_clock;
     QWebSocket *m_socket = nullptr;
     QString m_url;
