@@ -10,7 +10,7 @@
 # "redefinition" or "ambiguous" error in a Unity/unity_<n>_cxx.cxx object.
 include(${CMAKE_CURRENT_LIST_DIR}/ZelSharedPackages.cmake)
 
-option(ZEL_UNITY_BUILD "Unity builds in the sanitizer and fuzzing configurations" OFF)
+option(ZEL_UNITY_BUILD "Unity builds in the sanitizer and fuzzing configurations (off: each source alone, for debugging)" ON)
 if((ZEL_SANITIZE OR ZEL_FUZZ_ONLY) AND ZEL_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
