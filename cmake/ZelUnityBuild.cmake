@@ -2,7 +2,12 @@
 # target's sources are compiled in batches of 8, one compiler run per batch,
 # so the Qt headers that every source reads are parsed once per batch instead
 # of once per source: the dev server's library, 32 sources, took 63 % less
-# compiler time so. The release build compiles each source alone.
+# compiler time so. The release build compiles each source alone, and so do
+# the instrumented ones with -DZEL_UNITY_BUILD=OFF (for a build error that
+# names its own source, or while editing one source of a large batch).
+# The compiler cache still serves a batch compiled in another checkout: the
+# batch names its sources by absolute path, so the direct lookup misses, but
+# the preprocessed one hits.
 #
 # A source whose file-local names (anonymous namespaces, static functions)
 # clash with a neighbour's in the same batch is compiled alone: it is listed
@@ -10,7 +15,7 @@
 # "redefinition" or "ambiguous" error in a Unity/unity_<n>_cxx.cxx object.
 include(${CMAKE_CURRENT_LIST_DIR}/ZelSharedPackages.cmake)
 
-option(ZEL_UNITY_BUILD "Unity builds in the sanitizer and fuzzing configurations" OFF)
+option(ZEL_UNITY_BUILD "Unity builds in the sanitizer and fuzzing configurations (off: each source alone, for debugging)" ON)
 if((ZEL_SANITIZE OR ZEL_FUZZ_ONLY) AND ZEL_UNITY_BUILD)
     set(CMAKE_UNITY_BUILD ON)
     set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)

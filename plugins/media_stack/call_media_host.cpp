@@ -2,40 +2,25 @@
 
 #include "call_media/audio_analysis.h"
 #include "call_media/call_media_loader.h"
+#include "engine_args.h"
 
 #include "engine/texture_registrar.h"
 
 namespace zel_plugins {
+
+using engine_args::intOf;
+using engine_args::mapOf;
+using engine_args::stringOf;
 
 using zel::media::CallSession;
 using zel::media::Transport;
 
 namespace {
 
-qint64 intOf(const engine::Value &args, const char *key, qint64 fallback = 0)
-{
-    const engine::Value *v = args.find(key);
-    return v ? v->toInt().value_or(fallback) : fallback;
-}
-
-QString stringOf(const engine::Value &args, const char *key)
-{
-    const engine::Value *v = args.find(key);
-    return v ? v->toQString() : QString();
-}
-
 bool boolOf(const engine::Value &args, const char *key, bool fallback)
 {
     const engine::Value *v = args.find(key);
     return v && v->get<bool>() ? *v->get<bool>() : fallback;
-}
-
-engine::Value mapOf(std::initializer_list<std::pair<const char *, engine::Value>> entries)
-{
-    engine::ValueMap map;
-    for (const auto &[key, value] : entries)
-        map.emplace_back(engine::Value(key), value);
-    return engine::Value(std::move(map));
 }
 
 std::optional<Transport> transportOf(const engine::Value &args)

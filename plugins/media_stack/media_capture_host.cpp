@@ -1,5 +1,6 @@
 #include "media_capture_host.h"
 
+#include "engine_args.h"
 #include "screen_capture.h"
 
 #include "engine/texture_registrar.h"
@@ -17,6 +18,10 @@
 #include <cstring>
 
 namespace zel_plugins {
+
+using engine_args::intOf;
+using engine_args::mapOf;
+using engine_args::stringOf;
 
 namespace {
 
@@ -66,29 +71,9 @@ QCameraDevice findCamera(const QString &id)
     return {};
 }
 
-qint64 intOf(const engine::Value &args, const char *key)
-{
-    const engine::Value *v = args.find(key);
-    return v ? v->toInt().value_or(0) : 0;
-}
-
 qint64 captureIdOf(const engine::Value &args)
 {
     return intOf(args, "captureId");
-}
-
-QString stringOf(const engine::Value &args, const char *key)
-{
-    const engine::Value *v = args.find(key);
-    return v ? v->toQString() : QString();
-}
-
-engine::Value mapOf(std::initializer_list<std::pair<const char *, engine::Value>> entries)
-{
-    engine::ValueMap map;
-    for (const auto &[key, value] : entries)
-        map.emplace_back(engine::Value(key), value);
-    return engine::Value(std::move(map));
 }
 
 // The largest magnitude among samples of one type, scaled to 0..1.

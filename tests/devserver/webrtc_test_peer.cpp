@@ -16,7 +16,7 @@ namespace zeldev {
 
 namespace {
 
-std::string str(const QString &s)
+std::string stdString(const QString &s)
 {
     return s.toStdString();
 }
@@ -144,9 +144,10 @@ GstElement *WebRtcTestPeer::makeWebrtc(GstElement *pipeline, const char *name)
 bool WebRtcTestPeer::join(const QString &room)
 {
     TestClient client(m_fixture);
-    const HttpResult token = client.control(
-        QStringLiteral("/_test/room/token"),
-        Json{{"room", str(room)}, {"identity", str(m_identity)}, {"name", str(m_identity)}});
+    const HttpResult token = client.control(QStringLiteral("/_test/room/token"),
+                                            Json{{"room", stdString(room)},
+                                                 {"identity", stdString(m_identity)},
+                                                 {"name", stdString(m_identity)}});
     QString url = m_fixture.site();
     url.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
     m_socket = std::make_unique<QWebSocket>();
@@ -165,7 +166,7 @@ Json WebRtcTestPeer::request(const QString &type, Json body, int timeoutMs)
 {
     const qint64 id = m_nextId++;
     body["id"] = id;
-    body["type"] = str(type);
+    body["type"] = stdString(type);
     m_socket->sendTextMessage(QString::fromStdString(body.dump()));
     QTest::qWaitFor([&] { return m_responses.contains(id); }, timeoutMs);
     return m_responses.take(id);
@@ -178,7 +179,7 @@ void WebRtcTestPeer::sendRaw(const QString &text)
 
 QString WebRtcTestPeer::publish(const QString &source)
 {
-    const Json r = request(QStringLiteral("publish"), Json{{"source", str(source)}});
+    const Json r = request(QStringLiteral("publish"), Json{{"source", stdString(source)}});
     if (!r.value("ok", false))
         return {};
     return QString::fromStdString(r["result"]["publication"].value("sid", std::string()));
@@ -228,8 +229,10 @@ void WebRtcTestPeer::onServerOffer(const Json &event)
     apply(m_recvWebrtc, "set-local-description", answer);
     const QString text = sdpText(answer);
     gst_webrtc_session_description_free(answer);
-    Json body{
-        {"id", m_nextId++}, {"type", "rtcAnswer"}, {"transport", "subscriber"}, {"sdp", str(text)}};
+    Json body{{"id", m_nextId++},
+              {"type", "rtcAnswer"},
+              {"transport", "subscriber"},
+              {"sdp", stdString(text)}};
     m_socket->sendTextMessage(QString::fromStdString(body.dump()));
 }
 
@@ -282,9 +285,10 @@ bool WebRtcTestPeer::startMedia(int toneHz, quint32 rgb, const QString &micSid,
     const Json r = request(
         QStringLiteral("rtcOffer"),
         Json{{"transport", "publisher"},
-             {"sdp", str(text)},
-             {"tracks", Json::array({Json{{"sid", str(micSid)}, {"mid", str(audioMid)}},
-                                     Json{{"sid", str(camSid)}, {"mid", str(videoMid)}}})}});
+             {"sdp", stdString(text)},
+             {"tracks",
+              Json::array({Json{{"sid", stdString(micSid)}, {"mid", stdString(audioMid)}},
+                           Json{{"sid", stdString(camSid)}, {"mid", stdString(videoMid)}}})}});
     if (!r.value("ok", false)) {
         qWarning("test peer: offer refused: %s", r.dump().c_str());
         return false;
@@ -304,8 +308,8 @@ void WebRtcTestPeer::sendCandidate(const QString &transport, unsigned mline,
         return;
     Json body{{"id", m_nextId++},
               {"type", "rtcCandidate"},
-              {"transport", str(transport)},
-              {"candidate", str(candidate)},
+              {"transport", stdString(transport)},
+              {"candidate", stdString(candidate)},
               {"sdpMLineIndex", mline}};
     m_socket->sendTextMessage(QString::fromStdString(body.dump()));
 }

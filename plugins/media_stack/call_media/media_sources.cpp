@@ -1,5 +1,7 @@
 #include "media_sources.h"
 
+#include "gst_helpers.h"
+
 #include <QColor>
 
 namespace zel::media {
@@ -58,11 +60,6 @@ bool setTestPicture(GstElement *src, const QString &id)
         return false;
     }
     return true;
-}
-
-GstElement *make(const char *factory)
-{
-    return gst_element_factory_make(factory, nullptr);
 }
 
 SourceChoice failed(const char *code)

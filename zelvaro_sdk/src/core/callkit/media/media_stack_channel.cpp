@@ -9,7 +9,7 @@ namespace zel {
 namespace {
 
 // A channel call whose failures come out as RoomError.
-QCoro::Task<engine::Value> call(QString method, engine::Value arguments)
+QCoro::Task<engine::Value> captureCall(QString method, engine::Value arguments)
 {
     return mediaChannelCall(std::move(method), std::move(arguments),
                             QStringLiteral("captureFailed"));
@@ -32,7 +32,8 @@ public:
         // Arguments are built before the await: GCC 12 mishandles braced
         // temporaries inside an awaited expression.
         engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
-        const engine::Value r = co_await call(QStringLiteral("microphone.stats"), std::move(args));
+        const engine::Value r =
+            co_await captureCall(QStringLiteral("microphone.stats"), std::move(args));
         AudioCaptureStats s;
         s.bytes = mediaIntOf(r, "bytes");
         s.level = qBound(0.0, mediaNumberOf(r, "level"), 1.0);
@@ -45,7 +46,7 @@ public:
         if (std::exchange(m_stopped, true))
             co_return;
         engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
-        co_await call(QStringLiteral("microphone.stop"), std::move(args));
+        co_await captureCall(QStringLiteral("microphone.stop"), std::move(args));
     }
 
 private:
@@ -80,7 +81,8 @@ public:
                             QStringLiteral("captureFailed"));
         engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))},
                                          {"deviceId", engine::Value(deviceId)}});
-        const engine::Value r = co_await call(QStringLiteral("camera.switch"), std::move(args));
+        const engine::Value r =
+            co_await captureCall(QStringLiteral("camera.switch"), std::move(args));
         const engine::Value *id = r.find("deviceId");
         m_deviceId = id ? id->toQString() : deviceId;
     }
@@ -90,7 +92,7 @@ public:
         if (std::exchange(m_stopped, true))
             co_return;
         engine::Value args = mediaMapOf({{"captureId", engine::Value(int64_t(m_captureId))}});
-        co_await call(m_prefix + QStringLiteral(".stop"), std::move(args));
+        co_await captureCall(m_prefix + QStringLiteral(".stop"), std::move(args));
     }
 
 private:
@@ -106,7 +108,8 @@ private:
 
 QCoro::Task<QList<MediaDevice>> MediaStackChannel::listDevices()
 {
-    const engine::Value answer = co_await call(QStringLiteral("devices.list"), engine::Value());
+    const engine::Value answer =
+        co_await captureCall(QStringLiteral("devices.list"), engine::Value());
     QList<MediaDevice> out;
     if (const auto *list = answer.get<engine::ValueList>()) {
         for (const auto &v : *list) {
@@ -130,7 +133,8 @@ MediaStackChannel::openMicrophone(QString deviceId, RoomOptions::AudioCapture op
                     {"autoGainControl", engine::Value(options.autoGainControl)},
                     {"highPassFilter", engine::Value(options.highPassFilter)},
                     {"typingNoiseDetection", engine::Value(options.typingNoiseDetection)}});
-    const engine::Value r = co_await call(QStringLiteral("microphone.start"), std::move(args));
+    const engine::Value r =
+        co_await captureCall(QStringLiteral("microphone.start"), std::move(args));
     const engine::Value *id = r.find("deviceId");
     co_return std::make_shared<ChannelAudioTrack>(mediaIntOf(r, "captureId"),
                                                   id ? id->toQString() : deviceId, options);
@@ -144,7 +148,7 @@ MediaStackChannel::openCamera(QString deviceId, RoomOptions::VideoCapture option
                                      {"height", engine::Value(options.height)},
                                      {"fps", engine::Value(options.fps)},
                                      {"frontCamera", engine::Value(options.frontCamera)}});
-    const engine::Value r = co_await call(QStringLiteral("camera.start"), std::move(args));
+    const engine::Value r = co_await captureCall(QStringLiteral("camera.start"), std::move(args));
     const engine::Value *id = r.find("deviceId");
     co_return std::make_shared<ChannelVideoTrack>(
         QStringLiteral("camera"), mediaIntOf(r, "captureId"), mediaIntOf(r, "textureId"),
@@ -158,7 +162,7 @@ MediaStackChannel::openScreen(QString sourceId, RoomOptions::VideoCapture option
                                      {"width", engine::Value(options.width)},
                                      {"height", engine::Value(options.height)},
                                      {"fps", engine::Value(options.fps)}});
-    const engine::Value r = co_await call(QStringLiteral("screen.start"), std::move(args));
+    const engine::Value r = co_await captureCall(QStringLiteral("screen.start"), std::move(args));
     co_return std::make_shared<ChannelVideoTrack>(QStringLiteral("screen"),
                                                   mediaIntOf(r, "captureId"),
                                                   mediaIntOf(r, "textureId"), sourceId, options);
