@@ -409,11 +409,10 @@ void BM_ClientInFourPartyCall(benchmark::State &state)
             ++samples;
         }
         const double wallSeconds = double(steadyNowUs() - startedUs) / 1e6;
-        // The peers still see the client's video at the end.
-        const int peersShowingClient =
-            int(std::count_if(peers.begin(), peers.end(), [&](const auto &p) {
-                return videosShown(*p, media.textures()) >= 3;
-            }));
+        // What the peers show of each other and of the client (all: 9).
+        int peerVideos = 0;
+        for (const auto &p : peers)
+            peerVideos += videosShown(*p, media.textures());
         child.write("leave\n");
         child.waitForFinished(30000);
         for (auto &p : peers)
@@ -425,7 +424,7 @@ void BM_ClientInFourPartyCall(benchmark::State &state)
         state.counters["rss_growth_peak_MB"] = peakMb - before.residentMb;
         state.counters["rss_growth_mean_MB"] =
             (samples ? sumMb / samples : last.residentMb) - before.residentMb;
-        state.counters["peers_seeing_all"] = peersShowingClient;
+        state.counters["videos_shown_by_peers"] = peerVideos;
     }
 }
 BENCHMARK(BM_ClientInFourPartyCall)->Iterations(1)->Unit(benchmark::kSecond);
