@@ -17,6 +17,9 @@ using zel::media::Transport;
 
 namespace {
 
+// A sample this loud (of full scale) ends the silence before a sound.
+constexpr double kOnsetLevel = 0.02;
+
 bool boolOf(const engine::Value &args, const char *key, bool fallback)
 {
     const engine::Value *v = args.find(key);
@@ -190,9 +193,17 @@ bool CallMediaHost::handle(const engine::MethodCall &call,
                    {"captures", engine::Value(int64_t(media.captureCount()))}}));
     } else if (m == QLatin1String("call.output")) {
         const auto rec = media.recording(int(intOf(args, "milliseconds", 500)));
+        // Where the first sound of the span begins, as milliseconds before
+        // its newest sample (-1: silent throughout).
+        const long onset = zel::media::firstLoudSample(rec.samples, kOnsetLevel);
+        const double onsetAgoMs = onset < 0 ? -1.0
+                                            : double(long(rec.samples.size()) - onset) * 1000.0 /
+                                                  CallSession::kSampleRate;
         result->success(mapOf({{"level", engine::Value(zel::media::rmsLevel(rec.samples))},
                                {"frequency", engine::Value(zel::media::dominantFrequency(
-                                                 rec.samples, CallSession::kSampleRate))}}));
+                                                 rec.samples, CallSession::kSampleRate))},
+                               {"onsetAgoMs", engine::Value(onsetAgoMs)},
+                               {"newestAtUs", engine::Value(int64_t(rec.newestAtUs))}}));
     } else {
         result->notImplemented();
     }

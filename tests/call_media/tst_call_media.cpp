@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <chrono>
+
 using namespace zel::media;
 
 namespace {
@@ -75,6 +77,13 @@ struct Link
         return frame.isNull() ? QColor() : frame.pixelColor(frame.width() / 2, frame.height() / 2);
     }
 };
+
+qint64 steadyNowUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool near(const QColor &c, const QColor &want)
 {
@@ -152,10 +161,23 @@ void TstCallMedia::mutedMicrophoneSendsSilence()
     QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() > kHeardLevel, 5000);
     link.alice->setMuted(track, true);
     QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() < kSilentLevel, 3000);
+    // A whole second of silence, so the sound found after unmuting is new.
+    QTRY_VERIFY_WITH_TIMEOUT(firstLoudSample(link.bruno->recording(1000).samples, 0.02) < 0, 5000);
     // The capture goes on while muted, and unmuting brings the tone back.
     QCOMPARE(link.alice->captureCount(), 1);
+    const qint64 unmutedAtUs = steadyNowUs();
     link.alice->setMuted(track, false);
     QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() > kHeardLevel, 5000);
+    // The recording dates its samples on the steady clock: the tone starts
+    // after the unmuting and before now.
+    const OutputRecording r = link.bruno->recording(1000);
+    const long onset = firstLoudSample(r.samples, 0.02);
+    QVERIFY(onset > 0);
+    const double startedAtUs = double(r.newestAtUs) - double(long(r.samples.size()) - onset) * 1e6 /
+                                                          CallSession::kSampleRate;
+    QVERIFY2(startedAtUs > double(unmutedAtUs),
+             qPrintable(QStringLiteral("%1 us early").arg(double(unmutedAtUs) - startedAtUs)));
+    QVERIFY(r.newestAtUs <= steadyNowUs());
 }
 
 void TstCallMedia::colourArrivesAndFollowsTheCamera()

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <chrono>
+
 using namespace zel;
 using zeltest::wait;
 
@@ -210,6 +212,16 @@ private Q_SLOTS:
                                   5000);
         wait(m_alice->setMuted(mic.trackId, true));
         QTRY_VERIFY_WITH_TIMEOUT(wait(m_bruno->probeOutput(200)).level < 0.003, 3000);
+        // No sound starts in a silent second; unmuted, the probe finds where
+        // the tone starts, dated on the steady clock after the unmuting.
+        QTRY_VERIFY_WITH_TIMEOUT(wait(m_bruno->probeOutput(1000)).onsetAgoMs < 0, 5000);
+        const qint64 unmutedAtUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count();
+        wait(m_alice->setMuted(mic.trackId, false));
+        CallMediaChannel::OutputProbe heard;
+        QTRY_VERIFY_WITH_TIMEOUT((heard = wait(m_bruno->probeOutput(1000))).onsetAgoMs >= 0, 5000);
+        QVERIFY(double(heard.newestAtUs) - heard.onsetAgoMs * 1000 > double(unmutedAtUs));
         QCOMPARE(wait(m_alice->state()).captures, 1);
         wait(m_alice->unpublish(mic.trackId));
         QCOMPARE(wait(m_alice->state()).captures, 0);

@@ -252,6 +252,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_bruno->events(QStringLiteral("rtcOffer")).size() > offers,
                                  kMediaMs);
         QVERIFY(m_bruno->events(QStringLiteral("rtcOffer")).last()["tracks"].empty());
+        // The others hear who left and why.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bruno->events(QStringLiteral("participantLeft")).isEmpty(),
+                                 kMediaMs);
+        const Json left = m_bruno->events(QStringLiteral("participantLeft")).last();
+        QCOMPARE(left.value("identity", std::string()), "alice");
+        QCOMPARE(left.value("reason", std::string()), "leave");
         const quint64 heard = m_bruno->receivedSamples();
         QTest::qWait(500);
         QVERIFY(m_bruno->receivedSamples() < heard + 48000 * 0.3);

@@ -362,8 +362,10 @@ void RoomHub::unpublishTrack(RoomState &room, RoomMember &member, const QString 
     }
 }
 
-void RoomHub::removeMember(RoomState &room, const QString &identity, const QString &reason)
+void RoomHub::removeMember(RoomState &room, const QString &who, const QString &reason)
 {
+    // A copy: the caller's may be the identity of the member erased below.
+    const QString identity = who;
     for (auto it = room.members.begin(); it != room.members.end(); ++it) {
         if (it->identity != identity)
             continue;

@@ -145,7 +145,7 @@ private:
     RoomState *room(const QString &name);
     RoomState &roomOrNew(const QString &name);
     RoomMember *member(RoomState &room, const QString &identity);
-    void removeMember(RoomState &room, const QString &identity, const QString &reason);
+    void removeMember(RoomState &room, const QString &who, const QString &reason);
     // The chat or event of the room says whether a meeting runs in it
     // ("isActiveMeeting" in its data) and its members hear of a change.
     void syncMeetingFlag(const QString &roomName);

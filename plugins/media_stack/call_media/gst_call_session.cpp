@@ -394,6 +394,7 @@ void GstCallSession::audioArrived(GstSample *sample)
         m_recorded.insert(m_recorded.end(), samples, samples + count);
         while (m_recorded.size() > kRecordedSamples)
             m_recorded.pop_front();
+        m_recordedAtUs = g_get_monotonic_time();
     }
     gst_buffer_unmap(buffer, &map);
 }
@@ -404,6 +405,7 @@ OutputRecording GstCallSession::recording(int milliseconds) const
     QMutexLocker lock(&m_lock);
     const size_t want = std::min(m_recorded.size(), size_t(milliseconds) * kSampleRate / 1000);
     r.samples.assign(m_recorded.end() - qsizetype(want), m_recorded.end());
+    r.newestAtUs = m_recordedAtUs;
     lock.unlock();
     const size_t last = kSampleRate / 50;
     r.level = rmsLevel(r.samples, r.samples.size() > last ? r.samples.size() - last : 0);

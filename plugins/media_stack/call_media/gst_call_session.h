@@ -103,6 +103,7 @@ private:
     QSet<QString> m_stoppedRemotes; // "remote:<mid>" whose decoding is stopped
     QSet<QString> m_framePosted;
     std::deque<int16_t> m_recorded;
+    int64_t m_recordedAtUs = 0;
     QHash<int, QString> m_mids; // track → mid, read after each local description
 };
 

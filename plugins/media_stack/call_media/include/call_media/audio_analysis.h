@@ -61,4 +61,15 @@ inline double rmsLevel(const std::vector<int16_t> &samples, size_t from = 0)
     return std::sqrt(sum / double(samples.size() - from));
 }
 
+// The index of the first sample whose magnitude reaches threshold (0..1),
+// -1 when none does: where a sound starts after silence.
+inline long firstLoudSample(const std::vector<int16_t> &samples, double threshold)
+{
+    const double limit = threshold * 32768.0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::abs(double(samples[i])) >= limit)
+            return long(i);
+    return -1;
+}
+
 } // namespace zel::media

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -70,6 +71,9 @@ struct OutputRecording
 {
     std::vector<int16_t> samples;
     double level = 0; // root mean square of the last 20 ms, 0..1
+    // When the newest sample was recorded, on the monotonic clock
+    // (microseconds, as g_get_monotonic_time and std::chrono::steady_clock).
+    int64_t newestAtUs = 0;
 };
 
 // One participant's media: its publisher and subscriber peers, its captures

@@ -246,7 +246,8 @@ QCoro::Task<CallMediaChannel::OutputProbe> CallMediaChannel::probeOutput(int mil
     engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
                                      {"milliseconds", engine::Value(milliseconds)}});
     const engine::Value r = co_await call(QStringLiteral("call.output"), std::move(args));
-    co_return OutputProbe{mediaNumberOf(r, "level"), mediaNumberOf(r, "frequency")};
+    co_return OutputProbe{mediaNumberOf(r, "level"), mediaNumberOf(r, "frequency"),
+                          mediaNumberOf(r, "onsetAgoMs"), mediaIntOf(r, "newestAtUs")};
 }
 
 } // namespace zel

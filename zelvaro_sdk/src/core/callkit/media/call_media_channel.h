@@ -38,6 +38,10 @@ public:
     {
         double level = 0;     // RMS of the probed span, 0..1
         double frequency = 0; // its strongest frequency, Hz
+        // Where its first sound begins, in ms before its newest sample (-1: silent).
+        double onsetAgoMs = -1;
+        // When its newest sample was recorded: steady clock, microseconds.
+        qint64 newestAtUs = 0;
     };
     struct State
     {
