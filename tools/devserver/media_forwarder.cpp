@@ -318,7 +318,7 @@ MediaForwarder::Outcome MediaForwarder::applyAnswer(Participant &p, const RtcSig
         return {false, QStringLiteral("the description does not parse")};
     const guint medias = gst_sdp_message_medias_len(sdp);
     gst_sdp_message_free(sdp);
-    if (medias != p.subscriber->mediaCount())
+    if (medias != p.subscriber->offeredMediaCount())
         return {false, QStringLiteral("the answer does not match the offer's media")};
     QString error;
     if (!p.subscriber->applyAnswer(signal.sdp, &error))
