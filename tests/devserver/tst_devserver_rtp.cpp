@@ -1,6 +1,7 @@
 // What the forwarding server reads of outside input without a peer connection:
 // the RTP it counts and the signalling it checks before any of it reaches webrtcbin.
 #include "rtc_signal.h"
+#include "rtp_fanout.h"
 #include "rtp_track_counters.h"
 
 #include <QTest>
@@ -232,6 +233,53 @@ private Q_SLOTS:
         notArray["tracks"] = "TR_1";
         QVERIFY(!parseRtcSignal(QStringLiteral("rtcOffer"), notArray, &error));
         QVERIFY(!parseRtcSignal(QStringLiteral("rtcAnswer"), good, &error)); // wrong transport
+    }
+
+    // Which publisher section a received stream belongs to, after
+    // renegotiations that left sections idle or added ones whose SSRC the
+    // offer could not name yet.
+    void streamsFindTheirSection_data()
+    {
+        QTest::addColumn<QList<OfferedMedia>>("offered");
+        QTest::addColumn<bool>("audio");
+        QTest::addColumn<quint32>("ssrc");
+        QTest::addColumn<QString>("transceiverMid");
+        QTest::addColumn<QString>("mid");
+        const OfferedMedia mic{QStringLiteral("audio0"), true, true, {11}};
+        const OfferedMedia idleCamera{QStringLiteral("video1"), false, false, {}};
+        const OfferedMedia camera{QStringLiteral("video2"), false, true, {22}};
+        const OfferedMedia newCamera{QStringLiteral("video2"), false, true, {}};
+        const OfferedMedia screen{QStringLiteral("video3"), false, true, {}};
+        QTest::newRow("announced") << QList{mic, camera} << false << 22u << "audio0"
+                                   << "video2";
+        QTest::newRow("camera again, beside its idle section")
+            << QList{mic, idleCamera, newCamera} << false << 33u << "audio0"
+            << "video2";
+        QTest::newRow("new screen beside an announced camera")
+            << QList{mic, idleCamera, camera, screen} << false << 44u << "video2"
+            << "video3";
+        QTest::newRow("only one of its kind") << QList{mic, camera} << false << 55u << ""
+                                              << "video2";
+        QTest::newRow("ambiguous: the transceiver's own")
+            << QList{mic, newCamera, screen} << false << 66u << "video3"
+            << "video3";
+        QTest::newRow("ambiguous, and the transceiver of the other kind")
+            << QList{mic, newCamera, screen} << false << 66u << "audio0"
+            << "";
+    }
+    void streamsFindTheirSection()
+    {
+        QFETCH(QList<OfferedMedia>, offered);
+        QFETCH(bool, audio);
+        QFETCH(quint32, ssrc);
+        QFETCH(QString, transceiverMid);
+        QFETCH(QString, mid);
+        RtpFanout fanout;
+        fanout.setOffered(QStringLiteral("alice"), offered);
+        QCOMPARE(fanout.resolveMid(QStringLiteral("alice"), audio, ssrc, transceiverMid), mid);
+        // Another publisher's offer says nothing about hers.
+        QCOMPARE(fanout.resolveMid(QStringLiteral("bruno"), audio, ssrc, transceiverMid),
+                 transceiverMid);
     }
 };
 

@@ -187,6 +187,20 @@ private Q_SLOTS:
         QCOMPARE(wait(mediaOf(*alice).state()).captures, 2);
         QTRY_VERIFY_WITH_TIMEOUT(
             near(m_textures->frame(alice->cameraTrack()->textureId()), Qt::blue), 20000);
+        // Bruno's tile of that camera follows her new picture.
+        QTRY_VERIFY_WITH_TIMEOUT(near(remoteFrame(*bruno, camera), Qt::blue), 30000);
+
+        // A screen shared after the first negotiation reaches him as a new track.
+        wait(alice->localParticipant()->publishScreenShare(QStringLiteral("colour:#00ff00")));
+        const QString screen = sidOf(*alice, TrackSource::ScreenShare);
+        QVERIFY(!screen.isEmpty() && screen != camera);
+        QCOMPARE(wait(mediaOf(*alice).state()).captures, 3);
+        QTRY_VERIFY_WITH_TIMEOUT(near(remoteFrame(*bruno, screen), Qt::green), 30000);
+        // The camera keeps its own picture beside it.
+        QVERIFY(near(remoteFrame(*bruno, camera), Qt::blue));
+        // She stops sharing: its capture stops.
+        wait(alice->localParticipant()->setScreenShareEnabled(false));
+        QCOMPARE(wait(mediaOf(*alice).state()).captures, 2);
 
         // Leaving closes every capture and pipeline of both.
         wait(alice->disconnect());

@@ -69,6 +69,8 @@ QList<OfferedMedia> offeredMedia(const QString &text)
         OfferedMedia media;
         media.mid = QString::fromUtf8(gst_sdp_media_get_attribute_val(m, "mid"));
         media.audio = g_strcmp0(gst_sdp_media_get_media(m), "audio") == 0;
+        media.sending = !gst_sdp_media_get_attribute_val(m, "inactive") &&
+                        !gst_sdp_media_get_attribute_val(m, "recvonly");
         for (guint a = 0; a < gst_sdp_media_attributes_len(m); ++a) {
             const GstSDPAttribute *attr = gst_sdp_media_get_attribute(m, a);
             if (g_strcmp0(attr->key, "ssrc") != 0 || !attr->value)
@@ -316,7 +318,7 @@ MediaForwarder::Outcome MediaForwarder::applyAnswer(Participant &p, const RtcSig
         return {false, QStringLiteral("the description does not parse")};
     const guint medias = gst_sdp_message_medias_len(sdp);
     gst_sdp_message_free(sdp);
-    if (medias != p.subscriber->mediaCount())
+    if (medias != p.subscriber->offeredMediaCount())
         return {false, QStringLiteral("the answer does not match the offer's media")};
     QString error;
     if (!p.subscriber->applyAnswer(signal.sdp, &error))
@@ -513,11 +515,11 @@ void MediaForwarder::sync(const RoomState &room)
                                           [&](const Want &w) { return w.sid == slot.sid; });
             if (keep)
                 continue;
+            // The section stays send-only with nothing sent: webrtcbin 1.22
+            // refuses an answer that turns an inactive section back on, so an
+            // inactive one could never carry a later track.
             m_fanout->unroute(slot.output);
             p.sentBefore[slot.sid] += slot.output->forwarded.load() - slot.baseline;
-            if (slot.transceiver)
-                g_object_set(slot.transceiver, "direction",
-                             GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_INACTIVE, nullptr);
             slot.sid.clear();
             slot.publisher.clear();
             changed = true;
@@ -531,9 +533,6 @@ void MediaForwarder::sync(const RoomState &room)
             for (Slot &each : p.slots)
                 if (!slot && each.sid.isEmpty() && each.audio == w.audio)
                     slot = &each;
-            if (slot && slot->transceiver)
-                g_object_set(slot->transceiver, "direction",
-                             GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDONLY, nullptr);
             if (!slot)
                 slot = addSlot(p, w.audio);
             if (!slot)
@@ -584,7 +583,8 @@ void MediaForwarder::offerTo(Participant &p)
         g_free(text);
         if (mid.isEmpty() && line < offered.size())
             mid = offered.at(line).mid;
-        tracks.push_back(Json{{"mid", s(mid)}, {"identity", s(slot.publisher)}, {"sid", s(slot.sid)}});
+        tracks.push_back(
+            Json{{"mid", s(mid)}, {"identity", s(slot.publisher)}, {"sid", s(slot.sid)}});
     }
     m_sink(p.room, p.identity,
            Json{{"type", "event"},

@@ -92,14 +92,26 @@ QString RtpFanout::resolveMid(const QString &publisher, bool audio, quint32 ssrc
     for (const OfferedMedia &m : media)
         if (m.ssrcs.contains(ssrc))
             return m.mid;
-    QString only;
-    int count = 0;
+    // With everything bundled, webrtcbin 1.22 can hand a stream that the offer
+    // did not announce to any transceiver, even one of the other kind.
+    const auto only = [&](bool unannounced) -> QString {
+        QString mid;
+        int count = 0;
+        for (const OfferedMedia &m : media)
+            if (m.audio == audio && m.sending && (!unannounced || m.ssrcs.isEmpty())) {
+                mid = m.mid;
+                ++count;
+            }
+        return count == 1 ? mid : QString();
+    };
+    if (const QString mid = only(true); !mid.isEmpty())
+        return mid;
+    if (const QString mid = only(false); !mid.isEmpty())
+        return mid;
     for (const OfferedMedia &m : media)
-        if (m.audio == audio) {
-            only = m.mid;
-            ++count;
-        }
-    return count == 1 ? only : transceiverMid;
+        if (m.mid == transceiverMid && m.audio != audio)
+            return {};
+    return transceiverMid;
 }
 
 bool RtpFanout::hasTrack(const QString &sid) const

@@ -34,6 +34,7 @@ struct OfferedMedia
 {
     QString mid;
     bool audio = true;
+    bool sending = true;  // neither inactive nor receive-only
     QList<quint32> ssrcs; // from its a=ssrc lines
 };
 
@@ -60,7 +61,10 @@ public:
     // The media sections of the publisher's last offer.
     void setOffered(const QString &publisher, const QList<OfferedMedia> &media);
     // The mid a received stream belongs to: by its SSRC in the offer, else the
-    // only section of its kind, else what the transceiver says.
+    // only sending section of its kind that announces no SSRC (a track added
+    // since the last offer is offered before its encoder's SSRC is known),
+    // else the only sending section of its kind, else what the transceiver
+    // says when that section is of the stream's kind.
     QString resolveMid(const QString &publisher, bool audio, quint32 ssrc,
                        const QString &transceiverMid) const;
     std::shared_ptr<RtpTrackCounters> counters(const QString &sid) const;

@@ -1,5 +1,7 @@
 #include "webrtc_peer.h"
 
+#include <algorithm>
+
 #include <gst/gst.h>
 #include <gst/sdp/sdp.h>
 #define GST_USE_UNSTABLE_API
@@ -256,17 +258,33 @@ bool WebRtcPeer::awaitingAnswer() const
     return state == GST_WEBRTC_SIGNALING_STATE_HAVE_LOCAL_OFFER;
 }
 
-unsigned WebRtcPeer::mediaCount() const
+namespace {
+
+unsigned countMedia(GstElement *webrtc, const char *property)
 {
     GstWebRTCSessionDescription *desc = nullptr;
-    g_object_get(m_webrtc, "remote-description", &desc, nullptr);
-    if (!desc)
-        g_object_get(m_webrtc, "local-description", &desc, nullptr);
+    g_object_get(webrtc, property, &desc, nullptr);
     if (!desc)
         return 0;
     const unsigned n = gst_sdp_message_medias_len(desc->sdp);
     gst_webrtc_session_description_free(desc);
     return n;
+}
+
+} // namespace
+
+unsigned WebRtcPeer::mediaCount() const
+{
+    // A renegotiation may add sections: until it completes one description
+    // has more than the other, and both sets are valid to name.
+    return std::max(countMedia(m_webrtc, "local-description"),
+                    countMedia(m_webrtc, "remote-description"));
+}
+
+unsigned WebRtcPeer::offeredMediaCount() const
+{
+    // While an offer awaits its answer the local description is that offer.
+    return countMedia(m_webrtc, "local-description");
 }
 
 } // namespace zeldev

@@ -43,8 +43,10 @@ public:
     QString stateWord() const;
     // Whether a local offer is waiting for its answer.
     bool awaitingAnswer() const;
-    // The m-line count of the applied remote or local description.
+    // The m-line count of the larger of the local and remote descriptions.
     unsigned mediaCount() const;
+    // The m-line count of the local description (the offer awaiting its answer).
+    unsigned offeredMediaCount() const;
 
 Q_SIGNALS:
     void candidateGathered(unsigned mline, const QString &candidate);
