@@ -224,9 +224,13 @@ QCoro::Task<> RoomMediaLink::remoteArrived(QString mid, QString kind)
     // left undecoded.
     if (!m_remote.contains(mid))
         co_return;
+    // Known as decoding from now on, so that an offer answered meanwhile does
+    // not subscribe the line a second time.
+    m_remote[mid].kind = kind;
+    const QString sid = m_remote.value(mid).sid;
     QPointer<RoomMediaLink> self(this);
     const qint64 texture = co_await m_media->subscribe(mid, kind, true);
-    if (!self || !m_remote.contains(mid))
+    if (!self || m_remote.value(mid).sid != sid)
         co_return;
     RemoteTrack &r = m_remote[mid];
     r.mid = mid;
