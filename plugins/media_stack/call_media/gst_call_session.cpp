@@ -191,16 +191,12 @@ int GstCallSession::addAudio(const AudioSendOptions &o, QString *error)
         g_signal_emit_by_name(pay, "add-extension", ext);
         gst_object_unref(ext);
     }
-    gst_bin_add_many(GST_BIN(bin), src.element, convert, resample, caps, dsp, volume, convert2,
-                     encoder, pay, nullptr);
-    if (!linkChain({src.element, convert, resample, caps, dsp, volume, convert2, encoder, pay})) {
+    if (!closeSendChain(
+            bin, {src.element, convert, resample, caps, dsp, volume, convert2, encoder, pay})) {
         gst_object_unref(gst_object_ref_sink(bin));
         *error = QStringLiteral("captureFailed");
         return 0;
     }
-    GstPad *out = gst_element_get_static_pad(pay, "src");
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
-    gst_object_unref(out);
     Track t;
     t.audio = true;
     t.source = src.element;
@@ -243,17 +239,12 @@ int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
                  "target-bitrate", o.maxBitrate > 0 ? o.maxBitrate : 800000, "end-usage", 1,
                  "keyframe-max-dist", 2 * qMax(1, o.fps), "threads", 2, nullptr);
     g_object_set(pay, "pt", kVp8Payload, "picture-id-mode", 2, nullptr);
-    gst_bin_add_many(GST_BIN(bin), src.element, convert, scale, rate, sizeCaps, tee, queue, valve,
-                     encoder, pay, nullptr);
-    if (!linkChain(
-            {src.element, convert, scale, rate, sizeCaps, tee, queue, valve, encoder, pay})) {
+    if (!closeSendChain(
+            bin, {src.element, convert, scale, rate, sizeCaps, tee, queue, valve, encoder, pay})) {
         gst_object_unref(gst_object_ref_sink(bin));
         *error = QStringLiteral("captureFailed");
         return 0;
     }
-    GstPad *out = gst_element_get_static_pad(pay, "src");
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
-    gst_object_unref(out);
     Track t;
     t.audio = false;
     t.source = src.element;

@@ -50,6 +50,21 @@ inline bool linkChain(std::initializer_list<GstElement *> chain)
     return true;
 }
 
+// Adds a send chain to its bin, links it and exposes its last element's
+// output as the bin's "src"; false when a link fails (the bin, which owns
+// the elements by then, is the caller's to drop).
+inline bool closeSendChain(GstElement *bin, std::initializer_list<GstElement *> chain)
+{
+    for (GstElement *e : chain)
+        gst_bin_add(GST_BIN(bin), e);
+    if (!linkChain(chain))
+        return false;
+    GstPad *out = gst_element_get_static_pad(*(chain.end() - 1), "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    gst_object_unref(out);
+    return true;
+}
+
 inline QString enumNick(GObject *object, const char *property)
 {
     GValue value = G_VALUE_INIT;
