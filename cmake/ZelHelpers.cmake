@@ -161,10 +161,12 @@ function(zel_add_test name)
         set(_media MEDIA)
     endif()
     zel_sanitizer_env(_sanitizers ${_media})
+    # The launcher stops a hung test itself, with its threads' stacks, before ctest would.
+    math(EXPR _deadline "${T_TIMEOUT} - ${T_TIMEOUT} / 10 - 5")
     set_tests_properties(${name} PROPERTIES
         LABELS ${T_LABEL}
         TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${_sanitizers};${T_ENV}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEL_TEST_DEADLINE=${_deadline};${_sanitizers};${T_ENV}")
 endfunction()
 
 # Adds every direct sub-folder of the current source folder that has a

@@ -49,10 +49,45 @@ run_once() {
     # leaves behind holding its output open does not hold this script.
     "$@" >"$log" 2>&1 &
     child=$!
+    watch_deadline "$child"
     wait "$child"
     local rc=$?
     child=0
     return $rc
+}
+
+# ctest kills a test that runs out of its time without a word, so a test that
+# hangs once in a hundred runs would leave nothing to go on. A little before
+# ctest's limit (ZEL_TEST_DEADLINE seconds, set by zel_add_test), the stack of
+# every thread goes into the output and the test is stopped here instead.
+watch_deadline() {
+    local pid=$1 deadline=${ZEL_TEST_DEADLINE:-0}
+    [ "$deadline" -gt 0 ] || return 0
+    (
+        exec >/dev/null 2>&1
+        end=$((SECONDS + deadline))
+        while kill -0 "$pid" 2>/dev/null; do
+            if [ $SECONDS -ge $end ]; then
+                echo "run_test.sh: the test still runs after ${deadline} s; the stacks of its threads:" >>"$log"
+                # A wrapper (a private bus, a virtual display) runs the test as its child.
+                pids=$pid
+                next=$pid
+                while next=$(pgrep -d ' ' -P "${next// /,}") && [ -n "$next" ]; do
+                    pids="$pids $next"
+                done
+                if command -v gdb >/dev/null; then
+                    for p in $pids; do
+                        echo "--- process $p: $(tr '\0' ' ' </proc/$p/cmdline 2>/dev/null)" >>"$log"
+                        timeout 60 gdb -p "$p" -batch -nx -ex "set pagination off" \
+                            -ex "thread apply all bt 40" >>"$log" 2>&1
+                    done
+                fi
+                kill -KILL $pids
+                break
+            fi
+            sleep 1
+        done
+    ) &
 }
 
 only_tracer_crash() {

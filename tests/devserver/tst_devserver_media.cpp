@@ -54,6 +54,20 @@ private:
                                      Json{{"identity", str(identity)}, {"sid", str(sid)}});
         return r.value("result", Json::object());
     }
+    // What was already on its way when the forwarding stopped still plays (on a
+    // loaded machine, a good part of a second of it); then nothing more comes.
+    bool brunoFallsSilent(quint64 heardAtStop)
+    {
+        const bool quiet = QTest::qWaitFor(
+            [&] {
+                const quint64 before = m_bruno->receivedSamples();
+                QTest::qWait(400);
+                return m_bruno->receivedSamples() == before;
+            },
+            kMediaMs);
+        // Never more than the jitter buffers and the decoder hold.
+        return quiet && m_bruno->receivedSamples() < heardAtStop + 48000 * 2;
+    }
     void joinAndSend()
     {
         m_alice = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("alice"));
@@ -192,7 +206,7 @@ private Q_SLOTS:
         // Alice still sends; only the forwarding to Bruno stopped.
         QVERIFY(stats(*m_bruno, QStringLiteral("alice"), m_aliceMic).value("packets", qint64(0)) >
                 published + 10);
-        QVERIFY(m_bruno->receivedSamples() < heard + 48000 * 0.3);
+        QVERIFY(brunoFallsSilent(heard));
         // The video still flows, and subscribing again resumes the audio.
         const qint64 video =
             stats(*m_bruno, QStringLiteral("alice"), m_aliceCam).value("packetsSent", qint64(0));
@@ -258,9 +272,7 @@ private Q_SLOTS:
         const Json left = m_bruno->events(QStringLiteral("participantLeft")).last();
         QCOMPARE(left.value("identity", std::string()), "alice");
         QCOMPARE(left.value("reason", std::string()), "leave");
-        const quint64 heard = m_bruno->receivedSamples();
-        QTest::qWait(500);
-        QVERIFY(m_bruno->receivedSamples() < heard + 48000 * 0.3);
+        QVERIFY(brunoFallsSilent(m_bruno->receivedSamples()));
         // Bruno's own peers are untouched.
         const Json state =
             m_bruno->request(QStringLiteral("transportState"), Json{{"transport", "publisher"}});

@@ -168,7 +168,9 @@ Json WebRtcTestPeer::request(const QString &type, Json body, int timeoutMs)
     body["id"] = id;
     body["type"] = stdString(type);
     m_socket->sendTextMessage(QString::fromStdString(body.dump()));
-    QTest::qWaitFor([&] { return m_responses.contains(id); }, timeoutMs);
+    // No answer in time gives an empty record, which the caller's checks refuse.
+    if (!QTest::qWaitFor([&] { return m_responses.contains(id); }, timeoutMs))
+        qWarning() << "no answer to" << type << "within" << timeoutMs << "ms";
     return m_responses.take(id);
 }
 
