@@ -344,14 +344,26 @@ void GstCallSession::frameArrived(const QString &key, GstSample *sample)
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
         return;
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ))
+    // A decoded frame is shown where the converter wrote it: the image keeps the
+    // buffer mapped (and referenced) until the last view of it lets go. The
+    // converter's buffers are its own, so holding one stalls nothing. A local
+    // frame may be the capture's own buffer (a camera's few driver buffers,
+    // when no conversion was needed): that one is copied and handed back.
+    auto *frame = new GstVideoFrame;
+    if (!gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
+        delete frame;
         return;
-    const QImage view(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0)),
-                      GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
-                      GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0), QImage::Format_RGB32);
-    QImage copy = view.copy();
-    gst_video_frame_unmap(&frame);
+    }
+    const auto unmap = [](void *data) {
+        auto *f = static_cast<GstVideoFrame *>(data);
+        gst_video_frame_unmap(f);
+        delete f;
+    };
+    QImage copy(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
+                GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
+                GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32, unmap, frame);
+    if (!key.startsWith(QLatin1String("remote:")))
+        copy = copy.copy();
     QMutexLocker lock(&m_lock);
     // Frames already past the valve when decoding stopped keep coming for a
     // moment; a stopped track shows none of them.
