@@ -15,6 +15,9 @@ namespace {
 
 constexpr double kHeardLevel = 0.02;   // RMS of a tone that arrives
 constexpr double kSilentLevel = 0.003; // RMS of what a muted microphone leaves
+// The first negotiation of the process also loads the codecs' plug-ins, which
+// takes over 10 s on a loaded machine with the sanitizers.
+constexpr int kNegotiationMs = 30000;
 
 // Publisher of `from` to subscriber of `to`, as the server would relay it.
 struct Link
@@ -137,9 +140,9 @@ void TstCallMedia::toneArrives()
     const int track = link.alice->addAudio(microphone(device, processing), &error);
     QVERIFY2(track > 0, qPrintable(error));
     link.alice->createOffer();
-    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(track).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(track).isEmpty(), kNegotiationMs);
     QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
-                              QStringLiteral("stable"), 10000);
+                              QStringLiteral("stable"), kNegotiationMs);
     QTRY_VERIFY_WITH_TIMEOUT(
         link.remoteTracks.contains(QStringLiteral("audio:") + link.alice->midOf(track)), 15000);
     // The output plays the tone: its strongest frequency, and a level that
@@ -200,7 +203,7 @@ void TstCallMedia::colourArrivesAndFollowsTheCamera()
     QVERIFY(near(preview.pixelColor(160, 90), Qt::red));
 
     link.alice->createOffer();
-    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(track).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(track).isEmpty(), kNegotiationMs);
     const QString remote = QStringLiteral("remote:") + link.alice->midOf(track);
     QTRY_VERIFY_WITH_TIMEOUT(near(link.centreOf(remote), Qt::red), 20000);
     QCOMPARE(link.bruno->latestFrame(remote).size(), QSize(320, 180));
@@ -230,14 +233,14 @@ void TstCallMedia::removingTracksStopsCaptures()
     link.alice->createOffer();
     QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(cam).isEmpty(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
-                              QStringLiteral("stable"), 10000);
+                              QStringLiteral("stable"), kNegotiationMs);
     link.alice->removeTrack(cam);
     QCOMPARE(link.alice->captureCount(), 1);
     QVERIFY(link.alice->latestFrame(QStringLiteral("local:%1").arg(cam)).isNull());
     // The renegotiation after unpublishing completes.
     link.alice->createOffer();
     QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
-                              QStringLiteral("stable"), 10000);
+                              QStringLiteral("stable"), kNegotiationMs);
     link.alice->removeTrack(mic);
     QCOMPARE(link.alice->captureCount(), 0);
 }

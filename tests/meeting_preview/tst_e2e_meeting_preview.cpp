@@ -1,15 +1,20 @@
 // The meeting tab end to end, with Alice signed in on the dev server and the
 // client's own route table and call engine: Bruno is in the kickoff's room,
 // so the preview shows him; Alice turns on the (synthetic) camera, joins with
-// it, and the meeting screen's call publishes her camera, which Bruno's room
-// sees. While she is in the call the tab offers the way back; when the call
-// ends it is the preview again. Pictures of the preview and of the panel are
-// saved for a look.
+// it, and the meeting screen's call captures her microphone and camera in the
+// media component (on its test devices, the ones the preview chose) and
+// publishes them: Bruno's room sees her camera's colour. While she is in the
+// call the tab offers the way back; when the call ends its captures stop and
+// it is the preview again. Pictures of the preview and of the panel are saved
+// for a look.
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
 #include "core/app_binding.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/call_kit_binding.h"
+#include "call_media_host.h"
+#include "core/callkit/media/call_media_channel.h"
+#include "core/callkit/media/call_media_session.h"
 #include "core/callkit/media/video_renderer_view.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/participant.h"
@@ -29,6 +34,7 @@
 #include "screens/meeting/preview/return_to_call_panel.h"
 #include "screens/meeting/stage/call_control_button.h"
 #include "synthetic_media_stack.h"
+#include "wait_task.h"
 #include "view_fixture.h"
 #include "widgets/images/zel_avatar.h"
 #include "widgets/images/zel_image.h"
@@ -69,6 +75,36 @@ QCoro::Task<> run(QCoro::Task<> task, Done *out)
     out->done = true;
 }
 
+bool near(const QImage &frame, const QColor &want)
+{
+    if (frame.isNull())
+        return false;
+    const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+    return qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
+           qAbs(c.blue() - want.blue()) < 40;
+}
+
+CallMediaChannel *mediaOf(Room *room)
+{
+    auto *dev = qobject_cast<DevRoom *>(room);
+    auto *media = dev ? static_cast<CallMediaSession *>(dev->roomMedia()) : nullptr;
+    return media ? &media->link().media() : nullptr;
+}
+
+// What the media component of a room runs now: its captures.
+int capturesOf(Room *room)
+{
+    CallMediaChannel *media = mediaOf(room);
+    return media ? zeltest::wait(media->state()).captures : -1;
+}
+
+// The strongest frequency of what the room plays.
+double heardBy(Room *room)
+{
+    CallMediaChannel *media = mediaOf(room);
+    return media ? zeltest::wait(media->probeOutput(500)).frequency : 0;
+}
+
 void click(QWidget *widget)
 {
     QVERIFY(widget);
@@ -83,6 +119,8 @@ class TstE2eMeetingPreview : public QObject
     std::unique_ptr<zeldev::TestClient> m_bruno;
     std::unique_ptr<engine::Engine> m_engine;
     std::unique_ptr<SyntheticMediaStack> m_stack;
+    // The call's media: the media component on its test devices.
+    std::unique_ptr<zel_plugins::CallMediaHost> m_callMedia;
     std::unique_ptr<DevRoom> m_brunoRoom;
     QStringList m_analytics;
 
@@ -114,6 +152,20 @@ private Q_SLOTS:
         AppBinding::ensureInitialized(m_engine.get());
         m_stack = std::make_unique<SyntheticMediaStack>(m_engine->platformMessenger(),
                                                         m_engine->textureRegistrar());
+        m_callMedia = std::make_unique<zel_plugins::CallMediaHost>(m_engine->platformMessenger(),
+                                                                   m_engine->textureRegistrar());
+        m_stack->setCallHandler(
+            [this](const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> &result) {
+                return m_callMedia->handle(call, result);
+            });
+        // The devices the preview offers are the media component's test devices.
+        for (const QString &id : {QStringLiteral("mic-default"), QStringLiteral("mic-usb"),
+                                  QStringLiteral("cam-front")})
+            m_stack->unplug(id);
+        m_stack->plug({QStringLiteral("tone:440"), QStringLiteral("Test tone"),
+                       QStringLiteral("audioinput")});
+        m_stack->plug({QStringLiteral("colour:#ff0000"), QStringLiteral("Test camera"),
+                       QStringLiteral("videoinput")});
         QCoro::waitFor(Storage::db().upsertSession(m_server.site(), m_server.session(),
                                                    QDateTime::currentMSecsSinceEpoch()));
         QVERIFY(QCoro::waitFor(zelNotifier().auth(kWorkspace, m_server.site())));
@@ -134,6 +186,7 @@ private Q_SLOTS:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppBinding::ensureInitialized(nullptr);
         m_stack.reset();
+        m_callMedia.reset();
     }
 
     void previewJoinReturnToCall()
@@ -147,6 +200,9 @@ private Q_SLOTS:
         QVERIFY2(reply.contains("result"), reply.dump().c_str());
         const QString token = QString::fromStdString(reply["result"]["token"].get<std::string>());
         m_brunoRoom = std::make_unique<DevRoom>(RoomOptions{}, m_server.fixture().tls());
+        // He only watches: nothing of his is published, until he talks.
+        m_brunoRoom->setMediaFactory(&CallMediaSession::open);
+        QCoro::waitFor(m_brunoRoom->setAudioInput(QStringLiteral("tone:660")));
         const QString url = zelNotifier().state().workspace->config->livekitUrl;
         Done joined;
         auto j = run(m_brunoRoom->connect(url, token, {}), &joined);
@@ -209,8 +265,25 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             m_brunoRoom->remoteParticipant(alice)->publicationBySource(TrackSource::Camera),
             kFlowMs);
-        // The preview gave its capture up when the meeting screen came.
+        // The preview gave its capture up when the meeting screen came, and the
+        // call captures her microphone and camera.
         QTRY_COMPARE(m_stack->runningCaptures(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(capturesOf(CallKit::instance().room()), 2, kFlowMs);
+        // Bruno's tile of her camera shows its colour.
+        const QString camera = CallKit::instance()
+                                   .room()
+                                   ->localParticipant()
+                                   ->publicationBySource(TrackSource::Camera)
+                                   ->sid();
+        const auto brunoSees = [&] {
+            const qint64 texture =
+                m_brunoRoom->roomMedia() ? m_brunoRoom->roomMedia()->remoteTexture(camera) : 0;
+            return texture ? m_engine->textureRegistrar()->frame(texture) : QImage();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(near(brunoSees(), Qt::red), kFlowMs);
+        // He starts talking later, and she hears him.
+        QCoro::waitFor(m_brunoRoom->localParticipant()->setMicrophoneEnabled(true));
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(heardBy(CallKit::instance().room()) - 660) <= 10, kFlowMs);
 
         // Back on the event: the way back into the call.
         router.pop();
@@ -235,6 +308,8 @@ private Q_SLOTS:
         QVERIFY(!meeting->returnPanel());
         QTRY_VERIFY(meeting->preview()->isVisible());
         QCOMPARE(m_stack->runningCaptures(), 0);
+        // Her call's media closed with it: only Bruno's session is left.
+        QTRY_COMPARE_WITH_TIMEOUT(m_callMedia->sessionCount(), 1, kFlowMs);
         router.resetForTest();
     }
 };

@@ -121,6 +121,9 @@ const SyntheticMediaStack::Device *SyntheticMediaStack::defaultOf(const QString 
 void SyntheticMediaStack::handle(const engine::MethodCall &call,
                                  std::unique_ptr<engine::MethodResult> result)
 {
+    if (m_callHandler && call.method.startsWith(QLatin1String("call.")) &&
+        m_callHandler(call, result))
+        return;
     const bool open = call.method == QLatin1String("microphone.start") ||
                       call.method == QLatin1String("camera.start") ||
                       call.method == QLatin1String("screen.start");

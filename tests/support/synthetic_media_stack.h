@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,11 @@ public:
     // screens). Besides its devices it has one screen, "screen:0", which the
     // desktop capturer lists as "Screen 1".
     QStringList calls() const { return m_calls; }
+    // Where the call media's methods ("call.*") go: a real media component on
+    // its test devices, for tests whose call carries media. Unanswered without.
+    using CallHandler = std::function<bool(const engine::MethodCall &,
+                                           std::unique_ptr<engine::MethodResult> &)>;
+    void setCallHandler(CallHandler handler) { m_callHandler = std::move(handler); }
     int runningCaptures() const { return int(m_mics.size() + m_cameras.size()); }
     // The level the next stats call reports; the byte count grows each call.
     void setToneLevel(double level) { m_tone = level; }
@@ -63,6 +69,7 @@ public:
     static QImage pictureFor(const QString &deviceId, int frame);
 
 private:
+    CallHandler m_callHandler;
     void handle(const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> result);
     void answer(const engine::MethodCall &call, engine::MethodResult &result);
     const Device *find(const QString &id, const QString &kind) const;

@@ -127,7 +127,8 @@ bool GstCallSession::setRemoteDescription(Transport transport, const QString &ty
     const bool offer = type == QLatin1String("offer");
     if (!offer && type != QLatin1String("answer"))
         return false;
-    // The subscriber only takes offers; the publisher only answers to its own.
+    // The subscriber only takes offers; the publisher only answers to its own
+    // (with no media when it offered none: a participant who only listens).
     if ((transport == Transport::Subscriber) != offer)
         return false;
     if (!sdp.startsWith(QLatin1String("v=0")))
@@ -137,7 +138,7 @@ bool GstCallSession::setRemoteDescription(Transport transport, const QString &ty
     const QByteArray bytes = sdp.toUtf8();
     if (gst_sdp_message_parse_buffer(reinterpret_cast<const guint8 *>(bytes.constData()),
                                      guint(bytes.size()), message) != GST_SDP_OK ||
-        gst_sdp_message_medias_len(message) == 0) {
+        (offer && gst_sdp_message_medias_len(message) == 0)) {
         gst_sdp_message_free(message);
         return false;
     }

@@ -46,6 +46,11 @@ QCoro::Task<qint64> CallMediaSession::publish(TrackSource source, QString device
     co_return p.textureId;
 }
 
+QCoro::Task<> CallMediaSession::announce()
+{
+    co_await m_link.announce();
+}
+
 QCoro::Task<> CallMediaSession::unpublish(TrackSource source)
 {
     const auto it = m_published.constFind(int(source));

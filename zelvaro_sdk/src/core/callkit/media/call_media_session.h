@@ -28,6 +28,7 @@ public:
     QCoro::Task<qint64> publish(TrackSource source, QString deviceId, QString sid,
                                 RoomOptions options) override;
     QCoro::Task<> unpublish(TrackSource source) override;
+    QCoro::Task<> announce() override;
     QCoro::Task<> setMuted(TrackSource source, bool muted) override;
     bool isPublished(TrackSource source) const override;
     qint64 localTexture(TrackSource source) const override;

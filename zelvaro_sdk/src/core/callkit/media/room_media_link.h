@@ -47,6 +47,9 @@ public:
     QCoro::Task<> publish(qint64 trackId, QString sid);
     // Takes the track off the publisher (its capture stops) and renegotiates.
     QCoro::Task<> unpublish(qint64 trackId);
+    // Negotiates the publisher with no track, so that the server forwards to
+    // a participant who sends nothing.
+    QCoro::Task<> announce() { return offer(); }
     // One of the server's "rtcOffer" or "rtcCandidate" events; false when it
     // is not one. Faults are reported through failed().
     bool handleEvent(const QString &event, const Json &body);

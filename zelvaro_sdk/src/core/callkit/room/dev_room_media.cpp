@@ -122,6 +122,13 @@ QCoro::Task<> DevRoom::openRoomMedia()
         if (!self)
             co_return;
     }
+    if (sending.isEmpty() && m_rtc) {
+        try {
+            co_await m_rtc->announce();
+        } catch (const std::exception &e) {
+            qWarning() << "room media: the transport could not be negotiated:" << e.what();
+        }
+    }
 }
 
 QCoro::Task<Json> DevRoom::requestOf(QPointer<DevRoom> room, QString type, Json body)

@@ -36,6 +36,9 @@ public:
                                         RoomOptions options) = 0;
     // Takes the source off the transport; its capture stops.
     virtual QCoro::Task<> unpublish(TrackSource source) = 0;
+    // Negotiates the transport with nothing to send: a participant who only
+    // listens and watches still needs it, or nothing is forwarded to them.
+    virtual QCoro::Task<> announce() = 0;
     // A muted capture keeps running and sends silence or black.
     virtual QCoro::Task<> setMuted(TrackSource source, bool muted) = 0;
     virtual bool isPublished(TrackSource source) const = 0;
