@@ -11,6 +11,7 @@
 #include "core/callkit/engine/teardown/teardown_transport_probe.h"
 #include "core/callkit/room/timed_await.h"
 #include "core/routing/zel_router.h"
+#include "kit_toast.h"
 #include "utils/app_toast.h"
 #include "utils/redact.h"
 
@@ -193,6 +194,42 @@ private Q_SLOTS:
         QVERIFY(!room->calls().contains(QStringLiteral("disconnect")));
         QCOMPARE(room->calls().last(), QStringLiteral("dispose"));
         QCOMPARE(log.count(QStringLiteral("[endCall] LiveKit teardown")), 0);
+    }
+
+    // A room that ends because its media could not be restored tells the
+    // user so; a room ended by the server for another reason says nothing.
+    void roomEndedByItsMediaShowsTheMessage_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("media not restored")
+            << QString::fromLatin1(kRoomMediaFailedReason)
+            << QStringLiteral("Couldn't connect to the call. Check your connection and try again.");
+        QTest::newRow("server shutdown") << QStringLiteral("SERVER_SHUTDOWN") << QString();
+        QTest::newRow("resume refused") << QStringLiteral("resumeRefused") << QString();
+    }
+    void roomEndedByItsMediaShowsTheMessage()
+    {
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        CallKitRig rig;
+        QStackedWidget host;
+        host.resize(400, 300);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        ZelRouter::instance().setHost(&host);
+        int ended = 0;
+        CallOptions options = CallKitRig::chatMeeting();
+        options.onCallEnded = [&ended] { ++ended; };
+        QVERIFY(rig.startMeeting(options));
+        rig.room()->endFromServer(reason);
+        ZelRouter::instance().resetForTest();
+        QCOMPARE(ended, 1);
+        QVERIFY(!rig.kit->IsActiveCall());
+        QStringList shown;
+        for (const KitToast *toast : host.findChildren<KitToast *>())
+            shown << toast->message();
+        QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
     }
 
     void hangingDisconnectTimesOutAndLaterFailureIsOnlyLogged()

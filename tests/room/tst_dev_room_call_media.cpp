@@ -3,129 +3,39 @@
 // tone reaches Bruno's output, her mute silences it, his unsubscribing stops
 // it, her own tile and his tile of her show her camera's colour, her camera
 // turned off stops its capture, and leaving closes every pipeline.
-#include "call_media_host.h"
-#include "core/app_binding.h"
-#include "core/callkit/media/call_media_session.h"
-#include "core/callkit/room/dev_room.h"
-#include "core/callkit/room/participant.h"
-#include "dev_server_fixture.h"
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
-#include "engine/texture_registrar.h"
-#include "media_capture_host.h"
-#include "wait_task.h"
+#include "call_media_rig.h"
 
 #include <QtTest>
 
 using namespace zel;
-using zeldev::DevServerFixture;
-using zeldev::Json;
-using zeldev::TestClient;
+using zeltest::CallMediaRig;
 using zeltest::wait;
-
-namespace {
-
-bool near(const QImage &frame, const QColor &want)
-{
-    if (frame.isNull())
-        return false;
-    const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
-    return qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
-           qAbs(c.blue() - want.blue()) < 40;
-}
-
-RoomOptions smallCall()
-{
-    RoomOptions o;
-    o.camera.width = 320;
-    o.camera.height = 180;
-    o.camera.fps = 15;
-    o.microphone.echoCancellation = o.microphone.noiseSuppression = true;
-    o.microphone.autoGainControl = o.microphone.highPassFilter = true;
-    return o;
-}
-
-CallMediaChannel &mediaOf(DevRoom &room)
-{
-    return static_cast<CallMediaSession *>(room.roomMedia())->link().media();
-}
-
-} // namespace
 
 class TstDevRoomCallMedia : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<DevServerFixture> m_fixture;
-    std::unique_ptr<TestClient> m_aliceClient;
-    std::unique_ptr<TestClient> m_brunoClient;
-    std::unique_ptr<engine::ChannelBus> m_bus;
-    std::unique_ptr<engine::TextureRegistrar> m_textures;
-    std::unique_ptr<zel_plugins::MediaCaptureHost> m_captures;
-    std::unique_ptr<zel_plugins::CallMediaHost> m_host;
+    std::unique_ptr<CallMediaRig> m_rig;
     QList<RoomError> m_failures;
 
-    QString url() const
-    {
-        QString u = m_fixture->site();
-        u.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
-        return u + QStringLiteral("/rtc");
-    }
-    // Both join the one-to-one chat's room.
-    static QString token(TestClient &client)
-    {
-        const auto r = client.rpc(QStringLiteral("meet/token/create"),
-                                  Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}});
-        return QString::fromStdString(r.json["result"]["token"].get<std::string>());
-    }
-    std::unique_ptr<DevRoom> makeRoom()
-    {
-        auto room = std::make_unique<DevRoom>(smallCall(), m_fixture->tls());
-        room->setSignalTimeoutMs(10000);
-        room->setFailureHook([this](const RoomError &e) { m_failures << e; });
-        room->setMediaFactory(&CallMediaSession::open);
-        return room;
-    }
+    std::unique_ptr<DevRoom> makeRoom() { return m_rig->makeRoom(&m_failures); }
     static QString sidOf(DevRoom &room, TrackSource source)
     {
-        LocalParticipant *local = room.localParticipant();
-        const auto pub = local ? local->publicationBySource(source) : nullptr;
-        return pub ? pub->sid() : QString();
+        return CallMediaRig::sidOf(room, source);
     }
-    CallMediaChannel::OutputProbe probe(DevRoom &room)
+    static CallMediaChannel &mediaOf(DevRoom &room) { return CallMediaRig::mediaOf(room); }
+    static CallMediaChannel::OutputProbe probe(DevRoom &room) { return CallMediaRig::probe(room); }
+    static bool near(const QImage &frame, const QColor &want)
     {
-        return wait(mediaOf(room).probeOutput(500));
+        return CallMediaRig::near(frame, want);
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fixture = std::make_unique<DevServerFixture>();
-        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
-        m_aliceClient = std::make_unique<TestClient>(*m_fixture);
-        m_aliceClient->signIn(1);
-        m_brunoClient = std::make_unique<TestClient>(*m_fixture);
-        m_brunoClient->signIn(2);
-        m_bus = std::make_unique<engine::ChannelBus>();
-        m_textures = std::make_unique<engine::TextureRegistrar>();
-        m_captures = std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(),
-                                                                     m_textures.get());
-        m_host =
-            std::make_unique<zel_plugins::CallMediaHost>(m_bus->platformSide(), m_textures.get());
-        engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/media_stack"))
-            .setMethodCallHandler([this](const engine::MethodCall &call,
-                                         std::unique_ptr<engine::MethodResult> result) {
-                if (!m_captures->handle(call, result) && !m_host->handle(call, result))
-                    result->notImplemented();
-            });
-        AppBinding::setMessenger(m_bus->clientSide());
+        m_rig = std::make_unique<CallMediaRig>();
+        QVERIFY2(m_rig->ok(), qPrintable(m_rig->error()));
     }
-    void cleanupTestCase()
-    {
-        AppBinding::setMessenger(nullptr);
-        m_host.reset();
-        m_captures.reset();
-        m_bus.reset();
-    }
+    void cleanupTestCase() { m_rig.reset(); }
 
     void aliceIsHeardAndHerCameraFollowsHer()
     {
@@ -133,11 +43,13 @@ private Q_SLOTS:
         auto bruno = makeRoom();
         wait(alice->setAudioInput(QStringLiteral("tone:440")));
         wait(alice->setVideoInput(QStringLiteral("colour:#ff0000")));
-        wait(alice->connect(url(), token(*m_aliceClient), {true, true, false}));
+        wait(
+            alice->connect(m_rig->url(), CallMediaRig::token(m_rig->alice()), {true, true, false}));
         // The server forwards to participants that have a peer connection,
         // which their first published track opens: Bruno talks too.
         wait(bruno->setAudioInput(QStringLiteral("tone:660")));
-        wait(bruno->connect(url(), token(*m_brunoClient), {true, false, false}));
+        wait(bruno->connect(m_rig->url(), CallMediaRig::token(m_rig->bruno()),
+                            {true, false, false}));
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);
         const QString mic = sidOf(*alice, TrackSource::Microphone);
         const QString camera = sidOf(*alice, TrackSource::Camera);
@@ -147,12 +59,11 @@ private Q_SLOTS:
         // The own tile's capture is the camera's.
         QVERIFY(alice->cameraTrack());
         QTRY_VERIFY_WITH_TIMEOUT(
-            near(m_textures->frame(alice->cameraTrack()->textureId()), Qt::red), 20000);
+            near(m_rig->textures().frame(alice->cameraTrack()->textureId()), Qt::red), 20000);
 
         // Bruno's tile of her camera shows its colour.
         const auto remoteFrame = [this](DevRoom &room, const QString &sid) {
-            const qint64 texture = room.roomMedia() ? room.roomMedia()->remoteTexture(sid) : 0;
-            return texture ? m_textures->frame(texture) : QImage();
+            return m_rig->remoteFrame(room, sid);
         };
         QTRY_VERIFY_WITH_TIMEOUT(near(remoteFrame(*bruno, camera), Qt::red), 30000);
 
@@ -186,7 +97,7 @@ private Q_SLOTS:
         QCOMPARE(sidOf(*alice, TrackSource::Camera), camera);
         QCOMPARE(wait(mediaOf(*alice).state()).captures, 2);
         QTRY_VERIFY_WITH_TIMEOUT(
-            near(m_textures->frame(alice->cameraTrack()->textureId()), Qt::blue), 20000);
+            near(m_rig->textures().frame(alice->cameraTrack()->textureId()), Qt::blue), 20000);
         // Bruno's tile of that camera follows her new picture.
         QTRY_VERIFY_WITH_TIMEOUT(near(remoteFrame(*bruno, camera), Qt::blue), 30000);
 
@@ -206,7 +117,7 @@ private Q_SLOTS:
         wait(alice->disconnect());
         wait(bruno->disconnect());
         QVERIFY(!alice->roomMedia());
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->sessionCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host().sessionCount(), 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);
         QVERIFY2(m_failures.isEmpty(),
                  qPrintable(m_failures.isEmpty() ? QString() : m_failures.first().message()));

@@ -251,6 +251,8 @@ std::unique_ptr<WebRtcPeer> MediaForwarder::makePeer(Participant &p, const QStri
     const QString identity = p.identity;
     connect(peer.get(), &WebRtcPeer::candidateGathered, this,
             [this, room, identity, transport](unsigned mline, const QString &candidate) {
+                if (m_blocked.contains(key(room, identity)))
+                    return;
                 m_sink(room, identity,
                        Json{{"type", "event"},
                             {"event", "rtcCandidate"},
@@ -342,6 +344,8 @@ MediaForwarder::Outcome MediaForwarder::applyCandidate(Participant &p, const Rtc
     const QString ufrag = publisher ? p.publisherUfrag : p.subscriberUfrag;
     if (!signal.candidateUfrag.isEmpty() && !ufrag.isEmpty() && signal.candidateUfrag != ufrag)
         return {false, QStringLiteral("the candidate belongs to another transport")};
+    if (m_blocked.contains(key(p.room, p.identity)))
+        return {};
     // Media stays on the loopback interface: other addresses are not tried.
     if (signal.candidateAddress == QLatin1String("127.0.0.1"))
         peer->addCandidate(unsigned(signal.mlineIndex), signal.candidate);
@@ -612,8 +616,17 @@ void MediaForwarder::removeTrack(const QString &sid)
     m_fanout->unbindTrack(sid);
 }
 
+void MediaForwarder::setBlocked(const QString &room, const QString &identity, bool blocked)
+{
+    if (blocked)
+        m_blocked.insert(key(room, identity));
+    else
+        m_blocked.remove(key(room, identity));
+}
+
 void MediaForwarder::clear()
 {
+    m_blocked.clear();
     while (!m_participants.empty()) {
         const Participant &p = m_participants.begin()->second;
         removeParticipant(p.room, p.identity);

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -56,6 +57,9 @@ public:
     void removeParticipant(const QString &room, const QString &identity);
     void removeTrack(const QString &sid);
     void clear();
+    // A blocked participant's ICE never connects: its candidates are taken
+    // and not tried, and the server's are not sent to it (a test fault).
+    void setBlocked(const QString &room, const QString &identity, bool blocked);
 
     bool hasMedia(const QString &room, const QString &identity) const;
     // The state word of that transport's peer connection; nullopt when it has none.
@@ -111,6 +115,7 @@ private:
     EventSink m_sink;
     std::shared_ptr<RtpFanout> m_fanout;
     std::map<QString, Participant> m_participants;
+    QSet<QString> m_blocked; // keys of blocked participants
 };
 
 } // namespace zeldev

@@ -344,6 +344,25 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
         broadcast(*r, Json{{"type", "event"}, {"event", "recording"}, {"recording", r->recording}});
         return Json{{"ok", true}};
     }
+    if (path == QLatin1String("/_test/room/media/fail")) {
+        // The forwarding server drops the participant's peer connections: its
+        // transports stop answering and fail on the client's side. "block"
+        // also keeps every later one from connecting (no candidate is taken
+        // or given) until it is lifted with "block": false.
+        if (!m)
+            return bad(status, "identity is required");
+        const bool block = body.value("block", false);
+        if (!body.contains("block") || block) {
+            if (m_media) {
+                m_media->removeParticipant(r->name, m->identity);
+                m_media->sync(*r);
+            }
+        }
+        if (body.contains("block"))
+            if (MediaForwarder *forwarder = media())
+                forwarder->setBlocked(r->name, m->identity, block);
+        return Json{{"ok", true}};
+    }
     if (path == QLatin1String("/_test/room/drop")) {
         int dropped = 0;
         for (RoomMember *each : targets()) {

@@ -220,6 +220,16 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
         reply(socket, id, result);
         return;
     }
+    if (type == QLatin1String("rtcRestart")) {
+        // The client starts its media over: the server's peers of this
+        // participant go, and its next offer negotiates fresh ones.
+        if (m_media) {
+            m_media->removeParticipant(r->name, me->identity);
+            m_media->sync(*r);
+        }
+        reply(socket, id, Json::object());
+        return;
+    }
     if (type == QLatin1String("transportState")) {
         const bool publisher = q(body, "transport") == QLatin1String("publisher");
         if (m_media) {

@@ -51,6 +51,26 @@ GstCallSession::~GstCallSession()
     delete m_context; // drops whatever was posted and not yet run
 }
 
+// A peer that stops answering must end in "failed": by default the ICE agent
+// only sends keep-alive indications, which expect no answer, so a dead path
+// would stay "connected" for ever. With keep-alive checks (every 25 s) that
+// go unanswered the transport fails, in about 45 s on loopback.
+void GstCallSession::watchConsent(GObject *ice)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
+        return;
+    GObject *agent = nullptr;
+    g_object_get(ice, "agent", &agent, nullptr);
+    if (!agent)
+        return;
+    GObjectClass *klass = G_OBJECT_GET_CLASS(agent);
+    if (g_object_class_find_property(klass, "keepalive-conncheck"))
+        g_object_set(agent, "keepalive-conncheck", TRUE, nullptr);
+    if (g_object_class_find_property(klass, "stun-max-retransmissions"))
+        g_object_set(agent, "stun-max-retransmissions", 3u, nullptr);
+    g_object_unref(agent);
+}
+
 void GstCallSession::post(std::function<void()> fn)
 {
     QMetaObject::invokeMethod(m_context, std::move(fn), Qt::QueuedConnection);
@@ -75,11 +95,13 @@ bool GstCallSession::start(QString *error)
             gboolean added = FALSE;
             g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
             g_object_set(ice, "ice-tcp", FALSE, nullptr);
+            watchConsent(ice);
             g_object_unref(ice);
         }
         gst_bin_add(GST_BIN(m_pipeline), w);
         g_signal_connect(w, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
         g_signal_connect(w, "notify::connection-state", G_CALLBACK(onConnectionState), this);
+        g_signal_connect(w, "notify::ice-connection-state", G_CALLBACK(onConnectionState), this);
     }
     g_signal_connect(m_sub, "pad-added", G_CALLBACK(onPadAdded), this);
     GstBus *bus = gst_element_get_bus(m_pipeline);

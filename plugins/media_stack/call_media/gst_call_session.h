@@ -71,6 +71,7 @@ private:
     };
 
     void post(std::function<void()> fn);
+    static void watchConsent(GObject *ice);
     GstElement *webrtc(Transport t) const { return t == Transport::Publisher ? m_pub : m_sub; }
     bool buildOutput(QString *error);
     int attach(Track track, GstElement *bin, QString *error);

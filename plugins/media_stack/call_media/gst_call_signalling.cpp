@@ -227,7 +227,11 @@ void GstCallSession::onConnectionState(GObject *w, GParamSpec *, gpointer data)
     auto *self = static_cast<GstCallSession *>(data);
     const Transport t =
         GST_ELEMENT(w) == self->m_pub ? Transport::Publisher : Transport::Subscriber;
-    const QString state = enumNick(w, "connection-state");
+    // webrtcbin 1.22 does not always carry a failed ICE transport into its
+    // connection state: either failing counts.
+    QString state = enumNick(w, "connection-state");
+    if (enumNick(w, "ice-connection-state") == QLatin1String("failed"))
+        state = QStringLiteral("failed");
     self->post([self, t, state] {
         if (self->m_callbacks.connectionState)
             self->m_callbacks.connectionState(t, state);

@@ -137,6 +137,10 @@ void CallKit::onDisconnected(const QString &reason)
         detached(telemetry->end(reason), QStringLiteral("call_disconnected"));
     }
     Q_EMIT changed();
+    // A call whose media could not be brought back ends with the message a
+    // call that cannot connect shows.
+    if (reason == QLatin1String(kRoomMediaFailedReason))
+        showJoinFailed();
     runOnCallEnded();
 }
 

@@ -17,6 +17,8 @@ CallMediaSession::CallMediaSession(std::unique_ptr<CallMediaChannel> media, Requ
 {
     connect(&m_link, &RoomMediaLink::remoteVideoChanged, this, &RoomMedia::remoteVideoChanged);
     connect(&m_link, &RoomMediaLink::failed, this, &RoomMedia::failed);
+    connect(&m_link, &RoomMediaLink::transportStateChanged, this,
+            &RoomMedia::transportStateChanged);
 }
 
 CallMediaSession::~CallMediaSession() = default;

@@ -126,6 +126,8 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
     m_url = url;
     m_token = token;
     m_leaving = false;
+    m_recovering = false;
+    ++m_joinGeneration;
     setState(RoomConnectionState::Connecting);
     QPointer<DevRoom> self(this);
     // A device that cannot capture fails its own publication only: the join
@@ -273,11 +275,16 @@ void DevRoom::onSocketClosed(QWebSocket *socket)
     m_socket = nullptr;
     socket->deleteLater();
     failPending(QStringLiteral("connection lost"));
-    if (connectionState() != RoomConnectionState::Connected)
+    const RoomConnectionState state = connectionState();
+    if (state == RoomConnectionState::Disconnected || state == RoomConnectionState::Connecting)
         return;
-    setState(RoomConnectionState::Reconnecting);
-    emitEvent(eventOf(RoomEvent::Type::Reconnecting));
-    detached(resumeLoop(), QStringLiteral("room resume"));
+    // Already reconnecting when its media is being recovered.
+    if (state == RoomConnectionState::Connected) {
+        setState(RoomConnectionState::Reconnecting);
+        emitEvent(eventOf(RoomEvent::Type::Reconnecting));
+    }
+    if (!m_resuming)
+        detached(resumeLoop(), QStringLiteral("room resume"));
 }
 
 QCoro::Task<> DevRoom::sleep(qint64 ms)
@@ -290,6 +297,17 @@ QCoro::Task<> DevRoom::sleep(qint64 ms)
 QCoro::Task<> DevRoom::resumeLoop()
 {
     QPointer<DevRoom> self(this);
+    // One resume at a time; the flag drops whichever way the loop ends.
+    struct Running
+    {
+        QPointer<DevRoom> room;
+        ~Running()
+        {
+            if (room)
+                room->m_resuming = false;
+        }
+    } running{self};
+    m_resuming = true;
     const qint64 deadline = m_clock.monotonicMs() + m_resumeWindowMs;
     qint64 delay = 250;
     while (self && connectionState() == RoomConnectionState::Reconnecting) {
@@ -318,6 +336,9 @@ QCoro::Task<> DevRoom::resumeLoop()
                 if (!self || connectionState() != RoomConnectionState::Reconnecting)
                     co_return;
                 applySnapshot(result, true);
+                // The media's recovery, when it runs, ends the reconnect.
+                if (m_recovering)
+                    co_return;
                 setState(RoomConnectionState::Connected);
                 emitEvent(eventOf(RoomEvent::Type::Reconnected));
                 co_return;

@@ -118,6 +118,16 @@ private:
     QCoro::Task<> muteMedia(TrackSource source, QString sid, bool muted);
     bool handleMediaEvent(const QString &event, const Json &body);
     void closeRoomMedia();
+    // A peer connection of the media session changed state; a failed one
+    // starts the media's recovery.
+    void onMediaTransport(const QString &transport, const QString &state);
+    // The room reconnects its media: a fresh session is negotiated (the
+    // server drops the old peers first) until its transports connect, again
+    // and again within the room's window; after that the room ends.
+    QCoro::Task<> recoverMedia();
+    // Whether every transport the failed session had negotiated is connected
+    // in the current one.
+    bool mediaRestored() const;
     static QCoro::Task<Json> requestOf(QPointer<DevRoom> room, QString type, Json body);
     void releaseCaptures();
     void onSocketClosed(QWebSocket *socket);
@@ -152,10 +162,19 @@ private:
     bool m_rtcOpening = false;
     qint64 m_rtcGeneration = 0;
     QList<QPair<QString, Json>> m_rtcBacklog;
+    // The current session's transport states, by transport.
+    QHash<QString, QString> m_transportStates;
+    // While the media recovers: the transports that must connect again, and
+    // what settles once they have.
+    bool m_recovering = false;
+    QSet<QString> m_wantedTransports;
+    SharedResult<bool> m_mediaUp;
     // The desktop source the next screen-share publication captures.
     QString m_screenSource;
     qint64 m_nextId = 1;
     bool m_leaving = false;
+    bool m_resuming = false;
+    qint64 m_joinGeneration = 0; // a recovery of an earlier join stops
     QHash<qint64, SharedResult<Json>> m_pending;
 };
 

@@ -103,6 +103,8 @@ QCoro::Task<> DevRoom::openRoomMedia()
                      [](const QString &message) { qWarning() << "room media:" << message; });
     QObject::connect(m_rtc.get(), &RoomMedia::remoteVideoChanged, this,
                      &DevRoom::remoteVideoChanged);
+    QObject::connect(m_rtc.get(), &RoomMedia::transportStateChanged, this,
+                     &DevRoom::onMediaTransport);
     // What the server said while the session opened.
     for (const auto &[event, body] : std::exchange(m_rtcBacklog, {}))
         m_rtc->handleEvent(event, body);
@@ -230,12 +232,16 @@ void DevRoom::closeRoomMedia()
     ++m_rtcGeneration;
     m_rtcOpening = false;
     m_rtcBacklog.clear();
+    m_transportStates.clear();
     if (std::dynamic_pointer_cast<SessionVideoTrack>(m_camera))
         m_camera.reset();
     if (std::dynamic_pointer_cast<SessionVideoTrack>(m_screen))
         m_screen.reset();
-    if (auto media = std::move(m_rtc))
+    if (auto media = std::move(m_rtc)) {
+        // What a closing session still reports is no longer the room's.
+        QObject::disconnect(media.get(), nullptr, this, nullptr);
         detached(closeMedia(std::move(media)), QStringLiteral("room media close"));
+    }
 }
 
 } // namespace zel

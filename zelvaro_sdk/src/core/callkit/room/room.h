@@ -13,6 +13,10 @@
 
 namespace zel {
 
+// The reason of a room that ended because its media transports failed and
+// could not be negotiated again within the room's window.
+inline constexpr char kRoomMediaFailedReason[] = "mediaFailed";
+
 // One event of a room, as its events listener delivers it.
 struct RoomEvent
 {

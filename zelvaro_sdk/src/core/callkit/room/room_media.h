@@ -56,6 +56,10 @@ public:
 Q_SIGNALS:
     // A forwarded video track's texture came or went (0).
     void remoteVideoChanged(const QString &identity, const QString &sid, qint64 textureId);
+    // A peer connection's state word ("publisher" or "subscriber"; "new",
+    // "connecting", "connected", "disconnected", "failed", "closed"). "failed"
+    // is also reported when its ICE transport fails.
+    void transportStateChanged(const QString &transport, const QString &state);
     void failed(const QString &message);
 };
 
