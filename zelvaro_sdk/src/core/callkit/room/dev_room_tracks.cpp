@@ -327,7 +327,10 @@ QCoro::Task<std::optional<AudioReceiverStats>> DevRoom::audioReceiverStats(QStri
         co_return std::nullopt;
     AudioReceiverStats s;
     s.packetsLost = qint64(roomNumber(r, "packetsLost"));
-    s.packetsReceived = qint64(roomNumber(r, "packets"));
+    // What reached this participant: the forwarding server's count of that
+    // track sent to it, when the server forwards it; the publisher's otherwise.
+    s.packetsReceived =
+        qint64(roomNumber(r, r.contains("packetsSent") ? "packetsSent" : "packets"));
     s.jitter = roomNumber(r, "jitter");
     s.codecMimeType = roomText(r, "codec");
     s.totalAudioEnergy = roomNumber(r, "totalAudioEnergy");
