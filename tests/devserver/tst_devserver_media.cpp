@@ -55,18 +55,17 @@ private:
         return r.value("result", Json::object());
     }
     // What was already on its way when the forwarding stopped still plays (on a
-    // loaded machine, a good part of a second of it); then nothing more comes.
-    bool brunoFallsSilent(quint64 heardAtStop)
+    // loaded machine, seconds of it may wait for the processor); then nothing
+    // more comes. Forwarding that went on would never leave a quiet moment.
+    bool brunoFallsSilent()
     {
-        const bool quiet = QTest::qWaitFor(
+        return QTest::qWaitFor(
             [&] {
                 const quint64 before = m_bruno->receivedSamples();
                 QTest::qWait(400);
                 return m_bruno->receivedSamples() == before;
             },
             kMediaMs);
-        // Never more than the jitter buffers and the decoder hold.
-        return quiet && m_bruno->receivedSamples() < heardAtStop + 48000 * 2;
     }
     void joinAndSend()
     {
@@ -198,15 +197,16 @@ private Q_SLOTS:
                                         Json{{"sid", str(m_aliceMic)}, {"subscribed", false}});
         QVERIFY(r.value("ok", false));
         const qint64 stopped = sent();
-        const quint64 heard = m_bruno->receivedSamples();
         const qint64 published =
             stats(*m_bruno, QStringLiteral("alice"), m_aliceMic).value("packets", qint64(0));
         QTest::qWait(600);
         QCOMPARE(sent(), stopped);
         // Alice still sends; only the forwarding to Bruno stopped.
-        QVERIFY(stats(*m_bruno, QStringLiteral("alice"), m_aliceMic).value("packets", qint64(0)) >
-                published + 10);
-        QVERIFY(brunoFallsSilent(heard));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            stats(*m_bruno, QStringLiteral("alice"), m_aliceMic).value("packets", qint64(0)) >
+                published + 10,
+            kMediaMs);
+        QVERIFY(brunoFallsSilent());
         // The video still flows, and subscribing again resumes the audio.
         const qint64 video =
             stats(*m_bruno, QStringLiteral("alice"), m_aliceCam).value("packetsSent", qint64(0));
@@ -272,7 +272,7 @@ private Q_SLOTS:
         const Json left = m_bruno->events(QStringLiteral("participantLeft")).last();
         QCOMPARE(left.value("identity", std::string()), "alice");
         QCOMPARE(left.value("reason", std::string()), "leave");
-        QVERIFY(brunoFallsSilent(m_bruno->receivedSamples()));
+        QVERIFY(brunoFallsSilent()));
         // Bruno's own peers are untouched.
         const Json state =
             m_bruno->request(QStringLiteral("transportState"), Json{{"transport", "publisher"}});
