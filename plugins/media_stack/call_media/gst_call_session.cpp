@@ -582,6 +582,9 @@ void GstCallSession::remotePad(GstPad *pad)
                encoding.compare(QLatin1String("VP8"), Qt::CaseInsensitive) == 0) {
         GstElement *depay = make("rtpvp8depay");
         GstElement *dec = make("vp8dec");
+        // One thread per stream: a call decodes several at once, and each
+        // decoding thread of its own holds buffers of a whole frame's rows.
+        g_object_set(dec, "threads", 1u, nullptr);
         gst_bin_add_many(GST_BIN(bin), depay, dec, nullptr);
         ok = ok && linkChain({queue, depay, dec});
         addFrameSink(bin, dec, QStringLiteral("remote:%1").arg(mid));
