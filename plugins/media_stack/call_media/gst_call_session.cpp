@@ -4,10 +4,12 @@
 #include "media_sources.h"
 
 #include "call_media/audio_analysis.h"
+#include "call_media/test_devices.h"
 
 #include <QAtomicInt>
 #include <QMetaObject>
 #include <QMutexLocker>
+#include <QWaitCondition>
 
 #include <gst/app/gstappsink.h>
 #include <gst/rtp/rtp.h>
@@ -105,43 +107,65 @@ bool GstCallSession::buildOutput(QString *error)
     GstElement *resample = make("audioresample");
     GstElement *caps =
         capsFilter("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
-    GstElement *probe = make("webrtcechoprobe", m_probeName.toUtf8().constData());
-    GstElement *sink = nullptr;
-    if (m_config.testDevices) {
-        sink = make("appsink");
-        if (sink) {
-            g_object_set(sink, "sync", FALSE, "max-buffers", 10u, "drop", TRUE, nullptr);
-            GstAppSinkCallbacks cb = {};
-            cb.new_sample = [](GstAppSink *s, gpointer self) {
-                GstSample *sample = gst_app_sink_pull_sample(s);
-                if (sample) {
-                    static_cast<GstCallSession *>(self)->audioArrived(sample);
-                    gst_sample_unref(sample);
-                }
-                return GST_FLOW_OK;
-            };
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, this, nullptr);
-        }
-    } else if (!m_config.outputDeviceId.isEmpty()) {
-        sink = make("pulsesink");
-        if (sink)
-            g_object_set(sink, "device", m_config.outputDeviceId.toUtf8().constData(), nullptr);
-    } else {
-        sink = make("autoaudiosink");
-    }
-    if (!silence || !m_mixer || !convert || !resample || !probe || !sink) {
+    m_echoProbe = make("webrtcechoprobe", m_probeName.toUtf8().constData());
+    m_sink = makeOutputSink(m_config.outputDeviceId, &m_output);
+    if (!silence || !m_mixer || !convert || !resample || !m_echoProbe || !m_sink) {
         *error = QStringLiteral("The media framework lacks an audio element");
         return false;
     }
     g_object_set(silence, "is-live", TRUE, "wave", 4, "samplesperbuffer", 480, nullptr);
     g_object_set(m_mixer, "latency", guint64(40 * GST_MSECOND), nullptr);
-    gst_bin_add_many(GST_BIN(m_pipeline), silence, m_mixer, convert, resample, caps, probe, sink,
-                     nullptr);
-    if (!linkChain({silence, m_mixer, convert, resample, caps, probe, sink})) {
+    gst_bin_add_many(GST_BIN(m_pipeline), silence, m_mixer, convert, resample, caps, m_echoProbe,
+                     m_sink, nullptr);
+    if (!linkChain({silence, m_mixer, convert, resample, caps, m_echoProbe, m_sink})) {
         *error = QStringLiteral("The audio output could not be linked");
         return false;
     }
     return true;
+}
+
+GstElement *GstCallSession::makeOutputSink(const QString &deviceId, QString *opened)
+{
+    GstElement *sink = nullptr;
+    if (m_config.testDevices) {
+        // A test output records what it would play, under its own name.
+        const QString name = deviceId.isEmpty() ? QString::fromLatin1(kDefaultTestOutput) : deviceId;
+        if (!name.startsWith(QLatin1String("record:")))
+            return nullptr;
+        sink = make("appsink");
+        if (!sink)
+            return nullptr;
+        g_object_set(sink, "sync", FALSE, "max-buffers", 10u, "drop", TRUE, nullptr);
+        struct Recorder
+        {
+            GstCallSession *session;
+            QString output;
+        };
+        GstAppSinkCallbacks cb = {};
+        cb.new_sample = [](GstAppSink *s, gpointer data) {
+            auto *r = static_cast<Recorder *>(data);
+            GstSample *sample = gst_app_sink_pull_sample(s);
+            if (sample) {
+                r->session->audioArrived(r->output, sample);
+                gst_sample_unref(sample);
+            }
+            return GST_FLOW_OK;
+        };
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, new Recorder{this, name},
+                                   [](gpointer data) { delete static_cast<Recorder *>(data); });
+        *opened = name;
+        return sink;
+    }
+    if (!deviceId.isEmpty()) {
+        sink = make("pulsesink");
+        if (sink)
+            g_object_set(sink, "device", deviceId.toUtf8().constData(), nullptr);
+    } else {
+        sink = make("autoaudiosink");
+    }
+    if (sink)
+        *opened = deviceId;
+    return sink;
 }
 
 void GstCallSession::setCallbacks(Callbacks callbacks)
@@ -384,7 +408,7 @@ void GstCallSession::frameArrived(const QString &key, GstSample *sample)
     });
 }
 
-void GstCallSession::audioArrived(GstSample *sample)
+void GstCallSession::audioArrived(const QString &output, GstSample *sample)
 {
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
@@ -394,21 +418,28 @@ void GstCallSession::audioArrived(GstSample *sample)
     const size_t count = map.size / sizeof(int16_t);
     {
         QMutexLocker lock(&m_lock);
-        m_recorded.insert(m_recorded.end(), samples, samples + count);
-        while (m_recorded.size() > kRecordedSamples)
-            m_recorded.pop_front();
-        m_recordedAtUs = g_get_monotonic_time();
+        if (!m_goneOutputs.contains(output)) {
+            Recorded &r = m_recorded[output];
+            r.samples.insert(r.samples.end(), samples, samples + count);
+            while (r.samples.size() > kRecordedSamples)
+                r.samples.pop_front();
+            r.newestAtUs = g_get_monotonic_time();
+        }
     }
     gst_buffer_unmap(buffer, &map);
 }
 
-OutputRecording GstCallSession::recording(int milliseconds) const
+OutputRecording GstCallSession::recording(int milliseconds, const QString &output) const
 {
     OutputRecording r;
     QMutexLocker lock(&m_lock);
-    const size_t want = std::min(m_recorded.size(), size_t(milliseconds) * kSampleRate / 1000);
-    r.samples.assign(m_recorded.end() - qsizetype(want), m_recorded.end());
-    r.newestAtUs = m_recordedAtUs;
+    const auto it = m_recorded.constFind(output.isEmpty() ? m_output : output);
+    if (it != m_recorded.cend()) {
+        const size_t want =
+            std::min(it->samples.size(), size_t(milliseconds) * kSampleRate / 1000);
+        r.samples.assign(it->samples.end() - qsizetype(want), it->samples.end());
+        r.newestAtUs = it->newestAtUs;
+    }
     lock.unlock();
     const size_t last = kSampleRate / 50;
     r.level = rmsLevel(r.samples, r.samples.size() > last ? r.samples.size() - last : 0);
@@ -452,38 +483,147 @@ void GstCallSession::setMuted(int id, bool muted)
         g_object_set(it->gate, "drop", gboolean(muted), nullptr);
 }
 
+// The capture's source is replaced while everything after it keeps running:
+// the new source joins the running pipeline and, being live, stamps its
+// buffers with the pipeline's running time, so the encoder and the track
+// sending to the publisher see one continuous stream. Should the new device
+// not run, the old one runs again.
 bool GstCallSession::switchDevice(int id, const QString &deviceId)
 {
     auto it = m_tracks.find(id);
     if (it == m_tracks.end())
         return false;
-    if (m_config.testDevices) {
-        if (!retuneTestSource(it->source, deviceId))
-            return false;
-        it->deviceId = deviceId;
-        return true;
-    }
-    // A device of the machine: the source is replaced while the pipeline runs.
-    SourceChoice next =
-        it->audio ? makeMicrophoneSource(false, deviceId) : makeCameraSource(false, deviceId);
+    const bool screen = !it->audio && it->video.kind == VideoSendOptions::Kind::Screen;
+    SourceChoice next = it->audio ? makeMicrophoneSource(m_config.testDevices, deviceId)
+                        : screen  ? makeScreenSource(m_config.testDevices, deviceId)
+                                  : makeCameraSource(m_config.testDevices, deviceId);
     if (!next.element)
         return false;
     GstElement *old = it->source;
     GstPad *oldPad = gst_element_get_static_pad(old, "src");
     GstPad *peer = gst_pad_get_peer(oldPad);
+    gst_object_unref(oldPad);
+    if (!peer) {
+        gst_object_unref(gst_object_ref_sink(next.element));
+        return false;
+    }
+    gst_bin_add(GST_BIN(it->bin), next.element);
+    // Stopping the old source ends its streaming; then its pad is let go.
     gst_element_set_state(old, GST_STATE_NULL);
+    oldPad = gst_element_get_static_pad(old, "src");
     gst_pad_unlink(oldPad, peer);
     gst_object_unref(oldPad);
-    gst_bin_remove(GST_BIN(it->bin), old);
-    gst_bin_add(GST_BIN(it->bin), next.element);
     GstPad *newPad = gst_element_get_static_pad(next.element, "src");
-    const bool ok = gst_pad_link(newPad, peer) == GST_PAD_LINK_OK &&
-                    gst_element_sync_state_with_parent(next.element);
+    bool ok = gst_pad_link(newPad, peer) == GST_PAD_LINK_OK;
     gst_object_unref(newPad);
+    ok = ok && gst_element_sync_state_with_parent(next.element);
+    if (!ok) {
+        // The device would not run: the old one takes its place again.
+        gst_element_set_state(next.element, GST_STATE_NULL);
+        newPad = gst_element_get_static_pad(next.element, "src");
+        gst_pad_unlink(newPad, peer);
+        gst_object_unref(newPad);
+        gst_bin_remove(GST_BIN(it->bin), next.element);
+        oldPad = gst_element_get_static_pad(old, "src");
+        gst_pad_link(oldPad, peer);
+        gst_object_unref(oldPad);
+        gst_element_sync_state_with_parent(old);
+        gst_object_unref(peer);
+        return false;
+    }
     gst_object_unref(peer);
+    gst_bin_remove(GST_BIN(it->bin), old);
     it->source = next.element;
     it->deviceId = next.deviceId;
-    return ok;
+    return true;
+}
+
+// The output's sink is replaced between two buffers: the pad feeding it is
+// held idle while the old sink goes and the new one joins, so the mixer
+// never pushes into nothing.
+bool GstCallSession::switchOutput(const QString &deviceId)
+{
+    if (!m_sink || !m_echoProbe)
+        return false;
+    QString opened;
+    GstElement *next = makeOutputSink(deviceId, &opened);
+    if (!next)
+        return false;
+    struct Swap
+    {
+        GstElement *pipeline;
+        GstElement *from;
+        GstElement *old;
+        GstElement *next;
+        QMutex lock;
+        QWaitCondition done;
+        bool finished = false;
+        bool ok = false;
+    };
+    auto swap = std::make_shared<Swap>();
+    swap->pipeline = m_pipeline;
+    swap->from = m_echoProbe;
+    swap->old = m_sink;
+    swap->next = next;
+    {
+        QMutexLocker lock(&m_lock);
+        m_goneOutputs.remove(opened);
+    }
+    auto *held = new std::shared_ptr<Swap>(swap);
+    GstPad *pad = gst_element_get_static_pad(m_echoProbe, "src");
+    gst_pad_add_probe(
+        pad, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) {
+            Swap &w = **static_cast<std::shared_ptr<Swap> *>(data);
+            // Held throughout: a caller that gave up has dropped the new sink.
+            QMutexLocker lock(&w.lock);
+            if (w.finished)
+                return GST_PAD_PROBE_REMOVE;
+            gst_element_unlink(w.from, w.old);
+            gst_element_set_state(w.old, GST_STATE_NULL);
+            gst_bin_remove(GST_BIN(w.pipeline), w.old);
+            gst_bin_add(GST_BIN(w.pipeline), w.next);
+            w.ok = gst_element_link(w.from, w.next) && gst_element_sync_state_with_parent(w.next);
+            w.finished = true;
+            w.done.wakeAll();
+            return GST_PAD_PROBE_REMOVE;
+        },
+        held, [](gpointer data) { delete static_cast<std::shared_ptr<Swap> *>(data); });
+    gst_object_unref(pad);
+    QMutexLocker lock(&swap->lock);
+    // The mixer pushes every 10 ms; an output that does not let go in time
+    // keeps playing.
+    if (!swap->finished && !swap->done.wait(&swap->lock, 2000)) {
+        swap->finished = true;
+        lock.unlock();
+        gst_object_unref(gst_object_ref_sink(next));
+        return false;
+    }
+    const bool ok = swap->ok;
+    lock.unlock();
+    m_sink = next;
+    if (!ok)
+        return false;
+    QMutexLocker state(&m_lock);
+    m_output = opened;
+    return true;
+}
+
+QString GstCallSession::outputDevice() const
+{
+    QMutexLocker lock(&m_lock);
+    return m_output;
+}
+
+void GstCallSession::deviceRemoved(const QString &deviceId)
+{
+    if (!m_config.testDevices || deviceId.isEmpty())
+        return;
+    for (const Track &t : std::as_const(m_tracks))
+        if (t.deviceId == deviceId)
+            silenceTestSource(t.source);
+    QMutexLocker lock(&m_lock);
+    m_goneOutputs.insert(deviceId);
 }
 
 void GstCallSession::setVideoLimits(int id, int maxBitrate, int width, int height)

@@ -1,0 +1,163 @@
+#pragma once
+
+// Two people calling each other through the dev server's forwarding server
+// with the media stack plug-in's media component on its test devices: the
+// dev server, Alice's and Bruno's sign-ins, the plug-in's device and call
+// hosts on an in-process channel, and rooms that open real media sessions.
+// A test makes one in initTestCase and drops it in cleanupTestCase; its
+// binary needs ZEL_MEDIA_TEST_DEVICES set.
+
+#include "call_media_host.h"
+#include "core/app_binding.h"
+#include "core/callkit/media/call_media_session.h"
+#include "core/callkit/media/media_channel_values.h"
+#include "core/callkit/room/dev_room.h"
+#include "core/callkit/room/participant.h"
+#include "dev_server_fixture.h"
+#include "engine/binary_messenger.h"
+#include "engine/method_channel.h"
+#include "engine/texture_registrar.h"
+#include "media_capture_host.h"
+#include "wait_task.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <memory>
+
+namespace zeltest {
+
+class CallMediaRig
+{
+public:
+    CallMediaRig()
+    {
+        m_fixture = std::make_unique<zeldev::DevServerFixture>();
+        if (!m_fixture->ok())
+            return;
+        alice = std::make_unique<zeldev::TestClient>(*m_fixture);
+        alice->signIn(1);
+        bruno = std::make_unique<zeldev::TestClient>(*m_fixture);
+        bruno->signIn(2);
+        m_bus = std::make_unique<engine::ChannelBus>();
+        textures = std::make_unique<engine::TextureRegistrar>();
+        captures = std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(),
+                                                                   textures.get());
+        host = std::make_unique<zel_plugins::CallMediaHost>(m_bus->platformSide(), textures.get());
+        engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/media_stack"))
+            .setMethodCallHandler([this](const engine::MethodCall &call,
+                                         std::unique_ptr<engine::MethodResult> result) {
+                if (!captures->handle(call, result) && !host->handle(call, result))
+                    result->notImplemented();
+            });
+        zel::AppBinding::setMessenger(m_bus->clientSide());
+    }
+    ~CallMediaRig()
+    {
+        zel::AppBinding::setMessenger(nullptr);
+        host.reset();
+        captures.reset();
+        m_bus.reset();
+    }
+
+    bool ok() const { return m_fixture->ok(); }
+    QString error() const { return m_fixture->error(); }
+
+    // The dev server's room socket.
+    QString url() const
+    {
+        QString u = m_fixture->site();
+        u.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
+        return u + QStringLiteral("/rtc");
+    }
+    // A room token of the one-to-one chat of Alice and Bruno.
+    static QString token(zeldev::TestClient &client)
+    {
+        const auto r =
+            client.rpc(QStringLiteral("meet/token/create"),
+                       zeldev::Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}});
+        return QString::fromStdString(r.json["result"]["token"].get<std::string>());
+    }
+    // A small camera, and the room options' audio processing on.
+    static zel::RoomOptions smallCall()
+    {
+        zel::RoomOptions o;
+        o.camera.width = 320;
+        o.camera.height = 180;
+        o.camera.fps = 15;
+        o.microphone.echoCancellation = o.microphone.noiseSuppression = true;
+        o.microphone.autoGainControl = o.microphone.highPassFilter = true;
+        return o;
+    }
+    // A room whose failures are kept in `failures`.
+    std::unique_ptr<zel::DevRoom> makeRoom()
+    {
+        auto room = std::make_unique<zel::DevRoom>(smallCall(), m_fixture->tls());
+        room->setSignalTimeoutMs(10000);
+        room->setFailureHook([this](const zel::RoomError &e) { failures << e; });
+        room->setMediaFactory(&zel::CallMediaSession::open);
+        return room;
+    }
+
+    static zel::CallMediaChannel &mediaOf(zel::DevRoom &room)
+    {
+        return static_cast<zel::CallMediaSession *>(room.roomMedia())->link().media();
+    }
+    static QString sidOf(zel::DevRoom &room, zel::TrackSource source)
+    {
+        zel::LocalParticipant *local = room.localParticipant();
+        const auto pub = local ? local->publicationBySource(source) : nullptr;
+        return pub ? pub->sid() : QString();
+    }
+    // What a test output of the room recorded (empty: the one playing).
+    static zel::CallMediaChannel::OutputProbe probe(zel::DevRoom &room, const QString &output = {})
+    {
+        return wait(mediaOf(room).probeOutput(500, output));
+    }
+    // The newest picture of a forwarded video track in the room.
+    QImage remoteFrame(zel::DevRoom &room, const QString &sid) const
+    {
+        const qint64 texture = room.roomMedia() ? room.roomMedia()->remoteTexture(sid) : 0;
+        return texture ? textures->frame(texture) : QImage();
+    }
+    // Takes a test device away, or brings it back, through the media stack's
+    // test control, as a device is unplugged or plugged in; false when
+    // nothing changed.
+    static bool unplug(const QString &deviceId)
+    {
+        return testControl(QStringLiteral("devices.testUnplug"), deviceId);
+    }
+    static bool plug(const QString &deviceId)
+    {
+        return testControl(QStringLiteral("devices.testPlug"), deviceId);
+    }
+    static bool testControl(const QString &method, const QString &deviceId)
+    {
+        engine::Value args = zel::mediaMapOf({{"deviceId", engine::Value(deviceId)}});
+        const engine::Value r =
+            wait(zel::mediaChannelCall(method, std::move(args), QStringLiteral("noDevice")));
+        return r.toBool();
+    }
+    // Whether a picture's centre is near a colour.
+    static bool near(const QImage &frame, const QColor &want)
+    {
+        if (frame.isNull())
+            return false;
+        const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+        return qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
+               qAbs(c.blue() - want.blue()) < 40;
+    }
+
+    std::unique_ptr<zeldev::TestClient> alice;
+    std::unique_ptr<zeldev::TestClient> bruno;
+    std::unique_ptr<engine::TextureRegistrar> textures;
+    std::unique_ptr<zel_plugins::MediaCaptureHost> captures;
+    std::unique_ptr<zel_plugins::CallMediaHost> host;
+    QList<zel::RoomError> failures;
+
+private:
+    std::unique_ptr<zeldev::DevServerFixture> m_fixture;
+    std::unique_ptr<engine::ChannelBus> m_bus;
+};
+
+} // namespace zeltest
