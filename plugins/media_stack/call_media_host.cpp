@@ -221,13 +221,13 @@ bool CallMediaHost::handle(const engine::MethodCall &call,
         const double onsetAgoMs = onset < 0 ? -1.0
                                             : double(long(rec.samples.size()) - onset) * 1000.0 /
                                                   CallSession::kSampleRate;
-        result->success(mapOf({{"level", engine::Value(zel::media::rmsLevel(rec.samples))},
-                               {"frequency", engine::Value(zel::media::dominantFrequency(
-                                                 rec.samples, CallSession::kSampleRate))},
-                               {"onsetAgoMs", engine::Value(onsetAgoMs)},
-                               {"newestAtUs", engine::Value(int64_t(rec.newestAtUs))},
-                               {"deviceId", engine::Value(output.isEmpty() ? media.outputDevice()
-                                                                           : output)}}));
+        result->success(mapOf(
+            {{"level", engine::Value(zel::media::rmsLevel(rec.samples))},
+             {"frequency",
+              engine::Value(zel::media::dominantFrequency(rec.samples, CallSession::kSampleRate))},
+             {"onsetAgoMs", engine::Value(onsetAgoMs)},
+             {"newestAtUs", engine::Value(int64_t(rec.newestAtUs))},
+             {"deviceId", engine::Value(output.isEmpty() ? media.outputDevice() : output)}}));
     } else {
         result->notImplemented();
     }

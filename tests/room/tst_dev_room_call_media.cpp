@@ -34,7 +34,8 @@ private Q_SLOTS:
         // The server forwards to participants that have a peer connection,
         // which their first published track opens: Bruno talks too.
         wait(bruno->setAudioInput(QStringLiteral("tone:660")));
-        wait(bruno->connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
+        wait(
+            bruno->connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);
         const QString mic = CallMediaRig::sidOf(*alice, TrackSource::Microphone);
         const QString camera = CallMediaRig::sidOf(*alice, TrackSource::Camera);
@@ -44,7 +45,8 @@ private Q_SLOTS:
         // The own tile's capture is the camera's.
         QVERIFY(alice->cameraTrack());
         QTRY_VERIFY_WITH_TIMEOUT(
-            CallMediaRig::near(m_rig->textures->frame(alice->cameraTrack()->textureId()), Qt::red), 20000);
+            CallMediaRig::near(m_rig->textures->frame(alice->cameraTrack()->textureId()), Qt::red),
+            20000);
 
         // Bruno's tile of her camera shows its colour.
         const auto remoteFrame = [this](DevRoom &room, const QString &sid) {
@@ -82,7 +84,8 @@ private Q_SLOTS:
         QCOMPARE(CallMediaRig::sidOf(*alice, TrackSource::Camera), camera);
         QCOMPARE(wait(CallMediaRig::mediaOf(*alice).state()).captures, 2);
         QTRY_VERIFY_WITH_TIMEOUT(
-            CallMediaRig::near(m_rig->textures->frame(alice->cameraTrack()->textureId()), Qt::blue), 20000);
+            CallMediaRig::near(m_rig->textures->frame(alice->cameraTrack()->textureId()), Qt::blue),
+            20000);
         // Bruno's tile of that camera follows her new picture.
         QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::near(remoteFrame(*bruno, camera), Qt::blue), 30000);
 
@@ -104,8 +107,9 @@ private Q_SLOTS:
         QVERIFY(!alice->roomMedia());
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);
-        QVERIFY2(m_rig->failures.isEmpty(),
-                 qPrintable(m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message()));
+        QVERIFY2(
+            m_rig->failures.isEmpty(),
+            qPrintable(m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message()));
     }
 };
 

@@ -26,8 +26,8 @@ struct CallDevices
 {
     explicit CallDevices(DevRoom *room)
         : source(CallDeviceSurface::call, [room] { return room; })
-        , controller([this](CallDeviceKind kind) { told << callDeviceLostMessage(kind); },
-                     &source, CallDeviceSurface::call)
+        , controller([this](CallDeviceKind kind) { told << callDeviceLostMessage(kind); }, &source,
+                     CallDeviceSurface::call)
     {}
     std::optional<CallDevice> listed(CallDeviceKind kind, const QString &id) const
     {
@@ -67,7 +67,10 @@ class TstDevRoomDeviceSwitch : public QObject
     std::unique_ptr<DevRoom> m_alice;
     std::unique_ptr<DevRoom> m_bruno;
 
-    double heard(const QString &output = {}) { return CallMediaRig::probe(*m_bruno, output).frequency; }
+    double heard(const QString &output = {})
+    {
+        return CallMediaRig::probe(*m_bruno, output).frequency;
+    }
     QImage brunosTileOfAlice()
     {
         return m_rig->remoteFrame(*m_bruno, CallMediaRig::sidOf(*m_alice, TrackSource::Camera));
@@ -155,7 +158,8 @@ private Q_SLOTS:
         QCOMPARE(CallMediaRig::probe(*m_bruno).deviceId, QStringLiteral("record:2"));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard(QStringLiteral("record:2")) - 660) <= 10, 20000);
         QVERIFY(CallMediaRig::probe(*m_bruno, QStringLiteral("record:2")).level > 0.01);
-        const qint64 lastOnFirst = CallMediaRig::probe(*m_bruno, QStringLiteral("record:1")).newestAtUs;
+        const qint64 lastOnFirst =
+            CallMediaRig::probe(*m_bruno, QStringLiteral("record:1")).newestAtUs;
         QTest::qWait(500);
         QCOMPARE(CallMediaRig::probe(*m_bruno, QStringLiteral("record:1")).newestAtUs, lastOnFirst);
         QVERIFY(CallMediaRig::probe(*m_bruno, QStringLiteral("record:2")).newestAtUs > lastOnFirst);
@@ -167,9 +171,9 @@ private Q_SLOTS:
         QCOMPARE(CallMediaRig::sidOf(*m_alice, TrackSource::Camera), camera);
         QCOMPARE(wait(CallMediaRig::mediaOf(*m_alice).state()).captures, 2);
         QVERIFY(alices.told.isEmpty() && brunos.told.isEmpty());
-        QVERIFY2(m_rig->failures.isEmpty(), qPrintable(m_rig->failures.isEmpty()
-                                                           ? QString()
-                                                           : m_rig->failures.first().message()));
+        QVERIFY2(
+            m_rig->failures.isEmpty(),
+            qPrintable(m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message()));
     }
 
     // A device in use that goes away is replaced by the default one and the
@@ -194,9 +198,8 @@ private Q_SLOTS:
 
         // The microphone in use goes: the default one takes over, with the message.
         QVERIFY(CallMediaRig::unplug(QStringLiteral("tone:660")));
-        QTRY_COMPARE_WITH_TIMEOUT(alices.told,
-                                  QStringList{"Microphone disconnected. Using the default one."},
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            alices.told, QStringList{"Microphone disconnected. Using the default one."}, 10000);
         QCOMPARE(m_alice->audioInput(), QStringLiteral("tone:440"));
         QCOMPARE(alices.controller.selected(CallDeviceKind::mic)->id, QStringLiteral("tone:440"));
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard() - 440) <= 10, 20000);
@@ -216,13 +219,14 @@ private Q_SLOTS:
         QCOMPARE(alices.told.size(), 2);
         QVERIFY(alices.controller.devices(CallDeviceKind::mic).isEmpty());
         QVERIFY(!alices.controller.selected(CallDeviceKind::mic));
-        const auto micPub = m_alice->localParticipant()->publicationBySource(TrackSource::Microphone);
+        const auto micPub =
+            m_alice->localParticipant()->publicationBySource(TrackSource::Microphone);
         QVERIFY(micPub);
         QTRY_VERIFY_WITH_TIMEOUT(micPub->isMuted(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::probe(*m_bruno).level < 0.003, 20000);
-        QVERIFY2(m_rig->failures.isEmpty(), qPrintable(m_rig->failures.isEmpty()
-                                                           ? QString()
-                                                           : m_rig->failures.first().message()));
+        QVERIFY2(
+            m_rig->failures.isEmpty(),
+            qPrintable(m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message()));
     }
 };
 

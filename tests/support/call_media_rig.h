@@ -41,8 +41,8 @@ public:
         bruno->signIn(2);
         m_bus = std::make_unique<engine::ChannelBus>();
         textures = std::make_unique<engine::TextureRegistrar>();
-        captures = std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(),
-                                                                   textures.get());
+        captures =
+            std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(), textures.get());
         host = std::make_unique<zel_plugins::CallMediaHost>(m_bus->platformSide(), textures.get());
         engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/media_stack"))
             .setMethodCallHandler([this](const engine::MethodCall &call,
@@ -73,9 +73,8 @@ public:
     // A room token of the one-to-one chat of Alice and Bruno.
     static QString token(zeldev::TestClient &client)
     {
-        const auto r =
-            client.rpc(QStringLiteral("meet/token/create"),
-                       zeldev::Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}});
+        const auto r = client.rpc(QStringLiteral("meet/token/create"),
+                                  zeldev::Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}});
         return QString::fromStdString(r.json["result"]["token"].get<std::string>());
     }
     // A small camera, and the room options' audio processing on.

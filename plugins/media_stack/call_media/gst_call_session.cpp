@@ -129,7 +129,8 @@ GstElement *GstCallSession::makeOutputSink(const QString &deviceId, QString *ope
     GstElement *sink = nullptr;
     if (m_config.testDevices) {
         // A test output records what it would play, under its own name.
-        const QString name = deviceId.isEmpty() ? QString::fromLatin1(kDefaultTestOutput) : deviceId;
+        const QString name =
+            deviceId.isEmpty() ? QString::fromLatin1(kDefaultTestOutput) : deviceId;
         if (!name.startsWith(QLatin1String("record:")))
             return nullptr;
         sink = make("appsink");
@@ -435,8 +436,7 @@ OutputRecording GstCallSession::recording(int milliseconds, const QString &outpu
     QMutexLocker lock(&m_lock);
     const auto it = m_recorded.constFind(output.isEmpty() ? m_output : output);
     if (it != m_recorded.cend()) {
-        const size_t want =
-            std::min(it->samples.size(), size_t(milliseconds) * kSampleRate / 1000);
+        const size_t want = std::min(it->samples.size(), size_t(milliseconds) * kSampleRate / 1000);
         r.samples.assign(it->samples.end() - qsizetype(want), it->samples.end());
         r.newestAtUs = it->newestAtUs;
     }

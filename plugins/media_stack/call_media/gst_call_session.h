@@ -117,7 +117,7 @@ private:
     };
     QHash<QString, Recorded> m_recorded; // test output → what it played
     QSet<QString> m_goneOutputs;         // test outputs unplugged
-    QHash<int, QString> m_mids; // track → mid, read after each local description
+    QHash<int, QString> m_mids;          // track → mid, read after each local description
 };
 
 } // namespace zel::media

@@ -250,7 +250,7 @@ QCoro::Task<CallMediaChannel::State> CallMediaChannel::state()
 }
 
 QCoro::Task<CallMediaChannel::OutputProbe> CallMediaChannel::probeOutput(int milliseconds,
-                                                                        QString deviceId)
+                                                                         QString deviceId)
 {
     engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
                                      {"milliseconds", engine::Value(milliseconds)},
