@@ -92,8 +92,9 @@ class TstDevRoomDeviceSwitch : public QObject
                               {true, false, false}));
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->roomMedia() && m_bruno->roomMedia(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->roomMedia()->isPublished(TrackSource::Camera), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            qAbs(heard() - microphone.section(QLatin1Char(':'), 1).toDouble()) <= 10, 40000);
+        const double tone = microphone.section(QLatin1Char(':'), 1).toDouble();
+        QVERIFY2(CallMediaRig::within(40000, [&] { return qAbs(heard() - tone) <= 10; }),
+                 qPrintable(QStringLiteral("heard %1 Hz").arg(heard())));
     }
 
 private Q_SLOTS:
@@ -139,7 +140,8 @@ private Q_SLOTS:
         // The microphone: Bruno's output changes its strongest frequency.
         QVERIFY(alices.select(CallDeviceKind::mic, QStringLiteral("tone:660")));
         QCOMPARE(m_alice->audioInput(), QStringLiteral("tone:660"));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard() - 660) <= 10, 20000);
+        QVERIFY2(CallMediaRig::within(20000, [&] { return qAbs(heard() - 660) <= 10; }),
+                 qPrintable(QStringLiteral("heard %1 Hz").arg(heard())));
         QVERIFY(CallMediaRig::probe(*m_bruno).level > 0.01);
 
         // The camera: Bruno's tile of her, and her own, change colour.
@@ -156,7 +158,9 @@ private Q_SLOTS:
         QVERIFY(brunos.select(CallDeviceKind::output, QStringLiteral("record:2")));
         QCOMPARE(m_bruno->audioOutput(), QStringLiteral("record:2"));
         QCOMPARE(CallMediaRig::probe(*m_bruno).deviceId, QStringLiteral("record:2"));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard(QStringLiteral("record:2")) - 660) <= 10, 20000);
+        QVERIFY2(CallMediaRig::within(
+                     20000, [&] { return qAbs(heard(QStringLiteral("record:2")) - 660) <= 10; }),
+                 qPrintable(QStringLiteral("heard %1 Hz").arg(heard(QStringLiteral("record:2")))));
         QVERIFY(CallMediaRig::probe(*m_bruno, QStringLiteral("record:2")).level > 0.01);
         const qint64 lastOnFirst =
             CallMediaRig::probe(*m_bruno, QStringLiteral("record:1")).newestAtUs;
@@ -202,7 +206,8 @@ private Q_SLOTS:
             alices.told, QStringList{"Microphone disconnected. Using the default one."}, 10000);
         QCOMPARE(m_alice->audioInput(), QStringLiteral("tone:440"));
         QCOMPARE(alices.controller.selected(CallDeviceKind::mic)->id, QStringLiteral("tone:440"));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard() - 440) <= 10, 20000);
+        QVERIFY2(CallMediaRig::within(20000, [&] { return qAbs(heard() - 440) <= 10; }),
+                 qPrintable(QStringLiteral("heard %1 Hz").arg(heard())));
         QVERIFY(CallMediaRig::probe(*m_bruno).level > 0.01);
 
         // So does the camera in use.
@@ -223,7 +228,8 @@ private Q_SLOTS:
             m_alice->localParticipant()->publicationBySource(TrackSource::Microphone);
         QVERIFY(micPub);
         QTRY_VERIFY_WITH_TIMEOUT(micPub->isMuted(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::probe(*m_bruno).level < 0.003, 20000);
+        QVERIFY(CallMediaRig::within(20000,
+                                     [&] { return CallMediaRig::probe(*m_bruno).level < 0.003; }));
         QVERIFY2(
             m_rig->failures.isEmpty(),
             qPrintable(m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message()));

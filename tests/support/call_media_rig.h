@@ -21,7 +21,9 @@
 #include "wait_task.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 
 #include <memory>
 
@@ -136,6 +138,20 @@ public:
         const engine::Value r =
             wait(zel::mediaChannelCall(method, std::move(args), QStringLiteral("noDevice")));
         return r.toBool();
+    }
+    // Whether the condition holds within the time, asked every 100 ms. Unlike
+    // QTRY, whose count leaves out the time its condition takes, this ends on
+    // time however slow the condition (an analysis of recorded sound).
+    template <class Condition> static bool within(int ms, Condition condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
     }
     // Whether a picture's centre is near a colour.
     static bool near(const QImage &frame, const QColor &want)
