@@ -3,6 +3,7 @@
 #include "call_media/audio_analysis.h"
 #include "call_media/call_media_loader.h"
 #include "engine_args.h"
+#include "test_device_set.h"
 
 #include "engine/texture_registrar.h"
 
@@ -65,7 +66,20 @@ CallMediaHost::CallMediaHost(engine::BinaryMessenger *messenger, engine::Texture
 CallMediaHost::CallMediaHost(SinkOf events, engine::TextureRegistrar *textures)
     : m_textures(textures)
     , m_sinkOf(std::move(events))
-{}
+{
+    // A test device taken away leaves the captures and outputs on it silent.
+    if (TestDeviceSet::enabled())
+        connect(&TestDeviceSet::instance(), &TestDeviceSet::removed, this,
+                [this](const QString &deviceId) {
+                    for (Session *s : std::as_const(m_sessions))
+                        s->media->deviceRemoved(deviceId);
+                });
+}
+
+bool CallMediaHost::deviceGone(const QString &deviceId)
+{
+    return TestDeviceSet::enabled() && !TestDeviceSet::instance().present(deviceId);
+}
 
 CallMediaHost::~CallMediaHost()
 {
@@ -164,11 +178,18 @@ bool CallMediaHost::handle(const engine::MethodCall &call,
         result->success();
     } else if (m == QLatin1String("call.switchDevice")) {
         const QString device = stringOf(args, "deviceId");
-        if (!media.switchDevice(track, device))
+        if (deviceGone(device) || !media.switchDevice(track, device))
             result->error(QStringLiteral("noDevice"),
                           QStringLiteral("The device could not be opened"));
         else
             result->success(mapOf({{"deviceId", engine::Value(device)}}));
+    } else if (m == QLatin1String("call.switchOutput")) {
+        const QString device = stringOf(args, "deviceId");
+        if (deviceGone(device) || !media.switchOutput(device))
+            result->error(QStringLiteral("noDevice"),
+                          QStringLiteral("The audio output could not be opened"));
+        else
+            result->success(mapOf({{"deviceId", engine::Value(media.outputDevice())}}));
     } else if (m == QLatin1String("call.videoLimits")) {
         media.setVideoLimits(track, int(intOf(args, "maxBitrate")), int(intOf(args, "width")),
                              int(intOf(args, "height")));
@@ -192,18 +213,21 @@ bool CallMediaHost::handle(const engine::MethodCall &call,
                    {"subscriber", engine::Value(media.connectionState(Transport::Subscriber))},
                    {"captures", engine::Value(int64_t(media.captureCount()))}}));
     } else if (m == QLatin1String("call.output")) {
-        const auto rec = media.recording(int(intOf(args, "milliseconds", 500)));
+        const QString output = stringOf(args, "deviceId");
+        const auto rec = media.recording(int(intOf(args, "milliseconds", 500)), output);
         // Where the first sound of the span begins, as milliseconds before
         // its newest sample (-1: silent throughout).
         const long onset = zel::media::firstLoudSample(rec.samples, kOnsetLevel);
         const double onsetAgoMs = onset < 0 ? -1.0
                                             : double(long(rec.samples.size()) - onset) * 1000.0 /
                                                   CallSession::kSampleRate;
-        result->success(mapOf({{"level", engine::Value(zel::media::rmsLevel(rec.samples))},
-                               {"frequency", engine::Value(zel::media::dominantFrequency(
-                                                 rec.samples, CallSession::kSampleRate))},
-                               {"onsetAgoMs", engine::Value(onsetAgoMs)},
-                               {"newestAtUs", engine::Value(int64_t(rec.newestAtUs))}}));
+        result->success(mapOf(
+            {{"level", engine::Value(zel::media::rmsLevel(rec.samples))},
+             {"frequency",
+              engine::Value(zel::media::dominantFrequency(rec.samples, CallSession::kSampleRate))},
+             {"onsetAgoMs", engine::Value(onsetAgoMs)},
+             {"newestAtUs", engine::Value(int64_t(rec.newestAtUs))},
+             {"deviceId", engine::Value(output.isEmpty() ? media.outputDevice() : output)}}));
     } else {
         result->notImplemented();
     }
@@ -272,6 +296,10 @@ void CallMediaHost::publish(Session &s, const engine::Value &args, const QString
     QString error;
     int track = 0;
     QString device;
+    if (deviceGone(stringOf(args, what == QLatin1String("Screen") ? "sourceId" : "deviceId"))) {
+        result.error(QStringLiteral("noDevice"), QStringLiteral("No device detected"));
+        return;
+    }
     if (what == QLatin1String("Microphone")) {
         zel::media::AudioSendOptions o;
         o.deviceId = stringOf(args, "deviceId");

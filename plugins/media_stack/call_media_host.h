@@ -37,13 +37,16 @@ namespace zel_plugins {
 //                             → {trackId, textureId, sourceId}
 //   "call.unpublish"         {sessionId, trackId} → null; the capture stops
 //   "call.mute"              {sessionId, trackId, muted} → null
-//   "call.switchDevice"      {sessionId, trackId, deviceId} → {deviceId}
+//   "call.switchDevice"      {sessionId, trackId, deviceId} → {deviceId}: the running
+//                             capture moves to the device; nothing is negotiated again
+//   "call.switchOutput"      {sessionId, deviceId} → {deviceId}: the playback moves
 //   "call.videoLimits"       {sessionId, trackId, maxBitrate, width, height} → null
 //   "call.mid"               {sessionId, trackId} → {mid}
 //   "call.subscribe"         {sessionId, mid, enabled} → {textureId} (0 for audio)
 //   "call.state"             {sessionId} → {publisher, subscriber, captures}
-//   "call.output"            {sessionId, milliseconds} → {level, frequency}: what the
-//                             test output played (test devices only)
+//   "call.output"            {sessionId, milliseconds, deviceId} → {level, frequency,
+//                             onsetAgoMs, newestAtUs, deviceId}: what a test output
+//                             recorded (empty deviceId: the one playing; test devices only)
 // Transports are "publisher" and "subscriber". Events on
 // "zelvaro/media_stack/call": {event: "localDescription", sessionId, transport,
 // type, sdp}, {event: "localCandidate", sessionId, transport, candidate,
@@ -79,6 +82,8 @@ private:
     void publish(Session &s, const engine::Value &args, const QString &what,
                  engine::MethodResult &result);
     int64_t textureFor(Session &s, const QString &key);
+    // A test device taken away (never true without test devices).
+    static bool deviceGone(const QString &deviceId);
     void send(engine::Value event);
 
     engine::TextureRegistrar *m_textures;

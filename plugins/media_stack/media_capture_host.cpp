@@ -2,6 +2,7 @@
 
 #include "engine_args.h"
 #include "screen_capture.h"
+#include "test_device_set.h"
 
 #include "engine/texture_registrar.h"
 
@@ -248,10 +249,15 @@ void MediaCaptureHost::watchDevices()
             &MediaCaptureHost::reportChange);
     connect(m_devices.get(), &QMediaDevices::videoInputsChanged, this,
             &MediaCaptureHost::reportChange);
+    if (TestDeviceSet::enabled())
+        connect(&TestDeviceSet::instance(), &TestDeviceSet::changed, this,
+                &MediaCaptureHost::reportChange);
 }
 
 engine::Value MediaCaptureHost::listDevices()
 {
+    if (TestDeviceSet::enabled())
+        return TestDeviceSet::instance().list();
     engine::ValueList list;
     for (const QAudioDevice &d :
          defaultFirst(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput()))
@@ -276,6 +282,13 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
     watchDevices();
     if (m == QLatin1String("devices.list")) {
         result->success(listDevices());
+    } else if (TestDeviceSet::enabled() && (m == QLatin1String("devices.testUnplug") ||
+                                            m == QLatin1String("devices.testPlug"))) {
+        // Test controls of the test device set; absent otherwise.
+        const QString id = stringOf(args, "deviceId");
+        TestDeviceSet &set = TestDeviceSet::instance();
+        result->success(engine::Value(m == QLatin1String("devices.testUnplug") ? set.unplug(id)
+                                                                               : set.plug(id)));
     } else if (m == QLatin1String("microphone.start")) {
         startMicrophone(args, *result);
     } else if (m == QLatin1String("microphone.stats")) {

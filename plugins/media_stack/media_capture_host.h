@@ -38,6 +38,11 @@ class ScreenCapture;
 //   "screen.start"        {sourceId, width, height, fps}
 //                           → {captureId, textureId, sourceId}
 //   "screen.stop"         {captureId} → null
+// With the call media component's test devices (ZEL_MEDIA_TEST_DEVICES, in
+// tests only) the list is theirs, and two test controls take one away and
+// bring it back, each reported as a change:
+//   "devices.testUnplug"  {deviceId} → bool (whether it was there)
+//   "devices.testPlug"    {deviceId} → bool (whether it was gone)
 // An empty device identifier means the system default. Errors: "noDevice"
 // (nothing to open), "noSource" (a desktop source that is not there),
 // "captureFailed" (the device refused), "noCapture" (an

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void mutedMicrophoneSendsSilence();
     void colourArrivesAndFollowsTheCamera();
     void removingTracksStopsCaptures();
+    void devicesMoveWhileTheCallRuns();
     void badSignallingIsRefused_data();
     void badSignallingIsRefused();
     void missingTestDeviceFailsThePublication();
@@ -216,6 +217,53 @@ void TstCallMedia::colourArrivesAndFollowsTheCamera()
     QVERIFY(link.bruno->latestFrame(remote).isNull());
     QTest::qWait(300);
     QVERIFY(link.bruno->latestFrame(remote).isNull());
+}
+
+// Another microphone takes over the running capture and another output the
+// playback, with nothing negotiated again; a device that goes away leaves
+// its capture silent.
+void TstCallMedia::devicesMoveWhileTheCallRuns()
+{
+    Link link;
+    QVERIFY(link.open());
+    QString error;
+    const int track = link.alice->addAudio(microphone(QStringLiteral("tone:440"), true), &error);
+    QVERIFY2(track > 0, qPrintable(error));
+    link.alice->createOffer();
+    QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
+                              QStringLiteral("stable"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - 440) <= 10, 20000);
+    QCOMPARE(link.bruno->outputDevice(), QStringLiteral("record:1"));
+    const int remoteTracks = int(link.remoteTracks.size());
+
+    QVERIFY(link.alice->switchDevice(track, QStringLiteral("tone:660")));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - 660) <= 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() > kHeardLevel, 5000);
+    // A device that is no test device's is refused; the tone goes on.
+    QVERIFY(!link.alice->switchDevice(track, QStringLiteral("no such device")));
+    QCOMPARE(link.alice->captureCount(), 1);
+
+    QVERIFY(link.bruno->switchOutput(QStringLiteral("record:2")));
+    QCOMPARE(link.bruno->outputDevice(), QStringLiteral("record:2"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        qAbs(dominantFrequency(link.bruno->recording(500, QStringLiteral("record:2")).samples,
+                               CallSession::kSampleRate) -
+             660) <= 10,
+        10000);
+    const int64_t lastOnFirst = link.bruno->recording(500, QStringLiteral("record:1")).newestAtUs;
+    QTest::qWait(300);
+    QCOMPARE(link.bruno->recording(500, QStringLiteral("record:1")).newestAtUs, lastOnFirst);
+    QVERIFY(!link.bruno->switchOutput(QStringLiteral("no such output")));
+    QCOMPARE(link.bruno->outputDevice(), QStringLiteral("record:2"));
+
+    // The microphone's device goes away: its capture falls silent.
+    link.alice->deviceRemoved(QStringLiteral("tone:660"));
+    QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() < kSilentLevel, 5000);
+
+    // All of it on the first negotiation.
+    QCOMPARE(link.alice->signalingState(Transport::Publisher), QStringLiteral("stable"));
+    QCOMPARE(int(link.remoteTracks.size()), remoteTracks);
+    QVERIFY2(link.errors.isEmpty(), qPrintable(link.errors.join(QStringLiteral("; "))));
 }
 
 void TstCallMedia::removingTracksStopsCaptures()

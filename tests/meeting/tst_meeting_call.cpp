@@ -620,6 +620,15 @@ private Q_SLOTS:
         QTRY_COMPARE(panel->field(CallDeviceKind::mic)->shownText(),
                      QStringLiteral("Default microphone"));
 
+        // The last microphone goes: no default is announced; the microphone
+        // is turned off the way its button turns it off, and the user told.
+        QCoro::waitFor(m_rig->kit->setMicrophoneEnabledFixIOS(true));
+        QTRY_VERIFY(m_rig->room()->localParticipant()->isMicrophoneEnabled());
+        stack.unplug(QStringLiteral("mic-default"));
+        QTRY_COMPARE(toasts, (QStringList{"Microphone disconnected. Using the default one.",
+                                          "Microphone off"}));
+        QTRY_VERIFY(!m_rig->room()->localParticipant()->isMicrophoneEnabled());
+
         // The screen goes before the device set it listens to.
         ZelModalSheet::openSheets(m_host.get()).at(0)->dismiss();
         QTRY_VERIFY(ZelModalSheet::openSheets(m_host.get()).isEmpty());

@@ -18,17 +18,16 @@ class TstDevRoomMediaRecovery : public QObject
 {
     Q_OBJECT
     std::unique_ptr<CallMediaRig> m_rig;
-    QList<RoomError> m_failures;
 
     // Alice sends a 440 Hz tone, Bruno a 660 Hz one; both hear the other.
     void joinBoth(DevRoom &alice, DevRoom &bruno)
     {
         wait(alice.setAudioInput(QStringLiteral("tone:440")));
         wait(
-            alice.connect(m_rig->url(), CallMediaRig::token(m_rig->alice()), {true, false, false}));
+            alice.connect(m_rig->url(), CallMediaRig::token(*m_rig->alice), {true, false, false}));
         wait(bruno.setAudioInput(QStringLiteral("tone:660")));
         wait(
-            bruno.connect(m_rig->url(), CallMediaRig::token(m_rig->bruno()), {true, false, false}));
+            bruno.connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
         QTRY_VERIFY_WITH_TIMEOUT(alice.roomMedia() && bruno.roomMedia(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::hears(bruno, 440), 40000);
         QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::hears(alice, 660), 40000);
@@ -48,12 +47,12 @@ private Q_SLOTS:
         QVERIFY2(m_rig->ok(), qPrintable(m_rig->error()));
     }
     void cleanupTestCase() { m_rig.reset(); }
-    void init() { m_failures.clear(); }
+    void init() { m_rig->failures.clear(); }
 
     void failedTransportReconnectsAndAliceIsHeardAgain()
     {
-        auto alice = m_rig->makeRoom(&m_failures);
-        auto bruno = m_rig->makeRoom(&m_failures);
+        auto alice = m_rig->makeRoom();
+        auto bruno = m_rig->makeRoom();
         joinBoth(*alice, *bruno);
         QList<RoomEvent::Type> seen;
         auto listener = alice->createListener();
@@ -77,7 +76,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::hears(*bruno, 440), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::hears(*alice, 660), 30000);
         // The old session's pipelines are gone: one session each.
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host().sessionCount(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 2, 20000);
 
         // A failure reported while she leaves starts no reconnect.
         auto leaving = alice->disconnect();
@@ -88,16 +87,16 @@ private Q_SLOTS:
         QCOMPARE(seen.count(RoomEvent::Type::Reconnecting), 1);
         QCOMPARE(alice->connectionState(), RoomConnectionState::Disconnected);
         wait(bruno->disconnect());
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host().sessionCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);
-        QVERIFY2(m_failures.isEmpty(),
-                 qPrintable(m_failures.isEmpty() ? QString() : m_failures.first().message()));
+        QVERIFY2(m_rig->failures.isEmpty(),
+                 qPrintable(m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message()));
     }
 
     void mediaThatCannotBeRestoredEndsTheCall()
     {
-        auto alice = m_rig->makeRoom(&m_failures);
-        auto bruno = m_rig->makeRoom(&m_failures);
+        auto alice = m_rig->makeRoom();
+        auto bruno = m_rig->makeRoom();
         joinBoth(*alice, *bruno);
         QList<RoomEvent::Type> seen;
         QString reason;
@@ -123,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(bruno->connectionState(), RoomConnectionState::Connected);
 
         wait(bruno->disconnect());
-        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host().sessionCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);
     }
 };

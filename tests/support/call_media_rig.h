@@ -1,14 +1,16 @@
 #pragma once
 
-// Two rooms calling each other through the dev server's forwarding server,
+// Two people calling each other through the dev server's forwarding server
 // with the media stack plug-in's media component on its test devices: the
-// server, the two signed-in users, the plug-in behind a channel bus, and the
-// helpers the call-media tests share. Needs tests/support,
-// tests/devserver and plugins/media_stack on the include path.
+// dev server, Alice's and Bruno's sign-ins, the plug-in's device and call
+// hosts on an in-process channel, and rooms that open real media sessions.
+// A test makes one in initTestCase and drops it in cleanupTestCase; its
+// binary needs ZEL_MEDIA_TEST_DEVICES set.
 
 #include "call_media_host.h"
 #include "core/app_binding.h"
 #include "core/callkit/media/call_media_session.h"
+#include "core/callkit/media/media_channel_values.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/participant.h"
 #include "dev_server_fixture.h"
@@ -19,7 +21,9 @@
 #include "wait_task.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QTest>
 
 #include <memory>
 
@@ -28,28 +32,24 @@ namespace zeltest {
 class CallMediaRig
 {
 public:
-    // The room both users join: their one-to-one chat's.
-    static constexpr const char *kRoom = "acme-p2p-1-2";
-
     CallMediaRig()
     {
         m_fixture = std::make_unique<zeldev::DevServerFixture>();
         if (!m_fixture->ok())
             return;
-        m_alice = std::make_unique<zeldev::TestClient>(*m_fixture);
-        m_alice->signIn(1);
-        m_bruno = std::make_unique<zeldev::TestClient>(*m_fixture);
-        m_bruno->signIn(2);
+        alice = std::make_unique<zeldev::TestClient>(*m_fixture);
+        alice->signIn(1);
+        bruno = std::make_unique<zeldev::TestClient>(*m_fixture);
+        bruno->signIn(2);
         m_bus = std::make_unique<engine::ChannelBus>();
-        m_textures = std::make_unique<engine::TextureRegistrar>();
-        m_captures = std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(),
-                                                                     m_textures.get());
-        m_host =
-            std::make_unique<zel_plugins::CallMediaHost>(m_bus->platformSide(), m_textures.get());
+        textures = std::make_unique<engine::TextureRegistrar>();
+        captures =
+            std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(), textures.get());
+        host = std::make_unique<zel_plugins::CallMediaHost>(m_bus->platformSide(), textures.get());
         engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/media_stack"))
             .setMethodCallHandler([this](const engine::MethodCall &call,
                                          std::unique_ptr<engine::MethodResult> result) {
-                if (!m_captures->handle(call, result) && !m_host->handle(call, result))
+                if (!captures->handle(call, result) && !host->handle(call, result))
                     result->notImplemented();
             });
         zel::AppBinding::setMessenger(m_bus->clientSide());
@@ -57,40 +57,29 @@ public:
     ~CallMediaRig()
     {
         zel::AppBinding::setMessenger(nullptr);
-        m_host.reset();
-        m_captures.reset();
+        host.reset();
+        captures.reset();
         m_bus.reset();
     }
-    CallMediaRig(const CallMediaRig &) = delete;
-    CallMediaRig &operator=(const CallMediaRig &) = delete;
 
     bool ok() const { return m_fixture->ok(); }
     QString error() const { return m_fixture->error(); }
-    zeldev::TestClient &alice() { return *m_alice; }
-    zeldev::TestClient &bruno() { return *m_bruno; }
-    engine::TextureRegistrar &textures() { return *m_textures; }
-    zel_plugins::CallMediaHost &host() { return *m_host; }
 
+    // The dev server's room socket.
     QString url() const
     {
         QString u = m_fixture->site();
         u.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
         return u + QStringLiteral("/rtc");
     }
+    // A room token of the one-to-one chat of Alice and Bruno.
     static QString token(zeldev::TestClient &client)
     {
         const auto r = client.rpc(QStringLiteral("meet/token/create"),
-                                  zeldev::Json{{"accId", "ws-acme"}, {"actorId", kRoom}});
+                                  zeldev::Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}});
         return QString::fromStdString(r.json["result"]["token"].get<std::string>());
     }
-    // A room test control ("/_test/room/<path>") of the room both join.
-    zeldev::Json control(const QString &path, zeldev::Json body)
-    {
-        body["room"] = kRoom;
-        return m_alice->control(QStringLiteral("/_test/room/") + path, body).json;
-    }
-
-    // A small camera, and every audio processing of the room options on.
+    // A small camera, and the room options' audio processing on.
     static zel::RoomOptions smallCall()
     {
         zel::RoomOptions o;
@@ -101,32 +90,33 @@ public:
         o.microphone.autoGainControl = o.microphone.highPassFilter = true;
         return o;
     }
-    // A room whose failures are collected into `failures`.
-    std::unique_ptr<zel::DevRoom> makeRoom(QList<zel::RoomError> *failures)
+    // A room whose failures are kept in `failures`.
+    std::unique_ptr<zel::DevRoom> makeRoom()
     {
         auto room = std::make_unique<zel::DevRoom>(smallCall(), m_fixture->tls());
         room->setSignalTimeoutMs(10000);
-        room->setFailureHook([failures](const zel::RoomError &e) { *failures << e; });
+        room->setFailureHook([this](const zel::RoomError &e) { failures << e; });
         room->setMediaFactory(&zel::CallMediaSession::open);
         return room;
     }
 
+    static zel::CallMediaChannel &mediaOf(zel::DevRoom &room)
+    {
+        return static_cast<zel::CallMediaSession *>(room.roomMedia())->link().media();
+    }
     static QString sidOf(zel::DevRoom &room, zel::TrackSource source)
     {
         zel::LocalParticipant *local = room.localParticipant();
         const auto pub = local ? local->publicationBySource(source) : nullptr;
         return pub ? pub->sid() : QString();
     }
-    static zel::CallMediaChannel &mediaOf(zel::DevRoom &room)
-    {
-        return static_cast<zel::CallMediaSession *>(room.roomMedia())->link().media();
-    }
-    // What the room's test output played in the last half second.
-    static zel::CallMediaChannel::OutputProbe probe(zel::DevRoom &room)
+    // What a test output of the room recorded (empty: the one playing);
+    // nothing while the room has no media session.
+    static zel::CallMediaChannel::OutputProbe probe(zel::DevRoom &room, const QString &output = {})
     {
         if (!room.roomMedia())
             return {};
-        return wait(mediaOf(room).probeOutput(500));
+        return wait(mediaOf(room).probeOutput(500, output));
     }
     // Whether the room's output plays the tone (± 10 Hz) loud enough to hear.
     static bool hears(zel::DevRoom &room, double frequency)
@@ -134,11 +124,51 @@ public:
         const auto p = probe(room);
         return qAbs(p.frequency - frequency) <= 10 && p.level > 0.01;
     }
-    QImage remoteFrame(zel::DevRoom &room, const QString &sid)
+    // A room test control ("/_test/room/<path>") of the room both join.
+    zeldev::Json control(const QString &path, zeldev::Json body)
+    {
+        body["room"] = "acme-p2p-1-2";
+        return alice->control(QStringLiteral("/_test/room/") + path, body).json;
+    }
+    // The newest picture of a forwarded video track in the room.
+    QImage remoteFrame(zel::DevRoom &room, const QString &sid) const
     {
         const qint64 texture = room.roomMedia() ? room.roomMedia()->remoteTexture(sid) : 0;
-        return texture ? m_textures->frame(texture) : QImage();
+        return texture ? textures->frame(texture) : QImage();
     }
+    // Takes a test device away, or brings it back, through the media stack's
+    // test control, as a device is unplugged or plugged in; false when
+    // nothing changed.
+    static bool unplug(const QString &deviceId)
+    {
+        return testControl(QStringLiteral("devices.testUnplug"), deviceId);
+    }
+    static bool plug(const QString &deviceId)
+    {
+        return testControl(QStringLiteral("devices.testPlug"), deviceId);
+    }
+    static bool testControl(const QString &method, const QString &deviceId)
+    {
+        engine::Value args = zel::mediaMapOf({{"deviceId", engine::Value(deviceId)}});
+        const engine::Value r =
+            wait(zel::mediaChannelCall(method, std::move(args), QStringLiteral("noDevice")));
+        return r.toBool();
+    }
+    // Whether the condition holds within the time, asked every 100 ms. Unlike
+    // QTRY, whose count leaves out the time its condition takes, this ends on
+    // time however slow the condition (an analysis of recorded sound).
+    template <class Condition> static bool within(int ms, Condition condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition()) {
+            if (clock.elapsed() > ms)
+                return false;
+            QTest::qWait(100);
+        }
+        return true;
+    }
+    // Whether a picture's centre is near a colour.
     static bool near(const QImage &frame, const QColor &want)
     {
         if (frame.isNull())
@@ -148,14 +178,16 @@ public:
                qAbs(c.blue() - want.blue()) < 40;
     }
 
+    std::unique_ptr<zeldev::TestClient> alice;
+    std::unique_ptr<zeldev::TestClient> bruno;
+    std::unique_ptr<engine::TextureRegistrar> textures;
+    std::unique_ptr<zel_plugins::MediaCaptureHost> captures;
+    std::unique_ptr<zel_plugins::CallMediaHost> host;
+    QList<zel::RoomError> failures;
+
 private:
     std::unique_ptr<zeldev::DevServerFixture> m_fixture;
-    std::unique_ptr<zeldev::TestClient> m_alice;
-    std::unique_ptr<zeldev::TestClient> m_bruno;
     std::unique_ptr<engine::ChannelBus> m_bus;
-    std::unique_ptr<engine::TextureRegistrar> m_textures;
-    std::unique_ptr<zel_plugins::MediaCaptureHost> m_captures;
-    std::unique_ptr<zel_plugins::CallMediaHost> m_host;
 };
 
 } // namespace zeltest

@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kOpusPayload = 111;
 constexpr int kVp8Payload = 96;
-constexpr size_t kRecordedSamples = CallSession::kSampleRate * 5;
 constexpr const char *kAudioLevelUri = "urn:ietf:params:rtp-hdrext:ssrc-audio-level";
 
 QAtomicInt g_probeCounter;
@@ -111,56 +110,6 @@ bool GstCallSession::start(QString *error)
         return false;
     if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         *error = QStringLiteral("The audio output could not be opened");
-        return false;
-    }
-    return true;
-}
-
-// The output: a silent live source keeps the mixer running; every remote
-// audio track joins it; the echo probe sees what is played, for the
-// microphones' echo cancellation.
-bool GstCallSession::buildOutput(QString *error)
-{
-    GstElement *silence = make("audiotestsrc");
-    m_mixer = make("audiomixer");
-    GstElement *convert = make("audioconvert");
-    GstElement *resample = make("audioresample");
-    GstElement *caps =
-        capsFilter("audio/x-raw,format=S16LE,rate=48000,channels=1,layout=interleaved");
-    GstElement *probe = make("webrtcechoprobe", m_probeName.toUtf8().constData());
-    GstElement *sink = nullptr;
-    if (m_config.testDevices) {
-        sink = make("appsink");
-        if (sink) {
-            g_object_set(sink, "sync", FALSE, "max-buffers", 10u, "drop", TRUE, nullptr);
-            GstAppSinkCallbacks cb = {};
-            cb.new_sample = [](GstAppSink *s, gpointer self) {
-                GstSample *sample = gst_app_sink_pull_sample(s);
-                if (sample) {
-                    static_cast<GstCallSession *>(self)->audioArrived(sample);
-                    gst_sample_unref(sample);
-                }
-                return GST_FLOW_OK;
-            };
-            gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, this, nullptr);
-        }
-    } else if (!m_config.outputDeviceId.isEmpty()) {
-        sink = make("pulsesink");
-        if (sink)
-            g_object_set(sink, "device", m_config.outputDeviceId.toUtf8().constData(), nullptr);
-    } else {
-        sink = make("autoaudiosink");
-    }
-    if (!silence || !m_mixer || !convert || !resample || !probe || !sink) {
-        *error = QStringLiteral("The media framework lacks an audio element");
-        return false;
-    }
-    g_object_set(silence, "is-live", TRUE, "wave", 4, "samplesperbuffer", 480, nullptr);
-    g_object_set(m_mixer, "latency", guint64(40 * GST_MSECOND), nullptr);
-    gst_bin_add_many(GST_BIN(m_pipeline), silence, m_mixer, convert, resample, caps, probe, sink,
-                     nullptr);
-    if (!linkChain({silence, m_mixer, convert, resample, caps, probe, sink})) {
-        *error = QStringLiteral("The audio output could not be linked");
         return false;
     }
     return true;
@@ -406,37 +355,6 @@ void GstCallSession::frameArrived(const QString &key, GstSample *sample)
     });
 }
 
-void GstCallSession::audioArrived(GstSample *sample)
-{
-    GstBuffer *buffer = gst_sample_get_buffer(sample);
-    GstMapInfo map;
-    if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
-        return;
-    const auto *samples = reinterpret_cast<const int16_t *>(map.data);
-    const size_t count = map.size / sizeof(int16_t);
-    {
-        QMutexLocker lock(&m_lock);
-        m_recorded.insert(m_recorded.end(), samples, samples + count);
-        while (m_recorded.size() > kRecordedSamples)
-            m_recorded.pop_front();
-        m_recordedAtUs = g_get_monotonic_time();
-    }
-    gst_buffer_unmap(buffer, &map);
-}
-
-OutputRecording GstCallSession::recording(int milliseconds) const
-{
-    OutputRecording r;
-    QMutexLocker lock(&m_lock);
-    const size_t want = std::min(m_recorded.size(), size_t(milliseconds) * kSampleRate / 1000);
-    r.samples.assign(m_recorded.end() - qsizetype(want), m_recorded.end());
-    r.newestAtUs = m_recordedAtUs;
-    lock.unlock();
-    const size_t last = kSampleRate / 50;
-    r.level = rmsLevel(r.samples, r.samples.size() > last ? r.samples.size() - last : 0);
-    return r;
-}
-
 void GstCallSession::removeTrack(int id)
 {
     auto it = m_tracks.find(id);
@@ -474,38 +392,70 @@ void GstCallSession::setMuted(int id, bool muted)
         g_object_set(it->gate, "drop", gboolean(muted), nullptr);
 }
 
+// The capture's source is replaced while everything after it keeps running:
+// the new source joins the running pipeline and, being live, stamps its
+// buffers with the pipeline's running time, so the encoder and the track
+// sending to the publisher see one continuous stream. Should the new device
+// not run, the old one runs again.
 bool GstCallSession::switchDevice(int id, const QString &deviceId)
 {
     auto it = m_tracks.find(id);
     if (it == m_tracks.end())
         return false;
-    if (m_config.testDevices) {
-        if (!retuneTestSource(it->source, deviceId))
-            return false;
-        it->deviceId = deviceId;
-        return true;
-    }
-    // A device of the machine: the source is replaced while the pipeline runs.
-    SourceChoice next =
-        it->audio ? makeMicrophoneSource(false, deviceId) : makeCameraSource(false, deviceId);
+    const bool screen = !it->audio && it->video.kind == VideoSendOptions::Kind::Screen;
+    SourceChoice next = it->audio ? makeMicrophoneSource(m_config.testDevices, deviceId)
+                        : screen  ? makeScreenSource(m_config.testDevices, deviceId)
+                                  : makeCameraSource(m_config.testDevices, deviceId);
     if (!next.element)
         return false;
     GstElement *old = it->source;
     GstPad *oldPad = gst_element_get_static_pad(old, "src");
     GstPad *peer = gst_pad_get_peer(oldPad);
+    gst_object_unref(oldPad);
+    if (!peer) {
+        gst_object_unref(gst_object_ref_sink(next.element));
+        return false;
+    }
+    gst_bin_add(GST_BIN(it->bin), next.element);
+    // Stopping the old source ends its streaming; then its pad is let go.
     gst_element_set_state(old, GST_STATE_NULL);
+    oldPad = gst_element_get_static_pad(old, "src");
     gst_pad_unlink(oldPad, peer);
     gst_object_unref(oldPad);
-    gst_bin_remove(GST_BIN(it->bin), old);
-    gst_bin_add(GST_BIN(it->bin), next.element);
     GstPad *newPad = gst_element_get_static_pad(next.element, "src");
-    const bool ok = gst_pad_link(newPad, peer) == GST_PAD_LINK_OK &&
-                    gst_element_sync_state_with_parent(next.element);
+    bool ok = gst_pad_link(newPad, peer) == GST_PAD_LINK_OK;
     gst_object_unref(newPad);
+    ok = ok && gst_element_sync_state_with_parent(next.element);
+    if (!ok) {
+        // The device would not run: the old one takes its place again.
+        gst_element_set_state(next.element, GST_STATE_NULL);
+        newPad = gst_element_get_static_pad(next.element, "src");
+        gst_pad_unlink(newPad, peer);
+        gst_object_unref(newPad);
+        gst_bin_remove(GST_BIN(it->bin), next.element);
+        oldPad = gst_element_get_static_pad(old, "src");
+        gst_pad_link(oldPad, peer);
+        gst_object_unref(oldPad);
+        gst_element_sync_state_with_parent(old);
+        gst_object_unref(peer);
+        return false;
+    }
     gst_object_unref(peer);
+    gst_bin_remove(GST_BIN(it->bin), old);
     it->source = next.element;
     it->deviceId = next.deviceId;
-    return ok;
+    return true;
+}
+
+void GstCallSession::deviceRemoved(const QString &deviceId)
+{
+    if (!m_config.testDevices || deviceId.isEmpty())
+        return;
+    for (const Track &t : std::as_const(m_tracks))
+        if (t.deviceId == deviceId)
+            silenceTestSource(t.source);
+    QMutexLocker lock(&m_lock);
+    m_goneOutputs.insert(deviceId);
 }
 
 void GstCallSession::setVideoLimits(int id, int maxBitrate, int width, int height)

@@ -35,6 +35,9 @@ public:
     void removeTrack(int track) override;
     void setMuted(int track, bool muted) override;
     bool switchDevice(int track, const QString &deviceId) override;
+    bool switchOutput(const QString &deviceId) override;
+    QString outputDevice() const override;
+    void deviceRemoved(const QString &deviceId) override;
     void setVideoLimits(int track, int maxBitrate, int width, int height) override;
     QString midOf(int track) const override;
     int captureCount() const override;
@@ -47,7 +50,7 @@ public:
     QString connectionState(Transport transport) const override;
     void setRemoteEnabled(const QString &mid, bool enabled) override;
     QImage latestFrame(const QString &key) const override;
-    OutputRecording recording(int milliseconds) const override;
+    OutputRecording recording(int milliseconds, const QString &output = {}) const override;
 
 private:
     struct Track
@@ -74,10 +77,12 @@ private:
     static void watchConsent(GObject *ice);
     GstElement *webrtc(Transport t) const { return t == Transport::Publisher ? m_pub : m_sub; }
     bool buildOutput(QString *error);
+    // The last element of the output: a test output's recorder or a device.
+    GstElement *makeOutputSink(const QString &deviceId, QString *opened);
     int attach(Track track, GstElement *bin, QString *error);
     GstElement *addFrameSink(GstElement *bin, GstElement *tail, const QString &key);
     void frameArrived(const QString &key, GstSample *sample);
-    void audioArrived(GstSample *sample);
+    void audioArrived(const QString &output, GstSample *sample);
     void remotePad(GstPad *pad);
     void describe(Transport t, GstWebRTCSessionDescription *desc);
     void readMids(const QString &sdp);
@@ -94,6 +99,9 @@ private:
     GstElement *m_pub = nullptr;
     GstElement *m_sub = nullptr;
     GstElement *m_mixer = nullptr;
+    GstElement *m_echoProbe = nullptr; // the output chain's last element before the sink
+    GstElement *m_sink = nullptr;
+    QString m_output; // the output device playing (a test output's name)
     QString m_probeName;
     int m_nextTrack = 1;
     QHash<int, Track> m_tracks;
@@ -103,9 +111,14 @@ private:
     QHash<QString, QImage> m_frames;
     QSet<QString> m_stoppedRemotes; // "remote:<mid>" whose decoding is stopped
     QSet<QString> m_framePosted;
-    std::deque<int16_t> m_recorded;
-    int64_t m_recordedAtUs = 0;
-    QHash<int, QString> m_mids; // track → mid, read after each local description
+    struct Recorded
+    {
+        std::deque<int16_t> samples;
+        int64_t newestAtUs = 0;
+    };
+    QHash<QString, Recorded> m_recorded; // test output → what it played
+    QSet<QString> m_goneOutputs;         // test outputs unplugged
+    QHash<int, QString> m_mids;          // track → mid, read after each local description
 };
 
 } // namespace zel::media

@@ -165,14 +165,13 @@ SourceChoice makeScreenSource(bool testDevices, const QString &sourceId)
     return c;
 }
 
-bool retuneTestSource(GstElement *source, const QString &deviceId)
+void silenceTestSource(GstElement *source)
 {
     const gchar *factory = GST_OBJECT_NAME(gst_element_get_factory(source));
     if (g_strcmp0(factory, "audiotestsrc") == 0)
-        return !deviceId.startsWith(QLatin1String("pulse:")) && setTestTone(source, deviceId);
-    if (g_strcmp0(factory, "videotestsrc") == 0)
-        return setTestPicture(source, deviceId);
-    return false;
+        setTestTone(source, QStringLiteral("silence"));
+    else if (g_strcmp0(factory, "videotestsrc") == 0)
+        setTestPicture(source, QStringLiteral("pattern:black"));
 }
 
 } // namespace zel::media

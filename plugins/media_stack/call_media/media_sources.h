@@ -20,10 +20,10 @@ SourceChoice makeMicrophoneSource(bool testDevices, const QString &deviceId);
 SourceChoice makeCameraSource(bool testDevices, const QString &deviceId);
 SourceChoice makeScreenSource(bool testDevices, const QString &sourceId);
 
-// Changes a test source in place to another test device of its kind (a
-// tone's frequency or a colour). False when the element or identifier is not
-// a test device's.
-bool retuneTestSource(GstElement *source, const QString &deviceId);
+// A test source whose device went away: it goes on producing silence (a
+// microphone) or black (a camera), as an unplugged device's capture stops
+// delivering sound or picture.
+void silenceTestSource(GstElement *source);
 
 // The colour of a "colour:#rrggbb" identifier as the test pattern's ARGB word.
 bool parseColour(const QString &deviceId, guint32 *argb);

@@ -192,6 +192,40 @@ private Q_SLOTS:
         QTRY_COMPARE(source->running, 0);
     }
 
+    // The last device of a kind goes while in use: nothing is applied, no
+    // default is announced, and the creator is told to turn the control off.
+    void lastDeviceGone()
+    {
+        auto source = callSource();
+        QStringList lost;
+        QStringList noneLeft;
+        CallDevicesController controller(
+            [&](CallDeviceKind kind) { lost << callDeviceKindName(kind); }, source.get(),
+            CallDeviceSurface::call, rig->reporter());
+        controller.setNoneLeft([&](CallDeviceKind kind) {
+            noneLeft << callDeviceKindName(kind) + u' ' + callDeviceNoneLeftMessage(kind);
+        });
+        wait(room->setAudioInput(QStringLiteral("mic-default")));
+        wait(controller.refresh());
+        QTRY_VERIFY(rig->stack->changesListened());
+        rig->stack->unplug(QStringLiteral("mic-usb"));
+        QTRY_COMPARE(idsOf(controller.devices(CallDeviceKind::mic)), QStringList{"mic-default"});
+        rig->analytics.clear();
+
+        rig->stack->unplug(QStringLiteral("mic-default"));
+        QTRY_COMPARE(noneLeft, QStringList{"mic Microphone off"});
+        QVERIFY(lost.isEmpty());
+        QVERIFY(controller.devices(CallDeviceKind::mic).isEmpty());
+        QVERIFY(!controller.chosenId(CallDeviceKind::mic));
+        QVERIFY(!controller.selected(CallDeviceKind::mic));
+        // Nothing was switched to.
+        QCOMPARE(rig->events(), QStringList{"call_device_lost kind=mic"});
+        QCOMPARE(room->audioInput(), QStringLiteral("mic-default"));
+        // The other kinds say nothing when their last device goes.
+        QCOMPARE(callDeviceNoneLeftMessage(CallDeviceKind::output), QString());
+        QTRY_COMPARE(source->running, 0);
+    }
+
     void keptAcrossRefresh()
     {
         auto source = callSource();

@@ -31,8 +31,9 @@ struct SessionConfig
     // The test device set instead of the machine's devices: microphones that
     // play tones, cameras that show colours, an output that records.
     bool testDevices = false;
-    // The output device (empty: the system default). With test devices the
-    // output always records.
+    // The output device (empty: the system default). With test devices every
+    // output records what it plays, each on its own ("record:<n>",
+    // test_devices.h).
     QString outputDeviceId;
 };
 
@@ -113,9 +114,19 @@ public:
     // A muted microphone keeps capturing but sends silence; a muted video
     // track sends black.
     virtual void setMuted(int track, bool muted) = 0;
-    // Moves a capture to another device of its kind (test devices: changes
-    // the tone or colour in place). False when the device cannot be opened.
+    // Moves a running capture to another device of its kind: the source is
+    // replaced inside the running pipeline; the encoder and the sending track
+    // stay, so nothing is negotiated again. False when the device cannot be
+    // opened (the old one keeps running).
     virtual bool switchDevice(int track, const QString &deviceId) = 0;
+    // Moves the playback to another output device while it plays. False
+    // when the device cannot be opened (the old one keeps playing).
+    virtual bool switchOutput(const QString &deviceId) = 0;
+    // The output device playing (with test devices the recording one).
+    virtual QString outputDevice() const = 0;
+    // A test device went away: captures on it fall silent (or black) as an
+    // unplugged device's would, and an output on it records nothing more.
+    virtual void deviceRemoved(const QString &deviceId) = 0;
     // The encoder's ceiling and picture size for a video track (0 keeps).
     virtual void setVideoLimits(int track, int maxBitrate, int width, int height) = 0;
     // The transceiver's media identifier once an offer holds the track.
@@ -140,8 +151,9 @@ public:
     virtual void setRemoteEnabled(const QString &mid, bool enabled) = 0;
     // The newest picture for a frame key; null before the first.
     virtual QImage latestFrame(const QString &key) const = 0;
-    // The last milliseconds the output played (test devices only; empty otherwise).
-    virtual OutputRecording recording(int milliseconds) const = 0;
+    // The last milliseconds a test output recorded (empty output: the one
+    // playing); empty without test devices.
+    virtual OutputRecording recording(int milliseconds, const QString &output = {}) const = 0;
 };
 
 // The library's one export: a new session, or null when the media framework

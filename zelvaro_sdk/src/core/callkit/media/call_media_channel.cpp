@@ -204,6 +204,14 @@ QCoro::Task<> CallMediaChannel::switchDevice(qint64 trackId, QString deviceId)
     co_await call(QStringLiteral("call.switchDevice"), std::move(args));
 }
 
+QCoro::Task<QString> CallMediaChannel::switchOutput(QString deviceId)
+{
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"deviceId", engine::Value(deviceId)}});
+    const engine::Value r = co_await call(QStringLiteral("call.switchOutput"), std::move(args));
+    co_return mediaStringOf(r, "deviceId");
+}
+
 QCoro::Task<> CallMediaChannel::setVideoLimits(qint64 trackId, int maxBitrate, int width,
                                                int height)
 {
@@ -241,13 +249,16 @@ QCoro::Task<CallMediaChannel::State> CallMediaChannel::state()
                     int(mediaIntOf(r, "captures"))};
 }
 
-QCoro::Task<CallMediaChannel::OutputProbe> CallMediaChannel::probeOutput(int milliseconds)
+QCoro::Task<CallMediaChannel::OutputProbe> CallMediaChannel::probeOutput(int milliseconds,
+                                                                         QString deviceId)
 {
     engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
-                                     {"milliseconds", engine::Value(milliseconds)}});
+                                     {"milliseconds", engine::Value(milliseconds)},
+                                     {"deviceId", engine::Value(deviceId)}});
     const engine::Value r = co_await call(QStringLiteral("call.output"), std::move(args));
     co_return OutputProbe{mediaNumberOf(r, "level"), mediaNumberOf(r, "frequency"),
-                          mediaNumberOf(r, "onsetAgoMs"), mediaIntOf(r, "newestAtUs")};
+                          mediaNumberOf(r, "onsetAgoMs"), mediaIntOf(r, "newestAtUs"),
+                          mediaStringOf(r, "deviceId")};
 }
 
 } // namespace zel

@@ -42,6 +42,8 @@ public:
         double onsetAgoMs = -1;
         // When its newest sample was recorded: steady clock, microseconds.
         qint64 newestAtUs = 0;
+        // The test output probed.
+        QString deviceId;
     };
     struct State
     {
@@ -67,15 +69,20 @@ public:
     QCoro::Task<Published> publishScreen(QString sourceId, RoomOptions::VideoCapture options);
     QCoro::Task<> unpublish(qint64 trackId);
     QCoro::Task<> setMuted(qint64 trackId, bool muted);
+    // Moves a running capture to another device; its track and the
+    // negotiation stay.
     QCoro::Task<> switchDevice(qint64 trackId, QString deviceId);
+    // Moves the playback to another output device; answers the one playing.
+    QCoro::Task<QString> switchOutput(QString deviceId);
     // The encoder's ceiling and size of a published video track (0 keeps).
     QCoro::Task<> setVideoLimits(qint64 trackId, int maxBitrate, int width, int height);
     QCoro::Task<QString> mid(qint64 trackId);
     // Starts or stops decoding a remote track; the texture of a video track.
     QCoro::Task<qint64> subscribe(QString mid, QString kind, bool enabled);
     QCoro::Task<State> state();
-    // What the test output played recently (test devices only).
-    QCoro::Task<OutputProbe> probeOutput(int milliseconds);
+    // What a test output recorded recently (empty: the one playing; test
+    // devices only).
+    QCoro::Task<OutputProbe> probeOutput(int milliseconds, QString deviceId = {});
 
 Q_SIGNALS:
     void localDescription(const QString &transport, const QString &type, const QString &sdp);

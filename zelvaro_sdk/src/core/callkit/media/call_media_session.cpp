@@ -76,6 +76,23 @@ bool CallMediaSession::isPublished(TrackSource source) const
     return m_published.contains(int(source));
 }
 
+QCoro::Task<> CallMediaSession::switchDevice(TrackSource source, QString deviceId)
+{
+    const auto it = m_published.constFind(int(source));
+    if (it == m_published.cend())
+        co_return;
+    const qint64 track = it->trackId;
+    QPointer<CallMediaSession> self(this);
+    co_await m_link.media().switchDevice(track, deviceId);
+    if (self && m_published.contains(int(source)) && m_published[int(source)].trackId == track)
+        m_published[int(source)].deviceId = deviceId;
+}
+
+QCoro::Task<> CallMediaSession::switchOutput(QString deviceId)
+{
+    co_await m_link.media().switchOutput(deviceId);
+}
+
 qint64 CallMediaSession::localTexture(TrackSource source) const
 {
     return m_published.value(int(source)).textureId;

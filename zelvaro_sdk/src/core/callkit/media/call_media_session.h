@@ -31,6 +31,8 @@ public:
     QCoro::Task<> announce() override;
     QCoro::Task<> setMuted(TrackSource source, bool muted) override;
     bool isPublished(TrackSource source) const override;
+    QCoro::Task<> switchDevice(TrackSource source, QString deviceId) override;
+    QCoro::Task<> switchOutput(QString deviceId) override;
     qint64 localTexture(TrackSource source) const override;
     bool handleEvent(const QString &event, const Json &body) override;
     QCoro::Task<> setRemoteEnabled(QString sid, bool enabled) override;

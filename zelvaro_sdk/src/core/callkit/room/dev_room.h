@@ -62,10 +62,12 @@ public:
     QCoro::Task<QString> serverId() override;
     bool hasTransport(RoomTransport transport) const override;
     QCoro::Task<std::optional<QString>> transportState(RoomTransport transport) override;
-    // A running capture moves to the new device; the old one stops only once
-    // the new one runs.
+    // A running capture or playback moves to the new device without leaving
+    // the call or renegotiating; a device that cannot be opened fails the
+    // switch and the old one goes on.
     QCoro::Task<> setAudioInput(QString deviceId) override;
     QCoro::Task<> setVideoInput(QString deviceId) override;
+    QCoro::Task<> setAudioOutput(QString deviceId) override;
 
 Q_SIGNALS:
     // A forwarded video track's texture came or went (0).

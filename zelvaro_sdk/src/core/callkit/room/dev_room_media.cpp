@@ -28,10 +28,12 @@ public:
     QString deviceId() const override { return m_deviceId; }
     RoomOptions::VideoCapture options() const override { return m_options; }
     qint64 textureId() const override { return m_media ? m_media->localTexture(m_source) : 0; }
+    // The capture moves to the other camera inside the session.
     QCoro::Task<> switchCamera(QString deviceId) override
     {
-        Q_UNUSED(deviceId);
-        co_return;
+        if (QPointer<RoomMedia> media = m_media)
+            co_await media->switchDevice(m_source, deviceId);
+        m_deviceId = deviceId;
     }
     // The session owns the capture: it stops when the room unpublishes or leaves.
     QCoro::Task<> stop() override { co_return; }

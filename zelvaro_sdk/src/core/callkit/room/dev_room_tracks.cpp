@@ -136,6 +136,14 @@ void DevRoom::releaseCaptures()
 QCoro::Task<> DevRoom::setAudioInput(QString deviceId)
 {
     QPointer<DevRoom> self(this);
+    if (m_rtc && m_rtc->isPublished(TrackSource::Microphone) && audioInput() != deviceId) {
+        // The call's capture moves to the device; what it sends stays
+        // negotiated. A device that cannot be opened fails the switch and the
+        // old one keeps sending.
+        co_await m_rtc->switchDevice(TrackSource::Microphone, deviceId);
+        if (!self)
+            co_return;
+    }
     if (m_media && m_microphone && m_microphone->deviceId() != deviceId) {
         // The new capture runs before the old one stops, so a failure keeps the call audible.
         std::shared_ptr<LocalMediaSource> media = m_media;
@@ -156,11 +164,22 @@ QCoro::Task<> DevRoom::setAudioInput(QString deviceId)
 QCoro::Task<> DevRoom::setVideoInput(QString deviceId)
 {
     QPointer<DevRoom> self(this);
+    // The running camera, the call's or a local capture, moves to the device.
     if (std::shared_ptr<LocalVideoTrack> camera = m_camera;
         camera && camera->deviceId() != deviceId)
         co_await camera->switchCamera(deviceId);
     if (self)
         co_await Room::setVideoInput(deviceId);
+}
+
+QCoro::Task<> DevRoom::setAudioOutput(QString deviceId)
+{
+    QPointer<DevRoom> self(this);
+    // What the call plays moves to the device while it plays.
+    if (m_rtc && audioOutput() != deviceId)
+        co_await m_rtc->switchOutput(deviceId);
+    if (self)
+        co_await Room::setAudioOutput(deviceId);
 }
 
 QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)

@@ -42,6 +42,12 @@ public:
     // A muted capture keeps running and sends silence or black.
     virtual QCoro::Task<> setMuted(TrackSource source, bool muted) = 0;
     virtual bool isPublished(TrackSource source) const = 0;
+    // Moves the source's running capture to another device without
+    // renegotiating; nothing when the source is not published. Fails with
+    // RoomError ("noDevice") and keeps the old device.
+    virtual QCoro::Task<> switchDevice(TrackSource source, QString deviceId) = 0;
+    // Moves the playback to another output device; fails as above.
+    virtual QCoro::Task<> switchOutput(QString deviceId) = 0;
     // The texture a published video capture draws to; 0 when none.
     virtual qint64 localTexture(TrackSource source) const = 0;
     // One of the server's media events; false when it is not one.

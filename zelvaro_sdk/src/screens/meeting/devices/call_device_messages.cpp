@@ -19,6 +19,13 @@ QString callDeviceLostMessage(CallDeviceKind kind)
     return {};
 }
 
+QString callDeviceNoneLeftMessage(CallDeviceKind kind)
+{
+    // The microphone is turned off and says so; a camera turned off shows
+    // itself on the bar, and there is no output to turn off.
+    return kind == CallDeviceKind::mic ? ZelL10n::current().callMicrophoneOff() : QString();
+}
+
 QString callDeviceFailedMessage(CallDeviceKind kind)
 {
     const AppLocalizations &t = ZelL10n::current();

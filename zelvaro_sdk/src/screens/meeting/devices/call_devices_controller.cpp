@@ -105,12 +105,16 @@ QCoro::Task<> CallDevicesController::fallback(CallDeviceKind kind)
     ZelAnalytics::instance().track(ZelEvents::callDeviceLost(callDeviceKindName(kind)));
     const std::optional<CallDevice> device = defaultDevice(m_devices.value(kind));
     m_chosen.insert(kind, device ? std::optional<QString>(device->id) : std::nullopt);
-    if (device) {
-        QCoro::Task<bool> applying = apply(*device);
-        co_await std::move(applying);
-        if (!self)
-            co_return;
+    if (!device) {
+        // Nothing to fall back to: the control goes off instead.
+        if (m_noneLeft)
+            m_noneLeft(kind);
+        co_return;
     }
+    QCoro::Task<bool> applying = apply(*device);
+    co_await std::move(applying);
+    if (!self)
+        co_return;
     if (m_onLost)
         m_onLost(kind);
 }

@@ -29,6 +29,7 @@ class CallDevicesController : public QObject
     Q_OBJECT
 public:
     using LostCallback = std::function<void(CallDeviceKind kind)>;
+    using NoneLeftCallback = std::function<void(CallDeviceKind kind)>;
     using ErrorReporter =
         std::function<void(const std::exception_ptr &error, const ZelEventParameters &context)>;
 
@@ -40,6 +41,11 @@ public:
     ~CallDevicesController() override;
 
     static const QList<CallDeviceKind> &kinds() { return callDeviceKinds(); }
+
+    // Told instead of the lost-device callback when the device in use went
+    // and no device of its kind is left, so the creator turns that control
+    // off rather than announcing a default that is not there.
+    void setNoneLeft(NoneLeftCallback noneLeft) { m_noneLeft = std::move(noneLeft); }
 
     // Lists every kind again; a hot-plug refresh falls back to the default
     // device when the one in use went away.
@@ -74,6 +80,7 @@ private:
     void report(const std::exception_ptr &error, ZelEventParameters context) const;
 
     LostCallback m_onLost;
+    NoneLeftCallback m_noneLeft;
     QPointer<LiveKitCallDeviceSource> m_source;
     CallDeviceSurface m_surface;
     ErrorReporter m_reportError;

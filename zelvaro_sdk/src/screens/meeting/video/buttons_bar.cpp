@@ -75,6 +75,17 @@ ButtonsBar::ButtonsBar(CallKit &kit, LocalParticipant *participant, QWidget *par
                 AppToast::toast(self, callDeviceLostMessage(kind));
         },
         m_deviceSource.get(), CallDeviceSurface::call);
+    // The last microphone or camera gone: it is turned off the way its
+    // button turns it off, and the user told.
+    m_devices->setNoneLeft([self, engine](CallDeviceKind kind) {
+        if (kind == CallDeviceKind::mic)
+            detached(engine->setMicrophoneEnabledFixIOS(false), QStringLiteral("devices_mic_off"));
+        else if (kind == CallDeviceKind::camera)
+            detached(engine->setCameraEnabled(false), QStringLiteral("devices_camera_off"));
+        const QString message = callDeviceNoneLeftMessage(kind);
+        if (self && !message.isEmpty())
+            AppToast::toast(self, message);
+    });
     detached(m_devices->refresh(), QStringLiteral("call devices"));
 
     m_mic = new ButtonMicrophone(participant, kit, this);

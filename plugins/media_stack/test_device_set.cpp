@@ -1,0 +1,57 @@
+#include "test_device_set.h"
+
+#include "call_media/test_devices.h"
+
+namespace zel_plugins {
+
+TestDeviceSet &TestDeviceSet::instance()
+{
+    static auto *set = new TestDeviceSet;
+    return *set;
+}
+
+bool TestDeviceSet::enabled()
+{
+    return !qEnvironmentVariableIsEmpty("ZEL_MEDIA_TEST_DEVICES");
+}
+
+engine::Value TestDeviceSet::list() const
+{
+    engine::ValueList list;
+    for (const zel::media::TestDevice &d : zel::media::kTestDevices) {
+        const QString id = QString::fromLatin1(d.id);
+        if (m_gone.contains(id))
+            continue;
+        engine::ValueMap map;
+        map.emplace_back(engine::Value("deviceId"), engine::Value(id));
+        map.emplace_back(engine::Value("label"), engine::Value(QString::fromLatin1(d.label)));
+        map.emplace_back(engine::Value("kind"), engine::Value(d.kind));
+        list.push_back(engine::Value(std::move(map)));
+    }
+    return engine::Value(std::move(list));
+}
+
+bool TestDeviceSet::present(const QString &deviceId) const
+{
+    return !m_gone.contains(deviceId);
+}
+
+bool TestDeviceSet::unplug(const QString &deviceId)
+{
+    if (deviceId.isEmpty() || m_gone.contains(deviceId))
+        return false;
+    m_gone.insert(deviceId);
+    Q_EMIT removed(deviceId);
+    Q_EMIT changed();
+    return true;
+}
+
+bool TestDeviceSet::plug(const QString &deviceId)
+{
+    if (!m_gone.remove(deviceId))
+        return false;
+    Q_EMIT changed();
+    return true;
+}
+
+} // namespace zel_plugins

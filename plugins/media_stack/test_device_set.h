@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/value.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+namespace zel_plugins {
+
+// The call media component's test devices as the device list shows them
+// (call_media/test_devices.h), selected by the environment variable
+// ZEL_MEDIA_TEST_DEVICES (non-empty) in tests and never offered to users.
+// A test can take a device away and bring it back, as a headset is
+// unplugged and plugged in: the list changes, and a capture or output on a
+// device taken away falls silent until it is moved to another one.
+class TestDeviceSet : public QObject
+{
+    Q_OBJECT
+public:
+    static TestDeviceSet &instance();
+    // Whether the test devices stand in for the machine's.
+    static bool enabled();
+
+    // The listed devices still there, as "devices.list" answers them.
+    engine::Value list() const;
+    // False for a device taken away (any other test identifier opens).
+    bool present(const QString &deviceId) const;
+    // False when nothing changed.
+    bool unplug(const QString &deviceId);
+    bool plug(const QString &deviceId);
+
+Q_SIGNALS:
+    void removed(const QString &deviceId);
+    void changed();
+
+private:
+    QSet<QString> m_gone;
+};
+
+} // namespace zel_plugins
