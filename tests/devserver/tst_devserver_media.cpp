@@ -272,7 +272,7 @@ private Q_SLOTS:
         const Json left = m_bruno->events(QStringLiteral("participantLeft")).last();
         QCOMPARE(left.value("identity", std::string()), "alice");
         QCOMPARE(left.value("reason", std::string()), "leave");
-        QVERIFY(brunoFallsSilent()));
+        QVERIFY(brunoFallsSilent());
         // Bruno's own peers are untouched.
         const Json state =
             m_bruno->request(QStringLiteral("transportState"), Json{{"transport", "publisher"}});
