@@ -19,7 +19,6 @@
 #include "core/ui/loader_service.h"
 #include "core/zelvaro_sdk.h"
 #include "models/session_user.h"
-#include "providers/realtime_opening.h"
 #include "providers/session_actor_commands.h"
 #include "providers/settings_notifier.h"
 #include "providers/workspace_flow.h"
@@ -28,8 +27,6 @@
 #include "utils/logger.h"
 
 #include <QHostAddress>
-#include <QPromise>
-#include <QScopeGuard>
 
 namespace zel {
 
@@ -167,14 +164,7 @@ QCoro::Task<SessionRestore> Zel::restoreSession(std::optional<QString> workspace
 QCoro::Task<bool> Zel::auth(QString workspaceId, std::optional<QString> site)
 {
     const SessionRestore outcome = co_await restoreSession(std::move(workspaceId), std::move(site));
-    if (outcome != SessionRestore::ok)
-        co_return false;
-    // Unlike the start's restore, a switch (or an actor or a call opened in
-    // another workspace) lands once the socket's first attempt has ended, so
-    // that the workspace's events arrive from the first screen on.
-    auto opened = RealtimeOpening::ended();
-    co_await std::move(opened);
-    co_return true;
+    co_return outcome == SessionRestore::ok;
 }
 
 QCoro::Task<SessionRestore> Zel::authWithLock(std::optional<QString> workspaceId,
@@ -243,16 +233,9 @@ QCoro::Task<QString> Zel::initSelectedWorkspace(QString workspaceId)
         co_return ZelSelectedWorkspace::fromWorkspace(
             stored->id, stored->name, std::make_shared<const ApiConfig>(init.config), forms);
     };
-    // Not awaited by the opening: the attempt is kept so that what needs the
-    // socket can wait for it.
     steps.connectRealtime = [](const ZelSelectedWorkspace &workspace) -> QCoro::Task<> {
-        auto attempt = std::make_shared<QPromise<void>>();
-        attempt->start();
-        RealtimeOpening::begin(attempt->future());
-        const auto settle = qScopeGuard([attempt] { attempt->finish(); });
         const QString address = workspace.config ? workspace.config->realtimeApi : QString();
-        auto connect = realtime().connect(address, Config::sessionToken().value_or(QString()));
-        co_await std::move(connect);
+        co_await realtime().connect(address, Config::sessionToken().value_or(QString()));
         if (!realtime().isConnected())
             throw std::runtime_error("realtime socket not connected");
     };
@@ -360,7 +343,6 @@ void Zel::resetForTest()
     m_pendingWorkspaceId.reset();
     m_clock = nullptr;
     m_callActive = {};
-    RealtimeOpening::reset();
 }
 
 QCoro::Task<> switchWorkspace(QWidget *context, ZelWorkspace workspace)

@@ -5,8 +5,6 @@
 #include "screens/chat/chat_create.h"
 
 #include "api/rpc/rpc_actor.h"
-#include "api/rpc/zel_api.h"
-#include "api/ws/ws_api.h"
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
@@ -112,22 +110,6 @@ EventsList::EventsList(ZelSelectedWorkspace workspace, QWidget *bottomBar, Smart
         m_bottomBar->raise();
     }
 
-    // The first page does not wait for the realtime socket: what changed
-    // between that page and the socket coming up is asked for once it is up.
-    connect(&zelApi().ws, &WsApi::connectedChanged, this, [this](bool connected) {
-        if (!connected || !m_firstPageUnfollowed)
-            return;
-        m_firstPageUnfollowed = false;
-        guardedUnawaited(
-            [self = QPointer<EventsList>(this)]() -> QCoro::Task<> {
-                if (!self)
-                    co_return;
-                auto catchUp = self->catchUpWithRealtime();
-                co_await std::move(catchUp);
-            },
-            QStringLiteral("events_realtime_catch_up"));
-    });
-
     // After the current build work: follow the realtime stream, load the streams.
     QTimer::singleShot(0, this, [this] {
         registerRealtime(true);
@@ -170,8 +152,6 @@ void EventsList::registerRealtime(bool on)
 
 QCoro::Task<QList<std::shared_ptr<ZelActor>>> EventsList::loadPage(int offset, int limit)
 {
-    if (offset == 0)
-        m_firstPageUnfollowed = m_selected.all && !zelApi().ws.isConnected();
     ActorFilter filter;
     filter.accId = m_workspace.id;
     filter.formId = m_workspace.formIdEvents();
@@ -184,26 +164,6 @@ QCoro::Task<QList<std::shared_ptr<ZelActor>>> EventsList::loadPage(int offset, i
     filter.starred = m_selected.starred;
     auto task = ActorsService::instance().actorsFiltersGet(std::move(filter));
     co_return co_await std::move(task);
-}
-
-QCoro::Task<> EventsList::catchUpWithRealtime()
-{
-    QPointer<EventsList> self(this);
-    const QString chip = m_selected.key();
-    auto load = loadPage(0, SmartListControllerBase::kPageSize);
-    const QList<std::shared_ptr<ZelActor>> page = co_await std::move(load);
-    // Asked on its own: the list's own loads go on as they were.
-    if (!self || m_selected.key() != chip || !m_selected.all)
-        co_return;
-    // The records held are the shared ones, already brought up to date by the
-    // answer: the new ones join, and the order follows the dates.
-    QList<std::shared_ptr<ZelActor>> fresh;
-    for (const std::shared_ptr<ZelActor> &actor : page)
-        if (!m_controller->holds(smartListRecordId(actor)))
-            fresh.append(actor);
-    if (!fresh.isEmpty())
-        m_controller->addItems(fresh);
-    m_controller->addItems({});
 }
 
 void EventsList::onChipTapped(QWidget *pill, const EventChip &chip)

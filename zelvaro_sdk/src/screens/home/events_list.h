@@ -64,7 +64,6 @@ protected:
 private:
     QCoro::Task<QList<std::shared_ptr<ZelActor>>> loadPage(int offset, int limit);
     QCoro::Task<> loadCustomStreams();
-    QCoro::Task<> catchUpWithRealtime();
     void changeChip(QWidget *pill, const EventChip &chip);
     void registerRealtime(bool on);
     void showStreamsFilter();
@@ -83,8 +82,6 @@ private:
     QList<std::shared_ptr<ZelActor>> m_streams;
     bool m_streamsLoaded = false;
     bool m_painted = false;
-    // The first page was asked for while the realtime socket was down.
-    bool m_firstPageUnfollowed = false;
     QWidget *m_content;
     QPointer<QWidget> m_bottomBar;
     HomeListHeader *m_header = nullptr;
