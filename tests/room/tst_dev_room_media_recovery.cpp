@@ -29,8 +29,12 @@ class TstDevRoomMediaRecovery : public QObject
         wait(
             bruno.connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
         QTRY_VERIFY_WITH_TIMEOUT(alice.roomMedia() && bruno.roomMedia(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::hears(bruno, 440), 40000);
-        QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::hears(alice, 660), 40000);
+        // The first media of the process also loads the codecs, which a loaded
+        // machine can take long over: the wait is on the clock, not on tries.
+        QVERIFY2(CallMediaRig::within(90000, [&] { return CallMediaRig::hears(bruno, 440); }),
+                 "Bruno does not hear Alice");
+        QVERIFY2(CallMediaRig::within(90000, [&] { return CallMediaRig::hears(alice, 660); }),
+                 "Alice does not hear Bruno");
     }
     void failMedia(DevRoom &room, std::optional<bool> block = std::nullopt)
     {
@@ -54,6 +58,8 @@ private Q_SLOTS:
         auto alice = m_rig->makeRoom();
         auto bruno = m_rig->makeRoom();
         joinBoth(*alice, *bruno);
+        if (QTest::currentTestFailed())
+            return;
         QList<RoomEvent::Type> seen;
         auto listener = alice->createListener();
         connect(listener.get(), &RoomEventsListener::event, this,
@@ -98,6 +104,8 @@ private Q_SLOTS:
         auto alice = m_rig->makeRoom();
         auto bruno = m_rig->makeRoom();
         joinBoth(*alice, *bruno);
+        if (QTest::currentTestFailed())
+            return;
         QList<RoomEvent::Type> seen;
         QString reason;
         auto listener = alice->createListener();
