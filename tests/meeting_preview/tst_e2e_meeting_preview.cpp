@@ -9,12 +9,11 @@
 // for a look.
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
+#include "call_media_host.h"
+#include "call_media_rig.h"
 #include "core/app_binding.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/call_kit_binding.h"
-#include "call_media_host.h"
-#include "core/callkit/media/call_media_channel.h"
-#include "core/callkit/media/call_media_session.h"
 #include "core/callkit/media/video_renderer_view.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/participant.h"
@@ -34,8 +33,8 @@
 #include "screens/meeting/preview/return_to_call_panel.h"
 #include "screens/meeting/stage/call_control_button.h"
 #include "synthetic_media_stack.h"
-#include "wait_task.h"
 #include "view_fixture.h"
+#include "wait_task.h"
 #include "widgets/images/zel_avatar.h"
 #include "widgets/images/zel_image.h"
 #include "zel_media_query.h"
@@ -75,34 +74,18 @@ QCoro::Task<> run(QCoro::Task<> task, Done *out)
     out->done = true;
 }
 
-bool near(const QImage &frame, const QColor &want)
+// The call's room, with the media component behind it; null before the call.
+DevRoom *callRoom()
 {
-    if (frame.isNull())
-        return false;
-    const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
-    return qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
-           qAbs(c.blue() - want.blue()) < 40;
+    auto *room = qobject_cast<DevRoom *>(CallKit::instance().room());
+    return room && room->roomMedia() ? room : nullptr;
 }
 
-CallMediaChannel *mediaOf(Room *room)
+// What the call's media component runs now: its captures.
+int callCaptures()
 {
-    auto *dev = qobject_cast<DevRoom *>(room);
-    auto *media = dev ? static_cast<CallMediaSession *>(dev->roomMedia()) : nullptr;
-    return media ? &media->link().media() : nullptr;
-}
-
-// What the media component of a room runs now: its captures.
-int capturesOf(Room *room)
-{
-    CallMediaChannel *media = mediaOf(room);
-    return media ? zeltest::wait(media->state()).captures : -1;
-}
-
-// The strongest frequency of what the room plays.
-double heardBy(Room *room)
-{
-    CallMediaChannel *media = mediaOf(room);
-    return media ? zeltest::wait(media->probeOutput(500)).frequency : 0;
+    DevRoom *room = callRoom();
+    return room ? zeltest::wait(CallMediaRig::mediaOf(*room).state()).captures : -1;
 }
 
 void click(QWidget *widget)
@@ -268,7 +251,7 @@ private Q_SLOTS:
         // The preview gave its capture up when the meeting screen came, and the
         // call captures her microphone and camera.
         QTRY_COMPARE(m_stack->runningCaptures(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(capturesOf(CallKit::instance().room()), 2, kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(callCaptures(), 2, kFlowMs);
         // Bruno's tile of her camera shows its colour.
         const QString camera = CallKit::instance()
                                    .room()
@@ -280,10 +263,11 @@ private Q_SLOTS:
                 m_brunoRoom->roomMedia() ? m_brunoRoom->roomMedia()->remoteTexture(camera) : 0;
             return texture ? m_engine->textureRegistrar()->frame(texture) : QImage();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(near(brunoSees(), Qt::red), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::near(brunoSees(), Qt::red), kFlowMs);
         // He starts talking later, and she hears him.
         QCoro::waitFor(m_brunoRoom->localParticipant()->setMicrophoneEnabled(true));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(heardBy(CallKit::instance().room()) - 660) <= 10, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            callRoom() && qAbs(CallMediaRig::probe(*callRoom()).frequency - 660) <= 10, kFlowMs);
 
         // Back on the event: the way back into the call.
         router.pop();
