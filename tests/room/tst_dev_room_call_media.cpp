@@ -4,21 +4,12 @@
 // it and the server's forwarding to him, her own tile and his tile of her show
 // her camera's colour, her camera turned off stops its capture and puts her
 // avatar on his meeting screen, and leaving closes every pipeline.
-#include "call_media_host.h"
-#include "core/app_binding.h"
-#include "core/callkit/media/call_media_session.h"
-#include "core/callkit/room/dev_room.h"
-#include "core/callkit/room/participant.h"
-#include "dev_server_fixture.h"
-#include "engine/engine.h"
-#include "engine/method_channel.h"
-#include "media_capture_host.h"
+#include "call_media_rig.h"
 #include "screens/meeting/stage/call_stage.h"
 #include "screens/meeting/video/call_avatars.h"
 #include "screens/meeting/video/call_participant.h"
 #include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/video/video_track_widget.h"
-#include "wait_task.h"
 
 #include "call_kit_rig.h"
 #include "dev_call_engine.h"
@@ -27,9 +18,7 @@
 #include <QtTest>
 
 using namespace zel;
-using zeldev::DevServerFixture;
-using zeldev::Json;
-using zeldev::TestClient;
+using zeltest::CallMediaRig;
 using zeltest::wait;
 
 namespace {
@@ -42,9 +31,7 @@ bool near(const QColor &c, const QColor &want, int tolerance = 40)
 
 bool near(const QImage &frame, const QColor &want)
 {
-    if (frame.isNull())
-        return false;
-    return near(frame.pixelColor(frame.width() / 2, frame.height() / 2), want);
+    return CallMediaRig::near(frame, want);
 }
 
 // How many points of a 16 x 16 grid over the picture are near the colour.
@@ -61,68 +48,23 @@ int pointsNear(const QImage &picture, const QColor &want)
     return n;
 }
 
-RoomOptions smallCall()
-{
-    RoomOptions o;
-    o.camera.width = 320;
-    o.camera.height = 180;
-    o.camera.fps = 15;
-    o.microphone.echoCancellation = o.microphone.noiseSuppression = true;
-    o.microphone.autoGainControl = o.microphone.highPassFilter = true;
-    return o;
-}
-
-CallMediaChannel &mediaOf(DevRoom &room)
-{
-    return static_cast<CallMediaSession *>(room.roomMedia())->link().media();
-}
+// The first media of a process also loads the codecs, which a loaded machine
+// can take long over: waits for it run on the clock, not on tries.
+constexpr int kFirstMediaMs = 90000;
 
 } // namespace
 
 class TstDevRoomCallMedia : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<DevServerFixture> m_fixture;
-    std::unique_ptr<TestClient> m_aliceClient;
-    std::unique_ptr<TestClient> m_brunoClient;
-    // The engine the views draw textures from, as the running client's.
-    std::unique_ptr<engine::Engine> m_engine;
-    engine::TextureRegistrar *m_textures = nullptr;
-    std::unique_ptr<zel_plugins::MediaCaptureHost> m_captures;
-    std::unique_ptr<zel_plugins::CallMediaHost> m_host;
-    QList<RoomError> m_failures;
+    std::unique_ptr<CallMediaRig> m_rig;
 
-    QString url() const
-    {
-        QString u = m_fixture->site();
-        u.replace(QStringLiteral("https://"), QStringLiteral("wss://"));
-        return u + QStringLiteral("/rtc");
-    }
-    // Both join the one-to-one chat's room.
-    static QString token(TestClient &client)
-    {
-        const auto r = client.rpc(QStringLiteral("meet/token/create"),
-                                  Json{{"accId", "ws-acme"}, {"actorId", "acme-p2p-1-2"}});
-        return QString::fromStdString(r.json["result"]["token"].get<std::string>());
-    }
-    std::unique_ptr<DevRoom> makeRoom()
-    {
-        auto room = std::make_unique<DevRoom>(smallCall(), m_fixture->tls());
-        room->setSignalTimeoutMs(10000);
-        room->setFailureHook([this](const RoomError &e) { m_failures << e; });
-        room->setMediaFactory(&CallMediaSession::open);
-        return room;
-    }
+    static CallMediaChannel &mediaOf(DevRoom &room) { return CallMediaRig::mediaOf(room); }
     static QString sidOf(DevRoom &room, TrackSource source)
     {
-        LocalParticipant *local = room.localParticipant();
-        const auto pub = local ? local->publicationBySource(source) : nullptr;
-        return pub ? pub->sid() : QString();
+        return CallMediaRig::sidOf(room, source);
     }
-    CallMediaChannel::OutputProbe probe(DevRoom &room)
-    {
-        return wait(mediaOf(room).probeOutput(500));
-    }
+    static CallMediaChannel::OutputProbe probe(DevRoom &room) { return CallMediaRig::probe(room); }
     // A growing count once it holds still for a second; -1 when it never
     // does within ten.
     template <class Count> static qint64 settled(const Count &count)
@@ -137,50 +79,32 @@ class TstDevRoomCallMedia : public QObject
         }
         return -1;
     }
+    QString failure() const
+    {
+        return m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message();
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_fixture = std::make_unique<DevServerFixture>();
-        QVERIFY2(m_fixture->ok(), qPrintable(m_fixture->error()));
-        m_aliceClient = std::make_unique<TestClient>(*m_fixture);
-        m_aliceClient->signIn(1);
-        m_brunoClient = std::make_unique<TestClient>(*m_fixture);
-        m_brunoClient->signIn(2);
-        m_engine = std::make_unique<engine::Engine>(engine::EngineProject{});
-        m_textures = m_engine->textureRegistrar();
-        m_captures = std::make_unique<zel_plugins::MediaCaptureHost>(m_engine->platformMessenger(),
-                                                                     m_textures);
-        m_host =
-            std::make_unique<zel_plugins::CallMediaHost>(m_engine->platformMessenger(), m_textures);
-        engine::MethodChannel(m_engine->platformMessenger(), QStringLiteral("zelvaro/media_stack"))
-            .setMethodCallHandler([this](const engine::MethodCall &call,
-                                         std::unique_ptr<engine::MethodResult> result) {
-                if (!m_captures->handle(call, result) && !m_host->handle(call, result))
-                    result->notImplemented();
-            });
-        AppBinding::ensureInitialized(m_engine.get());
+        m_rig = std::make_unique<CallMediaRig>(CallMediaRig::WithEngine);
+        QVERIFY2(m_rig->ok(), qPrintable(m_rig->error()));
     }
-    void cleanupTestCase()
-    {
-        AppBinding::ensureInitialized(nullptr);
-        m_host.reset();
-        m_captures.reset();
-        m_textures = nullptr;
-        m_engine.reset();
-    }
+    void cleanupTestCase() { m_rig.reset(); }
+    void init() { m_rig->failures.clear(); }
 
     void aliceIsHeardAndHerCameraFollowsHer()
     {
-        auto alice = makeRoom();
-        auto bruno = makeRoom();
+        auto alice = m_rig->makeRoom();
+        auto bruno = m_rig->makeRoom();
         wait(alice->setAudioInput(QStringLiteral("tone:440")));
         wait(alice->setVideoInput(QStringLiteral("colour:#ff0000")));
-        wait(alice->connect(url(), token(*m_aliceClient), {true, true, false}));
+        wait(alice->connect(m_rig->url(), CallMediaRig::token(*m_rig->alice), {true, true, false}));
         // The server forwards to participants that have a peer connection,
         // which their first published track opens: Bruno talks too.
         wait(bruno->setAudioInput(QStringLiteral("tone:660")));
-        wait(bruno->connect(url(), token(*m_brunoClient), {true, false, false}));
+        wait(
+            bruno->connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);
         const QString mic = sidOf(*alice, TrackSource::Microphone);
         const QString camera = sidOf(*alice, TrackSource::Camera);
@@ -190,18 +114,21 @@ private Q_SLOTS:
         // The own tile's capture is the camera's.
         QVERIFY(alice->cameraTrack());
         QTRY_VERIFY_WITH_TIMEOUT(
-            near(m_textures->frame(alice->cameraTrack()->textureId()), Qt::red), 20000);
+            near(m_rig->textures->frame(alice->cameraTrack()->textureId()), Qt::red), 20000);
 
         // Bruno's tile of her camera shows its colour.
         const auto remoteFrame = [this](DevRoom &room, const QString &sid) {
             const qint64 texture = room.roomMedia() ? room.roomMedia()->remoteTexture(sid) : 0;
-            return texture ? m_textures->frame(texture) : QImage();
+            return texture ? m_rig->textures->frame(texture) : QImage();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(near(remoteFrame(*bruno, camera), Qt::red), 30000);
+        QVERIFY2(CallMediaRig::within(kFirstMediaMs,
+                                      [&] { return near(remoteFrame(*bruno, camera), Qt::red); }),
+                 "his tile of her camera never shows it");
 
         // Alice's tone reaches Bruno's output.
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe(*bruno).frequency - 440) <= 10, 40000);
-        QVERIFY(probe(*bruno).level > 0.01);
+        QVERIFY2(
+            CallMediaRig::within(kFirstMediaMs, [&] { return CallMediaRig::hears(*bruno, 440); }),
+            "Bruno does not hear Alice");
 
         // She mutes: the capture keeps running, Bruno hears silence.
         wait(alice->localParticipant()->setMicrophoneEnabled(false));
@@ -261,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(sidOf(*alice, TrackSource::Camera), camera);
         QCOMPARE(wait(mediaOf(*alice).state()).captures, 2);
         QTRY_VERIFY_WITH_TIMEOUT(
-            near(m_textures->frame(alice->cameraTrack()->textureId()), Qt::blue), 20000);
+            near(m_rig->textures->frame(alice->cameraTrack()->textureId()), Qt::blue), 20000);
         // Bruno's tile of that camera follows her new picture.
         QTRY_VERIFY_WITH_TIMEOUT(near(remoteFrame(*bruno, camera), Qt::blue), 30000);
 
@@ -281,10 +208,9 @@ private Q_SLOTS:
         wait(alice->disconnect());
         wait(bruno->disconnect());
         QVERIFY(!alice->roomMedia());
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->sessionCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);
-        QVERIFY2(m_failures.isEmpty(),
-                 qPrintable(m_failures.isEmpty() ? QString() : m_failures.first().message()));
+        QVERIFY2(m_rig->failures.isEmpty(), qPrintable(failure()));
     }
 
     // Bruno's meeting screen, offscreen, in a call the call engine runs over
@@ -292,15 +218,15 @@ private Q_SLOTS:
     // the camera is off, and her camera again once it is back on.
     void brunosTileOfHerFollowsHerCamera()
     {
-        auto alice = makeRoom();
+        auto alice = m_rig->makeRoom();
         wait(alice->setAudioInput(QStringLiteral("tone:440")));
         wait(alice->setVideoInput(QStringLiteral("colour:#ff0000")));
-        wait(alice->connect(url(), token(*m_aliceClient), {true, true, false}));
+        wait(alice->connect(m_rig->url(), CallMediaRig::token(*m_rig->alice), {true, true, false}));
         const QString aliceId = alice->localParticipant()->identity();
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia(), 30000);
 
-        const QSslConfiguration tls = m_fixture->tls();
-        zeltest::DevCallEngine bruno(*m_fixture, *m_brunoClient, [tls](CallKitDeps &deps) {
+        const QSslConfiguration tls = m_rig->tls();
+        zeltest::DevCallEngine bruno(m_rig->fixture(), *m_rig->bruno, [tls](CallKitDeps &deps) {
             deps.roomFactory = [tls](const RoomOptions &options) {
                 auto room = std::make_unique<DevRoom>(options, tls);
                 room->setSignalTimeoutMs(10000);
@@ -341,7 +267,9 @@ private Q_SLOTS:
             };
             const int grid = 16 * 16;
 
-            QTRY_VERIFY_WITH_TIMEOUT(pointsNear(shot(), Qt::red) > grid / 2, 40000);
+            QVERIFY2(CallMediaRig::within(kFirstMediaMs,
+                                          [&] { return pointsNear(shot(), Qt::red) > grid / 2; }),
+                     "his tile never shows her camera");
             QVERIFY(stage->tile(key)->video()->hasVideo());
             QVERIFY(shot().save(zeltest::shotPath(QStringLiteral("call_media_tile_camera.png"))));
 
@@ -383,10 +311,9 @@ private Q_SLOTS:
         zeltest::Outcome ended;
         auto ending = zeltest::track(bruno.kit->endCall(), &ended);
         QTRY_VERIFY_WITH_TIMEOUT(ended.done, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_host->sessionCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);
-        QVERIFY2(m_failures.isEmpty(),
-                 qPrintable(m_failures.isEmpty() ? QString() : m_failures.first().message()));
+        QVERIFY2(m_rig->failures.isEmpty(), qPrintable(failure()));
     }
 };
 

@@ -5,7 +5,8 @@
 // dev server, Alice's and Bruno's sign-ins, the plug-in's device and call
 // hosts on an in-process channel, and rooms that open real media sessions.
 // A test makes one in initTestCase and drops it in cleanupTestCase; its
-// binary needs ZEL_MEDIA_TEST_DEVICES set.
+// binary needs ZEL_MEDIA_TEST_DEVICES set. A rig made `WithEngine` runs the
+// hosts on a real engine, whose textures the meeting screen's views draw.
 
 #include "call_media_host.h"
 #include "core/app_binding.h"
@@ -15,6 +16,7 @@
 #include "core/callkit/room/participant.h"
 #include "dev_server_fixture.h"
 #include "engine/binary_messenger.h"
+#include "engine/engine.h"
 #include "engine/method_channel.h"
 #include "engine/texture_registrar.h"
 #include "media_capture_host.h"
@@ -32,7 +34,9 @@ namespace zeltest {
 class CallMediaRig
 {
 public:
-    CallMediaRig()
+    enum Hosting { OnChannel, WithEngine };
+
+    explicit CallMediaRig(Hosting hosting = OnChannel)
     {
         m_fixture = std::make_unique<zeldev::DevServerFixture>();
         if (!m_fixture->ok())
@@ -41,26 +45,45 @@ public:
         alice->signIn(1);
         bruno = std::make_unique<zeldev::TestClient>(*m_fixture);
         bruno->signIn(2);
-        m_bus = std::make_unique<engine::ChannelBus>();
-        textures = std::make_unique<engine::TextureRegistrar>();
-        captures =
-            std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(), textures.get());
-        host = std::make_unique<zel_plugins::CallMediaHost>(m_bus->platformSide(), textures.get());
-        engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/media_stack"))
+        engine::BinaryMessenger *platform = nullptr;
+        if (hosting == WithEngine) {
+            m_engine = std::make_unique<engine::Engine>(engine::EngineProject{});
+            textures = m_engine->textureRegistrar();
+            platform = m_engine->platformMessenger();
+        } else {
+            m_bus = std::make_unique<engine::ChannelBus>();
+            m_ownTextures = std::make_unique<engine::TextureRegistrar>();
+            textures = m_ownTextures.get();
+            platform = m_bus->platformSide();
+        }
+        captures = std::make_unique<zel_plugins::MediaCaptureHost>(platform, textures);
+        host = std::make_unique<zel_plugins::CallMediaHost>(platform, textures);
+        engine::MethodChannel(platform, QStringLiteral("zelvaro/media_stack"))
             .setMethodCallHandler([this](const engine::MethodCall &call,
                                          std::unique_ptr<engine::MethodResult> result) {
                 if (!captures->handle(call, result) && !host->handle(call, result))
                     result->notImplemented();
             });
-        zel::AppBinding::setMessenger(m_bus->clientSide());
+        if (m_engine)
+            zel::AppBinding::ensureInitialized(m_engine.get());
+        else
+            zel::AppBinding::setMessenger(m_bus->clientSide());
     }
     ~CallMediaRig()
     {
-        zel::AppBinding::setMessenger(nullptr);
+        if (m_engine)
+            zel::AppBinding::ensureInitialized(nullptr);
+        else
+            zel::AppBinding::setMessenger(nullptr);
         host.reset();
         captures.reset();
+        textures = nullptr;
+        m_engine.reset();
         m_bus.reset();
     }
+
+    QSslConfiguration tls() const { return m_fixture->tls(); }
+    zeldev::DevServerFixture &fixture() { return *m_fixture; }
 
     bool ok() const { return m_fixture->ok(); }
     QString error() const { return m_fixture->error(); }
@@ -180,7 +203,7 @@ public:
 
     std::unique_ptr<zeldev::TestClient> alice;
     std::unique_ptr<zeldev::TestClient> bruno;
-    std::unique_ptr<engine::TextureRegistrar> textures;
+    engine::TextureRegistrar *textures = nullptr;
     std::unique_ptr<zel_plugins::MediaCaptureHost> captures;
     std::unique_ptr<zel_plugins::CallMediaHost> host;
     QList<zel::RoomError> failures;
@@ -188,6 +211,8 @@ public:
 private:
     std::unique_ptr<zeldev::DevServerFixture> m_fixture;
     std::unique_ptr<engine::ChannelBus> m_bus;
+    std::unique_ptr<engine::TextureRegistrar> m_ownTextures;
+    std::unique_ptr<engine::Engine> m_engine;
 };
 
 } // namespace zeltest
