@@ -102,6 +102,7 @@ class TstE2eMeetingPreview : public QObject
     std::unique_ptr<zeldev::TestClient> m_bruno;
     std::unique_ptr<engine::Engine> m_engine;
     std::unique_ptr<SyntheticMediaStack> m_stack;
+    QList<int> m_capturesAtCallCamera;
     // The call's media: the media component on its test devices.
     std::unique_ptr<zel_plugins::CallMediaHost> m_callMedia;
     std::unique_ptr<DevRoom> m_brunoRoom;
@@ -139,6 +140,9 @@ private Q_SLOTS:
                                                                    m_engine->textureRegistrar());
         m_stack->setCallHandler(
             [this](const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> &result) {
+                // What else captured when the call opened its camera.
+                if (call.method == QLatin1String("call.publishCamera"))
+                    m_capturesAtCallCamera << m_stack->runningCaptures();
                 return m_callMedia->handle(call, result);
             });
         // The devices the preview offers are the media component's test devices.
@@ -252,6 +256,8 @@ private Q_SLOTS:
         // call captures her microphone and camera.
         QTRY_COMPARE(m_stack->runningCaptures(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(callCaptures(), 2, kFlowMs);
+        // The camera was never open twice: the preview had let it go.
+        QCOMPARE(m_capturesAtCallCamera, QList<int>{0});
         // Bruno's tile of her camera shows its colour.
         const QString camera = CallKit::instance()
                                    .room()

@@ -258,6 +258,85 @@ private Q_SLOTS:
         QCOMPARE(controls().size(), 4);
     }
 
+    // The camera captures only while the preview is seen: another tab of the
+    // event, a page over it, a minimised window or a hidden application give
+    // it up, keeping the choice, and it is opened again once the preview is
+    // seen; a capture that opens while the preview is hidden is let go.
+    void cameraFollowsWhatIsSeen_data()
+    {
+        QTest::addColumn<QString>("cover");
+        QTest::addColumn<bool>("whileOpening");
+        for (const char *cover : {"tab", "page", "minimised", "application"}) {
+            QTest::addRow("%s", cover) << QString::fromLatin1(cover) << false;
+            QTest::addRow("%s while opening", cover) << QString::fromLatin1(cover) << true;
+        }
+    }
+    void cameraFollowsWhatIsSeen()
+    {
+        QFETCH(QString, cover);
+        QFETCH(bool, whileOpening);
+        PreviewWidget *preview = open();
+        QVERIFY(preview);
+        m_rig->engine.setLifecycleState(engine::AppLifecycleState::Resumed);
+        const auto hide = [&] {
+            if (cover == QLatin1String("tab"))
+                m_rig->tab()->hide();
+            else if (cover == QLatin1String("page"))
+                ZelRouter::instance().push(QStringLiteral("/other"));
+            else if (cover == QLatin1String("minimised"))
+                m_rig->window->root->showMinimized();
+            else
+                m_rig->engine.setLifecycleState(engine::AppLifecycleState::Hidden);
+        };
+        const auto show = [&] {
+            if (cover == QLatin1String("tab"))
+                m_rig->tab()->show();
+            else if (cover == QLatin1String("page"))
+                ZelRouter::instance().pop();
+            else if (cover == QLatin1String("minimised"))
+                m_rig->window->root->showNormal();
+            else
+                m_rig->engine.setLifecycleState(engine::AppLifecycleState::Resumed);
+        };
+        const auto starts = [&] {
+            return m_rig->stack->calls().filter(QStringLiteral("camera.start")).size();
+        };
+
+        if (whileOpening) {
+            m_rig->stack->setHoldOpens(true);
+            click(preview->controls()->cameraButton());
+            QTRY_COMPARE(starts(), 1);
+            hide();
+            m_rig->stack->releaseHeldOpens();
+            m_rig->stack->setHoldOpens(false);
+            QTRY_VERIFY(!preview->cameraBusy());
+        } else {
+            click(preview->controls()->cameraButton());
+            QTRY_VERIFY(preview->cameraTrack());
+            QCOMPARE(m_rig->stack->runningCaptures(), 1);
+            hide();
+        }
+        QVERIFY(!preview->cameraShown());
+        QVERIFY(!preview->cameraTrack());
+        QVERIFY(preview->cameraOn());
+        QTRY_COMPARE(m_rig->stack->runningCaptures(), 0);
+        // Nothing reopens it while it stays unseen.
+        m_rig->clock.advance(5000);
+        PreviewRig::settle();
+        QCOMPARE(m_rig->stack->runningCaptures(), 0);
+        QCOMPARE(starts(), 1);
+
+        show();
+        QTRY_VERIFY(preview->cameraTrack());
+        QVERIFY(preview->cameraShown());
+        QVERIFY(preview->cameraOn());
+        QCOMPARE(m_rig->stack->runningCaptures(), 1);
+        QCOMPARE(starts(), 2);
+        QVERIFY(preview->cameraPreview()->tile());
+        click(preview->controls()->cameraButton());
+        QTRY_COMPARE(m_rig->stack->runningCaptures(), 0);
+    }
+
     // Without a camera: the flag stays off, the avatar stays, one warning.
     void noCamera()
     {

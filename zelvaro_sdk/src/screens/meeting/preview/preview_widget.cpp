@@ -148,15 +148,18 @@ PreviewWidget::PreviewWidget(Join onJoin, std::shared_ptr<ZelActor> actor, Previ
     if (engine::Engine *engine = AppBinding::engine())
         m_lifecycle = connect(engine, &engine::Engine::lifecycleStateChanged, this,
                               [this](engine::AppLifecycleState state) { onLifecycle(int(state)); });
-    // The camera given up for the call comes back when this page is on top again.
+    // The camera is given up while a page covers this one (the call's among
+    // them) and comes back when this page is on top again.
     m_routes =
-        connect(&ZelRouter::instance(), &ZelRouter::changed, this, [this] { reopenCamera(); });
+        connect(&ZelRouter::instance(), &ZelRouter::changed, this, [this] { followVisibility(); });
     renderUsers();
     render();
 }
 
 PreviewWidget::~PreviewWidget()
 {
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
     disconnect(m_lifecycle);
     disconnect(m_routes);
     if (m_devices)
@@ -181,9 +184,51 @@ bool PreviewWidget::event(QEvent *event)
     return ZelWidget::event(event);
 }
 
+bool PreviewWidget::cameraShown() const
+{
+    if (!isVisible() || m_appHidden || !routeIsCurrent())
+        return false;
+    const QWidget *top = window();
+    return top && !top->isMinimized();
+}
+
+void PreviewWidget::followVisibility()
+{
+    if (!m_cameraOn)
+        return;
+    if (cameraShown()) {
+        reopenCamera();
+    } else if (m_track) {
+        // Nobody sees it: the camera goes dark until the preview is seen again.
+        releaseCamera();
+        render();
+    }
+}
+
+bool PreviewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        followVisibility();
+    return ZelWidget::eventFilter(watched, event);
+}
+
+void PreviewWidget::hideEvent(QHideEvent *event)
+{
+    ZelWidget::hideEvent(event);
+    followVisibility();
+}
+
 void PreviewWidget::showEvent(QShowEvent *event)
 {
     ZelWidget::showEvent(event);
+    // Minimising the window hides no child: its state changes are watched.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    followVisibility();
     if (m_shownOnce)
         return;
     m_shownOnce = true;
@@ -199,11 +244,15 @@ void PreviewWidget::onLifecycle(int state)
 {
     switch (engine::AppLifecycleState(state)) {
     case engine::AppLifecycleState::Hidden:
+        m_appHidden = true;
         m_poller->stop();
+        followVisibility();
         break;
     case engine::AppLifecycleState::Resumed:
+        m_appHidden = false;
         m_poller->start();
         m_poller->pokeNow();
+        followVisibility();
         break;
     case engine::AppLifecycleState::Inactive:
         break;
@@ -252,6 +301,10 @@ QCoro::Task<> PreviewWidget::changeCamera(bool on)
         }
         releaseCamera();
         m_track = std::move(track);
+        if (!cameraShown()) {
+            // Hidden while it opened: the choice stands, the capture waits.
+            releaseCamera();
+        }
     } else {
         releaseCamera();
     }
@@ -276,7 +329,7 @@ QCoro::Task<std::shared_ptr<LocalVideoTrack>> PreviewWidget::openCamera()
 
 void PreviewWidget::reopenCamera()
 {
-    if (!m_cameraOn || m_track || m_cameraBusy || !routeIsCurrent())
+    if (!m_cameraOn || m_track || m_cameraBusy || !cameraShown())
         return;
     // Opened as a new choice: should it fail, the flag ends off.
     m_cameraOn = false;

@@ -51,9 +51,10 @@ struct PreviewDeps
 // 5 s while the event's page is the current route, backing off to 60 s on
 // failures, paused while the application is hidden), the user's own camera,
 // the microphone and camera choice, the device picker, the live transcript
-// and the join button. Joining hands the choice to the join action; once the
-// meeting screen is pushed the camera is released (the call opens it), and
-// it is opened again when this page is the current route once more.
+// and the join button. The camera captures only while the preview is seen:
+// another tab of the event, a page over it (the meeting screen a join pushes,
+// whose call opens the camera itself), a minimised window or a hidden
+// application release it, and it is opened again once the preview is seen.
 class PreviewWidget : public ZelWidget
 {
     Q_OBJECT
@@ -83,6 +84,9 @@ public:
     CallDevicesController *devices() const { return m_devices.get(); }
     // Whether the page that holds the preview is the router's current page.
     bool routeIsCurrent() const;
+    // Whether the user can see the preview: shown, on the current page, in
+    // a window that is not minimised, in an application that is not hidden.
+    bool cameraShown() const;
 
     void changeMicrophone(bool on);
     // On: opens a capture of the chosen camera (a failure is logged once
@@ -100,7 +104,9 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void applyTheme() override;
     void retranslate() override;
 
@@ -109,6 +115,8 @@ private:
     QCoro::Task<std::shared_ptr<LocalVideoTrack>> openCamera();
     void reopenCamera();
     void releaseCamera();
+    // Releases or reopens the chosen camera as the preview is hidden or seen.
+    void followVisibility();
     void onLifecycle(int state);
     LiveKitCallDeviceSource *deviceSource();
     void renderUsers();
@@ -123,6 +131,8 @@ private:
     bool m_cameraOn = false;
     bool m_cameraBusy = false;
     bool m_shownOnce = false;
+    bool m_appHidden = false;
+    QPointer<QWidget> m_watchedWindow;
     std::shared_ptr<LocalVideoTrack> m_track;
     QList<ZelUser> m_users;
     std::unique_ptr<BackoffPoller> m_poller;
