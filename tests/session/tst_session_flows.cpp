@@ -16,9 +16,13 @@
 #include "screens/auth/auth.h"
 #include "screens/auth/auth_server_screen.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
+#include <QPromise>
 #include <QTest>
+
+#include <optional>
 
 using namespace zel;
 
@@ -221,6 +225,58 @@ private Q_SLOTS:
         QCOMPARE(std::get<QString>(*e.value(QStringLiteral("realtime"))), realtime);
         const ZelEventValue *why = e.value(QStringLiteral("reason"));
         QCOMPARE(why ? std::get<QString>(*why) : QString(), reason);
+    }
+
+    // An opened workspace is shown while its socket still connects: the
+    // opening ends once it is applied, and its one "workspace_open" follows
+    // the socket's first attempt with that attempt's outcome.
+    void workspaceShownBeforeItsSocket_data()
+    {
+        QTest::addColumn<bool>("realtimeFails");
+        QTest::addColumn<QString>("realtime");
+        QTest::newRow("socket connects") << false << "ok";
+        QTest::newRow("socket fails") << true << "failed";
+    }
+    void workspaceShownBeforeItsSocket()
+    {
+        QFETCH(bool, realtimeFails);
+        QFETCH(QString, realtime);
+        QPromise<void> socket;
+        socket.start();
+        bool wasApplied = false, connectStarted = false;
+        WorkspaceOpenSteps<QString> steps;
+        steps.load = []() -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("W1");
+        };
+        QFuture<void> held = socket.future();
+        steps.connectRealtime = [&, held, realtimeFails](const QString &) -> QCoro::Task<> {
+            connectStarted = true;
+            co_await held;
+            if (realtimeFails)
+                throw std::runtime_error("socket");
+        };
+        steps.apply = [&](const QString &w) { wasApplied = w == QLatin1String("W1"); };
+        steps.onNotAuthorized = [] {};
+        std::optional<QString> result;
+        auto opening = [&]() -> QCoro::Task<> {
+            auto flow = openWorkspaceFlow<QString>(steps, [this](ZelEvent e) { m_events << e; });
+            result = co_await std::move(flow);
+        };
+        auto task = opening();
+        // The opening ends while the socket is still held.
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(*result, QStringLiteral("ok"));
+        QVERIFY(wasApplied);
+        QVERIFY(connectStarted);
+        QVERIFY(m_events.isEmpty());
+
+        socket.finish();
+        wait(std::move(task));
+        QTRY_COMPARE(m_events.size(), 1);
+        const ZelEvent &e = m_events[0];
+        QCOMPARE(e.name, QStringLiteral("workspace_open"));
+        QCOMPARE(std::get<QString>(*e.value(QStringLiteral("result"))), QStringLiteral("ok"));
+        QCOMPARE(std::get<QString>(*e.value(QStringLiteral("realtime"))), realtime);
     }
 
     void connectableSite_data()

@@ -8,8 +8,14 @@
 #include "engine_window.h"
 #include "in_process_client.h"
 
+#include "api/ws/ws_api.h"
+#include "providers/zel.h"
+#include "screens/settings/whats_new_view.h"
+#include "zel_modal_sheet.h"
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -43,6 +49,25 @@ inline QString startClient(std::unique_ptr<zeldev::DevServerFixture> &server,
     if (!window->open(QStringLiteral("zelvaro"), QPoint(10, 10), QSize(1280, 720)))
         return QStringLiteral("the main window did not open");
     return {};
+}
+
+// Waits up to ms for the restored session's realtime socket. The home list is
+// painted without waiting for it, so a test that needs the socket's frames
+// waits here first.
+inline bool waitForRealtime(int ms)
+{
+    return QTest::qWaitFor([] { return zel::Zel::realtime().isConnected(); }, ms);
+}
+
+// The release note a fresh profile's first home screen offers, while it is
+// open over the window.
+inline zel::WhatsNewView *whatsNewOver(QWidget *window)
+{
+    for (zel::ZelModalSheet *sheet : zel::ZelModalSheet::openSheets(window))
+        if (!sheet->isClosed())
+            if (auto *view = qobject_cast<zel::WhatsNewView *>(sheet->content()))
+                return view;
+    return nullptr;
 }
 
 // The parameters of every call of the method the dev server has recorded.

@@ -126,6 +126,7 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         QTRY_VERIFY_WITH_TIMEOUT(zeltest::homeScreen(), kStartMs);
         QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace, kStartMs);
         // Analytics without a key sends nothing; a recording client shows what is reported.
@@ -319,8 +320,10 @@ private Q_SLOTS:
                 return media ? QCoro::waitFor(media->link().media().probeOutput(500))
                              : CallMediaChannel::OutputProbe{};
             };
+            // The first sound of the process also loads the codecs, which a
+            // loaded machine can take long over.
             if (on)
-                QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard().frequency - 440) <= 10, kFlowMs);
+                QTRY_VERIFY_WITH_TIMEOUT(qAbs(heard().frequency - 440) <= 10, 3 * kFlowMs);
             else
                 QTRY_VERIFY_WITH_TIMEOUT(heard().level < 0.003, kFlowMs);
             // The operation's outcome is in the diagnostics ring.

@@ -37,8 +37,8 @@
 #include "zel_modal_sheet.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -51,6 +51,7 @@ using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
 using zeltest::recorded;
+using zeltest::whatsNewOver;
 
 namespace {
 constexpr int kStartMs = 90000; // a sanitized build starts slowly
@@ -85,15 +86,6 @@ std::optional<ZelReaction> withText(ChatWidget *chat, const QString &text)
         if (r.description == text)
             return r;
     return std::nullopt;
-}
-
-WhatsNewView *whatsNewOver(QWidget *window)
-{
-    for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
-        if (!sheet->isClosed())
-            if (auto *view = qobject_cast<WhatsNewView *>(sheet->content()))
-                return view;
-    return nullptr;
 }
 
 // The row drawn for a message, when it is built.
@@ -211,6 +203,7 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         QTRY_VERIFY_WITH_TIMEOUT(
             homeScreen() && !homeScreen()->findChildren<ActorCardEvent *>().isEmpty(), kStartMs);
         QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&

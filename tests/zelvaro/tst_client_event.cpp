@@ -110,6 +110,7 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         QTRY_VERIFY_WITH_TIMEOUT(
             homeScreen() && !homeScreen()->findChildren<ActorCardEvent *>().isEmpty(), kStartMs);
         QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&

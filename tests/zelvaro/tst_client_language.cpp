@@ -171,6 +171,7 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_user, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         // The first home of a profile offers the release note: skipped.
         QTRY_VERIFY_WITH_TIMEOUT(whatsNewOver(m_window.get()), kStartMs);
         QTest::mouseClick(whatsNewOver(m_window.get())->skipButton(), Qt::LeftButton);

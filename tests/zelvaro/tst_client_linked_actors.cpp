@@ -66,6 +66,7 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_daniel, m_home, m_window, 4, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
         QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
                                      zelNotifier().state().workspace->id == kWorkspace,

@@ -14,6 +14,7 @@
 #include "screens/search/search_result_row.h"
 #include "screens/search/search_shortcut.h"
 #include "screens/search/unified_search_screen.h"
+#include "zel_modal_sheet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,6 +80,19 @@ class TestClientSearch : public QObject
         return true;
     }
 
+    QString sheetNames()
+    {
+        QStringList names;
+        for (ZelModalSheet *sheet : ZelModalSheet::openSheets(m_window.get())) {
+            QStringList inside;
+            for (QWidget *w : sheet->findChildren<QWidget *>())
+                if (!w->objectName().isEmpty())
+                    inside << w->objectName();
+            names << QString::fromLatin1(sheet->metaObject()->className()) + QLatin1Char('(') +
+                         inside.mid(0, 8).join(QLatin1Char(' ')) + QLatin1Char(')');
+        }
+        return names.join(QStringLiteral(", "));
+    }
     // What the home screen holds of shortcuts, for a failure message.
     QString shortcutsSeen()
     {
@@ -90,9 +104,15 @@ class TestClientSearch : public QObject
             out << QStringLiteral("shortcut visible=%1 parentVisible=%2")
                        .arg(shortcut->isVisible())
                        .arg(shortcut->parentWidget() && shortcut->parentWidget()->isVisible());
-        return QStringLiteral("home visible=%1 route=%2 %3")
+        QWidget *top = ZelRouter::instance().currentPage();
+        QWidget *modal = QApplication::activeModalWidget();
+        return QStringLiteral("home visible=%1 route=%2 %3; top page %4, sheets %5, modal %6")
             .arg(home->isVisible())
-            .arg(ZelRouter::instance().screenPath(), out.join(QStringLiteral("; ")));
+            .arg(ZelRouter::instance().screenPath(), out.join(QStringLiteral("; ")))
+            .arg(top ? top->metaObject()->className() : "none")
+            .arg(sheetNames())
+            .arg(modal ? modal->objectName() + QLatin1Char(' ') + modal->metaObject()->className()
+                       : QStringLiteral("none"));
     }
 
 private Q_SLOTS:
@@ -101,10 +121,17 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_alice, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kStartMs);
         QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
                                      zelNotifier().state().workspace->id == kWorkspace,
                                  kStartMs);
+        // The first home screen of a fresh profile offers the release note,
+        // which holds the keys while it is open: skipped.
+        zel::WhatsNewView *note = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((note = zeltest::whatsNewOver(m_window.get())), kStartMs);
+        QTest::mouseClick(note->skipButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!zeltest::whatsNewOver(m_window.get()), kFlowMs);
         m_window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     }
@@ -123,7 +150,7 @@ private Q_SLOTS:
         // The list header with the shortcut shows once the first lists have loaded.
         QTRY_VERIFY2_WITH_TIMEOUT(visibleShortcut(), qPrintable(shortcutsSeen()), kFlowMs);
         QVERIFY(pressCtrlK());
-        QTRY_VERIFY2_WITH_TIMEOUT(searchScreen(), qPrintable(router.screenPath()), kFlowMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(searchScreen(), qPrintable(shortcutsSeen()), kFlowMs);
         QCOMPARE(router.screenPath(), QStringLiteral("/search"));
         UnifiedSearchScreen *screen = searchScreen();
         QTRY_VERIFY(screen->queryField()->hasFocus());

@@ -57,6 +57,7 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_farid, m_home, m_window, 6, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().workspace &&
                                      zelNotifier().state().workspace->id == kWorkspace,
                                  kStartMs);

@@ -45,6 +45,7 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
+using zeltest::whatsNewOver;
 
 namespace {
 
@@ -65,15 +66,6 @@ template <class T> T *onTop()
 void tapRow(KitListRow *row)
 {
     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
-}
-
-WhatsNewView *whatsNewOver(QWidget *window)
-{
-    for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
-        if (!sheet->isClosed())
-            if (auto *view = qobject_cast<WhatsNewView *>(sheet->content()))
-                return view;
-    return nullptr;
 }
 
 } // namespace
@@ -151,6 +143,7 @@ private Q_SLOTS:
         const QString started =
             zeltest::startClient(m_server, m_user, m_home, m_window, 1, kWorkspace);
         QVERIFY2(started.isEmpty(), qPrintable(started));
+        QVERIFY2(zeltest::waitForRealtime(kStartMs), "the realtime socket did not connect");
         QTRY_VERIFY_WITH_TIMEOUT(homeScreen(), kStartMs);
     }
 

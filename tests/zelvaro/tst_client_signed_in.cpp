@@ -5,9 +5,12 @@
 // what only the network or a call needs.
 #include "../support/mapped_library.h"
 #include "dev_server_fixture.h"
+#include "realtime_hub.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,6 +19,7 @@ using namespace zeldev;
 namespace {
 
 constexpr int kStartMs = 90000; // a sanitized build starts slowly
+constexpr int kFlowMs = 30000;  // a step of a client that has started
 
 // A profile of its own: the home folder and nothing that points elsewhere;
 // no session bus, so the token key goes to the profile's key file.
@@ -193,6 +197,78 @@ private Q_SLOTS:
             QVERIFY2(!zeltest::libraryMapped(library, app.processId()),
                      qPrintable(library + QStringLiteral(" is loaded at start")));
         }
+    }
+
+    // The home list does not wait for what it does not show: with the realtime
+    // socket's handshake held by the server, the restored session still paints
+    // its first page. Once the handshake goes on, the socket comes up and the
+    // list asks for its first page again, to take in what changed while it
+    // followed nothing.
+    void homeListPaintsWhileTheSocketIsHeld()
+    {
+        TestClient client(*m_server);
+        const QString sid = client.signIn(1);
+        QVERIFY(!sid.isEmpty());
+        QTemporaryDir home;
+        const QProcessEnvironment env = profileEnvironment(home.path(), *m_server);
+        QCOMPARE(seed(env,
+                      {QStringLiteral("--site"), m_server->site(), QStringLiteral("--workspace"),
+                       QStringLiteral("ws-acme")},
+                      sid.toUtf8() + '\n')
+                     .exitCode,
+                 0);
+        zeldev::FaultControl &faults = m_server->server().faults();
+        faults.reset();
+        FaultRule hold;
+        hold.match = QStringLiteral("GET /ws");
+        hold.mode = QStringLiteral("hold");
+        faults.add(hold);
+        const auto release = qScopeGuard([&] {
+            m_server->server().releaseHeld();
+            faults.reset();
+        });
+        const auto count = [&faults](const QString &method, int limit) {
+            int n = 0;
+            for (const zeldev::RecordedRequest &r : faults.recorded())
+                n += r.method == method && (limit == 0 || r.params.value("limit", 0) == limit);
+            return n;
+        };
+        const auto socketUp = [this] { return !m_server->server().realtime().clients().empty(); };
+        // The sockets of the clients started before are gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!socketUp(), kFlowMs);
+
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QString output;
+        connect(&app, &QProcess::readyRead, this,
+                [&] { output += QString::fromUtf8(app.readAll()); });
+        app.start(QStringLiteral(CLIENT_PATH), {});
+        QVERIFY(app.waitForStarted());
+        const auto stop = qScopeGuard([&] {
+            app.kill();
+            app.waitForFinished();
+        });
+        static const QRegularExpression painted(
+            QStringLiteral("home list painted: ([1-9][0-9]*) rows \\(events\\)"));
+        QTRY_VERIFY2_WITH_TIMEOUT(painted.match(output).hasMatch() ||
+                                      app.state() == QProcess::NotRunning,
+                                  qPrintable(output.right(3000)), kStartMs);
+        QVERIFY2(painted.match(output).hasMatch(), qPrintable(output.right(3000)));
+        // Painted with no socket, and not after giving up on one.
+        QVERIFY(!socketUp());
+        QVERIFY2(!output.contains(QStringLiteral("[wss connection error]")),
+                 qPrintable(output.right(3000)));
+        QCOMPARE(count(QStringLiteral("actor/filter/list"), 30), 1);
+        // The handshake reached the server and is held there.
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("GET /ws"), 0), 1, kFlowMs);
+        QVERIFY(!socketUp());
+
+        QCOMPARE(m_server->server().releaseHeld(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(socketUp(), kFlowMs);
+        QVERIFY(m_server->server().realtime().clients()[0]["userId"] == 1);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("actor/filter/list"), 30), 2, kFlowMs);
+        QVERIFY2(!output.contains(QStringLiteral("uncaught")), qPrintable(output.right(3000)));
     }
 };
 

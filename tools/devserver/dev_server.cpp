@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -86,12 +87,22 @@ DevServer::DevServer(QObject *parent)
         Json query = Json::object();
         for (const auto &item : r.query.queryItems(QUrl::FullyDecoded))
             query[item.first.toStdString()] = item.second.toStdString();
-        m_faults.record(
-            {QStringLiteral("GET ") + r.path, query, FaultControl::redactHeaders(r.headers)});
-        if (r.path == QLatin1String("/rtc"))
-            m_rooms->handleUpgrade(r, c);
+        const QString key = QStringLiteral("GET ") + r.path;
+        m_faults.record({key, query, FaultControl::redactHeaders(r.headers)});
+        const std::optional<FaultRule> fault = m_faults.takeUpgrade(key);
+        if (!fault) {
+            upgrade(r, c);
+            return;
+        }
+        // The handshake waits; the client may give up on it meanwhile.
+        auto later = [this, request = r, connection = QPointer<HttpConnection>(c)] {
+            if (connection)
+                upgrade(request, connection);
+        };
+        if (fault->mode == QLatin1String("hold"))
+            m_held.append(later);
         else
-            m_realtime->handleUpgrade(r, c);
+            QTimer::singleShot(fault->delayMs, this, later);
     });
     m_http.setBodyLimit([](const QString &path) {
         return path == QLatin1String("/api/2.0/rest/upload") ? kUploadBodyLimit : kRpcBodyLimit;
@@ -99,6 +110,22 @@ DevServer::DevServer(QObject *parent)
 }
 
 DevServer::~DevServer() = default;
+
+void DevServer::upgrade(const HttpRequest &request, HttpConnection *connection)
+{
+    if (request.path == QLatin1String("/rtc"))
+        m_rooms->handleUpgrade(request, connection);
+    else
+        m_realtime->handleUpgrade(request, connection);
+}
+
+int DevServer::releaseHeld()
+{
+    const QList<std::function<void()>> held = std::exchange(m_held, {});
+    for (const std::function<void()> &go : held)
+        go();
+    return int(held.size());
+}
 
 bool DevServer::start(const DevServerOptions &options, QString *error)
 {
@@ -384,6 +411,10 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
                            [this, request, replier] { answer(request, replier, false); });
         return;
     }
+    if (f.mode == QLatin1String("hold")) {
+        m_held.append([this, request, replier] { answer(request, replier, false); });
+        return;
+    }
     HttpResponse response;
     if (f.mode == QLatin1String("status") || f.mode == QLatin1String("rpcError")) {
         response = HttpResponse::json(f.mode == QLatin1String("rpcError") ? 200 : f.status,
@@ -466,8 +497,11 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
         m_faults.add(*rule);
         return HttpResponse::json(200, Json{{"ok", true}});
     }
+    if (path == QLatin1String("/_test/release") && request.method == "POST")
+        return HttpResponse::json(200, Json{{"released", releaseHeld()}});
     if (path == QLatin1String("/_test/reset") && request.method == "POST") {
         m_faults.reset();
+        releaseHeld();
         m_rooms->reset();
         m_ai->setStalled(false);
         m_aiAgent = true;

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace zeldev {
@@ -54,6 +55,10 @@ public:
     void setAiAgent(bool on) { m_aiAgent = on; }
     QString filesDir() const;
 
+    // Lets the requests and socket handshakes held by "hold" rules go on;
+    // returns how many there were.
+    int releaseHeld();
+
     // Pushes a realtime frame to every socket of the given users.
     void pushToUsers(const QList<qint64> &userIds, const Json &frame);
     // Makes a one-time temporary session for a user, as the sign-in page does.
@@ -70,6 +75,7 @@ public:
 
 private:
     void handle(const HttpRequest &request, std::shared_ptr<HttpReplier> replier);
+    void upgrade(const HttpRequest &request, HttpConnection *connection);
     // Answers the request normally, with the reply cut half-way, or with its
     // body stalled half-way.
     void answer(const HttpRequest &request, std::shared_ptr<HttpReplier> replier, bool cut,
@@ -97,6 +103,8 @@ private:
     // With test control, the sign-in page can pick this user without a click.
     qint64 m_autoSignInUser = 0;
     bool m_aiAgent = true;
+    // What "hold" rules keep back until the test releases it.
+    QList<std::function<void()>> m_held;
 };
 
 } // namespace zeldev

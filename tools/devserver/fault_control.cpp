@@ -3,8 +3,8 @@
 namespace zeldev {
 
 namespace {
-const char *const kModes[] = {"stall",     "status", "rpcError", "cut", "stallBody",
-                              "malformed", "delay",  "late",     "slow"};
+const char *const kModes[] = {"stall",     "status", "rpcError", "cut",  "stallBody",
+                              "malformed", "delay",  "late",     "slow", "hold"};
 const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushTokenVoip",
                                    "token",  "sid",          "password"};
 const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",
@@ -60,6 +60,28 @@ std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
         return std::nullopt;
     }
     return rule;
+}
+
+std::optional<FaultRule> FaultControl::takeUpgrade(const QString &httpKey)
+{
+    for (qsizetype i = 0; i < m_rules.size(); ++i) {
+        FaultRule &rule = m_rules[i];
+        if (rule.match == QLatin1String("*") ||
+            (rule.mode != QLatin1String("delay") && rule.mode != QLatin1String("hold")))
+            continue;
+        if (!httpKey.startsWith(rule.match) &&
+            !httpKey.section(QLatin1Char(' '), 1).startsWith(rule.match))
+            continue;
+        if (rule.skip > 0) {
+            --rule.skip;
+            continue;
+        }
+        FaultRule taken = rule;
+        if (rule.times > 0 && --rule.times == 0)
+            m_rules.removeAt(i);
+        return taken;
+    }
+    return std::nullopt;
 }
 
 std::optional<FaultRule> FaultControl::take(const QString &rpcMethod, const QString &httpKey,

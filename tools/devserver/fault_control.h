@@ -21,7 +21,10 @@ struct FaultRule
     // nothing more; "malformed": 200 with broken JSON; "delay": answer
     // normally after delayMs; "late": run the method at once and send its
     // answer after delayMs (its realtime pushes go out before the answer);
-    // "slow": answer normally, a body from disk at bytesPerSecond.
+    // "slow": answer normally, a body from disk at bytesPerSecond; "hold":
+    // answer normally once the test releases the held requests.
+    // A socket's handshake ("GET /ws") can be delayed or held too, by a rule
+    // that names it.
     // A "location" goes out as the Location header.
     QString mode;
     int status = 500;
@@ -53,6 +56,9 @@ public:
     // Takes the first rule that matches; its count goes down by one.
     std::optional<FaultRule> take(const QString &rpcMethod, const QString &httpKey,
                                   bool batchItem = false);
+    // Takes the first "delay" or "hold" rule that names the socket handshake
+    // "GET /path" (a "*" rule never applies to handshakes).
+    std::optional<FaultRule> takeUpgrade(const QString &httpKey);
     void reset();
 
     void record(const RecordedRequest &request) { m_recorded.append(request); }

@@ -4,6 +4,7 @@
 #include "core/analytics/zel_event.h"
 #include "core/analytics/zel_events.h"
 #include "utils/clock.h"
+#include "utils/detached.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -22,9 +23,30 @@ template <class W> struct WorkspaceOpenSteps
     std::function<void()> onNotAuthorized;
 };
 
-// Opens a workspace: load, connect realtime (a failure there still opens it),
-// apply. Returns "ok", "unknown_workspace", "not_authorized" or "failed" and
-// reports exactly one "workspace_open". Never throws.
+// Connects the realtime socket of an opened workspace and reports the opening
+// with the socket's outcome once its first attempt has ended.
+template <class W>
+QCoro::Task<> connectOpenedWorkspace(std::function<QCoro::Task<>(const W &)> connectRealtime,
+                                     W workspace, std::function<void(ZelEvent)> track, Clock &clock,
+                                     qint64 start)
+{
+    QString realtime = QStringLiteral("ok");
+    try {
+        auto connect = connectRealtime(workspace);
+        co_await std::move(connect);
+    } catch (...) {
+        realtime = QStringLiteral("failed");
+    }
+    track(ZelEvents::workspaceOpen(QStringLiteral("ok"), std::nullopt, realtime,
+                                   clock.monotonicMs() - start));
+}
+
+// Opens a workspace: load, apply, then connect realtime (a failure there still
+// opens it). Returns "ok", "unknown_workspace", "not_authorized" or "failed"
+// and reports exactly one "workspace_open". An opened workspace is returned as
+// soon as it is applied: the screens that show it load their first page while
+// the socket connects, and its "workspace_open" follows the socket's first
+// attempt. Never throws.
 template <class W>
 QCoro::Task<QString> openWorkspaceFlow(WorkspaceOpenSteps<W> steps,
                                        std::function<void(ZelEvent)> track,
@@ -65,14 +87,10 @@ QCoro::Task<QString> openWorkspaceFlow(WorkspaceOpenSteps<W> steps,
                                        elapsed()));
         co_return QStringLiteral("unknown_workspace");
     }
-    try {
-        co_await steps.connectRealtime(*workspace);
-        realtime = QStringLiteral("ok");
-    } catch (...) {
-        realtime = QStringLiteral("failed");
-    }
     steps.apply(*workspace);
-    track(ZelEvents::workspaceOpen(QStringLiteral("ok"), std::nullopt, realtime, elapsed()));
+    detached(connectOpenedWorkspace<W>(std::move(steps.connectRealtime), *workspace,
+                                       std::move(track), clock, start),
+             QStringLiteral("workspace_realtime"));
     co_return QStringLiteral("ok");
 }
 

@@ -19,6 +19,7 @@
 #include "core/ui/loader_service.h"
 #include "core/zelvaro_sdk.h"
 #include "models/session_user.h"
+#include "providers/realtime_opening.h"
 #include "providers/session_actor_commands.h"
 #include "providers/settings_notifier.h"
 #include "providers/workspace_flow.h"
@@ -27,6 +28,8 @@
 #include "utils/logger.h"
 
 #include <QHostAddress>
+#include <QPromise>
+#include <QScopeGuard>
 
 namespace zel {
 
@@ -164,7 +167,14 @@ QCoro::Task<SessionRestore> Zel::restoreSession(std::optional<QString> workspace
 QCoro::Task<bool> Zel::auth(QString workspaceId, std::optional<QString> site)
 {
     const SessionRestore outcome = co_await restoreSession(std::move(workspaceId), std::move(site));
-    co_return outcome == SessionRestore::ok;
+    if (outcome != SessionRestore::ok)
+        co_return false;
+    // Unlike the start's restore, a switch (or an actor or a call opened in
+    // another workspace) lands once the socket's first attempt has ended, so
+    // that the workspace's events arrive from the first screen on.
+    auto opened = RealtimeOpening::ended();
+    co_await std::move(opened);
+    co_return true;
 }
 
 QCoro::Task<SessionRestore> Zel::authWithLock(std::optional<QString> workspaceId,
@@ -233,9 +243,16 @@ QCoro::Task<QString> Zel::initSelectedWorkspace(QString workspaceId)
         co_return ZelSelectedWorkspace::fromWorkspace(
             stored->id, stored->name, std::make_shared<const ApiConfig>(init.config), forms);
     };
+    // Not awaited by the opening: the attempt is kept so that what needs the
+    // socket can wait for it.
     steps.connectRealtime = [](const ZelSelectedWorkspace &workspace) -> QCoro::Task<> {
+        auto attempt = std::make_shared<QPromise<void>>();
+        attempt->start();
+        RealtimeOpening::begin(attempt->future());
+        const auto settle = qScopeGuard([attempt] { attempt->finish(); });
         const QString address = workspace.config ? workspace.config->realtimeApi : QString();
-        co_await realtime().connect(address, Config::sessionToken().value_or(QString()));
+        auto connect = realtime().connect(address, Config::sessionToken().value_or(QString()));
+        co_await std::move(connect);
         if (!realtime().isConnected())
             throw std::runtime_error("realtime socket not connected");
     };
@@ -266,6 +283,7 @@ void Zel::redirectToAuth()
 
 QCoro::Task<> Zel::logout()
 {
+    Q_EMIT signingOut();
     // Each step in its own guard: a failed push switch must not keep the
     // server's session alive.
     try {
@@ -285,6 +303,7 @@ QCoro::Task<> Zel::logout()
 
 QCoro::Task<> Zel::logoutLocal()
 {
+    Q_EMIT signingOut();
     detached(ZelAnalytics::instance().logEvent(ZelEvents::logout), QStringLiteral("logout"));
     detached(ZelAnalytics::instance().setUser(std::nullopt), QStringLiteral("logout"));
     // The signed-out user's events must stop arriving.
@@ -343,6 +362,7 @@ void Zel::resetForTest()
     m_pendingWorkspaceId.reset();
     m_clock = nullptr;
     m_callActive = {};
+    RealtimeOpening::reset();
 }
 
 QCoro::Task<> switchWorkspace(QWidget *context, ZelWorkspace workspace)

@@ -90,6 +90,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The signed-in user starts signing out, before the server is told: what
+    // the session still has under way must send nothing more.
+    void signingOut();
     // The signed-in user signed out on this device (or deleted the account):
     // whatever was kept for that user must go.
     void signedOut();

@@ -5,6 +5,8 @@
 #include "screens/chat/chat_create.h"
 
 #include "api/rpc/rpc_actor.h"
+#include "api/rpc/zel_api.h"
+#include "api/ws/ws_api.h"
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
@@ -13,6 +15,7 @@
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "kit_empty_state.h"
+#include "providers/zel.h"
 #include "screens/home/home_actor_row.h"
 #include "screens/home/home_list_header.h"
 #include "screens/home/home_top_bar.h"
@@ -110,6 +113,28 @@ EventsList::EventsList(ZelSelectedWorkspace workspace, QWidget *bottomBar, Smart
         m_bottomBar->raise();
     }
 
+    // The first page does not wait for the realtime socket: what changed
+    // between that page and the socket coming up is asked for once it is up.
+    // A session that ends drops its catch-up: nothing of it may reach the
+    // server (its cards would ask for avatars) once the sign-out began.
+    connect(&zelNotifier(), &Zel::signingOut, this, [this] {
+        m_sessionEnding = true;
+        m_firstPageUnfollowed = false;
+    });
+    connect(&zelApi().ws, &WsApi::connectedChanged, this, [this](bool connected) {
+        if (!connected || !m_firstPageUnfollowed || m_sessionEnding)
+            return;
+        m_firstPageUnfollowed = false;
+        guardedUnawaited(
+            [self = QPointer<EventsList>(this)]() -> QCoro::Task<> {
+                if (!self)
+                    co_return;
+                auto catchUp = self->catchUpWithRealtime();
+                co_await std::move(catchUp);
+            },
+            QStringLiteral("events_realtime_catch_up"));
+    });
+
     // After the current build work: follow the realtime stream, load the streams.
     QTimer::singleShot(0, this, [this] {
         registerRealtime(true);
@@ -152,6 +177,8 @@ void EventsList::registerRealtime(bool on)
 
 QCoro::Task<QList<std::shared_ptr<ZelActor>>> EventsList::loadPage(int offset, int limit)
 {
+    if (offset == 0)
+        m_firstPageUnfollowed = m_selected.all && !zelApi().ws.isConnected();
     ActorFilter filter;
     filter.accId = m_workspace.id;
     filter.formId = m_workspace.formIdEvents();
@@ -164,6 +191,26 @@ QCoro::Task<QList<std::shared_ptr<ZelActor>>> EventsList::loadPage(int offset, i
     filter.starred = m_selected.starred;
     auto task = ActorsService::instance().actorsFiltersGet(std::move(filter));
     co_return co_await std::move(task);
+}
+
+QCoro::Task<> EventsList::catchUpWithRealtime()
+{
+    QPointer<EventsList> self(this);
+    const QString chip = m_selected.key();
+    auto load = loadPage(0, SmartListControllerBase::kPageSize);
+    const QList<std::shared_ptr<ZelActor>> page = co_await std::move(load);
+    // Asked on its own: the list's own loads go on as they were.
+    if (!self || m_sessionEnding || m_selected.key() != chip || !m_selected.all)
+        co_return;
+    // The records held are the shared ones, already brought up to date by the
+    // answer: the new ones join, and the order follows the dates.
+    QList<std::shared_ptr<ZelActor>> fresh;
+    for (const std::shared_ptr<ZelActor> &actor : page)
+        if (!m_controller->holds(smartListRecordId(actor)))
+            fresh.append(actor);
+    if (!fresh.isEmpty())
+        m_controller->addItems(fresh);
+    m_controller->addItems({});
 }
 
 void EventsList::onChipTapped(QWidget *pill, const EventChip &chip)

@@ -64,6 +64,7 @@ protected:
 private:
     QCoro::Task<QList<std::shared_ptr<ZelActor>>> loadPage(int offset, int limit);
     QCoro::Task<> loadCustomStreams();
+    QCoro::Task<> catchUpWithRealtime();
     void changeChip(QWidget *pill, const EventChip &chip);
     void registerRealtime(bool on);
     void showStreamsFilter();
@@ -82,6 +83,10 @@ private:
     QList<std::shared_ptr<ZelActor>> m_streams;
     bool m_streamsLoaded = false;
     bool m_painted = false;
+    // The first page was asked for while the realtime socket was down.
+    bool m_firstPageUnfollowed = false;
+    // The user began signing out.
+    bool m_sessionEnding = false;
     QWidget *m_content;
     QPointer<QWidget> m_bottomBar;
     HomeListHeader *m_header = nullptr;
