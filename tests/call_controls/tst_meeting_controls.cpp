@@ -1,6 +1,6 @@
 // The bar and the mute keys where the client shows them: the meeting screen
 // of "/meeting" over a scripted engine. Its stage carries the bar (whose
-// devices the screen's devices button opens), its content lies in the mute
+// devices its more menu opens), its content lies in the mute
 // keys, which rest while another page or the transcript sheet covers the
 // call and end a push-to-talk when the page comes.
 #include "call_kit_rig.h"

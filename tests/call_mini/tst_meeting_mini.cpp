@@ -1,8 +1,10 @@
 // The call's mini window over a scripted engine on a manual clock: when it
 // shows, what its buttons show and do, the expand action, the card's snap
-// on release, and clicks beside the card reaching the page below.
+// on release, its corner in a resized window, and clicks beside the card
+// reaching the page below.
 #include "call_kit_rig.h"
 #include "fake_analytics_client.h"
+#include "screenshot_path.h"
 
 #include "core/analytics/zel_analytics.h"
 #include "core/routing/zel_router.h"
@@ -320,6 +322,48 @@ private Q_SLOTS:
         QCOMPARE(card->y(), 12.0);
         QCOMPARE(card->pos(), QPoint(12, 12));
         // A drag is no tap.
+        QCOMPARE(controls(QStringLiteral("mini_expand")), 0);
+    }
+
+    // The card stays in its corner of a window that grows (maximised, or
+    // moved to a larger screen) or shrinks, also after a drag to another one.
+    void theCardKeepsItsCornerWhenTheWindowIsResized()
+    {
+        QVERIFY(m_rig->startMeeting());
+        FloatingDraggableWidget *card = m_mini->card();
+        QCOMPARE(card->pos(), QPoint(588, 360));
+        m_window->resize(1600, 1000);
+        QTRY_COMPARE(m_mini->geometry(), QRect(0, 0, 1600, 1000));
+        QCOMPARE(card->pos(), QPoint(1388, 760));
+        QCOMPARE(card->size(), QSize(200, 160));
+        QVERIFY(m_window->grab().save(shotPath(QStringLiteral("meeting_mini_grown.png"))));
+        m_window->resize(800, 600);
+        QTRY_COMPARE(card->pos(), QPoint(588, 360));
+
+        // Dragged by the mouse into the bottom-left corner, it stays there.
+        QWidget *layer = layerOf(card);
+        QVERIFY(layer);
+        const QPointF start = card->mapToGlobal(QPointF(100, 80));
+        send(layer, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        QPointF at = start;
+        for (int i = 1; i <= 20; ++i) {
+            m_rig->clock.advance(50);
+            at = start + QPointF(-25.0 * i, 2.0 * i);
+            send(layer, QEvent::MouseMove, at, Qt::LeftButton);
+        }
+        m_rig->clock.advance(200);
+        send(layer, QEvent::MouseMove, at, Qt::LeftButton);
+        send(layer, QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QCOMPARE(card->springTarget(), std::optional(QPointF(12, 428)));
+        for (int i = 0; i < 200 && card->isAnimating(); ++i) {
+            m_rig->clock.advance(16);
+            card->tick();
+        }
+        QCOMPARE(card->pos(), QPoint(12, 428));
+        m_window->resize(1600, 1000);
+        QTRY_COMPARE(card->pos(), QPoint(12, 828));
+        m_window->resize(1024, 700);
+        QTRY_COMPARE(card->pos(), QPoint(12, 528));
         QCOMPARE(controls(QStringLiteral("mini_expand")), 0);
     }
 

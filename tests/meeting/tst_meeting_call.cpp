@@ -1,7 +1,8 @@
 // The meeting screen on a scripted engine: attach or start, the connecting
 // view and the room layout, the width rule and the side panel, the header's
-// status, the end navigator, the resizable sheet and the screen wake lock
-// against a fake screen saver on the test's own session bus.
+// status and actions, the devices through the more menu, the end navigator,
+// the resizable sheet and the screen wake lock against a fake screen saver
+// on the test's own session bus.
 #include "call_kit_rig.h"
 #include "fake_analytics_client.h"
 #include "fake_screen_saver.h"
@@ -12,8 +13,10 @@
 #include "engine/binary_messenger.h"
 #include "screens/meeting/call_end_navigator.h"
 #include "screens/meeting/call_resizable_sheet.h"
+#include "screens/meeting/captions/live_captions_overlay.h"
 #include "screens/meeting/chat/call_chat_button.h"
 #include "screens/meeting/chat/call_chat_panel.h"
+#include "screens/meeting/controls/button_more.h"
 #include "screens/meeting/devices/call_device_field.h"
 #include "screens/meeting/devices/call_device_picker.h"
 #include "screens/meeting/devices/call_devices_controller.h"
@@ -23,11 +26,15 @@
 #include "screens/meeting/screen_wake_lock.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/transcript/meeting_transcript.h"
+#include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/wait_call_user.h"
+#include "screenshot_path.h"
 #include "synthetic_media_stack.h"
 #include "utils/app_toast.h"
 #include "widgets/kit_choice_segments.h"
+#include "widgets/sheets/bottom_action_sheet.h"
+#include "widgets/sheets/menu_item.h"
 #include "widgets/zel_modal_sheet.h"
 
 #include <QLabel>
@@ -571,12 +578,64 @@ private Q_SLOTS:
         QCOMPARE(CallResizableSheet::dragged(0.9, -500, 1000), 0.94);
     }
 
-    // The wake lock: inhibited on entry, released on leave, against the fake
-    // service; without the service nothing fails.
-    // The header's devices button opens the picker on the call: a switch
+    // The header's actions: the captions switch first in every call (with or
+    // without a transcript), the live transcript, the chat when the call has
+    // one, and no devices button (the more menu has the devices).
+    void headerActions_data()
+    {
+        QTest::addColumn<bool>("withActor");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addRow("a meeting with its transcript and chat")
+            << true
+            << QStringList{"zel::CaptionsToggleButton", "zel::CallGlassIconButton",
+                           "zel::CallChatButton"};
+        QTest::addRow("a call without a transcript")
+            << false << QStringList{"zel::CaptionsToggleButton", "zel::CallGlassIconButton"};
+    }
+    void headerActions()
+    {
+        QFETCH(bool, withActor);
+        QFETCH(QStringList, actions);
+        route(1000, 700);
+        CallOptions options = CallKitRig::chatMeeting();
+        if (!withActor)
+            options.actorId.clear();
+        QVERIFY(m_rig->startMeeting(options));
+        QCOMPARE(bool(m_rig->kit->transcriptSession()), withActor);
+        MeetingCall *screen = enter(options);
+        QVERIFY(screen && screen->connectedLayout());
+        QStringList shown;
+        for (QWidget *action : screen->header()->actions())
+            shown << QString::fromLatin1(action->metaObject()->className());
+        QCOMPARE(shown, actions);
+        QCOMPARE(screen->header()->actions().at(1)->objectName(),
+                 QStringLiteral("meetingTranscriptButton"));
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("meetingDevicesButton")));
+        for (auto *button : screen->header()->findChildren<CallGlassIconButton *>())
+            QVERIFY(button->controlName() != QStringLiteral("devices"));
+        // The captions overlay only with a transcript to read.
+        QCOMPARE(bool(screen->captions()), withActor);
+
+        // A click on the switch turns the captions on and off.
+        auto *toggle = qobject_cast<CaptionsToggleButton *>(screen->header()->actions().at(0));
+        QVERIFY(toggle);
+        const bool before = m_rig->kit->captionSettings().visible();
+        QCOMPARE(toggle->isOn(), before);
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(22, 22));
+        QTRY_COMPARE(m_rig->kit->captionSettings().visible(), !before);
+        QCOMPARE(toggle->isOn(), !before);
+        QTRY_VERIFY(m_analytics.filter(QStringLiteral("captions_toggled")).size() == 1);
+        QVERIFY(screen->window()->grab().save(
+            shotPath(withActor ? QStringLiteral("meeting_header.png")
+                               : QStringLiteral("meeting_header_no_transcript.png"))));
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, QPoint(22, 22));
+        QTRY_COMPARE(m_rig->kit->captionSettings().visible(), before);
+    }
+
+    // The more menu's devices entry opens the picker on the call: a switch
     // reaches the room, and unplugging the device in use falls back to the
     // default one with a toast.
-    void devicesButtonOpensThePicker()
+    void moreMenuOpensThePicker()
     {
         // Screens of earlier tests are gone before the device set comes.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -593,17 +652,31 @@ private Q_SLOTS:
         // The screen's own first listing is done.
         QTRY_COMPARE(screen->devices()->devices(CallDeviceKind::output).size(), 1);
         QCOMPARE(screen->devices()->devices(CallDeviceKind::mic).size(), 2);
-        auto *button =
-            screen->findChild<CallGlassIconButton *>(QStringLiteral("meetingDevicesButton"));
-        QVERIFY(button);
+        ButtonsBar *bar = screen->stage()->buttonsBar();
+        QVERIFY(bar);
         QSignalSpy listed(screen->devices(), &CallDevicesController::changed);
-        QTest::mouseClick(button->button(), Qt::LeftButton);
+        QTest::mouseClick(bar->more(), Qt::LeftButton);
+        QTRY_COMPARE(ZelModalSheet::openSheets(m_host.get()).size(), 1);
+        QPointer<ZelModalSheet> menuSheet = ZelModalSheet::openSheets(m_host.get()).at(0);
+        auto *menu = qobject_cast<BottomActionSheet *>(menuSheet->content());
+        QVERIFY(menu);
+        MenuItemView *entry = nullptr;
+        for (MenuItemView *view : menu->currentPanel()->entries())
+            if (view->item().title == QStringLiteral("Audio & video"))
+                entry = view;
+        QVERIFY(entry);
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QTRY_VERIFY(!menuSheet || menuSheet->isClosed());
         // The picker's own listing is done before anything is plugged.
         QTRY_COMPARE(listed.count(), 1);
-        QTRY_COMPARE(ZelModalSheet::openSheets(m_host.get()).size(), 1);
-        auto *panel = qobject_cast<CallDevicePickerPanel *>(
-            ZelModalSheet::openSheets(m_host.get()).at(0)->content());
-        QVERIFY(panel);
+        CallDevicePickerPanel *panel = nullptr;
+        QTRY_VERIFY([&] {
+            const auto sheets = ZelModalSheet::openSheets(m_host.get());
+            panel = sheets.size() == 1
+                        ? qobject_cast<CallDevicePickerPanel *>(sheets.at(0)->content())
+                        : nullptr;
+            return panel != nullptr;
+        }());
         QTRY_VERIFY(
             m_analytics.contains(QStringLiteral("capture call_device_picker_opened surface=call")));
         QTRY_VERIFY(panel->field(CallDeviceKind::mic)->isFieldEnabled());
@@ -641,6 +714,8 @@ private Q_SLOTS:
         AppBinding::setMessenger(nullptr);
     }
 
+    // The wake lock: inhibited on entry, released on leave, against the fake
+    // service; without the service nothing fails.
     void wakeLock()
     {
         QDBusConnection bus = QDBusConnection::sessionBus();

@@ -189,17 +189,85 @@ private Q_SLOTS:
         QCOMPARE(f.taps, 1); // a short tap now runs the action
     }
 
-    void shrinkingWindowKeepsCardInside()
+    // A resized window keeps the card in its corner, at the same distances
+    // from the edges it rests against, kept inside the margins; the way back
+    // brings it to where it was.
+    void resizedWindowKeepsTheCardInItsCorner_data()
+    {
+        QTest::addColumn<QPointF>("releasedAt");
+        QTest::addColumn<QPointF>("velocity");
+        QTest::addColumn<QSize>("resized");
+        QTest::addColumn<QPointF>("expected");
+        const QPointF none(-1, -1);
+        QTest::newRow("first place, the window grows")
+            << none << QPointF() << QSize(1600, 1000) << QPointF(1388, 760);
+        QTest::newRow("first place, the window shrinks")
+            << none << QPointF() << QSize(500, 400) << QPointF(288, 160);
+        QTest::newRow("first place, too small for its distance")
+            << none << QPointF() << QSize(400, 250) << QPointF(188, 12);
+        QTest::newRow("top-left, the window grows")
+            << QPointF(100, 100) << QPointF() << QSize(1600, 1000) << QPointF(12, 12);
+        QTest::newRow("top-right, the window grows")
+            << QPointF(500, 100) << QPointF() << QSize(1600, 1000) << QPointF(1388, 12);
+        QTest::newRow("bottom-left, the window grows")
+            << QPointF(100, 400) << QPointF() << QSize(1600, 1000) << QPointF(12, 828);
+        QTest::newRow("bottom-right, the window grows")
+            << QPointF(500, 400) << QPointF() << QSize(1600, 1000) << QPointF(1388, 828);
+        QTest::newRow("bottom-right, the window shrinks")
+            << QPointF(500, 400) << QPointF() << QSize(640, 480) << QPointF(428, 308);
+        QTest::newRow("peeking right, the window grows")
+            << QPointF(500, 100) << QPointF(3000, 0) << QSize(1600, 1000) << QPointF(1580, 100);
+        QTest::newRow("peeking left, the window grows")
+            << QPointF(100, 100) << QPointF(-3000, 0) << QSize(1600, 1000) << QPointF(-180, 100);
+    }
+
+    void resizedWindowKeepsTheCardInItsCorner()
+    {
+        QFETCH(QPointF, releasedAt);
+        QFETCH(QPointF, velocity);
+        QFETCH(QSize, resized);
+        QFETCH(QPointF, expected);
+        Fixture f;
+        if (releasedAt.x() >= 0) {
+            f.dragTo(releasedAt.x(), releasedAt.y());
+            f.card->panEnd(velocity);
+            f.settle();
+        }
+        const QPointF before(f.card->x(), f.card->y());
+        f.host.root->resize(resized);
+        QApplication::processEvents();
+        QCOMPARE(QPointF(f.card->x(), f.card->y()), expected);
+        QCOMPARE(f.card->pos(), expected.toPoint());
+        f.host.root->resize(800, 600);
+        QApplication::processEvents();
+        QCOMPARE(QPointF(f.card->x(), f.card->y()), before);
+    }
+
+    // A resize while the card springs to a corner puts it in that corner of
+    // the resized window.
+    void resizeWhileSpringingEndsInTheCorner()
     {
         Fixture f;
-        f.host.root->resize(500, 400);
+        f.dragTo(500, 400);
+        f.card->panEnd(QPointF());
+        QVERIFY(f.card->isAnimating());
+        f.host.root->resize(1600, 1000);
         QApplication::processEvents();
-        QCOMPARE(f.card->x(), 500.0 - 212);
-        QCOMPARE(f.card->y(), 400.0 - 172);
-        // Growing again does not move it.
-        f.host.root->resize(900, 700);
+        QVERIFY(!f.card->isAnimating());
+        QCOMPARE(QPointF(f.card->x(), f.card->y()), QPointF(1388, 828));
+    }
+
+    // While it is held, the card stays under the pointer.
+    void resizeWhileDraggingLeavesTheCard()
+    {
+        Fixture f;
+        f.dragTo(300, 200);
+        f.host.root->resize(1600, 1000);
         QApplication::processEvents();
-        QCOMPARE(f.card->x(), 288.0);
+        QCOMPARE(QPointF(f.card->x(), f.card->y()), QPointF(300, 200));
+        f.card->panEnd(QPointF());
+        f.settle();
+        QCOMPARE(QPointF(f.card->x(), f.card->y()), QPointF(12, 12));
     }
 
     void liftedLookAnimates()

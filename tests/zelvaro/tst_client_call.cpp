@@ -29,17 +29,21 @@
 #include "room_hub.h"
 #include "screens/chat/chat_screen.h"
 #include "screens/meeting/captions/live_captions_overlay.h"
+#include "screens/meeting/controls/button_more.h"
 #include "screens/meeting/devices/call_device_picker.h"
 
 #include "mapped_library.h"
 #include "screens/meeting/meeting_call.h"
 #include "screens/meeting/stage/call_stage_header.h"
+#include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/wait_call_user.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
 #include "stderr_capture.h"
 #include "utils/logger.h"
+#include "widgets/sheets/bottom_action_sheet.h"
+#include "widgets/sheets/menu_item.h"
 #include "widgets/zel_modal_sheet.h"
 
 #include <QCoro/QCoroTask>
@@ -429,10 +433,10 @@ private Q_SLOTS:
         // the overlay lies on the stage.
         QVERIFY(screen->header()->findChild<CaptionsToggleButton *>());
         QVERIFY(screen->captions() && screen->stage()->isAncestorOf(screen->captions()));
-        // The header's devices button opens the Audio & video picker for the call.
-        auto *devices =
-            screen->findChild<CallGlassIconButton *>(QStringLiteral("meetingDevicesButton"));
-        QVERIFY(devices);
+        // The more menu's devices entry opens the Audio & video picker for the call.
+        QVERIFY(!screen->findChild<QWidget *>(QStringLiteral("meetingDevicesButton")));
+        ButtonsBar *bar = screen->stage()->buttonsBar();
+        QVERIFY(bar);
         const auto pickers = [&screen] {
             QList<ZelModalSheet *> out;
             for (ZelModalSheet *sheet : ZelModalSheet::openSheets(screen->window())) {
@@ -445,7 +449,22 @@ private Q_SLOTS:
             return out;
         };
         QVERIFY(pickers().isEmpty());
-        QTest::mouseClick(devices->button(), Qt::LeftButton);
+        QTest::mouseClick(bar->more(), Qt::LeftButton);
+        BottomActionSheet *menu = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (ZelModalSheet *sheet : ZelModalSheet::openSheets(screen->window()))
+                    if (auto *m = qobject_cast<BottomActionSheet *>(sheet->content()))
+                        menu = m;
+                return menu != nullptr;
+            }(),
+            kFlowMs);
+        MenuItemView *devices = nullptr;
+        for (MenuItemView *view : menu->currentPanel()->entries())
+            if (view->item().title == QStringLiteral("Audio & video"))
+                devices = view;
+        QVERIFY(devices);
+        QTest::mouseClick(devices, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(pickers().size(), 1, kFlowMs);
         // Asking for the devices opened the media stack's implementation.
         QTRY_VERIFY_WITH_TIMEOUT(zeltest::libraryMapped(QStringLiteral("media_stack_impl")),

@@ -159,6 +159,51 @@ private Q_SLOTS:
         QVERIFY(!grid->findChild<QWidget *>(QStringLiteral("callTileHand")));
     }
 
+    // A tile given another person (the spotlight moving) shows that person's
+    // hand and reaction at once, with fireworks for the reaction as a new
+    // tile would; the same person's new record plays no fireworks again.
+    void aTileGivenAnotherPersonShowsTheirs()
+    {
+        RemoteParticipant *first = remote("r1", "Ada Lovelace");
+        first->applyMetadata(metadataWith({kClap}, true));
+        RemoteParticipant *second = remote("r2", "Grace Hopper");
+        second->applyMetadata(metadataWith({kHeart}, false));
+        CallParticipant::Options spot;
+        spot.spotlight = true;
+        auto tile = tileOf(first, spot);
+        QTRY_VERIFY(tile->handRaised());
+        QCOMPARE(tile->emoji(), std::optional<QString>(kClap));
+        FireworkService::instance().end();
+
+        tile->update(second, spot);
+        QCOMPARE(tile->participant(), second);
+        QVERIFY(!tile->handRaised());
+        QCOMPARE(tile->emoji(), std::optional<QString>(kHeart));
+        QCOMPARE(tile->statusOrder(), (QStringList{"plate", kHeart}));
+        QCOMPARE(tile->namePlate()->shownTitle(), QStringLiteral("Grace Hopper"));
+        QVERIFY(FireworkService::instance().isRunning());
+        QCOMPARE(FireworkService::instance().particles().first().emoji, kHeart);
+        FireworkService::instance().end();
+
+        // The first person's later changes stay with the first person.
+        first->applyMetadata(metadataWith({kHeart, kClap}, false));
+        QCOMPARE(tile->emoji(), std::optional<QString>(kHeart));
+        QVERIFY(!FireworkService::instance().isRunning());
+
+        // The same person again on a new record (a rejoin): same reaction,
+        // no fireworks; the record's hand shows.
+        FakeRoom again;
+        wait(again.connect(QStringLiteral("wss://rooms.example.test"), QStringLiteral("t"), {}));
+        RemoteParticipant *rejoined = again.addRemote("r2");
+        rejoined->applyName(QStringLiteral("Grace Hopper"));
+        rejoined->applyMetadata(metadataWith({kHeart}, true));
+        tile->update(rejoined, spot);
+        QCOMPARE(tile->emoji(), std::optional<QString>(kHeart));
+        QVERIFY(tile->handRaised());
+        QVERIFY(!FireworkService::instance().isRunning());
+        tile.reset();
+    }
+
     void localTileHasNoActionAndSaysYou()
     {
         LocalParticipant *me = m_room->localParticipant();
@@ -299,8 +344,9 @@ private Q_SLOTS:
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(QPen(tile.frameColor(), w));
             const double radius = rounded ? std::max(0.0, CallTile::kRadius - w / 2) : 0;
-            p.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(w / 2, w / 2, -w / 2, -w / 2),
-                              radius, radius);
+            p.drawRoundedRect(
+                QRectF(QPointF(0, 0), QSizeF(size)).adjusted(w / 2, w / 2, -w / 2, -w / 2), radius,
+                radius);
         }
         int differing = 0;
         for (int y = 0; y < size.height(); ++y)

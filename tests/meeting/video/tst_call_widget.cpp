@@ -1,18 +1,20 @@
 // The video stage over a scripted engine: which tiles, in which order, with
 // which keys; the compact grid and its cell aspect; the insets and the
-// captions placement; spotlight with the self-view; and the mini window's
-// active speaker.
+// captions placement; spotlight with the self-view and the hand and reaction
+// of whoever it shows; and the mini window's active speaker.
 #include "core/callkit/engine/call_kit.h"
 #include "models/participant_metadata.h"
 #include "screens/meeting/video/active_speaker.h"
 #include "screens/meeting/video/adaptive_call_grid.h"
 #include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_participant.h"
+#include "screens/meeting/video/call_tile.h"
 #include "screens/meeting/video/call_widget.h"
 #include "screens/meeting/video/video_track_widget.h"
 
 #include "call_kit_rig.h"
 #include "fake_room.h"
+#include "screenshot_path.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
@@ -60,6 +62,16 @@ void addRemotes(FakeRoom &room, const QList<Remote> &remotes)
 template <class T> void wait(QCoro::Task<T> task)
 {
     QCoro::waitFor(std::move(task));
+}
+
+QString metadataWith(const QStringList &reactions, bool hand)
+{
+    ParticipantMetadata m;
+    qint64 at = 1000;
+    for (const QString &emoji : reactions)
+        m.reactions.addGlobalReaction(emoji, at++);
+    m.reactions.raisedHand = hand;
+    return QString::fromStdString(m.toJson().dump());
 }
 
 } // namespace
@@ -418,6 +430,65 @@ private Q_SLOTS:
         QCOMPARE(stage->gridTiles().size(), 3);
     }
 
+    // The spotlight tile shows the hand and reaction of whoever it shows now:
+    // when a second person starts sharing, the first one's raised hand and
+    // emoji do not stay on the second one's screen.
+    void spotlightShowsItsOwnPersonsHandAndReaction()
+    {
+        const QString clap = QStringLiteral("\U0001F44F");
+        const QString heart = QStringLiteral("\u2764\uFE0F");
+        const QString hand = QStringLiteral("\u270B");
+        addRemotes(room(), {{"r1", "v", ""}, {"r2", "a", ""}, {"r3", "a", ""}});
+        room().remoteParticipant(QStringLiteral("r1"))->applyMetadata(metadataWith({clap}, true));
+        room().remoteParticipant(QStringLiteral("r3"))->applyMetadata(metadataWith({heart}, false));
+        kit().selectParticipant(nullptr, false);
+        QWidget window;
+        window.resize(1280, 720);
+        auto *stage = new CallWidget(kit(), m_rig->clock, &window);
+        stage->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        CallParticipant *first = stage->tile(key("r1"));
+        QTRY_VERIFY(first->handRaised());
+
+        // The user puts r1 in spotlight with the tile's full-screen action.
+        QTest::mouseClick(first->tile()->action(), Qt::LeftButton);
+        QTRY_VERIFY(stage->spotlightTile());
+        CallParticipant *spot = stage->spotlightTile();
+        QCOMPARE(spot->participant()->identity(), QStringLiteral("r1"));
+        QTRY_VERIFY(spot->handRaised());
+        QCOMPARE(spot->statusOrder(), (QStringList{"plate", clap, hand}));
+
+        // r2 starts sharing: the spotlight moves to r2's screen, in the same
+        // tile, without r1's hand or emoji.
+        room().publishRemote(QStringLiteral("r2"), QStringLiteral("TR_share2"),
+                             TrackSource::ScreenShare);
+        QCOMPARE(stage->spotlightTile(), spot);
+        QCOMPARE(spot->participant()->identity(), QStringLiteral("r2"));
+        QVERIFY(spot->options().screenShare);
+        QVERIFY(!spot->handRaised());
+        QCOMPARE(spot->emoji(), std::optional<QString>());
+        QCOMPARE(spot->statusOrder(), QStringList{"plate"});
+        QVERIFY(spot->findChildren<QWidget *>(QStringLiteral("callTileHand")).isEmpty());
+        QVERIFY(stage->grab().save(
+            zeltest::shotPath(QStringLiteral("call_stage_spotlight_moved.png"))));
+
+        // r2's own hand shows; r1's later changes no longer reach the tile.
+        room().remoteParticipant(QStringLiteral("r2"))->applyMetadata(metadataWith({}, true));
+        QVERIFY(spot->handRaised());
+        room().remoteParticipant(QStringLiteral("r1"))->applyMetadata(metadataWith({heart}, false));
+        QCOMPARE(spot->emoji(), std::optional<QString>());
+        QVERIFY(spot->handRaised());
+
+        // r3 starts sharing: its emoji shows at once, and its hand is down.
+        room().publishRemote(QStringLiteral("r3"), QStringLiteral("TR_share3"),
+                             TrackSource::ScreenShare);
+        QCOMPARE(spot->participant()->identity(), QStringLiteral("r3"));
+        QCOMPARE(spot->emoji(), std::optional<QString>(heart));
+        QVERIFY(!spot->handRaised());
+        QCOMPARE(spot->statusOrder(), (QStringList{"plate", heart}));
+    }
+
     void activeSpeakerFirstRemoteAtCreation()
     {
         addRemotes(room(), {{"r1", "", ""}, {"r2", "", ""}});
@@ -472,6 +543,24 @@ private Q_SLOTS:
         QVERIFY(!view.shownTile()->options().local);
         room().removeRemote(QStringLiteral("r1"));
         QTRY_COMPARE(view.shownKey(), key(kLocal));
+    }
+
+    // The mini window's one tile follows the speaker with the speaker's hand.
+    void activeSpeakerShowsTheSpeakersHand()
+    {
+        addRemotes(room(), {{"r1", "", ""}, {"r2", "", ""}});
+        room().remoteParticipant(QStringLiteral("r1"))->applyMetadata(metadataWith({}, true));
+        ActiveSpeaker view(kit(), m_rig->clock);
+        view.resize(200, 150);
+        view.show();
+        QTRY_COMPARE(view.shownKey(), key("r1"));
+        QPointer<CallParticipant> tile = view.shownTile();
+        QTRY_VERIFY(tile->handRaised());
+        room().setSpeakers({QStringLiteral("r2")});
+        QCOMPARE(view.shownKey(), key("r2"));
+        QCOMPARE(view.shownTile()->participant()->identity(), QStringLiteral("r2"));
+        QVERIFY(!view.shownTile()->handRaised());
+        QCOMPARE(view.shownTile()->statusOrder(), QStringList{"plate"});
     }
 
     void activeSpeakerFollowsTheRoom()

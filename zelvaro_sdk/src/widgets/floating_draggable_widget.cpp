@@ -185,10 +185,21 @@ void FloatingDraggableWidget::ensurePosition()
     if (m_placed || hostSize().isEmpty())
         return;
     m_placed = true;
-    m_lastHostSize = hostSize();
     m_x = hostSize().width() - m_c.width - m_c.margin;
     m_y = hostSize().height() - m_c.height - m_c.initialBottomOffset;
+    m_anchor = anchorAt(QPointF(m_x, m_y));
     sync();
+}
+
+FloatingDraggableWidget::Anchor FloatingDraggableWidget::anchorAt(QPointF rest) const
+{
+    const QSizeF size = hostSize();
+    Anchor anchor;
+    anchor.right = rest.x() + m_c.width / 2 > size.width() / 2;
+    anchor.dx = anchor.right ? size.width() - m_c.width - rest.x() : rest.x();
+    anchor.bottom = rest.y() + m_c.height / 2 > size.height() / 2;
+    anchor.dy = anchor.bottom ? size.height() - m_c.height - rest.y() : rest.y();
+    return anchor;
 }
 
 void FloatingDraggableWidget::pressDown()
@@ -308,6 +319,7 @@ void FloatingDraggableWidget::restorePeek()
 
 void FloatingDraggableWidget::springTo(double tx, double ty, double vx, double vy)
 {
+    m_anchor = anchorAt(QPointF(tx, ty));
     m_springStart = now();
     m_springX.emplace(kMass, kStiffness, kDampingRatio, m_x, tx, kSpringVelocityShare * vx);
     m_springY.emplace(kMass, kStiffness, kDampingRatio, m_y, ty, kSpringVelocityShare * vy);
@@ -359,19 +371,17 @@ void FloatingDraggableWidget::setLifted(bool lifted)
     sync();
 }
 
-void FloatingDraggableWidget::keepInBounds()
+void FloatingDraggableWidget::followHost()
 {
-    const QSizeF size = hostSize();
-    const bool shrank =
-        size.width() < m_lastHostSize.width() || size.height() < m_lastHostSize.height();
-    m_lastHostSize = size;
-    if (!shrank || m_dragging)
+    if (m_dragging)
         return;
+    // A running spring ends where it was going, in the resized window.
     m_springX.reset();
     m_springY.reset();
-    if (m_peek == PeekSide::right)
-        m_x = size.width() - m_c.peekWidth;
-    else if (m_peek == PeekSide::none)
+    const QSizeF size = hostSize();
+    m_x = m_anchor.right ? size.width() - m_c.width - m_anchor.dx : m_anchor.dx;
+    m_y = m_anchor.bottom ? size.height() - m_c.height - m_anchor.dy : m_anchor.dy;
+    if (m_peek == PeekSide::none)
         m_x = std::clamp(m_x, leftBound(), std::max(leftBound(), rightBound()));
     m_y = std::clamp(m_y, topBound(), std::max(topBound(), bottomBound()));
     sync();
@@ -418,7 +428,7 @@ bool FloatingDraggableWidget::eventFilter(QObject *watched, QEvent *event)
             if (!m_placed)
                 ensurePosition();
             else
-                keepInBounds();
+                followHost();
         }
         return false;
     }

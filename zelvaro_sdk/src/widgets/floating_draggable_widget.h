@@ -20,7 +20,8 @@ enum class AutoAlignType { right, left, both };
 // it can be dragged, springs into the nearest corner when released, can be
 // flicked against the left or right edge so that only a strip peeks out, and
 // reports a short tap. It lives in its host (the enclosing stack) at absolute
-// coordinates. Time comes from an injectable clock (milliseconds).
+// coordinates and keeps its corner when the host is resized. Time comes from
+// an injectable clock (milliseconds).
 class FloatingDraggableWidget : public ZelWidget
 {
     Q_OBJECT
@@ -91,7 +92,17 @@ private:
     void snapToNearestCorner(double vx, double vy);
     void peekTo(PeekSide side);
     void restorePeek();
-    void keepInBounds();
+    // Where the card rests: the window edges it is nearest to and its
+    // distances from them. A resized window keeps the card in its corner.
+    struct Anchor
+    {
+        bool right = true;
+        double dx = 0;
+        bool bottom = true;
+        double dy = 0;
+    };
+    Anchor anchorAt(QPointF rest) const;
+    void followHost();
     void setLifted(bool lifted);
     void sync();
     QSizeF hostSize() const;
@@ -122,7 +133,7 @@ private:
     std::optional<QPointF> m_mouseOrigin;
     QPointF m_lastMouse;
     std::deque<std::pair<qint64, QPointF>> m_samples;
-    QSizeF m_lastHostSize;
+    Anchor m_anchor;
 
     friend class FloatingCardShadow;
     friend class FloatingCardOverlay;

@@ -16,10 +16,8 @@
 #include "screens/meeting/chat/call_comment_toasts.h"
 #include "screens/meeting/chat/stage_top_overlay.h"
 #include "screens/meeting/devices/call_device_messages.h"
-#include "screens/meeting/devices/call_device_picker.h"
 #include "screens/meeting/devices/call_devices_controller.h"
 #include "screens/meeting/devices/livekit_call_device_source.h"
-#include "screens/meeting/devices/livekit_mic_level_source.h"
 #include "screens/meeting/keys/call_mic_keys.h"
 #include "screens/meeting/on_the_go/call_on_the_go.h"
 #include "screens/meeting/on_the_go/on_the_go_stage.h"
@@ -317,8 +315,9 @@ void MeetingCall::buildRoom()
     QList<QWidget *> actions;
     m_transcript = m_kit.transcriptSession();
     CaptionSettings &captions = m_kit.captionSettings();
-    if (m_transcript)
-        actions << new CaptionsToggleButton(&captions);
+    // The switch shows in every call: a call without a transcript still
+    // carries the setting to the next one that has one.
+    actions << new CaptionsToggleButton(&captions);
     auto *transcript = new CallGlassIconButton(
         zelIconPath("interface__list_bulleted.svg"), t.callLiveTranscript(),
         [self] {
@@ -334,15 +333,6 @@ void MeetingCall::buildRoom()
                 self->openChat(QStringLiteral("sheet"));
         });
     }
-    auto *devices = new CallGlassIconButton(
-        zelIconPath("general__settings.svg"), t.devicesTitle(),
-        [self] {
-            if (self)
-                detached(self->openDevices(), QStringLiteral("device picker"));
-        },
-        QStringLiteral("devices"));
-    devices->setObjectName(QStringLiteral("meetingDevicesButton"));
-    actions << devices;
     m_header = new CallStageHeader(m_title, QString(), nullptr, backAction(), actions);
 
     // The stage column: the outgoing-call wait above the stage, overlays on top.
@@ -568,21 +558,6 @@ CallDevicesController *MeetingCall::devices() const
     // The control bar owns the call's devices.
     ButtonsBar *bar = m_stage ? m_stage->buttonsBar() : nullptr;
     return bar ? bar->devices() : nullptr;
-}
-
-QCoro::Task<> MeetingCall::openDevices()
-{
-    QPointer<CallDevicesController> controller = devices();
-    if (!controller)
-        co_return;
-    // One meter per opening, metering the call's published microphone.
-    MicLevelDeps deps;
-    CallKit *kit = &m_kit;
-    deps.room = [kit] { return kit->room(); };
-    deps.engine = kit;
-    deps.clock = &m_clock;
-    auto meter = std::make_unique<LiveKitMicLevelSource>(CallDeviceSurface::call, deps);
-    co_await showCallDevicePicker(this, controller, meter.get());
 }
 
 } // namespace zel

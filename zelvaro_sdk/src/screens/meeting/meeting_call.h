@@ -78,8 +78,6 @@ public:
     // The devices of the running call (the control bar's); none until the
     // bar is built.
     CallDevicesController *devices() const;
-    // Opens the device picker for the call; completes when it closed.
-    QCoro::Task<> openDevices();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

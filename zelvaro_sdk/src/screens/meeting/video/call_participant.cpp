@@ -99,10 +99,20 @@ void CallParticipant::update(Participant *participant, Options options)
     const bool videoChanged =
         options.screenShare != m_options.screenShare || options.spotlight != m_options.spotlight;
     if (participant != m_participant) {
+        // Another person in this tile (the spotlight moving to a new
+        // sharer) starts from nothing shown; the same person on a new record
+        // keeps what was shown, so an unchanged reaction plays no fireworks.
+        const bool samePerson =
+            m_participant && participant && m_participant->identity() == participant->identity();
+        if (!samePerson) {
+            m_emoji.reset();
+            m_hand = false;
+        }
         detach();
         attach(participant);
         if (!videoChanged)
             m_video->setParticipant(participant);
+        readMetadata(participant ? participant->metadata() : QString());
     }
     m_options = options;
     if (videoChanged) {
@@ -122,13 +132,18 @@ void CallParticipant::onParticipantChanged()
 
 void CallParticipant::onMetadata(const QString &metadata)
 {
+    readMetadata(metadata);
+    rebuild();
+}
+
+void CallParticipant::readMetadata(const QString &metadata)
+{
     const ParticipantMetadata parsed = CallKit::participantMetadataParse(metadata);
     const auto reaction = parsed.reactions.getGlobalReaction();
     if (reaction && std::optional<QString>(reaction->emoji) != m_emoji)
         FireworkService::instance().showFireworks(this, {reaction->emoji});
     m_emoji = reaction ? std::optional<QString>(reaction->emoji) : std::nullopt;
     m_hand = parsed.reactions.raisedHand;
-    rebuild();
 }
 
 CallParticipant::Model CallParticipant::modelOf() const

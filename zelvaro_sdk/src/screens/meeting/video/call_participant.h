@@ -19,7 +19,9 @@ class VideoTrackWidget;
 // its avatar), its name plate, agenda number, raised hand and latest
 // reaction, and for other participants the full-screen action. A new
 // reaction launches the emoji fireworks. The tile keeps its emoji, hand and
-// zoom for as long as the stage keeps it (the stage keys tiles by identity).
+// zoom for as long as the stage keeps it (the stage keys tiles by identity);
+// a tile given another person (the spotlight, the mini window's speaker)
+// shows that person's.
 class CallParticipant : public ZelWidget
 {
     Q_OBJECT
@@ -39,7 +41,8 @@ public:
                     Clock &clock = Clock::system(), QWidget *parent = nullptr);
     ~CallParticipant() override;
 
-    // The stage gives a kept tile its participant and options again.
+    // The stage gives a kept tile its participant and options again; a new
+    // participant's metadata is read at once.
     void update(Participant *participant, Options options);
 
     Participant *participant() const { return m_participant; }
@@ -67,6 +70,9 @@ private:
     void attach(Participant *participant);
     void detach();
     void onParticipantChanged();
+    // Takes the emoji and hand from a metadata text (fireworks for a new
+    // emoji) without rebuilding.
+    void readMetadata(const QString &metadata);
     void rebuild(bool force = false);
     Model modelOf() const;
 
