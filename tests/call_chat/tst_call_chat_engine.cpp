@@ -1,7 +1,7 @@
 // The call engine's chat feed over scripted rooms: made for a call with an
 // actor and none without, the actor's notifications kept quiet while it runs,
 // comments of the realtime stream landing in the call's transcript, and the
-// feed disposed when the call ends or the next one starts.
+// feed disposed when the call ends (left or by itself) or the next one starts.
 #include "call_kit_rig.h"
 
 #include "core/callkit/chat/call_chat_feed.h"
@@ -87,6 +87,40 @@ private Q_SLOTS:
         pushComment(QStringLiteral("actor-1"), QStringLiteral("c4"), 12, QStringLiteral("late"));
         QCoreApplication::processEvents();
         QCOMPARE(feed->unread(), 1);
+    }
+
+    // A call that ends by itself (the server ends it, its resume is refused
+    // or runs out of time) lets its feed go as a left call does.
+    void callEndedByItselfDisposesTheFeed_data()
+    {
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("server disconnect") << QStringLiteral("serverShutdown");
+        QTest::newRow("resume refused") << QStringLiteral("resumeRefused");
+        QTest::newRow("resume timed out") << QStringLiteral("resumeTimeout");
+    }
+
+    void callEndedByItselfDisposesTheFeed()
+    {
+        QFETCH(QString, reason);
+        CallKitRig rig;
+        QVERIFY(rig.startMeeting());
+        const std::shared_ptr<CallChatFeed> feed = rig.kit->chatFeed();
+        QVERIFY(feed);
+        QVERIFY(Push::instance().isIgnored(QStringLiteral("actor-1")));
+        rig.room()->endFromServer(reason);
+        QTRY_VERIFY(!rig.kit->IsActiveCall());
+        QVERIFY(!rig.kit->chatFeed());
+        QVERIFY(feed->disposed());
+        QVERIFY(!Push::instance().isIgnored(QStringLiteral("actor-1")));
+        // Leaving the ended call afterwards lifts nothing twice: the chat's
+        // own screen, open now, keeps its quiet.
+        Push::instance().addActorToIgnore(QStringLiteral("actor-1"));
+        Outcome ended;
+        auto t = track(rig.kit->endCall(), &ended);
+        QTRY_VERIFY(ended.done);
+        QVERIFY(Push::instance().isIgnored(QStringLiteral("actor-1")));
+        Push::instance().removeActorFromIgnore(QStringLiteral("actor-1"));
+        QVERIFY(!Push::instance().isIgnored(QStringLiteral("actor-1")));
     }
 
     void noFeedWithoutActor()

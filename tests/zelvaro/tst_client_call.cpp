@@ -2,8 +2,10 @@
 // the entry installed joins the chat's room on the dev server; a second
 // participant (another user's room of our own) sees the client attributes, a
 // raised hand and a reaction; a scripted participant's screen share takes the
-// spotlight; the settings screen's report reads the connected state; and no
-// room token reaches a log line, the stored diagnostics or an analytics event.
+// spotlight; the settings screen's report reads the connected state; another
+// chat's call button or event's Join while a meeting runs opens that meeting;
+// and no room token reaches a log line, the stored diagnostics or an
+// analytics event.
 #include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
@@ -28,12 +30,16 @@
 #include "providers/zel.h"
 #include "room_hub.h"
 #include "screens/chat/chat_screen.h"
+#include "screens/event/event_screen.h"
 #include "screens/meeting/captions/live_captions_overlay.h"
 #include "screens/meeting/controls/button_more.h"
 #include "screens/meeting/devices/call_device_picker.h"
 
 #include "mapped_library.h"
 #include "screens/meeting/meeting_call.h"
+#include "screens/meeting/preview/meeting_preview.h"
+#include "screens/meeting/preview/preview_controls.h"
+#include "screens/meeting/preview/preview_widget.h"
 #include "screens/meeting/stage/call_stage_header.h"
 #include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_widget.h"
@@ -47,6 +53,7 @@
 #include "widgets/zel_modal_sheet.h"
 
 #include <QCoro/QCoroTask>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -551,6 +558,89 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(!onTop<MeetingCall>(), kFlowMs);
         router.pop();
+        QCOMPARE(int(router.stack().size()), depth);
+    }
+
+    // While a meeting runs, the one-to-one chat's call button and another
+    // event's Join (its meeting tab) open the running meeting under its own
+    // name, with its own chat: no second call, nobody rung.
+    void anotherCallWhileOneRuns()
+    {
+        CallKit &kit = CallKit::instance();
+        QVERIFY(!kit.IsActiveCall());
+        ZelRouter &router = ZelRouter::instance();
+        const int depth = int(router.stack().size());
+        const int placedBefore =
+            zeltest::recordedCount(*m_server, QStringLiteral("meet/call/create"));
+        const auto click = [](QWidget *widget) {
+            QVERIFY(widget);
+            QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+        };
+        // The group meeting from its chat header, then back to the chat.
+        std::shared_ptr<ZelActor> group =
+            QCoro::waitFor(RpcActor().actorGet(kWorkspace, kGroupChat));
+        QVERIFY(group);
+        Routes::chat.push(nullptr, group);
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<ChatScreen>(), kFlowMs);
+        click(onTop<ChatScreen>()->findChild<QWidget *>(QStringLiteral("chatVideoButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<MeetingCall>(), kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<MeetingCall>()->connectedLayout(), kFlowMs);
+        const QString callId = kit.options().callId;
+        const int generation = kit.callGeneration();
+        click(onTop<MeetingCall>()->header()->backButton());
+        QTRY_VERIFY(onTop<ChatScreen>());
+        QVERIFY(kit.IsActiveCall());
+
+        // The running meeting, as itself, whichever way it was opened.
+        const auto showsTheRunningMeeting = [&](const QString &way) {
+            QTRY_VERIFY_WITH_TIMEOUT(onTop<MeetingCall>(), kFlowMs);
+            QPointer<MeetingCall> screen = onTop<MeetingCall>();
+            // The screen's two entry steps.
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            QVERIFY2(screen->connectedLayout(), qPrintable(way));
+            QCOMPARE(screen->header()->titleLabel()->text(), group->title());
+            QCOMPARE(kit.options().actorId, kGroupChat);
+            QCOMPARE(kit.options().callId, callId);
+            QCOMPARE(kit.callGeneration(), generation);
+            QVERIFY(!screen->waitCall()->ringing());
+            QVERIFY(!screen->waitCall()->placedCall());
+            QCOMPARE(zeltest::recordedCount(*m_server, QStringLiteral("meet/call/create")),
+                     placedBefore);
+            click(screen->header()->backButton());
+            QTRY_VERIFY(!onTop<MeetingCall>());
+            QVERIFY(kit.IsActiveCall());
+        };
+
+        // Bob's one-to-one chat: its call button.
+        std::shared_ptr<ZelActor> p2p = QCoro::waitFor(RpcActor().actorGet(kWorkspace, kP2pChat));
+        QVERIFY(p2p && p2p->isP2pChat());
+        Routes::chat.push(nullptr, p2p);
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<ChatScreen>() && onTop<ChatScreen>()->isVisible(), kFlowMs);
+        click(onTop<ChatScreen>()->findChild<QWidget *>(QStringLiteral("chatCallButton")));
+        showsTheRunningMeeting(QStringLiteral("call button"));
+        if (QTest::currentTestFailed())
+            return;
+
+        // Another event: its meeting tab's Join.
+        std::shared_ptr<ZelActor> kickoff =
+            QCoro::waitFor(RpcActor().actorGet(kWorkspace, QStringLiteral("acme-event-kickoff")));
+        QVERIFY(kickoff);
+        const NavEventQ tab(QStringLiteral("meeting"));
+        Routes::event.push(&tab, kickoff);
+        QTRY_VERIFY_WITH_TIMEOUT(onTop<EventScreen>(), kFlowMs);
+        QTRY_COMPARE(onTop<EventScreen>()->currentTab(), 2);
+        auto *meeting = qobject_cast<MeetingPreview *>(onTop<EventScreen>()->page(2));
+        QVERIFY(meeting);
+        QTRY_VERIFY_WITH_TIMEOUT(meeting->preview(), kFlowMs);
+        click(meeting->preview()->controls()->joinButton());
+        showsTheRunningMeeting(QStringLiteral("join"));
+
+        Done end;
+        auto t = run(kit.endCall(), &end);
+        QTRY_VERIFY_WITH_TIMEOUT(end.done, kFlowMs);
+        while (int(router.stack().size()) > depth)
+            router.pop();
         QCOMPARE(int(router.stack().size()), depth);
     }
 

@@ -248,6 +248,17 @@ void MeetingCall::attachOrStart()
     // The proximity lock has no effect on the desktop.
 }
 
+void MeetingCall::adoptRunningCall()
+{
+    // Whatever chat or event the screen was opened for, a running call is
+    // shown as itself: its title, its transcript and chat, and its peer (if
+    // any) as the one its outgoing-call wait rings, never the new one's.
+    m_options = m_kit.options();
+    m_options.onCallEnded = nullptr;
+    m_title = m_options.title;
+    setWindowTitle(m_title);
+}
+
 void MeetingCall::onCallEnded()
 {
     QPointer<MeetingCall> self(this);
@@ -264,6 +275,15 @@ std::function<void()> MeetingCall::backAction()
 
 void MeetingCall::follow()
 {
+    // Until the screen has attached or started, the only call it can show is
+    // one that runs already: it takes that call's options.
+    if (!m_entered && m_kit.IsActiveCall()) {
+        const CallOptions &running = m_kit.options();
+        if (running.callId != m_options.callId || running.actorId != m_options.actorId) {
+            adoptRunningCall();
+            m_built = false;
+        }
+    }
     Room *room = m_kit.room();
     const bool connected = room && room->connectionState() == RoomConnectionState::Connected;
     if (m_built && connected == m_roomLayout) {
@@ -346,6 +366,7 @@ void MeetingCall::buildRoom()
     m_stage = stage;
     stageColumn->addWidget(stage, 1);
     // The stage places the captions over its tiles and below its dock.
+    m_captions = nullptr;
     if (m_transcript) {
         m_captions = new LiveCaptionsOverlay(
             &m_transcript->store(), &captions, SessionUser::currentId().value_or(-1),
@@ -392,13 +413,15 @@ void MeetingCall::buildRoom()
     // The audio-only mode replaces the stage column and its overlays.
     if (CallOnTheGo::instance().active()) {
         stageArea->hide();
-        row->addWidget(new OnTheGoStage, 1);
+        row->addWidget(new OnTheGoStage(m_kit), 1);
     } else {
         row->addWidget(stageArea, 1);
     }
     auto *sideWrap = new QWidget;
     auto *sideBox = new QVBoxLayout(sideWrap);
     sideBox->setContentsMargins(0, 0, 12, 12);
+    // The content of the panel being replaced goes with the old layout.
+    m_sideContent = nullptr;
     m_side = new SidePanel;
     auto *sideColumn = new QVBoxLayout(m_side);
     sideColumn->setContentsMargins(12, 12, 12, 12);

@@ -84,6 +84,8 @@ protected:
 
 private:
     void attachOrStart();
+    // Takes the running call's options and title in place of the route's.
+    void adoptRunningCall();
     void onCallEnded();
     bool inTree() const;
     void follow();

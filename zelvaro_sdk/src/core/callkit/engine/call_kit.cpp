@@ -358,15 +358,32 @@ QCoro::Task<> CallKit::newCall(CallOptions options)
              QStringLiteral("microphone_permission"));
 }
 
+bool CallKit::joinSuperseded(int generation, const Room *room) const
+{
+    return m_ended || generation != m_callGeneration || !room || room != m_room.get();
+}
+
 QCoro::Task<> CallKit::connectCall(CallOptions options)
 {
     const int generation = m_callGeneration;
+    // The room of this call. A call that replaces it while the join waits
+    // (for the sign-in, the token, the microphone) brings a room of its own,
+    // which this join must leave alone: the join stops at its next step.
+    QPointer<Room> room = m_room.get();
+    const auto superseded = [this, generation, &room] {
+        if (!joinSuperseded(generation, room))
+            return false;
+        slog().info(QStringLiteral("[CallKit] join of a replaced call stopped"));
+        return true;
+    };
     std::exception_ptr failure;
     try {
         if (m_session.auth) {
             auto signingIn = m_session.auth(options.workspaceId);
             co_await std::move(signingIn);
         }
+        if (superseded())
+            co_return;
         const auto workspace =
             m_session.selectedWorkspace ? m_session.selectedWorkspace() : std::nullopt;
         if (!workspace)
@@ -377,23 +394,28 @@ QCoro::Task<> CallKit::connectCall(CallOptions options)
         // The token is a credential: should it ever reach a text, the logger
         // reduces it.
         rememberSecret(token);
+        if (superseded())
+            co_return;
         auto choosing = chooseInitialMicrophone(options);
         const InitialMicrophonePath microphonePath = co_await std::move(choosing);
+        if (superseded())
+            co_return;
 
         auto listener = m_roomEvents.value();
         if (listener)
             connect(listener.get(), &RoomEventsListener::event, this, &CallKit::onRoomEvent,
                     Qt::UniqueConnection);
-        QPointer<Room> room = m_room.get();
         auto joining = joinWithMicrophone(*room, url, token, options.cameraOn, microphonePath);
         co_await std::move(joining);
+        if (superseded())
+            co_return;
         auto settling = settleMicrophoneAfterJoin();
         co_await std::move(settling);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        auto handling = handleJoinFailure(failure, generation);
+        auto handling = handleJoinFailure(failure, generation, room);
         co_await std::move(handling);
     }
 }

@@ -198,7 +198,10 @@ private:
     CallTranscriptSession::PageLoader transcriptPages(const CallOptions &options) const;
     QCoro::Task<> startCaptions();
     QCoro::Task<> connectCall(CallOptions options);
-    QCoro::Task<> handleJoinFailure(std::exception_ptr error, int generation);
+    // The join of that generation and room no longer belongs to the current
+    // call: a newer call replaced it, or the call ended.
+    bool joinSuperseded(int generation, const Room *room) const;
+    QCoro::Task<> handleJoinFailure(std::exception_ptr error, int generation, QPointer<Room> room);
     std::unique_ptr<Room> createNewRoom();
     QCoro::Task<> retireRoom(std::unique_ptr<Room> room);
     void runOnCallEnded();

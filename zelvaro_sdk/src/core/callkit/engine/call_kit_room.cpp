@@ -3,6 +3,7 @@
 #include "api/api_failure.h"
 #include "core/analytics/call/call_telemetry_session.h"
 #include "core/analytics/call/thermal_video_governor.h"
+#include "core/callkit/chat/call_chat_feed.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/client_attributes.h"
 #include "utils/detached.h"
@@ -136,6 +137,10 @@ void CallKit::onDisconnected(const QString &reason)
         // Not waited for: the end's report goes on in the background.
         detached(telemetry->end(reason), QStringLiteral("call_disconnected"));
     }
+    // The call is over as surely as a left one: its chat feed goes, and with
+    // it the quiet it kept on the chat's notifications.
+    if (const std::shared_ptr<CallChatFeed> feed = std::exchange(m_chatFeed, nullptr))
+        feed->dispose();
     Q_EMIT changed();
     // A call whose media could not be brought back ends with the message a
     // call that cannot connect shows.

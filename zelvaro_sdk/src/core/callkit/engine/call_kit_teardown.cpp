@@ -211,10 +211,13 @@ void CallKit::reportTeardownFailure(const QString &stage, const std::exception_p
     }
 }
 
-QCoro::Task<> CallKit::handleJoinFailure(std::exception_ptr error, int generation)
+QCoro::Task<> CallKit::handleJoinFailure(std::exception_ptr error, int generation,
+                                         QPointer<Room> room)
 {
     const QString reason = joinFailureReason(error);
-    if (m_ended || generation != m_callGeneration) {
+    // A join whose room was retired under it (a new call is being made)
+    // belongs to no call any more, even before the new call counts.
+    if (joinSuperseded(generation, room)) {
         slog().info(QStringLiteral("[CallKit] join of an ended call failed: ") + reason +
                     QLatin1Char(' ') + errorText(error));
         co_return;

@@ -18,6 +18,11 @@ void CallOnTheGo::exit()
     set(false);
 }
 
+void CallOnTheGo::enter()
+{
+    set(true);
+}
+
 void CallOnTheGo::reset()
 {
     set(false);

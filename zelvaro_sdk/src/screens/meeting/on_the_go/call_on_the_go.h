@@ -12,6 +12,9 @@ class CallOnTheGo : public QObject
 public:
     static CallOnTheGo &instance();
     bool active() const { return m_active; }
+    // Switches the mode on. No control of the client offers it yet; the
+    // meeting screen follows the flag whichever way it goes.
+    void enter();
     // Leaves the mode, reporting the control "on_the_go" off when it was on.
     void exit();
     // Switches the mode off without analytics.
