@@ -67,13 +67,20 @@ CallMediaHost::CallMediaHost(SinkOf events, engine::TextureRegistrar *textures)
     : m_textures(textures)
     , m_sinkOf(std::move(events))
 {
-    // A test device taken away leaves the captures and outputs on it silent.
-    if (TestDeviceSet::enabled())
+    // A test device taken away leaves the captures and outputs on it silent;
+    // a stalled one stops delivering samples.
+    if (TestDeviceSet::enabled()) {
         connect(&TestDeviceSet::instance(), &TestDeviceSet::removed, this,
                 [this](const QString &deviceId) {
                     for (Session *s : std::as_const(m_sessions))
                         s->media->deviceRemoved(deviceId);
                 });
+        connect(&TestDeviceSet::instance(), &TestDeviceSet::stalledChanged, this,
+                [this](const QString &deviceId, bool stalled) {
+                    for (Session *s : std::as_const(m_sessions))
+                        s->media->stallTestDevice(deviceId, stalled);
+                });
+    }
 }
 
 bool CallMediaHost::deviceGone(const QString &deviceId)
@@ -212,6 +219,30 @@ bool CallMediaHost::handle(const engine::MethodCall &call,
             mapOf({{"publisher", engine::Value(media.connectionState(Transport::Publisher))},
                    {"subscriber", engine::Value(media.connectionState(Transport::Subscriber))},
                    {"captures", engine::Value(int64_t(media.captureCount()))}}));
+    } else if (m == QLatin1String("call.sendStats")) {
+        const zel::media::SendStats st = media.sendStats(track);
+        if (!st.found) {
+            result->error(QStringLiteral("noTrack"), QStringLiteral("No such track"));
+            return true;
+        }
+        result->success(mapOf({{"bytesSent", engine::Value(st.bytesSent)},
+                               {"packetsSent", engine::Value(st.packetsSent)},
+                               {"level", engine::Value(st.level)},
+                               {"active", engine::Value(st.active)}}));
+    } else if (m == QLatin1String("call.receiveStats")) {
+        const zel::media::ReceiveStats st = media.receiveStats(stringOf(args, "mid"));
+        result->success(mapOf({{"found", engine::Value(st.found)},
+                               {"kind", engine::Value(st.kind)},
+                               {"codec", engine::Value(st.codec)},
+                               {"packetsReceived", engine::Value(st.packetsReceived)},
+                               {"packetsLost", engine::Value(st.packetsLost)},
+                               {"bytesReceived", engine::Value(st.bytesReceived)},
+                               {"jitter", engine::Value(st.jitter)},
+                               {"totalAudioEnergy", engine::Value(st.totalAudioEnergy)},
+                               {"totalSamplesDuration", engine::Value(st.totalSamplesDuration)},
+                               {"frameWidth", engine::Value(int64_t(st.frameWidth))},
+                               {"frameHeight", engine::Value(int64_t(st.frameHeight))},
+                               {"framesPerSecond", engine::Value(st.framesPerSecond)}}));
     } else if (m == QLatin1String("call.output")) {
         const QString output = stringOf(args, "deviceId");
         const auto rec = media.recording(int(intOf(args, "milliseconds", 500)), output);
@@ -279,6 +310,12 @@ void CallMediaHost::create(const engine::Value &args, engine::MethodResult &resu
     cb.frameAvailable = [this, s](QString key) {
         if (m_textures && s->textures.contains(key))
             m_textures->markFrameAvailable(s->textures.value(key));
+    };
+    cb.captureActive = [this, id](int track, bool active) {
+        send(mapOf({{"event", engine::Value("captureState")},
+                    {"sessionId", engine::Value(int64_t(id))},
+                    {"trackId", engine::Value(int64_t(track))},
+                    {"active", engine::Value(active)}}));
     };
     cb.error = [this, id](QString message) {
         send(mapOf({{"event", engine::Value("error")},

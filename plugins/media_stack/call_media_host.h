@@ -44,6 +44,13 @@ namespace zel_plugins {
 //   "call.mid"               {sessionId, trackId} → {mid}
 //   "call.subscribe"         {sessionId, mid, enabled} → {textureId} (0 for audio)
 //   "call.state"             {sessionId} → {publisher, subscriber, captures}
+//   "call.sendStats"         {sessionId, trackId} → {bytesSent, packetsSent, level,
+//                             active}: the publisher's counters of the track, the
+//                             captured level (0..1) and whether the capture delivers
+//   "call.receiveStats"      {sessionId, mid} → {found, kind, codec, packetsReceived,
+//                             packetsLost, bytesReceived, jitter (s), totalAudioEnergy,
+//                             totalSamplesDuration (s), frameWidth, frameHeight,
+//                             framesPerSecond}: the subscriber's counters and what was decoded
 //   "call.output"            {sessionId, milliseconds, deviceId} → {level, frequency,
 //                             onsetAgoMs, newestAtUs, deviceId}: what a test output
 //                             recorded (empty deviceId: the one playing; test devices only)
@@ -51,7 +58,9 @@ namespace zel_plugins {
 // "zelvaro/media_stack/call": {event: "localDescription", sessionId, transport,
 // type, sdp}, {event: "localCandidate", sessionId, transport, candidate,
 // sdpMLineIndex}, {event: "connectionState", sessionId, transport, state},
-// {event: "remoteTrack", sessionId, mid, kind}, {event: "error", sessionId, message}.
+// {event: "remoteTrack", sessionId, mid, kind}, {event: "captureState", sessionId,
+// trackId, active} (a microphone's capture stopped or resumed delivering
+// samples), {event: "error", sessionId, message}.
 // Errors: "noSession", "noTrack", "badSignal" (a description or candidate
 // that does not parse), "noDevice", "noSource", "captureFailed",
 // "mediaUnavailable" (the component could not be opened).

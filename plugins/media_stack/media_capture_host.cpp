@@ -289,6 +289,11 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
         TestDeviceSet &set = TestDeviceSet::instance();
         result->success(engine::Value(m == QLatin1String("devices.testUnplug") ? set.unplug(id)
                                                                                : set.plug(id)));
+    } else if (TestDeviceSet::enabled() && m == QLatin1String("devices.testStall")) {
+        const engine::Value *stalled = args.find("stalled");
+        const bool on = !stalled || !stalled->get<bool>() || *stalled->get<bool>();
+        result->success(
+            engine::Value(TestDeviceSet::instance().stall(stringOf(args, "deviceId"), on)));
     } else if (m == QLatin1String("microphone.start")) {
         startMicrophone(args, *result);
     } else if (m == QLatin1String("microphone.stats")) {

@@ -42,6 +42,8 @@ class ScreenCapture;
 // tests only) the list is theirs, and two test controls take one away and
 // bring it back, each reported as a change:
 //   "devices.testUnplug"  {deviceId} → bool (whether it was there)
+//   "devices.testStall"   {deviceId, stalled} → bool (whether it changed): a
+//                         capture on it stops delivering samples, or resumes
 //   "devices.testPlug"    {deviceId} → bool (whether it was gone)
 // An empty device identifier means the system default. Errors: "noDevice"
 // (nothing to open), "noSource" (a desktop source that is not there),

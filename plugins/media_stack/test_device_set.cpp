@@ -54,4 +54,16 @@ bool TestDeviceSet::plug(const QString &deviceId)
     return true;
 }
 
+bool TestDeviceSet::stall(const QString &deviceId, bool stalled)
+{
+    if (deviceId.isEmpty() || m_stalled.contains(deviceId) == stalled)
+        return false;
+    if (stalled)
+        m_stalled.insert(deviceId);
+    else
+        m_stalled.remove(deviceId);
+    Q_EMIT stalledChanged(deviceId, stalled);
+    return true;
+}
+
 } // namespace zel_plugins

@@ -29,13 +29,19 @@ public:
     // False when nothing changed.
     bool unplug(const QString &deviceId);
     bool plug(const QString &deviceId);
+    // A capture on the device stops delivering samples (or delivers them
+    // again) while the device stays listed, as a microphone whose driver
+    // hangs; false when nothing changed.
+    bool stall(const QString &deviceId, bool stalled);
 
 Q_SIGNALS:
     void removed(const QString &deviceId);
+    void stalledChanged(const QString &deviceId, bool stalled);
     void changed();
 
 private:
     QSet<QString> m_gone;
+    QSet<QString> m_stalled;
 };
 
 } // namespace zel_plugins

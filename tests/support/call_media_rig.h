@@ -170,6 +170,17 @@ public:
     {
         return testControl(QStringLiteral("devices.testPlug"), deviceId);
     }
+    // A test microphone's capture stops delivering samples while it stays
+    // listed, as a device whose driver hangs, or delivers them again; false
+    // when nothing changed.
+    static bool stall(const QString &deviceId, bool stalled)
+    {
+        engine::Value args = zel::mediaMapOf(
+            {{"deviceId", engine::Value(deviceId)}, {"stalled", engine::Value(stalled)}});
+        const engine::Value r = wait(zel::mediaChannelCall(
+            QStringLiteral("devices.testStall"), std::move(args), QStringLiteral("noDevice")));
+        return r.toBool();
+    }
     static bool testControl(const QString &method, const QString &deviceId)
     {
         engine::Value args = zel::mediaMapOf({{"deviceId", engine::Value(deviceId)}});

@@ -326,6 +326,9 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
     if (path == QLatin1String("/_test/room/speaking")) {
         if (!m)
             return bad(status, "identity is required");
+        // A client is speaking when the audio it sends is loud, never on command.
+        if (!m->scripted)
+            return bad(status, "only a scripted participant's speaking can be set");
         setSpeaking(*r, *m, body.value("speaking", true));
         return Json{{"ok", true}};
     }

@@ -174,6 +174,11 @@ int GstCallSession::addAudio(const AudioSendOptions &o, QString *error)
     t.gate = volume;
     t.encoder = encoder;
     t.deviceId = src.deviceId;
+    GstPad *captured = gst_element_get_static_pad(convert, "sink");
+    GstPad *beforeMute = gst_element_get_static_pad(volume, "sink");
+    meterCapture(t, captured, beforeMute);
+    gst_object_unref(captured);
+    gst_object_unref(beforeMute);
     return attach(std::move(t), bin, error);
 }
 
@@ -444,6 +449,8 @@ bool GstCallSession::switchDevice(int id, const QString &deviceId)
     gst_bin_remove(GST_BIN(it->bin), old);
     it->source = next.element;
     it->deviceId = next.deviceId;
+    if (it->meter)
+        it->meter->stalled = false;
     return true;
 }
 
@@ -499,7 +506,10 @@ void GstCallSession::remotePad(GstPad *pad)
     const GstStructure *s = gst_caps_get_structure(caps, 0);
     const QString media = QString::fromUtf8(gst_structure_get_string(s, "media"));
     const QString encoding = QString::fromUtf8(gst_structure_get_string(s, "encoding-name"));
+    guint ssrc = 0;
+    gst_structure_get_uint(s, "ssrc", &ssrc);
     gst_caps_unref(caps);
+    std::shared_ptr<ReceiveMeter> meter;
     QString mid;
     GstWebRTCRTPTransceiver *transceiver = nullptr;
     g_object_get(pad, "transceiver", &transceiver, nullptr);
@@ -526,6 +536,7 @@ void GstCallSession::remotePad(GstPad *pad)
         gst_bin_add_many(GST_BIN(bin), depay, dec, convert, resample, caps2, nullptr);
         ok = ok && linkChain({queue, depay, dec, convert, resample, caps2});
         GstPad *out = gst_element_get_static_pad(caps2, "src");
+        meter = meterDecoded(out, true);
         gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
         gst_object_unref(out);
     } else if (media == QLatin1String("video") &&
@@ -537,6 +548,9 @@ void GstCallSession::remotePad(GstPad *pad)
         g_object_set(dec, "threads", 1u, nullptr);
         gst_bin_add_many(GST_BIN(bin), depay, dec, nullptr);
         ok = ok && linkChain({queue, depay, dec});
+        GstPad *decoded = gst_element_get_static_pad(dec, "src");
+        meter = meterDecoded(decoded, false);
+        gst_object_unref(decoded);
         addFrameSink(bin, dec, QStringLiteral("remote:%1").arg(mid));
     } else {
         GstElement *sink = make("fakesink");
@@ -563,6 +577,9 @@ void GstCallSession::remotePad(GstPad *pad)
         r.kind = media;
         r.bin = bin;
         r.valve = valve;
+        r.codec = media + QLatin1Char('/') + encoding.toLower();
+        r.ssrc = ssrc;
+        r.meter = meter;
         m_remotes.insert(mid, r);
         // A new stream on a reused slot starts decoded.
         m_stoppedRemotes.remove(QStringLiteral("remote:%1").arg(mid));

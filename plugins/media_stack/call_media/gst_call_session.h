@@ -11,9 +11,32 @@
 #include <gst/gst.h>
 #include <gst/webrtc/webrtc.h>
 
+#include <atomic>
 #include <deque>
+#include <memory>
+#include <mutex>
 
 namespace zel::media {
+
+// What a microphone's capture delivers, written on its streaming thread.
+struct CaptureMeter
+{
+    std::atomic<bool> stalled{false}; // a test device that delivers nothing
+    std::atomic<int64_t> lastBufferUs{0};
+    std::atomic<double> level{0};
+    bool active = true; // the state last reported (creating thread only)
+};
+
+// What a remote track's decoder delivers, written on its streaming thread.
+struct ReceiveMeter
+{
+    mutable std::mutex lock;
+    double energy = 0;
+    double duration = 0;
+    int width = 0;
+    int height = 0;
+    std::deque<int64_t> frameTimesUs; // the last second's decoded frames
+};
 
 // The component on the media framework: one pipeline holding the publisher
 // and subscriber peer connections, the captures feeding the publisher, the
@@ -51,6 +74,9 @@ public:
     void setRemoteEnabled(const QString &mid, bool enabled) override;
     QImage latestFrame(const QString &key) const override;
     OutputRecording recording(int milliseconds, const QString &output = {}) const override;
+    SendStats sendStats(int track) const override;
+    ReceiveStats receiveStats(const QString &mid) const override;
+    void stallTestDevice(const QString &deviceId, bool stalled) override;
 
 private:
     struct Track
@@ -65,12 +91,16 @@ private:
         QString deviceId;
         QString mid;
         VideoSendOptions video;
+        std::shared_ptr<CaptureMeter> meter; // audio only
     };
     struct Remote
     {
         QString kind;
         GstElement *bin = nullptr;
         GstElement *valve = nullptr;
+        QString codec;
+        quint32 ssrc = 0; // 0: not known
+        std::shared_ptr<ReceiveMeter> meter;
     };
 
     void post(std::function<void()> fn);
@@ -84,6 +114,16 @@ private:
     void frameArrived(const QString &key, GstSample *sample);
     void audioArrived(const QString &output, GstSample *sample);
     void remotePad(GstPad *pad);
+    // Meters a microphone's capture: `in` is the first pad after the source
+    // (where a stalled test device's samples stop), `out` the pad before the
+    // mute gate (where the level is read).
+    void meterCapture(Track &track, GstPad *in, GstPad *out);
+    // Meters what a remote track's decoder delivers at `decoded`.
+    static std::shared_ptr<ReceiveMeter> meterDecoded(GstPad *decoded, bool audio);
+    // Reports captures that stopped or started delivering samples.
+    void checkCaptures();
+    // The transport statistics of a peer connection (null when none came).
+    static GstStructure *transportStats(GstElement *webrtc);
     void describe(Transport t, GstWebRTCSessionDescription *desc);
     void readMids(const QString &sdp);
 
@@ -104,6 +144,7 @@ private:
     QString m_output; // the output device playing (a test output's name)
     QString m_probeName;
     int m_nextTrack = 1;
+    QObject *m_captureWatch = nullptr; // a timer while microphones capture
     QHash<int, Track> m_tracks;
 
     mutable QMutex m_lock; // guards what follows: written on the framework's threads

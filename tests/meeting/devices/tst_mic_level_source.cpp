@@ -120,8 +120,11 @@ private Q_SLOTS:
         QCOMPARE(meter.level(), 0.0);
         QVERIFY(!meter.isAttached());
 
-        // Published but muted.
+        // Published but muted: the capture goes on, the meter shows nothing.
         wait(room.setMicrophoneEnabled(true));
+        const QString sid =
+            room.localParticipant()->publicationBySource(TrackSource::Microphone)->sid();
+        room.setSenderStats(sid, AudioSenderStats{4000, 20, 0.45});
         wait(room.setMicrophoneEnabled(false));
         engine.touch();
         QTRY_COMPARE(meter.status(), std::optional<QString>("Unmute to test the microphone."));
@@ -134,13 +137,17 @@ private Q_SLOTS:
         engine.touch();
         QTRY_VERIFY(!meter.status());
         QVERIFY(meter.isAttached());
+        // The level is the captured audio's, as the sender's statistics read
+        // it, not the level the server reports for the speaker.
         QSignalSpy levels(&meter, &LiveKitMicLevelSource::levelChanged);
         room.setSpeakers({QStringLiteral("me")});
-        const double speaking = room.localParticipant()->audioLevel();
-        QVERIFY(speaking > 0);
+        QVERIFY(room.localParticipant()->audioLevel() != 0.45);
         clock.advance(AudioVisualizer::kPeriodMs);
-        QTRY_COMPARE(meter.level(), qBound(0.0, speaking, 1.0));
+        QTRY_COMPARE(meter.level(), 0.45);
         QVERIFY(levels.count() >= 1);
+        room.setSenderStats(sid, AudioSenderStats{4000, 20, 0.2});
+        clock.advance(AudioVisualizer::kPeriodMs);
+        QTRY_COMPARE(meter.level(), 0.2);
 
         // A call meter owns no capture.
         QVERIFY(!meter.ownedTrack());

@@ -77,6 +77,41 @@ struct OutputRecording
     int64_t newestAtUs = 0;
 };
 
+// What one published track has sent through the publisher, and what its
+// capture delivers. The counters are the transport's own.
+struct SendStats
+{
+    bool found = false; // false: no such track
+    int64_t bytesSent = 0;
+    int64_t packetsSent = 0;
+    // A microphone: the level of the captured audio (root mean square of the
+    // last buffer, 0..1, before any mute), and whether the capture still
+    // delivers samples.
+    double level = 0;
+    bool active = true;
+};
+
+// What one remote track has received through the subscriber, measured on the
+// transport and on what was decoded.
+struct ReceiveStats
+{
+    bool found = false; // false: no stream on that section (yet)
+    QString kind;       // "audio" or "video"
+    QString codec;      // MIME type, "audio/opus"
+    int64_t packetsReceived = 0;
+    int64_t packetsLost = 0;
+    int64_t bytesReceived = 0;
+    double jitter = 0; // seconds
+    // Audio: the sum of each decoded sample's squared level times its
+    // duration, and the duration of every decoded sample, both in seconds.
+    double totalAudioEnergy = 0;
+    double totalSamplesDuration = 0;
+    // Video: the decoded picture and frames decoded per second over the last second.
+    int frameWidth = 0;
+    int frameHeight = 0;
+    double framesPerSecond = 0;
+};
+
 // One participant's media: its publisher and subscriber peers, its captures
 // and its playback. Every callback runs on the thread that created the
 // session (the Qt thread); the framework's own threads never reach the caller.
@@ -97,6 +132,8 @@ public:
         std::function<void(QString mid, QString kind)> remoteTrack;
         // A fault that ends a capture or the negotiation, readable.
         std::function<void(QString message)> error;
+        // A microphone's capture stopped delivering samples, or started again.
+        std::function<void(int track, bool active)> captureActive;
     };
 
     static constexpr int kSampleRate = 48000;
@@ -151,6 +188,14 @@ public:
     virtual void setRemoteEnabled(const QString &mid, bool enabled) = 0;
     // The newest picture for a frame key; null before the first.
     virtual QImage latestFrame(const QString &key) const = 0;
+    // The counters of a published track (found false for an unknown one).
+    virtual SendStats sendStats(int track) const = 0;
+    // The counters of the remote track received on the section `mid`.
+    virtual ReceiveStats receiveStats(const QString &mid) const = 0;
+    // A test device's capture stops delivering samples, as a driver that
+    // hangs, or delivers them again; nothing without test devices.
+    virtual void stallTestDevice(const QString &deviceId, bool stalled) = 0;
+
     // The last milliseconds a test output recorded (empty output: the one
     // playing); empty without test devices.
     virtual OutputRecording recording(int milliseconds, const QString &output = {}) const = 0;

@@ -1,6 +1,6 @@
 #include "core/callkit/media/audio_visualizer.h"
 
-#include "core/callkit/room/participant.h"
+#include "core/callkit/room/track_publication.h"
 #include "utils/detached.h"
 
 #include <QPointer>
@@ -16,9 +16,15 @@ QCoro::Task<double> localLevel(std::shared_ptr<LocalAudioTrack> track)
     co_return stats.level;
 }
 
-QCoro::Task<double> participantLevel(QPointer<Participant> participant)
+QCoro::Task<double> publicationLevel(std::weak_ptr<TrackPublication> held)
 {
-    co_return participant ? participant->audioLevel() : 0.0;
+    const std::shared_ptr<TrackPublication> publication = held.lock();
+    const std::shared_ptr<RoomTrack> track = publication ? publication->track() : nullptr;
+    if (!track || publication->isMuted())
+        co_return 0.0;
+    auto reading = track->senderStats();
+    const std::optional<AudioSenderStats> stats = co_await std::move(reading);
+    co_return stats ? stats->audioLevel : 0.0;
 }
 } // namespace
 
@@ -39,11 +45,11 @@ AudioVisualizer::forLocalTrack(std::shared_ptr<LocalAudioTrack> track, Clock &cl
     return std::make_unique<AudioVisualizer>([track] { return localLevel(track); }, clock);
 }
 
-std::unique_ptr<AudioVisualizer> AudioVisualizer::forParticipant(Participant *participant,
-                                                                 Clock &clock)
+std::unique_ptr<AudioVisualizer>
+AudioVisualizer::forPublication(std::shared_ptr<TrackPublication> publication, Clock &clock)
 {
-    QPointer<Participant> p(participant);
-    return std::make_unique<AudioVisualizer>([p] { return participantLevel(p); }, clock);
+    std::weak_ptr<TrackPublication> held = publication;
+    return std::make_unique<AudioVisualizer>([held] { return publicationLevel(held); }, clock);
 }
 
 void AudioVisualizer::start()

@@ -12,7 +12,7 @@
 
 namespace zel {
 
-class Participant;
+class TrackPublication;
 
 // The level of one audio track as a few bands, delivered every period while
 // started. Levels lie in 0..1; the loudest band carries the track's level.
@@ -33,9 +33,10 @@ public:
     // A local microphone capture, read through its statistics.
     static std::unique_ptr<AudioVisualizer> forLocalTrack(std::shared_ptr<LocalAudioTrack> track,
                                                           Clock &clock = Clock::system());
-    // A remote participant: the level the room reports for it.
-    static std::unique_ptr<AudioVisualizer> forParticipant(Participant *participant,
-                                                           Clock &clock = Clock::system());
+    // A published microphone: the level of its captured audio as its
+    // sender statistics read it; 0 while the publication is muted.
+    static std::unique_ptr<AudioVisualizer>
+    forPublication(std::shared_ptr<TrackPublication> publication, Clock &clock = Clock::system());
 
     void start();
     void stop();

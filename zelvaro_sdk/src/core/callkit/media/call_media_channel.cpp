@@ -101,6 +101,9 @@ void CallMediaChannel::deliver(const engine::Value &event)
                                       mediaStringOf(event, "state"));
     else if (kind == QLatin1String("remoteTrack"))
         Q_EMIT remoteTrack(mediaStringOf(event, "mid"), mediaStringOf(event, "kind"));
+    else if (kind == QLatin1String("captureState"))
+        Q_EMIT captureStateChanged(mediaIntOf(event, "trackId"),
+                                   mediaBoolOf(event, "active", true));
     else if (kind == QLatin1String("error"))
         Q_EMIT failed(mediaStringOf(event, "message"));
 }
@@ -259,6 +262,54 @@ QCoro::Task<CallMediaChannel::OutputProbe> CallMediaChannel::probeOutput(int mil
     co_return OutputProbe{mediaNumberOf(r, "level"), mediaNumberOf(r, "frequency"),
                           mediaNumberOf(r, "onsetAgoMs"), mediaIntOf(r, "newestAtUs"),
                           mediaStringOf(r, "deviceId")};
+}
+
+QCoro::Task<CallMediaChannel::SendStats> CallMediaChannel::sendStats(qint64 trackId)
+{
+    engine::Value args = mediaMapOf({{"sessionId", engine::Value(int64_t(m_sessionId))},
+                                     {"trackId", engine::Value(int64_t(trackId))}});
+    const engine::Value r = co_await call(QStringLiteral("call.sendStats"), std::move(args));
+    co_return SendStats{mediaIntOf(r, "bytesSent"), mediaIntOf(r, "packetsSent"),
+                        qBound(0.0, mediaNumberOf(r, "level"), 1.0),
+                        mediaBoolOf(r, "active", true)};
+}
+
+QCoro::Task<engine::Value> CallMediaChannel::receiveStats(QString mid, QString kind)
+{
+    engine::Value args = mediaMapOf(
+        {{"sessionId", engine::Value(int64_t(m_sessionId))}, {"mid", engine::Value(mid)}});
+    const engine::Value r = co_await call(QStringLiteral("call.receiveStats"), std::move(args));
+    if (!mediaBoolOf(r, "found", false) || mediaStringOf(r, "kind") != kind)
+        co_return engine::Value();
+    co_return r;
+}
+
+QCoro::Task<std::optional<AudioReceiverStats>> CallMediaChannel::audioReceiveStats(QString mid)
+{
+    const engine::Value r = co_await receiveStats(mid, QStringLiteral("audio"));
+    if (r.isNull())
+        co_return std::nullopt;
+    AudioReceiverStats s;
+    s.packetsLost = mediaIntOf(r, "packetsLost");
+    s.packetsReceived = mediaIntOf(r, "packetsReceived");
+    s.jitter = mediaNumberOf(r, "jitter");
+    s.codecMimeType = mediaStringOf(r, "codec");
+    s.totalAudioEnergy = mediaNumberOf(r, "totalAudioEnergy");
+    s.totalSamplesDuration = mediaNumberOf(r, "totalSamplesDuration");
+    co_return s;
+}
+
+QCoro::Task<std::optional<VideoReceiverStats>> CallMediaChannel::videoReceiveStats(QString mid)
+{
+    const engine::Value r = co_await receiveStats(mid, QStringLiteral("video"));
+    if (r.isNull())
+        co_return std::nullopt;
+    VideoReceiverStats s;
+    s.bytesReceived = mediaIntOf(r, "bytesReceived");
+    s.framesPerSecond = mediaNumberOf(r, "framesPerSecond");
+    s.frameWidth = int(mediaIntOf(r, "frameWidth"));
+    s.frameHeight = int(mediaIntOf(r, "frameHeight"));
+    co_return s;
 }
 
 } // namespace zel

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace engine {
 class Value;
@@ -45,6 +46,14 @@ public:
         // The test output probed.
         QString deviceId;
     };
+    // What a published track sent through the publisher, and its capture.
+    struct SendStats
+    {
+        qint64 bytesSent = 0;
+        qint64 packetsSent = 0;
+        double level = 0;   // the captured audio's level, 0..1, before any mute
+        bool active = true; // the capture delivers samples
+    };
     struct State
     {
         QString publisher;
@@ -80,6 +89,12 @@ public:
     // Starts or stops decoding a remote track; the texture of a video track.
     QCoro::Task<qint64> subscribe(QString mid, QString kind, bool enabled);
     QCoro::Task<State> state();
+    // The publisher's counters of a published track; fails with "noTrack".
+    QCoro::Task<SendStats> sendStats(qint64 trackId);
+    // What the subscriber received and decoded on the section `mid`; none
+    // before its stream arrived.
+    QCoro::Task<std::optional<AudioReceiverStats>> audioReceiveStats(QString mid);
+    QCoro::Task<std::optional<VideoReceiverStats>> videoReceiveStats(QString mid);
     // What a test output recorded recently (empty: the one playing; test
     // devices only).
     QCoro::Task<OutputProbe> probeOutput(int milliseconds, QString deviceId = {});
@@ -89,12 +104,15 @@ Q_SIGNALS:
     void localCandidate(const QString &transport, const QString &candidate, int sdpMLineIndex);
     void connectionStateChanged(const QString &transport, const QString &state);
     void remoteTrack(const QString &mid, const QString &kind);
+    // A microphone's capture stopped delivering samples, or resumed.
+    void captureStateChanged(qint64 trackId, bool active);
     void failed(const QString &message);
 
 private:
     explicit CallMediaChannel(qint64 sessionId);
     friend class CallMediaEvents;
     void deliver(const engine::Value &event);
+    QCoro::Task<engine::Value> receiveStats(QString mid, QString kind);
 
     qint64 m_sessionId;
     bool m_closed = false;

@@ -19,6 +19,12 @@ CallMediaSession::CallMediaSession(std::unique_ptr<CallMediaChannel> media, Requ
     connect(&m_link, &RoomMediaLink::failed, this, &RoomMedia::failed);
     connect(&m_link, &RoomMediaLink::transportStateChanged, this,
             &RoomMedia::transportStateChanged);
+    connect(&m_link.media(), &CallMediaChannel::captureStateChanged, this,
+            [this](qint64 trackId, bool active) {
+                for (auto it = m_published.cbegin(); it != m_published.cend(); ++it)
+                    if (it->trackId == trackId)
+                        Q_EMIT captureActiveChanged(TrackSource(it.key()), active);
+            });
 }
 
 CallMediaSession::~CallMediaSession() = default;
@@ -117,6 +123,39 @@ QCoro::Task<> CallMediaSession::close()
 {
     m_published.clear();
     co_await m_link.close();
+}
+
+QString CallMediaSession::midOf(const QString &sid) const
+{
+    for (const RoomMediaLink::RemoteTrack &r : m_link.remoteTracks())
+        if (r.sid == sid && !r.kind.isEmpty())
+            return r.mid;
+    return {};
+}
+
+QCoro::Task<std::optional<AudioSenderStats>> CallMediaSession::senderStats(TrackSource source)
+{
+    const auto it = m_published.constFind(int(source));
+    if (it == m_published.cend())
+        co_return std::nullopt;
+    const CallMediaChannel::SendStats s = co_await m_link.media().sendStats(it->trackId);
+    co_return AudioSenderStats{s.bytesSent, s.packetsSent, s.level};
+}
+
+QCoro::Task<std::optional<AudioReceiverStats>> CallMediaSession::audioReceiverStats(QString sid)
+{
+    const QString mid = midOf(sid);
+    if (mid.isEmpty())
+        co_return std::nullopt;
+    co_return co_await m_link.media().audioReceiveStats(mid);
+}
+
+QCoro::Task<std::optional<VideoReceiverStats>> CallMediaSession::videoReceiverStats(QString sid)
+{
+    const QString mid = midOf(sid);
+    if (mid.isEmpty())
+        co_return std::nullopt;
+    co_return co_await m_link.media().videoReceiveStats(mid);
 }
 
 } // namespace zel

@@ -38,8 +38,14 @@ public:
     QCoro::Task<> setRemoteEnabled(QString sid, bool enabled) override;
     qint64 remoteTexture(const QString &sid) const override;
     QCoro::Task<> close() override;
+    QCoro::Task<std::optional<AudioSenderStats>> senderStats(TrackSource source) override;
+    QCoro::Task<std::optional<AudioReceiverStats>> audioReceiverStats(QString sid) override;
+    QCoro::Task<std::optional<VideoReceiverStats>> videoReceiverStats(QString sid) override;
 
 private:
+    // The section a forwarded track arrives on; empty before it did.
+    QString midOf(const QString &sid) const;
+
     RoomMediaLink m_link;
     QHash<int, CallMediaChannel::Published> m_published; // by TrackSource
     QHash<int, bool> m_muted;

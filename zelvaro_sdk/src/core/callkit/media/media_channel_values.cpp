@@ -38,6 +38,13 @@ QString mediaStringOf(const engine::Value &value, const char *key)
     return v ? v->toQString() : QString();
 }
 
+bool mediaBoolOf(const engine::Value &value, const char *key, bool fallback)
+{
+    const engine::Value *v = value.find(key);
+    const bool *b = v ? v->get<bool>() : nullptr;
+    return b ? *b : fallback;
+}
+
 // The failure is thrown after the handlers: GCC 12 loses an exception thrown
 // from a catch block of a coroutine.
 QCoro::Task<engine::Value> mediaChannelCall(QString method, engine::Value arguments,

@@ -17,6 +17,8 @@ engine::Value mediaMapOf(std::initializer_list<std::pair<const char *, engine::V
 qint64 mediaIntOf(const engine::Value &value, const char *key);
 double mediaNumberOf(const engine::Value &value, const char *key);
 QString mediaStringOf(const engine::Value &value, const char *key);
+// The fallback when the key is missing or holds no boolean.
+bool mediaBoolOf(const engine::Value &value, const char *key, bool fallback);
 
 // A call on the media stack's channel whose failures come out as RoomError;
 // a missing plug-in fails with `missingCode`.

@@ -123,6 +123,9 @@ private:
     // A peer connection of the media session changed state; a failed one
     // starts the media's recovery.
     void onMediaTransport(const QString &transport, const QString &state);
+    // A published capture stopped delivering samples, or resumed: its
+    // track's active flag follows.
+    void onCaptureActive(TrackSource source, bool active);
     // The room reconnects its media: a fresh session is negotiated (the
     // server drops the old peers first) until its transports connect, again
     // and again within the room's window; after that the room ends.

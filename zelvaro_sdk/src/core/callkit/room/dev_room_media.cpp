@@ -107,6 +107,10 @@ QCoro::Task<> DevRoom::openRoomMedia()
                      &DevRoom::remoteVideoChanged);
     QObject::connect(m_rtc.get(), &RoomMedia::transportStateChanged, this,
                      &DevRoom::onMediaTransport);
+    QObject::connect(m_rtc.get(), &RoomMedia::captureActiveChanged, this,
+                     &DevRoom::onCaptureActive);
+    // A fresh session's captures start out delivering.
+    onCaptureActive(TrackSource::Microphone, true);
     // What the server said while the session opened.
     for (const auto &[event, body] : std::exchange(m_rtcBacklog, {}))
         m_rtc->handleEvent(event, body);
@@ -216,6 +220,17 @@ QCoro::Task<> DevRoom::muteMedia(TrackSource source, QString sid, bool muted)
     } else {
         co_await sendMedia(source, sid);
     }
+}
+
+void DevRoom::onCaptureActive(TrackSource source, bool active)
+{
+    LocalParticipant *local = localParticipant();
+    const TrackPublicationPtr pub = local ? local->publicationBySource(source) : nullptr;
+    const std::shared_ptr<RoomTrack> track = pub ? pub->track() : nullptr;
+    if (!track || track->isActive() == active)
+        return;
+    track->setActive(active);
+    Q_EMIT local->changed();
 }
 
 bool DevRoom::handleMediaEvent(const QString &event, const Json &body)

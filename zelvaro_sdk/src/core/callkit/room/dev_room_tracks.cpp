@@ -336,9 +336,23 @@ QCoro::Task<> DevRoom::setPreferredQuality(QString identity, QString sid, VideoQ
     }());
 }
 
+// What this client sends and receives is counted on its own transports; the
+// server answers for the rest: a track whose media has not reached this
+// client (yet), and a room without a media session.
 QCoro::Task<std::optional<AudioReceiverStats>> DevRoom::audioReceiverStats(QString identity,
                                                                            QString sid)
 {
+    QPointer<DevRoom> self(this);
+    if (m_rtc) {
+        std::optional<AudioReceiverStats> own;
+        try {
+            own = co_await m_rtc->audioReceiverStats(sid);
+        } catch (const std::exception &) {
+            // The session went away: the server still answers.
+        }
+        if (own || !self)
+            co_return own;
+    }
     const Json r = co_await request(QStringLiteral("stats"), [&] {
         return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
     }());
@@ -360,6 +374,17 @@ QCoro::Task<std::optional<AudioReceiverStats>> DevRoom::audioReceiverStats(QStri
 QCoro::Task<std::optional<VideoReceiverStats>> DevRoom::videoReceiverStats(QString identity,
                                                                            QString sid)
 {
+    QPointer<DevRoom> self(this);
+    if (m_rtc) {
+        std::optional<VideoReceiverStats> own;
+        try {
+            own = co_await m_rtc->videoReceiverStats(sid);
+        } catch (const std::exception &) {
+            // The session went away: the server still answers.
+        }
+        if (own || !self)
+            co_return own;
+    }
     const Json r = co_await request(QStringLiteral("stats"), [&] {
         return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
     }());
@@ -375,13 +400,38 @@ QCoro::Task<std::optional<VideoReceiverStats>> DevRoom::videoReceiverStats(QStri
 
 QCoro::Task<std::optional<AudioSenderStats>> DevRoom::audioSenderStats(QString sid)
 {
+    QPointer<DevRoom> self(this);
+    LocalParticipant *local = localParticipant();
+    const TrackPublicationPtr pub = local ? local->publication(sid) : nullptr;
+    const bool microphone = pub && pub->source() == TrackSource::Microphone;
+    if (m_rtc && microphone && m_rtc->isPublished(TrackSource::Microphone)) {
+        std::optional<AudioSenderStats> own;
+        try {
+            own = co_await m_rtc->senderStats(TrackSource::Microphone);
+        } catch (const std::exception &) {
+            // The session went away: the server still answers.
+        }
+        if (own || !self)
+            co_return own;
+    }
     const QString identity = localParticipant() ? localParticipant()->identity() : QString();
     const Json r = co_await request(QStringLiteral("stats"), [&] {
         return Json{{"identity", identity.toStdString()}, {"sid", sid.toStdString()}};
     }());
     if (roomText(r, "kind") != QLatin1String("audio"))
         co_return std::nullopt;
-    co_return AudioSenderStats{qint64(roomNumber(r, "bytes")), qint64(roomNumber(r, "packets"))};
+    AudioSenderStats s{qint64(roomNumber(r, "bytes")), qint64(roomNumber(r, "packets"))};
+    // A capture of the room's own media source is measured where it runs.
+    if (std::shared_ptr<LocalAudioTrack> capture = self && microphone ? m_microphone : nullptr) {
+        try {
+            auto reading = capture->stats();
+            const AudioCaptureStats read = co_await std::move(reading);
+            s.audioLevel = read.level;
+        } catch (const std::exception &) {
+            // A capture that has gone reads as silent.
+        }
+    }
+    co_return s;
 }
 
 } // namespace zel

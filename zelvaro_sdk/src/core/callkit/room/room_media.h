@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zel {
 
@@ -59,6 +60,14 @@ public:
     // Stops every capture and pipeline; idempotent.
     virtual QCoro::Task<> close() = 0;
 
+    // The session's own counters. A published microphone: what the
+    // publisher sent and the captured level; none when it is not published.
+    virtual QCoro::Task<std::optional<AudioSenderStats>> senderStats(TrackSource source) = 0;
+    // A forwarded track: what the subscriber received and decoded; none
+    // before its stream arrived (or for a track of the other kind).
+    virtual QCoro::Task<std::optional<AudioReceiverStats>> audioReceiverStats(QString sid) = 0;
+    virtual QCoro::Task<std::optional<VideoReceiverStats>> videoReceiverStats(QString sid) = 0;
+
 Q_SIGNALS:
     // A forwarded video track's texture came or went (0).
     void remoteVideoChanged(const QString &identity, const QString &sid, qint64 textureId);
@@ -67,6 +76,8 @@ Q_SIGNALS:
     // is also reported when its ICE transport fails.
     void transportStateChanged(const QString &transport, const QString &state);
     void failed(const QString &message);
+    // A published capture stopped delivering samples, or resumed.
+    void captureActiveChanged(zel::TrackSource source, bool active);
 };
 
 } // namespace zel

@@ -142,6 +142,9 @@ struct AudioSenderStats
 {
     qint64 bytesSent = 0;
     qint64 packetsSent = 0;
+    // The level of the captured audio (0..1, the media source's level), read
+    // before any mute; 0 when the capture is not measured here.
+    double audioLevel = 0;
 };
 
 // One received text stream, read whole; `sender` is stamped by the server.

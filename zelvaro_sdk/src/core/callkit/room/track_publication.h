@@ -25,7 +25,8 @@ public:
     TrackKind kind() const { return m_kind; }
     TrackSource source() const { return m_source; }
     bool isLocal() const { return m_local; }
-    // A local track that is capturing (the microphone's "active" flag).
+    // A local track whose capture delivers samples (the microphone's
+    // "active" flag); the room lowers it when its capture stops delivering.
     bool isActive() const { return m_active; }
     void setActive(bool active) { m_active = active; }
 

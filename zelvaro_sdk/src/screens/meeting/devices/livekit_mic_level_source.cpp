@@ -165,7 +165,7 @@ QCoro::Task<> LiveKitMicLevelSource::synchronizeCall()
     else
         setStatus(std::nullopt);
     if (track != m_attached)
-        attach(track, track ? visualizerFor(local) : nullptr);
+        attach(track, track ? AudioVisualizer::forPublication(publication, m_clock) : nullptr);
     if (!publication || publication->isMuted())
         setLevel(0.0);
     co_return;
@@ -195,11 +195,6 @@ QCoro::Task<> LiveKitMicLevelSource::synchronizePreview()
     setStatus(std::nullopt);
     if (m_owned != m_attached)
         attach(m_owned, AudioVisualizer::forLocalTrack(m_owned, m_clock));
-}
-
-std::unique_ptr<AudioVisualizer> LiveKitMicLevelSource::visualizerFor(LocalParticipant *local)
-{
-    return AudioVisualizer::forParticipant(local, m_clock);
 }
 
 void LiveKitMicLevelSource::attach(std::shared_ptr<void> track,

@@ -82,7 +82,6 @@ private:
     void setLevel(double level);
     void setStatus(std::optional<QString> status);
     void report(const std::exception_ptr &error, ZelEventParameters context) const;
-    std::unique_ptr<AudioVisualizer> visualizerFor(LocalParticipant *local);
 
     CallDeviceSurface m_surface;
     MicLevelDeps m_deps;
