@@ -440,6 +440,13 @@ private Q_SLOTS:
         const QString identity = aliceId();
         const QStringList before = sidsOf(m_brunoRoom->remoteParticipant(identity));
         QCOMPARE(before.size(), 1);
+        // A third participant reads what the server tells everyone.
+        const QString carlaToken = QString::fromStdString(
+            control(QStringLiteral("token"), Json{{"identity", "3#carla"}, {"userId", 3}})["token"]
+                .get<std::string>());
+        BareParticipant carla(url(), m_fixture->tls());
+        QVERIFY(carla.joined(carlaToken));
+        QTRY_COMPARE_WITH_TIMEOUT(m_brunoRoom->remoteParticipants().size(), 2, 5000);
         QList<RoomEvent> seen;
         auto listener = m_brunoRoom->createListener();
         connect(listener.get(), &RoomEventsListener::event, this,
@@ -460,7 +467,7 @@ private Q_SLOTS:
         }
         // The server holds her session for its resume window.
         const Json state = control(QStringLiteral("state"), Json::object());
-        QCOMPARE(state["participants"].size(), 2u);
+        QCOMPARE(state["participants"].size(), 3u);
 
         m_aliceAgain = makeRoom();
         wait(m_aliceAgain->connect(url(), token(*m_alice), {true, true, false}));
@@ -470,7 +477,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(sidsOf(m_brunoRoom->remoteParticipant(identity)), now, 5000);
         RemoteParticipant *alice = m_brunoRoom->remoteParticipant(identity);
         QVERIFY(alice->isMicrophoneEnabled() && alice->isCameraEnabled());
-        QCOMPARE(m_brunoRoom->remoteParticipants().size(), 1);
+        QCOMPARE(m_brunoRoom->remoteParticipants().size(), 2);
         // Left, then joined again, in that order.
         qsizetype left = -1;
         qsizetype joined = -1;
@@ -484,7 +491,25 @@ private Q_SLOTS:
         }
         QVERIFY(left >= 0);
         QVERIFY(joined > left);
-        QCOMPARE(control(QStringLiteral("state"), Json::object())["participants"].size(), 2u);
+        QCOMPARE(control(QStringLiteral("state"), Json::object())["participants"].size(), 3u);
+        // The server said so: the earlier session left, replaced, before the
+        // new one joined.
+        QTRY_VERIFY_WITH_TIMEOUT(!carla.event("participantJoined").is_null(), 5000);
+        qsizetype leftFrame = -1;
+        qsizetype joinedFrame = -1;
+        for (qsizetype i = 0; i < carla.frames.size(); ++i) {
+            const Json &f = carla.frames[i];
+            if (f.value("event", Json()) == Json("participantLeft") &&
+                f.value("identity", Json()) == Json(identity.toStdString()) && leftFrame < 0) {
+                QCOMPARE(f["reason"], Json("duplicateIdentity"));
+                leftFrame = i;
+            }
+            if (f.value("event", Json()) == Json("participantJoined") &&
+                f["participant"].value("identity", Json()) == Json(identity.toStdString()))
+                joinedFrame = i;
+        }
+        QVERIFY(leftFrame >= 0);
+        QVERIFY(joinedFrame > leftFrame);
         if (!roomGone) {
             // The earlier room learns it is over instead of resuming.
             QTRY_COMPARE_WITH_TIMEOUT(m_aliceRoom->connectionState(),
