@@ -1,9 +1,10 @@
-// A participant who joins again while the earlier session waits on the
-// server, with real media through the dev server's forwarding server on the
-// media stack plug-in's test devices: Alice's first room goes without a leave
-// (the application died, the laptop slept), she joins again under the same
-// identity with the other microphone tone and camera colour, and Bruno sees her
-// new tracks only and hears and sees what they carry.
+// A participant who comes back, with real media through the dev server's
+// forwarding server on the media stack plug-in's test devices. Alice's first
+// room goes without a leave (the application died, the laptop slept) while
+// the server holds her session; she joins again under the same identity with
+// the other microphone tone and camera colour, and Bruno sees her new tracks
+// only and hears and sees what they carry. Or her connection is away for a
+// while and her session resumes: the camera Bruno turned on meanwhile shows.
 #include "call_media_rig.h"
 
 #include <QtTest>
@@ -46,6 +47,7 @@ private Q_SLOTS:
         QVERIFY2(m_rig->ok(), qPrintable(m_rig->error()));
     }
     void cleanupTestCase() { m_rig.reset(); }
+    void init() { m_rig->failures.clear(); }
 
     void rejoinedParticipantIsSeenAndHeardAgain()
     {
@@ -121,6 +123,60 @@ private Q_SLOTS:
         QVERIFY2(m_rig->failures.isEmpty(), qPrintable(failure()));
 
         wait(again->disconnect());
+        wait(bruno->disconnect());
+        QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);
+    }
+
+    void cameraTurnedOnWhileAwayShowsAfterTheResume()
+    {
+        auto alice = m_rig->makeRoom();
+        auto bruno = m_rig->makeRoom();
+        wait(alice->setAudioInput(QStringLiteral("tone:440")));
+        wait(
+            alice->connect(m_rig->url(), CallMediaRig::token(*m_rig->alice), {true, false, false}));
+        wait(bruno->setAudioInput(QStringLiteral("tone:660")));
+        wait(bruno->setVideoInput(QStringLiteral("colour:#0000ff")));
+        wait(
+            bruno->connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);
+        QVERIFY2(
+            CallMediaRig::within(kFirstMediaMs, [&] { return CallMediaRig::hears(*alice, 660); }),
+            "Alice does not hear Bruno");
+        const QString brunoId = bruno->localParticipant()->identity();
+
+        // Her connection goes and her first resume hangs: she is away a while.
+        alice->setSignalTimeoutMs(4000);
+        const std::string aliceId = alice->localParticipant()->identity().toStdString();
+        m_rig->control(
+            QStringLiteral("fault"),
+            zeldev::Json{{"identity", aliceId}, {"op", "resume"}, {"mode", "hang"}, {"times", 1}});
+        QCOMPARE(
+            m_rig->control(QStringLiteral("drop"), zeldev::Json{{"identity", aliceId}})["dropped"],
+            zeldev::Json(1));
+        QTRY_COMPARE_WITH_TIMEOUT(alice->connectionState(), RoomConnectionState::Reconnecting,
+                                  5000);
+        // Meanwhile Bruno turns his camera on; the server offers it to her
+        // while nothing reaches her.
+        wait(bruno->localParticipant()->setCameraEnabled(true));
+        const QString camera = CallMediaRig::sidOf(*bruno, TrackSource::Camera);
+        QVERIFY(!camera.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(bruno->roomMedia()->isPublished(TrackSource::Camera), 30000);
+        QCOMPARE(alice->connectionState(), RoomConnectionState::Reconnecting);
+
+        // Back: his camera is in her room and its picture arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(alice->connectionState(), RoomConnectionState::Connected, 20000);
+        RemoteParticipant *seen = alice->remoteParticipant(brunoId);
+        QVERIFY(seen && seen->isCameraEnabled());
+        QVERIFY2(
+            CallMediaRig::within(
+                60000,
+                [&] { return CallMediaRig::near(m_rig->remoteFrame(*alice, camera), Qt::blue); }),
+            "Alice does not see the camera Bruno turned on while she was away");
+        QVERIFY(CallMediaRig::hears(*alice, 660));
+        QVERIFY2(m_rig->failures.isEmpty(), qPrintable(failure()));
+
+        wait(alice->disconnect());
         wait(bruno->disconnect());
         QTRY_COMPARE_WITH_TIMEOUT(m_rig->host->sessionCount(), 0, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(DevRoom::mediaSessions(), 0, 20000);

@@ -267,6 +267,9 @@ void RoomHub::handleJoin(QWebSocket *socket, qint64 id, const Json &body, bool r
         m->socket = socket;
         m_links.insert(socket, {roomName, identity});
         reply(socket, id, snapshot(r, *m));
+        // What changed in the media it receives while it was away.
+        if (m_media)
+            m_media->resendOffer(roomName, identity);
         return;
     }
     if (RoomMember *old = member(r, identity)) {
