@@ -18,8 +18,9 @@ namespace {
 
 // A ping is sent when none waits, checked every interval; one unanswered for
 // the limit loses the connection. A connection that goes silent is noticed
-// within an interval plus the limit rounded up to whole intervals: 12 s.
-constexpr qint64 kPingIntervalMs = 4000;
+// within an interval plus the limit rounded up to whole intervals (the ping
+// leaves a moment after its check): 3 s + 9 s.
+constexpr qint64 kPingIntervalMs = 3000;
 constexpr qint64 kPingLimitMs = 8000;
 
 } // namespace
