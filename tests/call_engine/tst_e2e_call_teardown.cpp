@@ -37,11 +37,14 @@ class TstE2eCallTeardown : public QObject
     std::unique_ptr<DevServerFixture> m_fixture;
     std::unique_ptr<TestClient> m_alice;
 
-    // An engine of its own: rooms of the dev server on the manual clock, the
-    // server's room token for user 1.
+    // An engine of its own: rooms of the dev server on a manual clock, the
+    // server's room token for user 1. The rooms keep their own time (their
+    // keep-alive and request limits), so that the engine's clock holds the
+    // engine's limits only.
     struct Engine
     {
         ManualClock clock;
+        ManualClock roomClock;
         CallDiagnostics diagnostics{clock, [](const QString &, const QString &) {}};
         LiveKitSignalDecodeGuard guard{diagnostics};
         AgendaTracker agenda{eventsController(),
@@ -59,7 +62,7 @@ class TstE2eCallTeardown : public QObject
             CallKitDeps deps;
             const QSslConfiguration tls = fixture.tls();
             deps.roomFactory = [this, tls](const RoomOptions &options) {
-                return std::make_unique<DevRoom>(options, tls, clock);
+                return std::make_unique<DevRoom>(options, tls, roomClock);
             };
             deps.roomToken = [&alice](QString workspaceId,
                                       QString actorId) -> QCoro::Task<QString> {

@@ -590,12 +590,22 @@ void MediaForwarder::offerTo(Participant &p)
         tracks.push_back(
             Json{{"mid", s(mid)}, {"identity", s(slot.publisher)}, {"sid", s(slot.sid)}});
     }
-    m_sink(p.room, p.identity,
-           Json{{"type", "event"},
-                {"event", "rtcOffer"},
-                {"transport", "subscriber"},
-                {"sdp", s(*sdp)},
-                {"tracks", tracks}});
+    p.offerEvent = Json{{"type", "event"},
+                        {"event", "rtcOffer"},
+                        {"transport", "subscriber"},
+                        {"sdp", s(*sdp)},
+                        {"tracks", tracks}};
+    m_sink(p.room, p.identity, p.offerEvent);
+}
+
+void MediaForwarder::resendOffer(const QString &room, const QString &identity)
+{
+    const auto it = m_participants.find(key(room, identity));
+    if (it == m_participants.end())
+        return;
+    Participant &p = it->second;
+    if (p.subscriber && p.subscriber->awaitingAnswer() && !p.offerEvent.is_null())
+        m_sink(p.room, p.identity, p.offerEvent);
 }
 
 void MediaForwarder::removeParticipant(const QString &room, const QString &identity)

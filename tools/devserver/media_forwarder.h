@@ -55,6 +55,9 @@ public:
     // subscriber peers whose set changed.
     void sync(const RoomState &room);
     void removeParticipant(const QString &room, const QString &identity);
+    // Sends again the subscriber offer that awaits its answer: one sent
+    // while the participant's connection was away never reached it.
+    void resendOffer(const QString &room, const QString &identity);
     void removeTrack(const QString &sid);
     void clear();
     // A blocked participant's ICE never connects: its candidates are taken
@@ -97,6 +100,7 @@ private:
         QString subscriberUfrag; // of the client's last answer
         std::vector<Slot> slots;
         bool renegotiate = false;           // the set changed while an offer awaited its answer
+        Json offerEvent;                    // the last subscriber offer sent
         QHash<QString, quint64> sentBefore; // by sid: packets of earlier routings
     };
     static QString key(const QString &room, const QString &identity);

@@ -46,6 +46,7 @@ void RoomHub::reset()
         names << name;
     m_rooms.clear();
     m_rpcWaits.clear();
+    m_silenced.clear();
     for (const QString &name : std::as_const(names))
         syncMeetingFlag(name);
 }
@@ -375,6 +376,25 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
             }
         }
         return Json{{"dropped", dropped}};
+    }
+    if (path == QLatin1String("/_test/room/silence")) {
+        // The connections stay open but the server stops answering them: it
+        // reads nothing they send (keep-alives included) and sends them
+        // nothing, as a suspended laptop or a stuck proxy looks from the
+        // client. "silent": false lifts it; a connection the client closes
+        // goes as usual and its session waits for a resume.
+        const bool silent = body.value("silent", true);
+        int changed = 0;
+        for (RoomMember *each : targets()) {
+            if (!each->socket)
+                continue;
+            if (silent)
+                m_silenced.insert(each->socket);
+            else
+                m_silenced.remove(each->socket);
+            ++changed;
+        }
+        return Json{{"silenced", silent ? changed : 0}};
     }
     if (path == QLatin1String("/_test/room/disconnect")) {
         const QString reason = q(body, "reason", QStringLiteral("serverShutdown"));

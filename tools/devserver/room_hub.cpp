@@ -89,7 +89,7 @@ void RoomHub::onNewConnection()
 
 void RoomHub::send(QWebSocket *socket, const Json &frame)
 {
-    if (socket && m_sockets.contains(socket))
+    if (socket && m_sockets.contains(socket) && !m_silenced.contains(socket))
         socket->sendTextMessage(QString::fromStdString(frame.dump()));
 }
 
@@ -204,6 +204,9 @@ Json RoomHub::snapshot(const RoomState &room, const RoomMember &self) const
 
 void RoomHub::onFrame(QWebSocket *socket, const QString &text)
 {
+    // A silenced connection stays open and reads nothing (a test fault).
+    if (m_silenced.contains(socket))
+        return;
     QString error;
     const auto frame = parseRoomClientFrame(text.toUtf8(), &error);
     if (!frame) {
@@ -264,6 +267,9 @@ void RoomHub::handleJoin(QWebSocket *socket, qint64 id, const Json &body, bool r
         m->socket = socket;
         m_links.insert(socket, {roomName, identity});
         reply(socket, id, snapshot(r, *m));
+        // What changed in the media it receives while it was away.
+        if (m_media)
+            m_media->resendOffer(roomName, identity);
         return;
     }
     if (RoomMember *old = member(r, identity)) {
@@ -277,7 +283,9 @@ void RoomHub::handleJoin(QWebSocket *socket, qint64 id, const Json &body, bool r
             old->socket = nullptr;
             oldSocket->close();
         }
-        removeMember(r, identity, {});
+        // The others drop the earlier session's participant and its tracks
+        // before the new one joins.
+        removeMember(r, identity, QStringLiteral("duplicateIdentity"));
     }
     RoomMember m;
     m.identity = identity;
@@ -388,6 +396,7 @@ void RoomHub::removeMember(RoomState &room, const QString &who, const QString &r
 void RoomHub::onSocketGone(QWebSocket *socket)
 {
     m_sockets.remove(socket);
+    m_silenced.remove(socket);
     socket->deleteLater();
     const auto link = m_links.take(socket);
     if (link.room.isEmpty())

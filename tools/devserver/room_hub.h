@@ -173,10 +173,18 @@ private:
     int m_nextSid = 1;
     int m_nextStream = 1;
     int m_nextRpc = 1;
-    // Incoming RPCs waiting for the called client's answer: request id to
-    // (caller socket, caller's request id).
-    QHash<QString, QPair<QWebSocket *, qint64>> m_rpcWaits;
+    // An RPC waiting for the called client's answer, by its request id.
+    struct RpcWait
+    {
+        QWebSocket *caller = nullptr;
+        qint64 callerRequest = 0; // the caller's request id
+        QString room;
+        QString callee; // only this participant may answer
+    };
+    QHash<QString, RpcWait> m_rpcWaits;
     QSet<QWebSocket *> m_sockets;
+    // Connections that stopped answering without closing (a test fault).
+    QSet<QWebSocket *> m_silenced;
     std::unique_ptr<MediaForwarder> m_media;
     QTimer *m_levelTimer = nullptr;
 };

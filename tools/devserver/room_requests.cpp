@@ -39,6 +39,11 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
         handleSignal(socket, *r, *me, id, type, body);
         return;
     }
+    // The client's keep-alive: any answer shows the connection still carries.
+    if (type == QLatin1String("ping")) {
+        reply(socket, id, Json::object());
+        return;
+    }
     // Operations that test control can make hang (no answer) or fail.
     static const QStringList faultable{QStringLiteral("setAttributes"),
                                        QStringLiteral("setMetadata"), QStringLiteral("rpc"),
@@ -162,15 +167,25 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
         return;
     }
     if (type == QLatin1String("rpcResponse")) {
-        const auto wait = m_rpcWaits.take(q(body, "requestId"));
-        reply(socket, id, Json::object());
-        if (!wait.first)
+        // Request ids are sequential: only the participant a call went to
+        // answers it, and another's answer leaves the call waiting.
+        const QString requestId = q(body, "requestId");
+        const auto wait = m_rpcWaits.constFind(requestId);
+        if (wait == m_rpcWaits.constEnd() || wait->room != r->name ||
+            wait->callee != me->identity) {
+            replyError(socket, id, QStringLiteral("unknownRpc"),
+                       QStringLiteral("No call to this participant has that request id"));
             return;
+        }
+        const RpcWait answered = m_rpcWaits.take(requestId);
+        reply(socket, id, Json::object());
         if (body.contains("error") && body["error"].is_object())
-            replyError(wait.first, wait.second, q(body["error"], "code", QStringLiteral("1500")),
+            replyError(answered.caller, answered.callerRequest,
+                       q(body["error"], "code", QStringLiteral("1500")),
                        q(body["error"], "message"));
         else
-            reply(wait.first, wait.second, Json{{"payload", body.value("payload", std::string())}});
+            reply(answered.caller, answered.callerRequest,
+                  Json{{"payload", body.value("payload", std::string())}});
         return;
     }
     if (type == QLatin1String("textStream")) {
@@ -276,7 +291,7 @@ void RoomHub::handleRpc(RoomState &r, RoomMember &caller, qint64 id, const Json 
         return;
     }
     const QString requestId = QStringLiteral("RPC_") + QString::number(m_nextRpc++);
-    m_rpcWaits.insert(requestId, {caller.socket, id});
+    m_rpcWaits.insert(requestId, RpcWait{caller.socket, id, r.name, target->identity});
     sendTo(*target, Json{{"type", "event"},
                          {"event", "rpcRequest"},
                          {"requestId", s(requestId)},

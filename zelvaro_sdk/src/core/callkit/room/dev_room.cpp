@@ -11,24 +11,13 @@
 
 namespace zel {
 
+using devroom::attributesOf;
 using devroom::eventOf;
 using devroom::field;
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-RoomAttributes attributesOf(const Json &j)
-{
-    RoomAttributes out;
-    if (!j.is_object())
-        return out;
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (it.value().is_string())
-            out.insert(QString::fromStdString(it.key()),
-                       QString::fromStdString(it.value().get<std::string>()));
-    return out;
-}
 
 Json attributesJson(const RoomAttributes &a)
 {
@@ -55,6 +44,7 @@ DevRoom::DevRoom(RoomOptions options, std::function<QSslConfiguration()> tls, Cl
 DevRoom::~DevRoom()
 {
     m_leaving = true;
+    stopKeepAlive();
     releaseCaptures();
     dropSocket();
     failPending(QStringLiteral("room destroyed"));
@@ -104,7 +94,7 @@ void DevRoom::failPending(const QString &why)
             RoomError(RoomErrorKind::Other, why, QStringLiteral("transport"))));
 }
 
-QCoro::Task<DevRoom::Json> DevRoom::request(QString type, Json body)
+QCoro::Task<DevRoom::Json> DevRoom::request(QString type, Json body, qint64 limitMs)
 {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         throw RoomError(RoomErrorKind::Other, QStringLiteral("not connected"),
@@ -115,6 +105,25 @@ QCoro::Task<DevRoom::Json> DevRoom::request(QString type, Json body)
     SharedResult<Json> result;
     m_pending.insert(id, result);
     m_socket->sendTextMessage(QString::fromStdString(body.dump()));
+    // No request waits for ever: a server that never answers it fails it.
+    const qint64 limit = limitMs > 0 ? limitMs : m_signalTimeoutMs;
+    QPointer<DevRoom> self(this);
+    Clock &clock = m_clock;
+    const Clock::TimerId timer = clock.startTimer(limit, [self, id, type, limit] {
+        if (!self)
+            return;
+        auto pending = self->m_pending.take(id);
+        pending.setError(std::make_exception_ptr(
+            RoomError(RoomErrorKind::SignalTimeout,
+                      QStringLiteral("no answer to %1 within %2 ms").arg(type).arg(limit),
+                      QStringLiteral("timeout"))));
+    });
+    struct CancelTimer
+    {
+        Clock &clock;
+        Clock::TimerId id;
+        ~CancelTimer() { clock.cancelTimer(id); }
+    } cancel{clock, timer};
     co_return co_await result;
 }
 
@@ -163,8 +172,7 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
                               {"camera", options.camera},
                               {"screenShare", options.screenShare}}}};
             }();
-            result = co_await awaitAtMost(m_clock, request(QStringLiteral("join"), std::move(body)),
-                                          m_signalTimeoutMs);
+            result = co_await request(QStringLiteral("join"), std::move(body));
         } else {
             failure.emplace(RoomErrorKind::SignalConnect,
                             QStringLiteral("could not open the signal connection"));
@@ -173,7 +181,10 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
         failure.emplace(RoomErrorKind::SignalTimeout, QStringLiteral("the join timed out"));
     } catch (const RoomError &e) {
         // A refused join is a failure of the signal connection.
-        failure.emplace(RoomErrorKind::SignalConnect, e.message(), e.code());
+        if (e.kind() == RoomErrorKind::SignalTimeout)
+            failure.emplace(RoomErrorKind::SignalTimeout, QStringLiteral("the join timed out"));
+        else
+            failure.emplace(RoomErrorKind::SignalConnect, e.message(), e.code());
     }
     if (!self)
         co_return;
@@ -186,6 +197,7 @@ QCoro::Task<> DevRoom::connect(QString url, QString token, RoomConnectOptions op
     }
     applySnapshot(result, false);
     setState(RoomConnectionState::Connected);
+    startKeepAlive();
     emitEvent(eventOf(RoomEvent::Type::Connected));
     for (const RoomError &e : std::as_const(captureFailures))
         reportFailure(e);
@@ -216,6 +228,7 @@ QCoro::Task<> DevRoom::disconnect()
 QCoro::Task<> DevRoom::dispose()
 {
     m_leaving = true;
+    stopKeepAlive();
     releaseCaptures();
     dropSocket();
     failPending(QStringLiteral("room disposed"));
@@ -256,6 +269,7 @@ QCoro::Task<std::optional<QString>> DevRoom::transportState(RoomTransport transp
 void DevRoom::endWith(const QString &reason)
 {
     m_leaving = true;
+    stopKeepAlive();
     releaseCaptures();
     dropSocket();
     failPending(QStringLiteral("disconnected"));
@@ -272,6 +286,7 @@ void DevRoom::onSocketClosed(QWebSocket *socket)
 {
     if (socket != m_socket || m_leaving)
         return;
+    stopKeepAlive();
     m_socket = nullptr;
     socket->deleteLater();
     failPending(QStringLiteral("connection lost"));
@@ -324,18 +339,16 @@ QCoro::Task<> DevRoom::resumeLoop()
             co_return;
         if (opened) {
             try {
-                const Json result = co_await awaitAtMost(
-                    m_clock,
-                    request(QStringLiteral("resume"),
-                            [&] {
-                                return Json{{"token", m_token.toStdString()},
-                                            {"sessionId", m_sessionId.toStdString()},
-                                            {"resumeSecret", m_resumeSecret.toStdString()}};
-                            }()),
-                    m_signalTimeoutMs);
+                // Bounded by the signal time-out, as every request.
+                const Json result = co_await request(QStringLiteral("resume"), [&] {
+                    return Json{{"token", m_token.toStdString()},
+                                {"sessionId", m_sessionId.toStdString()},
+                                {"resumeSecret", m_resumeSecret.toStdString()}};
+                }());
                 if (!self || connectionState() != RoomConnectionState::Reconnecting)
                     co_return;
                 applySnapshot(result, true);
+                startKeepAlive();
                 // The media's recovery, when it runs, ends the reconnect.
                 if (m_recovering)
                     co_return;
@@ -345,12 +358,12 @@ QCoro::Task<> DevRoom::resumeLoop()
             } catch (const RoomError &e) {
                 if (!self)
                     co_return;
-                if (e.code() != QLatin1String("transport")) {
+                if (e.code() != QLatin1String("transport") &&
+                    e.kind() != RoomErrorKind::SignalTimeout) {
                     // The server refused this session: it will not come back.
                     endWith(e.code().isEmpty() ? QStringLiteral("resumeRefused") : e.code());
                     co_return;
                 }
-            } catch (const AwaitTimeout &) {
             }
             if (!self)
                 co_return;
@@ -362,6 +375,7 @@ QCoro::Task<> DevRoom::resumeLoop()
 
 void DevRoom::onText(const QString &text)
 {
+    heardFromServer();
     QString error;
     const QByteArray raw = text.toUtf8();
     auto frame = parseRoomServerFrame(raw, &error);
@@ -479,30 +493,7 @@ void DevRoom::applySnapshot(const Json &result, bool resume)
                         addRemotePublication(p, makePublication(identity, t, false));
                 continue;
             }
-            existing->applyMetadata(roomText(j, "metadata"));
-            existing->applyAttributes(attributesOf(field(j, "attributes")));
-            QSet<QString> trackSids;
-            const Json &tracks = field(j, "tracks");
-            if (tracks.is_array()) {
-                for (const Json &t : tracks) {
-                    const QString sid = roomText(t, "sid");
-                    trackSids.insert(sid);
-                    if (auto pub = existing->publication(sid))
-                        pub->applyMuted(roomBool(t, "muted"));
-                    else
-                        addRemotePublication(existing, makePublication(identity, t, false));
-                }
-            }
-            for (const auto &pub : existing->trackPublications()) {
-                if (!trackSids.contains(pub->sid())) {
-                    existing->removePublication(pub->sid());
-                    RoomEvent e = eventOf(RoomEvent::Type::TrackUnpublished, identity);
-                    e.sid = pub->sid();
-                    e.source = pub->source();
-                    e.kind = pub->kind();
-                    emitEvent(e);
-                }
-            }
+            applyResumedParticipant(existing, j);
         }
     }
     for (RemoteParticipant *p : remoteParticipants()) {
@@ -541,8 +532,11 @@ void DevRoom::handleEvent(const RoomServerFrame &frame)
     if (word == QLatin1String("participantJoined")) {
         const Json &j = field(b, "participant");
         const QString joined = roomText(j, "identity");
-        if (joined.isEmpty() || participant(joined))
+        if (joined.isEmpty() || (local && joined == local->identity()))
             return;
+        // The same identity joining again is a new session of that person:
+        // the earlier one and its tracks go first.
+        dropRemote(joined);
         RemoteParticipant *p = makeRemote(j);
         addRemote(p);
         emitEvent(eventOf(RoomEvent::Type::ParticipantConnected, joined));
@@ -553,10 +547,7 @@ void DevRoom::handleEvent(const RoomServerFrame &frame)
         return;
     }
     if (word == QLatin1String("participantLeft")) {
-        if (RemoteParticipant *p = takeRemote(identity)) {
-            p->deleteLater();
-            emitEvent(eventOf(RoomEvent::Type::ParticipantDisconnected, identity));
-        }
+        dropRemote(identity);
         return;
     }
     if (word == QLatin1String("attributesChanged")) {
@@ -737,20 +728,21 @@ QCoro::Task<QString> DevRoom::performRpc(QString destination, QString method, QS
     // exception thrown from a catch block of a coroutine.
     std::optional<RoomRpcError> failure;
     try {
-        r = co_await awaitAtMost(m_clock,
-                                 request(QStringLiteral("rpc"),
-                                         [&] {
-                                             return Json{{"destination", destination.toStdString()},
-                                                         {"method", method.toStdString()},
-                                                         {"payload", payload.toStdString()},
-                                                         {"responseTimeoutMs", responseTimeoutMs}};
-                                         }()),
-                                 responseTimeoutMs);
-    } catch (const AwaitTimeout &) {
-        failure.emplace(RoomRpcError::Kind::Timeout, QStringLiteral("1502"),
-                        QStringLiteral("Response timeout"));
+        // The caller's response time-out bounds the request.
+        r = co_await request(
+            QStringLiteral("rpc"),
+            [&] {
+                return Json{{"destination", destination.toStdString()},
+                            {"method", method.toStdString()},
+                            {"payload", payload.toStdString()},
+                            {"responseTimeoutMs", responseTimeoutMs}};
+            }(),
+            qMax<qint64>(responseTimeoutMs, 1));
     } catch (const RoomError &e) {
-        if (e.code() == QLatin1String("transport"))
+        if (e.kind() == RoomErrorKind::SignalTimeout)
+            failure.emplace(RoomRpcError::Kind::Timeout, QStringLiteral("1502"),
+                            QStringLiteral("Response timeout"));
+        else if (e.code() == QLatin1String("transport"))
             failure.emplace(RoomRpcError::Kind::Transport, QStringLiteral("1503"), e.message());
         else
             failure.emplace(RoomRpcError::Kind::ErrorReply, e.code(), e.message());

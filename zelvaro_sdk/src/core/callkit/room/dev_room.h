@@ -101,8 +101,24 @@ private:
     QCoro::Task<bool> openSocket();
     void dropSocket();
     // Sends a request and answers its result; fails with RoomError (code
-    // "transport" when the socket went away, else the server's code).
-    QCoro::Task<Json> request(QString type, Json body);
+    // "transport" when the socket went away, "timeout" when no answer came
+    // within limitMs (0: the signal time-out), else the server's code).
+    QCoro::Task<Json> request(QString type, Json body, qint64 limitMs = 0);
+    // The keep-alive of the signal connection: a ping every few seconds, and
+    // a connection that has said nothing for too long counts as lost (the
+    // resume then runs as for a closed one).
+    void startKeepAlive();
+    void stopKeepAlive();
+    void keepAliveTick();
+    // Any frame of the server shows the connection carries.
+    void heardFromServer();
+    QCoro::Task<> ping();
+    void connectionLost();
+    // A participant whose earlier session the server replaced, or that left.
+    void dropRemote(const QString &identity);
+    // Brings a participant known before a resume up to the server's record,
+    // announcing each difference as the event that would have told it.
+    void applyResumedParticipant(RemoteParticipant *p, const Json &j);
     QCoro::Task<> publishOrUnmute(TrackSource source, bool enabled);
     // Opens the capture a publication of the source needs (nothing without a
     // media source); fails with RoomError within the capture time-out.
@@ -181,6 +197,11 @@ private:
     bool m_resuming = false;
     qint64 m_joinGeneration = 0; // a recovery of an earlier join stops
     QHash<qint64, SharedResult<Json>> m_pending;
+    Clock::TimerId m_keepAliveTimer = 0;
+    bool m_pingWaiting = false;
+    // When the waiting ping could leave (the clock's monotonic ms), or -1.
+    qint64 m_pingUnansweredSinceMs = -1;
+    qint64 m_pingSerial = 0;
 };
 
 } // namespace zel

@@ -20,6 +20,19 @@ inline const Json &field(const Json &j, const char *key)
     return it == j.end() ? null : *it;
 }
 
+// The text members of an object as attributes; others are left out.
+inline RoomAttributes attributesOf(const Json &j)
+{
+    RoomAttributes out;
+    if (!j.is_object())
+        return out;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (it.value().is_string())
+            out.insert(QString::fromStdString(it.key()),
+                       QString::fromStdString(it.value().get<std::string>()));
+    return out;
+}
+
 inline RoomEvent eventOf(RoomEvent::Type type, const QString &identity = {})
 {
     RoomEvent e{type};
