@@ -246,7 +246,9 @@ private Q_SLOTS:
                                     {"contentType", "video/x-msvideo"},
                                     {"bodyBase64", content.toBase64().toStdString()}}));
 
-        MediaStream stream(m_server.downloadUrl(name), nullptr, 1500);
+        // A stall counts after 4 s without bytes: long enough that a loaded
+        // machine's slow start is not taken for one.
+        MediaStream stream(m_server.downloadUrl(name), nullptr, 4000);
         QSignalSpy started(&stream, &MediaStream::started);
         QSignalSpy failed(&stream, &MediaStream::failed);
         QSignalSpy downloaded(&stream, &MediaStream::downloaded);

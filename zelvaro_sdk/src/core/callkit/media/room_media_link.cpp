@@ -229,12 +229,21 @@ QCoro::Task<> RoomMediaLink::remoteArrived(QString mid, QString kind)
     m_remote[mid].kind = kind;
     const QString sid = m_remote.value(mid).sid;
     QPointer<RoomMediaLink> self(this);
-    const qint64 texture = co_await m_media->subscribe(mid, kind, true);
+    const qint64 texture = co_await m_media->subscribe(mid, kind, !m_disabled.contains(sid));
     if (!self || m_remote.value(mid).sid != sid)
         co_return;
     RemoteTrack &r = m_remote[mid];
     r.mid = mid;
     r.kind = kind;
+    // Turned off while it was being subscribed: its picture stays off.
+    if (m_disabled.contains(sid) && texture) {
+        auto off = m_media->subscribe(mid, kind, false);
+        co_await std::move(off);
+        if (!self || !m_remote.contains(mid))
+            co_return;
+        m_remote[mid].textureId = 0;
+        co_return;
+    }
     r.textureId = texture;
     if (texture)
         Q_EMIT remoteVideoChanged(r.identity, r.sid, texture);
@@ -243,6 +252,10 @@ QCoro::Task<> RoomMediaLink::remoteArrived(QString mid, QString kind)
 QCoro::Task<> RoomMediaLink::setRemoteEnabled(QString sid, bool enabled)
 {
     QPointer<RoomMediaLink> self(this);
+    if (enabled)
+        m_disabled.remove(sid);
+    else
+        m_disabled.insert(sid);
     for (auto it = m_remote.begin(); it != m_remote.end(); ++it) {
         if (it->sid != sid || it->kind.isEmpty())
             continue;

@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -83,6 +84,9 @@ private:
     // mid → kind of every stream that has arrived: a line that is forwarded
     // again later brings no new stream, its old one carries the new track.
     QHash<QString, QString> m_arrived;
+    // sids the listener turned off: a stream of theirs that arrives again
+    // (a renegotiation) stays off and shows no picture.
+    QSet<QString> m_disabled;
     bool m_closed = false;
     bool m_offering = false;
     bool m_offerAgain = false;
