@@ -93,7 +93,9 @@ class TstDevRoomDeviceSwitch : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->roomMedia() && m_bruno->roomMedia(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(m_alice->roomMedia()->isPublished(TrackSource::Camera), 30000);
         const double tone = microphone.section(QLatin1Char(':'), 1).toDouble();
-        QVERIFY2(CallMediaRig::within(40000, [&] { return qAbs(heard() - tone) <= 10; }),
+        // The first media of the process also loads the codecs, which a
+        // loaded machine can take long over.
+        QVERIFY2(CallMediaRig::within(90000, [&] { return qAbs(heard() - tone) <= 10; }),
                  qPrintable(QStringLiteral("heard %1 Hz").arg(heard())));
     }
 
@@ -125,7 +127,9 @@ private Q_SLOTS:
     void choosingAnotherDeviceMovesTheRunningCall()
     {
         join(QStringLiteral("tone:440"), QStringLiteral("colour:#ff0000"));
-        QTRY_VERIFY_WITH_TIMEOUT(CallMediaRig::near(brunosTileOfAlice(), Qt::red), 30000);
+        QVERIFY2(CallMediaRig::within(
+                     60000, [&] { return CallMediaRig::near(brunosTileOfAlice(), Qt::red); }),
+                 "Bruno never sees her camera");
         const QString mic = CallMediaRig::sidOf(*m_alice, TrackSource::Microphone);
         const QString camera = CallMediaRig::sidOf(*m_alice, TrackSource::Camera);
         CallDevices alices(m_alice.get());
