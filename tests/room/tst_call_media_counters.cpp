@@ -98,12 +98,8 @@ private Q_SLOTS:
     {
         auto alice = m_rig->makeRoom();
         auto bruno = m_rig->makeRoom();
-        wait(alice->setAudioInput(QStringLiteral("tone:440")));
-        wait(alice->setVideoInput(QStringLiteral("colour:#ff0000")));
-        wait(alice->connect(m_rig->url(), CallMediaRig::token(*m_rig->alice), {true, true, false}));
-        wait(bruno->setAudioInput(QStringLiteral("tone:660")));
-        wait(
-            bruno->connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
+        m_rig->joinPair(*alice, *bruno, QStringLiteral("tone:440"),
+                        QStringLiteral("colour:#ff0000"), QStringLiteral("tone:660"));
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);
         const QString mic = sidOf(*alice, TrackSource::Microphone);
         const QString camera = sidOf(*alice, TrackSource::Camera);
@@ -275,9 +271,17 @@ private Q_SLOTS:
         alice.clock.advance(MicrophoneHealthMonitor::kSampleEveryMs);
         QTRY_VERIFY_WITH_TIMEOUT(monitor.lastBytesSent().has_value(), 10000);
         const qint64 first = *monitor.lastBytesSent();
-        QTest::qWait(1000);
-        alice.clock.advance(MicrophoneHealthMonitor::kSampleEveryMs);
-        QTRY_VERIFY_WITH_TIMEOUT(monitor.lastBytesSent() > first, 10000);
+        // The transport's counters refresh on their own schedule, which a
+        // loaded machine stretches: a sample each second until one grew.
+        QVERIFY2(CallMediaRig::within(20000,
+                                      [&] {
+                                          QTest::qWait(1000);
+                                          alice.clock.advance(
+                                              MicrophoneHealthMonitor::kSampleEveryMs);
+                                          QTest::qWait(200);
+                                          return monitor.lastBytesSent() > first;
+                                      }),
+                 "her bytes sent never grew between samples");
         QCOMPARE(monitor.stagnantSamples(), 0);
 
         // The microphone falls silent: its capture delivers nothing more.

@@ -97,14 +97,8 @@ private Q_SLOTS:
     {
         auto alice = m_rig->makeRoom();
         auto bruno = m_rig->makeRoom();
-        wait(alice->setAudioInput(QStringLiteral("tone:440")));
-        wait(alice->setVideoInput(QStringLiteral("colour:#ff0000")));
-        wait(alice->connect(m_rig->url(), CallMediaRig::token(*m_rig->alice), {true, true, false}));
-        // The server forwards to participants that have a peer connection,
-        // which their first published track opens: Bruno talks too.
-        wait(bruno->setAudioInput(QStringLiteral("tone:660")));
-        wait(
-            bruno->connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
+        m_rig->joinPair(*alice, *bruno, QStringLiteral("tone:440"),
+                        QStringLiteral("colour:#ff0000"), QStringLiteral("tone:660"));
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);
         const QString mic = sidOf(*alice, TrackSource::Microphone);
         const QString camera = sidOf(*alice, TrackSource::Camera);

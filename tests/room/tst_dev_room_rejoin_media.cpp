@@ -53,14 +53,9 @@ private Q_SLOTS:
     {
         auto alice = m_rig->makeRoom();
         auto bruno = m_rig->makeRoom();
-        wait(alice->setAudioInput(QStringLiteral("tone:440")));
-        wait(alice->setVideoInput(QStringLiteral("colour:#ff0000")));
-        wait(alice->connect(m_rig->url(), CallMediaRig::token(*m_rig->alice), {true, true, false}));
-        // Bruno talks too (the server forwards to those with a peer
-        // connection); his own tone never reaches his output.
-        wait(bruno->setAudioInput(QStringLiteral("tone:440")));
-        wait(
-            bruno->connect(m_rig->url(), CallMediaRig::token(*m_rig->bruno), {true, false, false}));
+        // Bruno's own tone never reaches his output.
+        m_rig->joinPair(*alice, *bruno, QStringLiteral("tone:440"),
+                        QStringLiteral("colour:#ff0000"), QStringLiteral("tone:440"));
         const QString identity = alice->localParticipant()->identity();
         const QString firstCamera = CallMediaRig::sidOf(*alice, TrackSource::Camera);
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);

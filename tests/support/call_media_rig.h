@@ -123,6 +123,19 @@ public:
         return room;
     }
 
+    // Alice joins with her microphone and camera on the given test devices,
+    // Bruno with his microphone on his (the server forwards only to those
+    // whose first published track opened their peer connection).
+    void joinPair(zel::DevRoom &alice, zel::DevRoom &bruno, const QString &aliceMicrophone,
+                  const QString &aliceCamera, const QString &brunoMicrophone)
+    {
+        wait(alice.setAudioInput(aliceMicrophone));
+        wait(alice.setVideoInput(aliceCamera));
+        wait(alice.connect(url(), token(*this->alice), {true, true, false}));
+        wait(bruno.setAudioInput(brunoMicrophone));
+        wait(bruno.connect(url(), token(*this->bruno), {true, false, false}));
+    }
+
     static zel::CallMediaChannel &mediaOf(zel::DevRoom &room)
     {
         return static_cast<zel::CallMediaSession *>(room.roomMedia())->link().media();
