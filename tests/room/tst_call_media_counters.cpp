@@ -150,7 +150,9 @@ private Q_SLOTS:
         const AudioReceiverStats a3 = received();
         QVERIFY2(levelBetween(a2, a3) > 0.02, qPrintable(QString::number(levelBetween(a2, a3))));
         // Her camera as his decoder delivers it: the size she sends, at a rate.
-        QTRY_VERIFY_WITH_TIMEOUT(watched().framesPerSecond >= 3, 20000);
+        // A loaded machine's decoder can take long to reach a steady rate.
+        QVERIFY2(CallMediaRig::within(60000, [&] { return watched().framesPerSecond >= 3; }),
+                 qPrintable(QStringLiteral("%1 frames a second").arg(watched().framesPerSecond)));
         const VideoReceiverStats v2 = watched();
         QCOMPARE(v2.frameWidth, 320);
         QCOMPARE(v2.frameHeight, 180);

@@ -234,6 +234,20 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(micPub->isMuted(), 10000);
         QVERIFY(CallMediaRig::within(20000,
                                      [&] { return CallMediaRig::probe(*m_bruno).level < 0.003; }));
+
+        // The room no longer names the microphone that went: one plugged in
+        // later is what turning the microphone on opens.
+        QTRY_COMPARE_WITH_TIMEOUT(m_alice->audioInput(), QString(), 10000);
+        QVERIFY(CallMediaRig::plug(QStringLiteral("tone:440")));
+        QTRY_COMPARE_WITH_TIMEOUT(alices.controller.devices(CallDeviceKind::mic).size(), 1, 10000);
+        QCOMPARE(alices.controller.selected(CallDeviceKind::mic)->id, QStringLiteral("tone:440"));
+        wait(m_alice->localParticipant()->setMicrophoneEnabled(true));
+        QVERIFY(!micPub->isMuted());
+        QVERIFY2(CallMediaRig::within(20000, [&] { return CallMediaRig::hears(*m_bruno, 440); }),
+                 qPrintable(QStringLiteral("heard %1 Hz at level %2")
+                                .arg(heard())
+                                .arg(CallMediaRig::probe(*m_bruno).level)));
+        QCOMPARE(noneLeft.size(), 1);
         QVERIFY2(
             m_rig->failures.isEmpty(),
             qPrintable(m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message()));

@@ -218,9 +218,21 @@ private Q_SLOTS:
         QVERIFY(controller.devices(CallDeviceKind::mic).isEmpty());
         QVERIFY(!controller.chosenId(CallDeviceKind::mic));
         QVERIFY(!controller.selected(CallDeviceKind::mic));
-        // Nothing was switched to.
+        // Nothing was switched to, and the call no longer names the device
+        // that went, so turning the microphone on later opens the default.
         QCOMPARE(rig->events(), QStringList{"call_device_lost kind=mic"});
-        QCOMPARE(room->audioInput(), QStringLiteral("mic-default"));
+        QTRY_COMPARE(room->audioInput(), QString());
+
+        // So with the last camera; the output keeps its name.
+        wait(room->setVideoInput(QStringLiteral("cam-front")));
+        wait(room->setAudioOutput(QStringLiteral("speaker-default")));
+        wait(controller.refresh());
+        rig->stack->unplug(QStringLiteral("cam-front"));
+        rig->stack->unplug(QStringLiteral("speaker-default"));
+        QTRY_COMPARE(noneLeft.size(), 3);
+        QVERIFY(lost.isEmpty());
+        QTRY_COMPARE(room->videoInput(), QString());
+        QCOMPARE(room->audioOutput(), QStringLiteral("speaker-default"));
         // The other kinds say nothing when their last device goes.
         QCOMPARE(callDeviceNoneLeftMessage(CallDeviceKind::output), QString());
         QTRY_COMPARE(source->running, 0);

@@ -123,6 +123,9 @@ private:
     // Opens the capture a publication of the source needs (nothing without a
     // media source); fails with RoomError within the capture time-out.
     QCoro::Task<> openCapture(TrackSource source);
+    // Moves the running microphone captures (the call's and the room's own)
+    // to the device; force: also when they seem to be on it already.
+    QCoro::Task<> moveMicrophone(QString deviceId, bool force);
     template <class Track, class Open>
     QCoro::Task<std::shared_ptr<Track>> openBounded(Open open, QString what);
     void releaseCapture(TrackSource source);
@@ -176,6 +179,10 @@ private:
     qint64 m_captureTimeoutMs = 5000;
     std::shared_ptr<LocalMediaSource> m_media;
     std::shared_ptr<LocalAudioTrack> m_microphone;
+    // The microphone's device went with none left: its captures run on
+    // nothing until the microphone is turned on again, which moves them to
+    // the device named then (the default when none is).
+    bool m_microphoneAway = false;
     std::shared_ptr<LocalVideoTrack> m_camera;
     std::shared_ptr<LocalVideoTrack> m_screen;
     RoomMedia::Factory m_mediaFactory;

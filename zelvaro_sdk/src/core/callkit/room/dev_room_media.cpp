@@ -204,6 +204,20 @@ QCoro::Task<> DevRoom::stopMedia(TrackSource source)
 
 QCoro::Task<> DevRoom::muteMedia(TrackSource source, QString sid, bool muted)
 {
+    QPointer<DevRoom> self(this);
+    if (source == TrackSource::Microphone && !muted && m_microphoneAway) {
+        // Its device went while it was off: it comes back on the one named
+        // now (the default when none is). Without any, it stays silent.
+        try {
+            co_await moveMicrophone(audioInput(), true);
+            if (self)
+                m_microphoneAway = false;
+        } catch (const std::exception &e) {
+            qWarning() << "room media: the microphone has no device:" << e.what();
+        }
+        if (!self)
+            co_return;
+    }
     if (!m_rtc)
         co_return;
     if (source == TrackSource::Microphone) {

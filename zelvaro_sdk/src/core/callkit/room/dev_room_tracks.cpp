@@ -136,7 +136,26 @@ void DevRoom::releaseCaptures()
 QCoro::Task<> DevRoom::setAudioInput(QString deviceId)
 {
     QPointer<DevRoom> self(this);
-    if (m_rtc && m_rtc->isPublished(TrackSource::Microphone) && audioInput() != deviceId) {
+    if (deviceId.isEmpty()) {
+        // No device named: the one in use went and none is left. Opening the
+        // default now would fail, so the captures stay where they are,
+        // silent, until the microphone is turned on again.
+        m_microphoneAway = m_microphone || (m_rtc && m_rtc->isPublished(TrackSource::Microphone));
+        co_await Room::setAudioInput(deviceId);
+        co_return;
+    }
+    co_await moveMicrophone(deviceId, m_microphoneAway);
+    if (!self)
+        co_return;
+    m_microphoneAway = false;
+    co_await Room::setAudioInput(deviceId);
+}
+
+QCoro::Task<> DevRoom::moveMicrophone(QString deviceId, bool force)
+{
+    QPointer<DevRoom> self(this);
+    if (m_rtc && m_rtc->isPublished(TrackSource::Microphone) &&
+        (force || audioInput() != deviceId)) {
         // The call's capture moves to the device; what it sends stays
         // negotiated. A device that cannot be opened fails the switch and the
         // old one keeps sending.
@@ -144,7 +163,7 @@ QCoro::Task<> DevRoom::setAudioInput(QString deviceId)
         if (!self)
             co_return;
     }
-    if (m_media && m_microphone && m_microphone->deviceId() != deviceId) {
+    if (m_media && m_microphone && (force || m_microphone->deviceId() != deviceId)) {
         // The new capture runs before the old one stops, so a failure keeps the call audible.
         std::shared_ptr<LocalMediaSource> media = m_media;
         const RoomOptions::AudioCapture capture = options().microphone;
@@ -158,15 +177,17 @@ QCoro::Task<> DevRoom::setAudioInput(QString deviceId)
         if (auto old = std::exchange(m_microphone, track))
             detached(stopTrack(old), QStringLiteral("room capture release"));
     }
-    co_await Room::setAudioInput(deviceId);
 }
 
 QCoro::Task<> DevRoom::setVideoInput(QString deviceId)
 {
     QPointer<DevRoom> self(this);
     // The running camera, the call's or a local capture, moves to the device.
+    // No device named: the camera that went had none left to replace it. It
+    // is being turned off, and turning it on opens the default.
+    const bool forgetting = deviceId.isEmpty();
     if (std::shared_ptr<LocalVideoTrack> camera = m_camera;
-        camera && camera->deviceId() != deviceId)
+        camera && !forgetting && camera->deviceId() != deviceId)
         co_await camera->switchCamera(deviceId);
     if (self)
         co_await Room::setVideoInput(deviceId);

@@ -106,9 +106,20 @@ QCoro::Task<> CallDevicesController::fallback(CallDeviceKind kind)
     const std::optional<CallDevice> device = defaultDevice(m_devices.value(kind));
     m_chosen.insert(kind, device ? std::optional<QString>(device->id) : std::nullopt);
     if (!device) {
-        // Nothing to fall back to: the control goes off instead.
+        // Nothing to fall back to: the control goes off instead, and the call
+        // stops naming the device that went.
         if (m_noneLeft)
             m_noneLeft(kind);
+        if (!m_source)
+            co_return;
+        try {
+            co_await m_source->forget(kind);
+        } catch (...) {
+            if (self)
+                report(std::current_exception(),
+                       {{QStringLiteral("kind"), callDeviceKindName(kind)},
+                        {QStringLiteral("surface"), callDeviceSurfaceName(m_surface)}});
+        }
         co_return;
     }
     QCoro::Task<bool> applying = apply(*device);

@@ -127,6 +127,18 @@ QCoro::Task<> LiveKitCallDeviceSource::select(CallDevice device)
         throw CallDeviceStateError("call_device_not_applied");
 }
 
+QCoro::Task<> LiveKitCallDeviceSource::forget(CallDeviceKind kind)
+{
+    if (m_surface != CallDeviceSurface::call || kind == CallDeviceKind::output)
+        co_return;
+    Room *room = m_room ? m_room() : nullptr;
+    if (!room)
+        co_return;
+    QCoro::Task<> clearing = kind == CallDeviceKind::mic ? room->setAudioInput(QString())
+                                                         : room->setVideoInput(QString());
+    co_await std::move(clearing);
+}
+
 QCoro::Task<> LiveKitCallDeviceSource::applyToPreview(MediaDevice media, CallDeviceKind kind)
 {
     QPointer<LiveKitCallDeviceSource> self(this);

@@ -53,6 +53,10 @@ public:
     virtual QCoro::Task<> select(CallDevice device);
     // The identifier in use, or none.
     virtual std::optional<QString> selectedId(CallDeviceKind kind) const;
+    // The device in use went and none of its kind is left: the call stops
+    // naming it, so what is turned on next opens the default one. The
+    // preview and the output keep theirs.
+    virtual QCoro::Task<> forget(CallDeviceKind kind);
     // The "platform" word of error reports.
     QString platform() const;
     PreviewCameraOptions previewCameraOptions() const;
