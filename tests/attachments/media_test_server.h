@@ -134,19 +134,30 @@ public:
     }
     // A video of uncompressed frames (so that time and bytes go in step, and
     // no decoder is needed), or an audio file of plain samples.
+    // Made by GStreamer's command-line tool (scripts/setup installs it); a
+    // file that could not be made is a failure, with why in madeWhy().
     zel::Attachment makeMedia(const QString &name, const QStringList &pipeline, const QString &type)
     {
         const QString gst = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
-        if (gst.isEmpty())
+        if (gst.isEmpty()) {
+            m_madeWhy = QStringLiteral("gst-launch-1.0 is missing (gstreamer1.0-tools)");
             return {};
+        }
         QProcess make;
         make.start(gst, QStringList{QStringLiteral("-q")} + pipeline +
                             QStringList{QStringLiteral("!"), QStringLiteral("filesink"),
                                         QStringLiteral("location=") + filePath(name)});
-        if (!make.waitForFinished(120000) || make.exitCode() != 0)
+        if (!make.waitForFinished(120000) || make.exitStatus() != QProcess::NormalExit ||
+            make.exitCode() != 0) {
+            m_madeWhy = QStringLiteral("gst-launch-1.0 could not make %1 (exit %2): %3")
+                            .arg(name)
+                            .arg(make.exitCode())
+                            .arg(QString::fromLocal8Bit(make.readAllStandardError()));
             return {};
+        }
         return addFile(name, type, QFileInfo(filePath(name)).size());
     }
+    QString madeWhy() const { return m_madeWhy; }
     zel::Attachment makeVideo(const QString &name, int width, int height, int frames)
     {
         return makeMedia(name,
@@ -177,6 +188,7 @@ private:
     std::unique_ptr<zeldev::TestClient> m_control;
     QString m_session;
     QString m_filesDir;
+    QString m_madeWhy;
 };
 
 } // namespace zeltest

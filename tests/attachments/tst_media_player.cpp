@@ -127,8 +127,7 @@ private Q_SLOTS:
             video ? QStringLiteral("seek-take.avi") : QStringLiteral("seek-tone.wav");
         const Attachment file =
             video ? m_server.makeVideo(name, 160, 120, 600) : m_server.makeAudio(name, 20);
-        if (file.fileName.isEmpty())
-            QSKIP("gst-launch-1.0 cannot make the test file");
+        QVERIFY2(!file.fileName.isEmpty(), qPrintable(m_server.madeWhy()));
         const qint64 size = QFileInfo(m_server.filePath(name)).size();
         // Faster than it plays, far slower than the whole file.
         if (whileDownloading)
@@ -180,8 +179,7 @@ private Q_SLOTS:
     {
         const QString name = QStringLiteral("broken-take.avi");
         const Attachment file = m_server.makeVideo(name, 160, 120, 60);
-        if (file.fileName.isEmpty())
-            QSKIP("gst-launch-1.0 cannot make the test file");
+        QVERIFY2(!file.fileName.isEmpty(), qPrintable(m_server.madeWhy()));
         QVERIFY(m_server.fault({{"match", MediaTestServer::downloadKey(name)}, {"mode", "cut"}}));
         ThemedWindow window(ZelBrightness::light, QSize(640, 480));
         window.show();
@@ -201,8 +199,7 @@ private Q_SLOTS:
     {
         const QString name = QStringLiteral("closed-take.avi");
         const Attachment file = m_server.makeVideo(name, 160, 120, 300);
-        if (file.fileName.isEmpty())
-            QSKIP("gst-launch-1.0 cannot make the test file");
+        QVERIFY2(!file.fileName.isEmpty(), qPrintable(m_server.madeWhy()));
         QVERIFY(m_server.slowDownloads(name, kMiB));
         ThemedWindow window(ZelBrightness::light, QSize(640, 480));
         window.show();
@@ -231,8 +228,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("long-take.avi");
         const int frames = int(150 * kMiB / (640 * 480 * 3 / 2)) + 1;
         const Attachment video = m_server.makeVideo(name, 640, 480, frames);
-        if (video.fileName.isEmpty())
-            QSKIP("gst-launch-1.0 cannot make the test video");
+        QVERIFY2(!video.fileName.isEmpty(), qPrintable(m_server.madeWhy()));
         const qint64 size = QFileInfo(m_server.filePath(name)).size();
         QVERIFY2(size > 150 * kMiB, qPrintable(QString::number(size)));
         // A link faster than the video plays (14 MB a second), slower than loopback.
