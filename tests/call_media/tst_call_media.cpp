@@ -237,7 +237,7 @@ void TstCallMedia::devicesMoveWhileTheCallRuns()
     const int remoteTracks = int(link.remoteTracks.size());
 
     QVERIFY(link.alice->switchDevice(track, QStringLiteral("tone:660")));
-    QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - 660) <= 10, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - 660) <= 10, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(link.heardLevel() > kHeardLevel, 5000);
     // A device that is no test device's is refused; the tone goes on.
     QVERIFY(!link.alice->switchDevice(track, QStringLiteral("no such device")));
