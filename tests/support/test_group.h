@@ -63,8 +63,8 @@ inline int run(int argc, char *argv[], const std::vector<Alias> &aliases)
     }
     std::string program = argv[0];
     const auto slash = program.rfind('/');
-    program = (slash == std::string::npos ? std::string() : program.substr(0, slash + 1))
-              + testName;
+    program =
+        (slash == std::string::npos ? std::string() : program.substr(0, slash + 1)) + testName;
     std::vector<char *> args;
     args.push_back(program.data());
     for (int i = 2; i < argc; ++i)
