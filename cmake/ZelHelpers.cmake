@@ -133,6 +133,12 @@ endfunction()
 # SESSION_BUS runs the test on a private session bus of its own, so that what
 # it publishes there (a fake desktop service) never meets the machine's.
 # MEDIA marks a test that starts a media back end (see zel_sanitizer_env).
+# The ctest entry's environment is also kept in the target's
+# ZEL_TEST_ENVIRONMENT property, for tests registered by hand beside it.
+#
+# With ZEL_GROUP_TESTS (see zel_group_tests below) the ctest entry is added
+# when the folder's CMakeLists.txt is done, so that settings the folder adds
+# to the test's target after this call count when tests are grouped.
 function(zel_add_test name)
     cmake_parse_arguments(T "SESSION_BUS;MEDIA" "LABEL;TIMEOUT;WORKING_DIRECTORY" "SOURCES;LIBS;ENV" ${ARGN})
     if(NOT T_LABEL)
@@ -154,8 +160,6 @@ function(zel_add_test name)
         find_program(ZEL_DBUS_RUN_SESSION dbus-run-session REQUIRED)
         set(_bus ${ZEL_DBUS_RUN_SESSION} --)
     endif()
-    add_test(NAME ${name} COMMAND ${ZEL_TEST_LAUNCHER} ${_bus} $<TARGET_FILE:${name}>
-        WORKING_DIRECTORY ${_wd})
     set(_media)
     if(T_MEDIA)
         set(_media MEDIA)
@@ -163,10 +167,38 @@ function(zel_add_test name)
     zel_sanitizer_env(_sanitizers ${_media})
     # The launcher stops a hung test itself, with its threads' stacks, before ctest would.
     math(EXPR _deadline "${T_TIMEOUT} - ${T_TIMEOUT} / 10 - 5")
+    set(_env "QT_QPA_PLATFORM=offscreen;ZEL_TEST_DEADLINE=${_deadline};${_sanitizers};${T_ENV}")
+    set_target_properties(${name} PROPERTIES
+        ZEL_TEST_LABEL ${T_LABEL}
+        ZEL_TEST_TIMEOUT ${T_TIMEOUT}
+        ZEL_TEST_WORKING_DIRECTORY ${_wd}
+        ZEL_TEST_BUS "${_bus}"
+        ZEL_TEST_ENVIRONMENT "${_env}")
+    if(ZEL_GROUP_TESTS)
+        set_property(DIRECTORY APPEND PROPERTY ZEL_FOLDER_TESTS ${name})
+        get_property(_deferred DIRECTORY PROPERTY ZEL_FOLDER_TESTS_DEFERRED)
+        if(NOT _deferred)
+            set_property(DIRECTORY PROPERTY ZEL_FOLDER_TESTS_DEFERRED ON)
+            cmake_language(DEFER CALL zel_group_tests)
+        endif()
+    else()
+        zel_register_test(${name} $<TARGET_FILE:${name}>)
+    endif()
+endfunction()
+
+# zel_register_test(<name> <command...>): the ctest entry of a zel_add_test
+# test, running <command...> with the settings kept on the test's target.
+function(zel_register_test name)
+    get_target_property(_label ${name} ZEL_TEST_LABEL)
+    get_target_property(_timeout ${name} ZEL_TEST_TIMEOUT)
+    get_target_property(_wd ${name} ZEL_TEST_WORKING_DIRECTORY)
+    get_target_property(_bus ${name} ZEL_TEST_BUS)
+    get_target_property(_env ${name} ZEL_TEST_ENVIRONMENT)
+    add_test(NAME ${name} COMMAND ${ZEL_TEST_LAUNCHER} ${_bus} ${ARGN} WORKING_DIRECTORY ${_wd})
     set_tests_properties(${name} PROPERTIES
-        LABELS ${T_LABEL}
-        TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZEL_TEST_DEADLINE=${_deadline};${_sanitizers};${T_ENV}")
+        LABELS ${_label}
+        TIMEOUT ${_timeout}
+        ENVIRONMENT "${_env}")
 endfunction()
 
 # Adds every direct sub-folder of the current source folder that has a
