@@ -1,8 +1,10 @@
 #include "zel_fonts.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QResource>
 
 #ifdef ZEL_FREETYPE_GLYPHS
 #include <ft2build.h>
@@ -38,6 +40,22 @@ static void blendGlyphsPlainly()
 #endif
 }
 
+// Registers one face of the library's resources. The faces are stored
+// uncompressed, so the font database and the glyph rasterizer read them where
+// the library is mapped: the pages a text actually uses are read from the file,
+// and nothing is copied onto the heap (registering by name would read each
+// whole face into a buffer kept for the life of the process).
+static int registerFace(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
+        resource.data() && resource.size() > 0) {
+        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
+            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
+    }
+    return QFontDatabase::addApplicationFont(path);
+}
+
 namespace zel {
 
 QStringList ZelFonts::ensureLoaded()
@@ -51,7 +69,7 @@ QStringList ZelFonts::ensureLoaded()
     initFontResource();
     const QDir dir(QStringLiteral(":/zelvaro_sdk/fonts"));
     for (const QString &name : dir.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+        const int id = registerFace(dir.filePath(name));
         if (id < 0)
             continue;
         for (const QString &family : QFontDatabase::applicationFontFamilies(id))
