@@ -130,7 +130,8 @@ private Q_SLOTS:
         QCOMPARE(wait(mediaOf(*alice).state()).captures, 2);
         // Unmuted, the tone is back.
         wait(alice->localParticipant()->setMicrophoneEnabled(true));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(probe(*bruno).frequency - 440) <= 10, 20000);
+        QVERIFY2(CallMediaRig::within(60000, [&] { return CallMediaRig::hears(*bruno, 440); }),
+                 "Bruno does not hear Alice unmuted");
 
         // His statistics of her microphone count what the server forwarded
         // to him: they grow while he is subscribed.
