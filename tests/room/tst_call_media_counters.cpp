@@ -234,15 +234,9 @@ private Q_SLOTS:
     // reports the silent microphone; once it delivers again the count resets.
     void silentMicrophoneMidCallIsReported()
     {
-        const QSslConfiguration tls = m_rig->tls();
-        zeltest::DevCallEngine alice(m_rig->fixture(), *m_rig->alice, [tls](CallKitDeps &deps) {
-            deps.roomFactory = [tls](const RoomOptions &options) {
-                auto room = std::make_unique<DevRoom>(options, tls);
-                room->setSignalTimeoutMs(10000);
-                room->setMediaFactory(&CallMediaSession::open);
-                return room;
-            };
-        });
+        zeltest::DevCallEngine alice(
+            m_rig->fixture(), *m_rig->alice,
+            [rooms = m_rig->engineRooms()](CallKitDeps &deps) { deps.roomFactory = rooms; });
         CallOptions call;
         call.actorId = QStringLiteral("acme-p2p-1-2");
         call.workspaceId = QStringLiteral("ws-acme");

@@ -220,15 +220,9 @@ private Q_SLOTS:
         const QString aliceId = alice->localParticipant()->identity();
         QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia(), 30000);
 
-        const QSslConfiguration tls = m_rig->tls();
-        zeltest::DevCallEngine bruno(m_rig->fixture(), *m_rig->bruno, [tls](CallKitDeps &deps) {
-            deps.roomFactory = [tls](const RoomOptions &options) {
-                auto room = std::make_unique<DevRoom>(options, tls);
-                room->setSignalTimeoutMs(10000);
-                room->setMediaFactory(&CallMediaSession::open);
-                return room;
-            };
-        });
+        zeltest::DevCallEngine bruno(
+            m_rig->fixture(), *m_rig->bruno,
+            [rooms = m_rig->engineRooms()](CallKitDeps &deps) { deps.roomFactory = rooms; });
         CallOptions call;
         call.actorId = QStringLiteral("acme-p2p-1-2");
         call.workspaceId = QStringLiteral("ws-acme");

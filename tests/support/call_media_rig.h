@@ -83,6 +83,17 @@ public:
     }
 
     QSslConfiguration tls() const { return m_fixture->tls(); }
+    // The call engine's rooms, as the client builds them: the room layer over
+    // the media component, against this rig's server.
+    std::function<std::unique_ptr<zel::Room>(const zel::RoomOptions &)> engineRooms() const
+    {
+        return [tls = tls()](const zel::RoomOptions &options) -> std::unique_ptr<zel::Room> {
+            auto room = std::make_unique<zel::DevRoom>(options, tls);
+            room->setSignalTimeoutMs(10000);
+            room->setMediaFactory(&zel::CallMediaSession::open);
+            return room;
+        };
+    }
     zeldev::DevServerFixture &fixture() { return *m_fixture; }
 
     bool ok() const { return m_fixture->ok(); }

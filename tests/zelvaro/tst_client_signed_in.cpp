@@ -38,6 +38,35 @@ QProcessEnvironment profileEnvironment(const QString &home, DevServerFixture &se
     return env;
 }
 
+// The client program started on a profile, its merged output gathered as it
+// comes; stopped when the run goes.
+struct ClientRun
+{
+    QString output;
+    QProcess app;
+    explicit ClientRun(const QProcessEnvironment &env)
+    {
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&app, &QProcess::readyRead, &app,
+                         [this] { output += QString::fromUtf8(app.readAll()); });
+        app.start(QStringLiteral(CLIENT_PATH), {});
+    }
+    ~ClientRun()
+    {
+        app.kill();
+        app.waitForFinished();
+    }
+};
+
+// The client's log line of a home list painted with rows.
+bool homeListPainted(const QString &output)
+{
+    static const QRegularExpression painted(
+        QStringLiteral("home list painted: ([1-9][0-9]*) rows \\(events\\)"));
+    return painted.match(output).hasMatch();
+}
+
 struct SeedResult
 {
     int exitCode = -1;
@@ -107,18 +136,10 @@ private Q_SLOTS:
     void firstRunLoadsNoTls()
     {
         QTemporaryDir home;
-        QProcess app;
-        app.setProcessEnvironment(profileEnvironment(home.path(), *m_server));
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        QString output;
-        connect(&app, &QProcess::readyRead, this,
-                [&] { output += QString::fromUtf8(app.readAll()); });
-        app.start(QStringLiteral(CLIENT_PATH), {});
+        ClientRun run(profileEnvironment(home.path(), *m_server));
+        QProcess &app = run.app;
+        const QString &output = run.output;
         QVERIFY(app.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            app.kill();
-            app.waitForFinished();
-        });
         // The start screen is shown and the local database opened: the start is done.
         QTRY_VERIFY2_WITH_TIMEOUT((output.contains(QStringLiteral("first frame: ")) &&
                                    output.contains(QStringLiteral("Local database"))) ||
@@ -159,24 +180,13 @@ private Q_SLOTS:
                 QVERIFY(!file.readAll().contains(sid.toUtf8()));
         }
 
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        QString output;
-        connect(&app, &QProcess::readyRead, this,
-                [&] { output += QString::fromUtf8(app.readAll()); });
-        app.start(QStringLiteral(CLIENT_PATH), {});
+        ClientRun run(env);
+        QProcess &app = run.app;
+        const QString &output = run.output;
         QVERIFY(app.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            app.kill();
-            app.waitForFinished();
-        });
-        static const QRegularExpression painted(
-            QStringLiteral("home list painted: ([1-9][0-9]*) rows \\(events\\)"));
-        QTRY_VERIFY2_WITH_TIMEOUT(painted.match(output).hasMatch() ||
-                                      app.state() == QProcess::NotRunning,
+        QTRY_VERIFY2_WITH_TIMEOUT(homeListPainted(output) || app.state() == QProcess::NotRunning,
                                   qPrintable(output.right(3000)), kStartMs);
-        QVERIFY2(painted.match(output).hasMatch(), qPrintable(output.right(3000)));
+        QVERIFY2(homeListPainted(output), qPrintable(output.right(3000)));
         QVERIFY(output.contains(QStringLiteral("first frame: ")));
         // The rows found their quick-action host and no start-up step failed.
         QVERIFY2(!output.contains(QStringLiteral("Failed to register with QuickActionMenu")),
@@ -237,24 +247,13 @@ private Q_SLOTS:
         // The sockets of the clients started before are gone.
         QTRY_VERIFY_WITH_TIMEOUT(!socketUp(), kFlowMs);
 
-        QProcess app;
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        QString output;
-        connect(&app, &QProcess::readyRead, this,
-                [&] { output += QString::fromUtf8(app.readAll()); });
-        app.start(QStringLiteral(CLIENT_PATH), {});
+        ClientRun run(env);
+        QProcess &app = run.app;
+        const QString &output = run.output;
         QVERIFY(app.waitForStarted());
-        const auto stop = qScopeGuard([&] {
-            app.kill();
-            app.waitForFinished();
-        });
-        static const QRegularExpression painted(
-            QStringLiteral("home list painted: ([1-9][0-9]*) rows \\(events\\)"));
-        QTRY_VERIFY2_WITH_TIMEOUT(painted.match(output).hasMatch() ||
-                                      app.state() == QProcess::NotRunning,
+        QTRY_VERIFY2_WITH_TIMEOUT(homeListPainted(output) || app.state() == QProcess::NotRunning,
                                   qPrintable(output.right(3000)), kStartMs);
-        QVERIFY2(painted.match(output).hasMatch(), qPrintable(output.right(3000)));
+        QVERIFY2(homeListPainted(output), qPrintable(output.right(3000)));
         // Painted with no socket, and not after giving up on one.
         QVERIFY(!socketUp());
         QVERIFY2(!output.contains(QStringLiteral("[wss connection error]")),

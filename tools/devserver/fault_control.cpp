@@ -9,6 +9,21 @@ const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushT
                                    "token",  "sid",          "password"};
 const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",
                                       "proxy-authorization"};
+
+// The matching rule at i, once its skips are used up: a rule of a limited
+// number of times goes with its last one.
+std::optional<FaultRule> consume(QList<FaultRule> &rules, qsizetype i)
+{
+    FaultRule &rule = rules[i];
+    if (rule.skip > 0) {
+        --rule.skip;
+        return std::nullopt;
+    }
+    FaultRule taken = rule;
+    if (rule.times > 0 && --rule.times == 0)
+        rules.removeAt(i);
+    return taken;
+}
 } // namespace
 
 std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
@@ -72,14 +87,8 @@ std::optional<FaultRule> FaultControl::takeUpgrade(const QString &httpKey)
         if (!httpKey.startsWith(rule.match) &&
             !httpKey.section(QLatin1Char(' '), 1).startsWith(rule.match))
             continue;
-        if (rule.skip > 0) {
-            --rule.skip;
-            continue;
-        }
-        FaultRule taken = rule;
-        if (rule.times > 0 && --rule.times == 0)
-            m_rules.removeAt(i);
-        return taken;
+        if (std::optional<FaultRule> taken = consume(m_rules, i))
+            return taken;
     }
     return std::nullopt;
 }
@@ -99,14 +108,8 @@ std::optional<FaultRule> FaultControl::take(const QString &rpcMethod, const QStr
                   httpKey.section(QLatin1Char(' '), 1).startsWith(rule.match);
         if (!hit)
             continue;
-        if (rule.skip > 0) {
-            --rule.skip;
-            continue;
-        }
-        FaultRule taken = rule;
-        if (rule.times > 0 && --rule.times == 0)
-            m_rules.removeAt(i);
-        return taken;
+        if (std::optional<FaultRule> taken = consume(m_rules, i))
+            return taken;
     }
     return std::nullopt;
 }
