@@ -3,10 +3,12 @@
 #
 # The sanitizer configuration (-DZEL_SANITIZE=ON: the test build of
 # scripts/test and CI) is compiled by clang++-14 (clang-14 for C) when it is
-# installed: with the same checks and flags it compiles the same code in about
-# two thirds of g++ 12's time, and its linker (lld, see ZelHelpers.cmake) links
-# four times faster than GNU ld. Where clang++-14 is missing the default
-# compiler builds it, as before.
+# installed: with the same checks and flags it compiles the same code in
+# 60 to 80 % of g++ 12's time, and its linker (lld, see ZelHelpers.cmake) links
+# a test program in a quarter to a third of GNU ld's time. Where clang++-14 is
+# missing the default compiler builds it, as before. Its test programs are
+# larger (lld 14 cannot pack their relocations, see ZelHelpers.cmake) and its
+# objects smaller: the build folder stays about the same size.
 #
 # ZEL_SANITIZE_COMPILER names the C++ compiler of that configuration:
 # -DZEL_SANITIZE_COMPILER=g++ (or ZEL_SANITIZE_COMPILER=g++ in the environment
