@@ -4,7 +4,7 @@
 # The sanitizer configuration (-DZEL_SANITIZE=ON: the test build of
 # scripts/test and CI) is compiled by clang++-14 (clang-14 for C) when it is
 # installed: with the same checks and flags it compiles the same code in
-# 60 to 80 % of g++ 12's time, and its linker (lld, see ZelHelpers.cmake) links
+# about 60 % of g++ 12's time, and its linker (lld, see ZelHelpers.cmake) links
 # a test program in a quarter to a third of GNU ld's time. Where clang++-14 is
 # missing the default compiler builds it, as before. Its test programs are
 # larger (lld 14 cannot pack their relocations, see ZelHelpers.cmake) and its
