@@ -17,13 +17,29 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     # full debug data would outgrow a build machine's disk. Line tables are all a sanitizer report needs, and packed relative
     # relocations store the check data's addresses in a few bytes each.
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_DEBUG "${CMAKE_CXX_FLAGS_DEBUG}")
-    # The line tables are stored compressed; the symbolizer reads them as they are.
+    # lld, where it is installed and links here: the test programs are large
+    # and many, and lld links one in about a quarter of GNU ld's time. Every
+    # linker check below runs with the linker chosen here.
     include(CheckLinkerFlag)
-    check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" ZEL_HAS_PACKED_RELOCS)
-    if(ZEL_HAS_PACKED_RELOCS)
-        add_link_options(-Wl,-z,pack-relative-relocs)
+    set(ZEL_LINKER_FLAGS)
+    check_linker_flag(CXX "-fuse-ld=lld" ZEL_HAS_LLD)
+    if(ZEL_HAS_LLD)
+        set(ZEL_LINKER_FLAGS -fuse-ld=lld)
+        add_link_options(-fuse-ld=lld)
     endif()
-    check_linker_flag(CXX "-Wl,--compress-debug-sections=zlib" ZEL_HAS_COMPRESSED_DEBUG)
+    # Packed relative relocations (GNU ld). lld 14 cannot give them: it knows
+    # neither -z pack-relative-relocs nor the version need on glibc's
+    # GLIBC_ABI_DT_RELR that the loader demands of a program whose relocations
+    # are packed (its --pack-dyn-relocs=relr output does not start).
+    if(NOT ZEL_HAS_LLD)
+        check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" ZEL_HAS_PACKED_RELOCS)
+        if(ZEL_HAS_PACKED_RELOCS)
+            add_link_options(-Wl,-z,pack-relative-relocs)
+        endif()
+    endif()
+    # The line tables are stored compressed; the symbolizer reads them as they are.
+    check_linker_flag(CXX "${ZEL_LINKER_FLAGS};-Wl,--compress-debug-sections=zlib"
+        ZEL_HAS_COMPRESSED_DEBUG)
     if(ZEL_HAS_COMPRESSED_DEBUG)
         add_link_options(-Wl,--compress-debug-sections=zlib)
     endif()
@@ -31,9 +47,15 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     # the undefined-behaviour checks' own records among them) with a redzone,
     # which made up two thirds of a test program (266 MB of a 400 MB one).
     # Heap, stack and use-after-free checks stay; overflows of globals are
-    # left to the other checks and to review.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND ZEL_SANITIZE)
-        add_compile_options(--param=asan-globals=0)
+    # left to the other checks and to review. Clang pads its instrumented
+    # globals the same way and turns that off through its code generator's
+    # option of the same name, so both compilers run the same checks.
+    if(ZEL_SANITIZE)
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            add_compile_options(--param=asan-globals=0)
+        elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            add_compile_options("SHELL:-mllvm -asan-globals=0")
+        endif()
     endif()
     # A static library only names its objects instead of holding a second
     # copy of each (a thin archive): the objects stay in the build folder

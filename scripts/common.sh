@@ -66,7 +66,25 @@ zel_build() {
         export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
-    cmake -S "$ZEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@" >/dev/null
+    # The sanitizer configuration's compiler is clang++-14 when installed (see
+    # cmake/ZelCompiler.cmake); ZEL_SANITIZE_COMPILER=g++ names another for
+    # this run. Without it the folder goes back to the default choice, so a
+    # run with g++ once does not stick to the folder.
+    local compiler=(-UZEL_SANITIZE_COMPILER)
+    if [[ -n "${ZEL_SANITIZE_COMPILER+set}" ]]; then
+        compiler=(-DZEL_SANITIZE_COMPILER="$ZEL_SANITIZE_COMPILER")
+    fi
+    local configure=(cmake -S "$ZEL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type"
+        "${launcher[@]}" "${compiler[@]}" "$@")
+    mkdir -p "$dir"
+    "${configure[@]}" 2>&1 >/dev/null | tee "$dir/zel-configure.log" >&2
+    # A folder configured with another compiler before (an older build/test
+    # made by g++): CMake drops its cache and configures it afresh once, but
+    # without the options given on the command line; give them again.
+    if grep -q "require your cache to be deleted" "$dir/zel-configure.log"; then
+        echo "zel_build: $dir is configured afresh for its new compiler" >&2
+        "${configure[@]}" >/dev/null
+    fi
     local only=()
     if [[ -n "$ZEL_BUILD_ONLY" ]]; then
         read -r -a only <<<"$ZEL_BUILD_ONLY"

@@ -27,12 +27,11 @@
 #include <QTextLayout>
 
 #include <cmath>
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's runtime (its header comes with clang only).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#else
 #include <malloc.h>
-#endif
+
+// The live heap as AddressSanitizer counts it; absent in builds without it.
+// (Looked up at run time: the compilers name the sanitizer's macro differently.)
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
 
 using namespace zel;
 
@@ -72,12 +71,10 @@ std::optional<QTextBlockFormat> blockOf(QTextDocument *doc, const QString &text)
 // without the freed blocks it keeps back to catch late uses).
 qint64 heapBytes()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return qint64(__sanitizer_get_current_allocated_bytes());
-#else
+    if (&__sanitizer_get_current_allocated_bytes != nullptr)
+        return qint64(__sanitizer_get_current_allocated_bytes());
     const struct mallinfo2 info = mallinfo2();
     return qint64(info.uordblks + info.hblkhd);
-#endif
 }
 
 int countColor(const QImage &image, const QColor &color)

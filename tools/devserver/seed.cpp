@@ -62,6 +62,11 @@ struct Seeder
     qint64 now = nowSeconds();
     int counter = 0;
 
+    // At most one draw per call's argument list: the order in which a call's
+    // arguments are evaluated is the compiler's choice (g++ and clang differ),
+    // and the seed must come out the same whichever compiler builds it. Where
+    // a call once drew in several arguments, the draws are now made before it
+    // in the order g++ made them, so the demo data stays as the tests know it.
     int pick(int n) { return int(rng() % quint32(n)); }
     qint64 pastTime(int maxDays)
     {
@@ -180,8 +185,10 @@ struct Seeder
         for (int i = 0; i < count; ++i) {
             t = std::min(now - 60, t + 60 + pick(86400));
             const qint64 who = people[pick(int(people.size()))];
-            previous = reaction(acc, root, who, QString::fromUtf8(kLines[pick(10)]), t,
-                                i > 2 && pick(6) == 0 ? previous : QString());
+            const bool replies = i > 2 && pick(6) == 0;
+            const char *line = kLines[pick(10)];
+            previous = reaction(acc, root, who, QString::fromUtf8(line), t,
+                                replies ? previous : QString());
         }
     }
 
@@ -210,16 +217,20 @@ struct Seeder
                       {"place", pick(2) ? "Room 4" : "Online"}};
             if (pick(40) == 0)
                 data["isActiveMeeting"] = true;
+            const char *color = pick(2) ? "#E0A030" : "#30A0E0";
+            const char *topic = kTopics[pick(12)];
             actor(id, acc, eventsForm, owner, {},
-                  QString::fromUtf8(kTopics[pick(12)]) + QStringLiteral(" #%1").arg(i), data,
-                  created,
+                  QString::fromUtf8(topic) + QStringLiteral(" #%1").arg(i), data, created,
                   Json{{"description", "Agenda: [b]goals[/b], [i]risks[/i], next steps."},
-                       {"color", pick(2) ? "#E0A030" : "#30A0E0"},
+                       {"color", color},
                        {"executionState", {{"enabled", false}}}});
             QList<qint64> in{owner};
             for (qint64 p : people) {
                 if (p != owner && pick(3) == 0) {
-                    grant(id, p, pick(2) == 0, false, pick(3) == 0, pick(3) == 0);
+                    const bool execute = pick(3) == 0;
+                    const bool sign = pick(3) == 0;
+                    const bool modify = pick(2) == 0;
+                    grant(id, p, modify, false, sign, execute);
                     in.append(p);
                 }
             }
