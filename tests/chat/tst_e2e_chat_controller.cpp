@@ -289,29 +289,44 @@ private Q_SLOTS:
 
     // Two messages sent within one second stand in the order they were
     // written, and keep it when the chat is opened again.
+    void twoSendsInOneSecondKeepTheirOrder_data()
+    {
+        QTest::addColumn<int>("firstHeldMs");
+        QTest::newRow("at once") << 0;
+        // The first create reaches the server late (a slow connection, a busy
+        // machine): the second must not overtake it.
+        QTest::newRow("first held up") << 1200;
+    }
+
     void twoSendsInOneSecondKeepTheirOrder()
     {
+        QFETCH(int, firstHeldMs);
         auto chat = open(kChat);
         QVERIFY(chat);
         QCoro::waitFor(chat->list()->loadMore());
+        if (firstHeldMs > 0)
+            QVERIFY(m_chat.fault(Json{{"match", "reaction/create"}, {"mode", "delay"},
+                                      {"delayMs", firstHeldMs}, {"times", 1}}));
         // Early in a second, so both fall into it.
         QVERIFY(QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 300; }));
-        chat->send(QStringLiteral("first of two"));
-        chat->send(QStringLiteral("second of two"));
-        const auto order = [](const ChatController &c) {
+        // Each row's own words: the chat keeps the messages of the rows before.
+        const QString ending = QStringLiteral(" of two, ") + QLatin1String(QTest::currentDataTag());
+        chat->send(QStringLiteral("first") + ending);
+        chat->send(QStringLiteral("second") + ending);
+        const auto order = [&ending](const ChatController &c) {
             QStringList texts;
             for (const ZelReaction &r : c.list()->items())
-                if (r.description.endsWith(QLatin1String(" of two")))
+                if (r.description.endsWith(ending))
                     texts << r.description;
             return texts;
         };
-        const QStringList written{QStringLiteral("second of two"), QStringLiteral("first of two")};
+        const QStringList written{QStringLiteral("second") + ending, QStringLiteral("first") + ending};
         QCOMPARE(order(*chat), written);
         // Both delivered (the server's records in place of the copies).
         const auto delivered = [&] {
             int n = 0;
             for (const ZelReaction &r : chat->list()->items())
-                n += r.description.endsWith(QLatin1String(" of two")) && r.id != r.rid() &&
+                n += r.description.endsWith(ending) && r.id != r.rid() &&
                              r.status == ReactionStatus::sent
                          ? 1
                          : 0;

@@ -13,6 +13,7 @@
 #include "utils/logger.h"
 #include "utils/platform.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -166,7 +167,7 @@ QCoro::Task<> ChatMessageService::sendMsg(QString text, std::optional<SendFieldP
     m_pending.insert(rid, [this, rid, data, context, ai]() {
         return sendNew(rid, m_createTexts.value(rid), data, context, ai);
     });
-    auto delivery = deliver(rid, false, false);
+    auto delivery = deliverInTurn(rid, false);
     co_await std::move(delivery);
 }
 
@@ -176,8 +177,32 @@ QCoro::Task<> ChatMessageService::retry(ZelReaction reaction)
     if (!m_pending.contains(id))
         co_return;
     setStatus(id, ReactionStatus::sending);
-    auto delivery = deliver(id, id != ridOf(reaction), true);
+    const bool edit = id != ridOf(reaction);
+    auto delivery = edit ? deliver(id, true, true) : deliverInTurn(id, true);
     co_await std::move(delivery);
+}
+
+QCoro::Task<> ChatMessageService::deliverInTurn(QString rid, bool retry)
+{
+    if (rid == m_creating ||
+        std::any_of(m_createQueue.cbegin(), m_createQueue.cend(),
+                    [&rid](const auto &waiting) { return waiting.first == rid; }))
+        co_return; // already on its way; it sends the text current when it leaves
+    if (!m_creating.isEmpty()) {
+        m_createQueue.append({rid, retry});
+        co_return;
+    }
+    QPointer<ChatMessageService> self(this);
+    m_creating = rid;
+    auto delivery = deliver(rid, false, retry);
+    co_await std::move(delivery);
+    if (!self)
+        co_return;
+    m_creating.clear();
+    if (!m_createQueue.isEmpty()) {
+        const auto [next, nextRetry] = m_createQueue.takeFirst();
+        detached(deliverInTurn(next, nextRetry), QStringLiteral("chat_send"));
+    }
 }
 
 QCoro::Task<> ChatMessageService::deliver(QString key, bool edit, bool retry)
@@ -404,6 +429,19 @@ void ChatMessageService::addOrUpdateNewMsg(ZelReaction reaction)
                     return false;
                 return std::exchange(kept, true);
             });
+        }
+        if (asCopy) {
+            // My later messages still on their way leave after this one has its
+            // answer, so the server gives them a time no earlier than its own:
+            // their copies stay above it, also when its time passed their guess.
+            const qint64 at = reaction.createdAt;
+            m_list->changeWhere(
+                [&rid, at, this](const ZelReaction &r) {
+                    return r.id != rid && r.user.id == m_currentUserId &&
+                           r.status == ReactionStatus::sending && r.id == ridOf(r) &&
+                           r.createdAt < at;
+                },
+                [at](ZelReaction &r) { r.createdAt = at; });
         }
         m_list->updateWhere(same, reaction);
         // The server has it: a failed create of it is not to be retried.
@@ -648,7 +686,7 @@ QCoro::Task<> ChatMessageService::editUnsent(QString rid, QString text)
     }
     // Never delivered: the create goes again, with the new text.
     setStatus(rid, ReactionStatus::sending);
-    auto delivery = deliver(rid, false, true);
+    auto delivery = deliverInTurn(rid, true);
     co_await std::move(delivery);
 }
 

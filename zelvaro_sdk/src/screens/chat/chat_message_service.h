@@ -90,6 +90,10 @@ private:
     };
 
     QCoro::Task<> deliver(QString key, bool edit, bool retry);
+    // A create leaves once the one before it has its answer: the server orders
+    // the messages of one second by their arrival, and two requests sent at
+    // once can arrive the other way round.
+    QCoro::Task<> deliverInTurn(QString rid, bool retry);
     QCoro::Task<> sendNew(QString rid, QString text, Json data,
                           std::optional<SendFieldParentModel> context, bool ai);
     QCoro::Task<> sendEdit(QString id, QString text);
@@ -137,6 +141,9 @@ private:
     // The text each pending create sends, and edits made while a create ran.
     QHash<QString, QString> m_createTexts;
     QHash<QString, QString> m_editsAfterCreate;
+    // The create under way, and those waiting for it (with whether each is a retry).
+    QString m_creating;
+    QList<std::pair<QString, bool>> m_createQueue;
     bool m_catchingUp = false;
     bool m_catchUpAgain = false;
 };
