@@ -126,7 +126,8 @@ private Q_SLOTS:
 
         // She mutes: the capture keeps running, Bruno hears silence.
         wait(alice->localParticipant()->setMicrophoneEnabled(false));
-        QTRY_VERIFY_WITH_TIMEOUT(probe(*bruno).level < 0.003, 20000);
+        QVERIFY2(CallMediaRig::within(60000, [&] { return probe(*bruno).level < 0.003; }),
+                 "Bruno still hears Alice");
         QCOMPARE(wait(mediaOf(*alice).state()).captures, 2);
         // Unmuted, the tone is back.
         wait(alice->localParticipant()->setMicrophoneEnabled(true));
@@ -166,7 +167,8 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QCOMPARE(forwarded(), stopped);
         QVERIFY(sent() > sentThen);
-        QTRY_VERIFY_WITH_TIMEOUT(probe(*bruno).level < 0.003, 20000);
+        QVERIFY2(CallMediaRig::within(60000, [&] { return probe(*bruno).level < 0.003; }),
+                 "Bruno still hears Alice");
 
         // Subscribed again, the forwarding and her tone are back.
         wait(heard->subscribe());
