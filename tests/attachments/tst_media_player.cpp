@@ -20,23 +20,12 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 
-#include <malloc.h>
-
-// The live heap as AddressSanitizer counts it; absent in builds without it.
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+#include "../support/live_heap.h"
 
 using namespace zel;
 using namespace zeltest;
 
 namespace {
-qint64 liveHeap()
-{
-    if (&__sanitizer_get_current_allocated_bytes != nullptr)
-        return qint64(__sanitizer_get_current_allocated_bytes());
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
-}
-
 // Drags the slider's handle with the mouse to `value` and lets it go.
 void dragSlider(QSlider *slider, int value)
 {

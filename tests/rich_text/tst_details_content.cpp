@@ -27,11 +27,8 @@
 #include <QTextLayout>
 
 #include <cmath>
-#include <malloc.h>
 
-// The live heap as AddressSanitizer counts it; absent in builds without it.
-// (Looked up at run time: the compilers name the sanitizer's macro differently.)
-extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+#include "../support/live_heap.h"
 
 using namespace zel;
 
@@ -65,16 +62,6 @@ std::optional<QTextBlockFormat> blockOf(QTextDocument *doc, const QString &text)
             return block.blockFormat();
     }
     return std::nullopt;
-}
-
-// The heap the process holds (live allocations; under the address sanitizer
-// without the freed blocks it keeps back to catch late uses).
-qint64 heapBytes()
-{
-    if (&__sanitizer_get_current_allocated_bytes != nullptr)
-        return qint64(__sanitizer_get_current_allocated_bytes());
-    const struct mallinfo2 info = mallinfo2();
-    return qint64(info.uordblks + info.hblkhd);
 }
 
 int countColor(const QImage &image, const QColor &color)
@@ -427,7 +414,7 @@ private Q_SLOTS:
             markup +=
                 QStringLiteral("[imgsrc=%1 width=40 height=40]p[/imgsrc]").arg(addresses.last());
         }
-        const qint64 before = heapBytes();
+        const qint64 before = zeltest::liveHeap();
         QVERIFY(before > 0);
         zeltest::ThemedWindow window;
         auto *view = new DetailsContent;
@@ -436,7 +423,7 @@ private Q_SLOTS:
         window.add(view);
         window.show();
         QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 12, 60000);
-        const qint64 grown = heapBytes() - before;
+        const qint64 grown = zeltest::liveHeap() - before;
         QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QString::number(grown)));
         QVERIFY(ZelImageCache::instance().bytes() <= ZelImageCache::instance().budget());
         const int width = int(std::ceil(40 * view->devicePixelRatioF()));
