@@ -9,6 +9,7 @@
 #include "user_card.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
+#include "widgets/images/zel_image_cache.h"
 
 namespace zel_app {
 
@@ -29,6 +30,14 @@ void bindKitServices()
         zel::detached(zel::zelNotifier().commands().goUserInfo(userId, std::nullopt, user),
                       QStringLiteral("user_card_info"));
     });
+    // The images of a session that ends stop loading with it: a request still
+    // queued behind the others would otherwise leave after the sign-out. Both
+    // at its start and at its end, for the loads the closing screens begin.
+    zel::ZelImageCache &images = zel::ZelImageCache::instance();
+    QObject::connect(&zel::zelNotifier(), &zel::Zel::signingOut, &images,
+                     &zel::ZelImageCache::abortLoads);
+    QObject::connect(&zel::zelNotifier(), &zel::Zel::signedOut, &images,
+                     &zel::ZelImageCache::abortLoads);
 }
 
 } // namespace zel_app

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <vector>
+
 using namespace zel;
 using zeltest::loadNow;
 
@@ -192,6 +194,38 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(std::move(b)).ok());
         QVERIFY(loadNow(avatar(*m_own, 4), 40).ok()); // from memory
         QCOMPARE(requests(*m_own, QStringLiteral("GET /api/1.0/avatars/global/4/")).size(), 1);
+    }
+
+    // Six downloads held by the server fill the connections to it, so two
+    // more wait in the transport's queue: aborted, all eight end at once as
+    // network failures, and the two queued never reach the server.
+    void abortedLoadsEndAndSendNothingMore()
+    {
+        ZelImageCache &cache = ZelImageCache::instance();
+        const QString path = QStringLiteral("GET /api/1.0/avatars/global/");
+        zeldev::FaultRule held;
+        held.match = path;
+        held.mode = QStringLiteral("stall");
+        m_own->server().faults().add(held);
+        int ended = 0;
+        int failedOnNetwork = 0;
+        std::vector<QCoro::Task<>> watching;
+        for (int user = 21; user <= 28; ++user)
+            watching.push_back(cache.load(avatar(*m_own, user), 40).then([&](ZelImageLoad load) {
+                ++ended;
+                failedOnNetwork += load.failure == ZelImageFailure::network ? 1 : 0;
+            }));
+        QTRY_COMPARE(requests(*m_own, path).size(), 6);
+        QCOMPARE(ended, 0);
+
+        cache.abortLoads();
+        QTRY_COMPARE(ended, 8);
+        QCOMPARE(failedOnNetwork, 8);
+        QCOMPARE(cache.count(), 0);
+        // Were a queued request still to leave, it would leave now that the
+        // connections are free.
+        QTest::qWait(300);
+        QCOMPARE(requests(*m_own, path).size(), 6);
     }
 
     void viewsHoldImagesAndReleaseThemWhenGone()

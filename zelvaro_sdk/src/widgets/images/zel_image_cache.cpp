@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <utility>
 
 namespace zel {
@@ -40,6 +41,7 @@ ZelImageCache &ZelImageCache::instance()
 struct ZelImageCache::InFlight
 {
     std::map<Key, SharedResult<ZelImageLoad>> loads;
+    std::set<QNetworkReply *> replies; // the downloads not finished yet
 };
 
 ZelImageCache::ZelImageCache()
@@ -120,6 +122,7 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
         request.setTransferTimeout(kTransferTimeoutMs);
         const qint64 cap = m_maxDownload;
         QNetworkReply *reply = m_network->get(request);
+        m_inFlight->replies.insert(reply);
         bool overCap = false;
         QByteArray received;
         // Aborted from the event loop: an abort finishes the reply, and with it
@@ -149,6 +152,7 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
                 refuse();
         });
         co_await qCoro(reply).waitForFinished();
+        m_inFlight->replies.erase(reply);
         if (!overCap)
             received += arrived();
         if (received.size() > cap)
@@ -307,6 +311,14 @@ void ZelImageCache::clear()
     }
     if (m_bytes != before)
         Q_EMIT bytesChanged(m_bytes);
+}
+
+void ZelImageCache::abortLoads()
+{
+    // Queued, as the cap's refusal is: an abort finishes its reply, and with
+    // it a load's coroutine, which must not run inside the caller's signal.
+    for (QNetworkReply *reply : m_inFlight->replies)
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
 void ZelImageCache::resetForTest()

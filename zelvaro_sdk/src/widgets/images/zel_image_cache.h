@@ -89,6 +89,10 @@ public:
 
     // Drops every image no view holds.
     void clear();
+    // Stops every download under way; their loads end as network failures.
+    // A session that ends sends nothing more, not even a request still queued
+    // behind the others to the same server.
+    void abortLoads();
     // Back to a fresh cache with the default limits and a new transport (tests).
     void resetForTest();
 
