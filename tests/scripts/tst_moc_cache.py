@@ -109,7 +109,7 @@ class MocCacheTest(unittest.TestCase):
         for path in (tree.output, tree.output + ".d"):
             if os.path.exists(path):
                 os.unlink(path)
-        cmd = [sys.executable, "-B", SCRIPT, "--moc", self.moc, "--source-root", tree.root,
+        cmd = [sys.executable, "-B", "-I", "-S", SCRIPT, "--moc", self.moc, "--source-root", tree.root,
                "--build-root", tree.build, "--"] + tree.args()
         result = subprocess.run(cmd, capture_output=True, env=env or self.env)
         return result, self.outputs(tree)
@@ -225,7 +225,7 @@ class MocCacheTest(unittest.TestCase):
     def test_version_and_help_are_moc_s_own(self):
         tree = self.tree("one")
         for args in (["-v"], ["--help"]):
-            cmd = [sys.executable, "-B", SCRIPT, "--moc", MOC, "--source-root", tree.root,
+            cmd = [sys.executable, "-B", "-I", "-S", SCRIPT, "--moc", MOC, "--source-root", tree.root,
                    "--build-root", tree.build, "--"] + args
             mine = subprocess.run(cmd, capture_output=True, env=self.env)
             theirs = subprocess.run([MOC] + args, capture_output=True)

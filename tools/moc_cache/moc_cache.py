@@ -1,6 +1,6 @@
 """moc with a result cache, for the build's automatic moc steps.
 
-usage: python3 -B moc_cache.py --moc <moc> --source-root <dir> --build-root <dir> -- <moc arguments...>
+usage: python3 -B -I -S moc_cache.py --moc <moc> --source-root <dir> --build-root <dir> -- <moc arguments...>
 
 A fresh clone's build runs moc again for every header although the compiler
 cache serves its compiles; one moc run reads some four hundred headers. This
@@ -31,14 +31,14 @@ compile's:
   folder that cannot be written runs plain moc. So does any call that is not
   one header's moc run with a dependency file (moc's version and help, which
   the build system asks for).
-- ZEL_MOC_CACHE_LOG names a file that gets one line per run ("hit", "miss",
-  "stored", "not stored: <why>" and the input), for measurements and tests.
+- ZEL_MOC_CACHE_LOG names a file that gets one line per event ("hit", "miss",
+  "stored" or "not stored: <why>", the milliseconds since the start, the
+  input), for measurements and tests.
 """
 
 import hashlib
-import json
+import marshal
 import os
-import re
 import sys
 import time
 import zlib
@@ -51,7 +51,11 @@ SUBDIRS = "0123456789abcdef"
 # read half-written or in its older form: such a result is not stored.
 TOO_NEW_NS = 10_000_000
 # Only roots of plain path characters are replaced; anything else stays uncached.
-PLAIN_ROOT = re.compile(r"^/[A-Za-z0-9_./+-]*$")
+PLAIN = frozenset("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_./+-")
+# A root is replaced where it is a whole path's start: not right after or
+# before a character that would make it part of a longer name.
+NAME_BEFORE = frozenset("_.~/-")
+NAME_AFTER = frozenset("_.~-")
 SRC_TOKEN = "\0S\0"
 BLD_TOKEN = "\0B\0"
 # moc calls whose output is something else than one header's code and its
@@ -62,7 +66,11 @@ PASSTHROUGH = {
 }
 
 
-def log(line):
+STARTED = time.monotonic()
+
+
+def log(what, path):
+    line = "%s %d %s" % (what, (time.monotonic() - STARTED) * 1000, path)
     path = os.environ.get("ZEL_MOC_CACHE_LOG")
     if not path:
         return
@@ -117,13 +125,32 @@ class Roots:
         # The longer root first: the build tree usually lies inside the source tree.
         pairs = sorted([(source, SRC_TOKEN), (build, BLD_TOKEN)], key=lambda p: -len(p[0]))
         self.pairs = pairs
-        self.patterns = [
-            (re.compile(r"(?<![\w.~/-])" + re.escape(root) + r"(?![\w.~-])"), token)
-            for root, token in pairs]
+
+    @staticmethod
+    def plain(root):
+        return root.startswith("/") and all(c in PLAIN for c in root)
 
     def hide(self, text):
-        for pattern, token in self.patterns:
-            text = pattern.sub(token, text)
+        for root, token in self.pairs:
+            if root not in text:
+                continue
+            parts = []
+            done = 0
+            at = text.find(root)
+            while at >= 0:
+                end = at + len(root)
+                before = text[at - 1] if at > 0 else " "
+                after = text[end] if end < len(text) else " "
+                if (before.isalnum() or before in NAME_BEFORE or after.isalnum()
+                        or after in NAME_AFTER):
+                    at = text.find(root, at + 1)
+                    continue
+                parts.append(text[done:at])
+                parts.append(token)
+                done = end
+                at = text.find(root, end)
+            parts.append(text[done:])
+            text = "".join(parts)
         return text
 
     def hide_arg(self, arg):
@@ -220,8 +247,8 @@ def parse_deps(text):
 def read_entry(path):
     try:
         with open(path, "rb") as f:
-            entry = json.loads(zlib.decompress(f.read()))
-    except (OSError, ValueError, zlib.error):
+            entry = marshal.loads(zlib.decompress(f.read()))
+    except (OSError, ValueError, EOFError, TypeError, zlib.error):
         return None
     if not isinstance(entry, dict) or entry.get("format") != FORMAT:
         return None
@@ -339,13 +366,13 @@ def run_and_store(moc, call, roots, entry_path, entry):
     sys.stdout.flush()
     sys.stderr.flush()
     if result.returncode != 0:
-        log("not stored: moc failed " + call.input)
+        log("not stored: moc failed", call.input)
         return result.returncode
     try:
         why = store(call, roots, entry_path, entry, started, result)
     except (OSError, ValueError) as e:
         why = "error " + str(e)
-    log(("not stored: %s " % why if why else "stored ") + call.input)
+    log("not stored: " + why if why else "stored", call.input)
     return 0
 
 
@@ -383,7 +410,7 @@ def store(call, roots, entry_path, entry, started, result):
                "stderr": hidden[2]}
     old = entry["variants"] if entry else []
     entry = {"format": FORMAT, "variants": [variant] + old[: VARIANTS - 1]}
-    data = zlib.compress(json.dumps(entry).encode("utf-8", "surrogateescape"), 1)
+    data = zlib.compress(marshal.dumps(entry), 1)
     write_atomically(entry_path, data)
     limit_size(os.path.dirname(entry_path), max_size())
     return None
@@ -398,7 +425,7 @@ def main(argv):
     moc, source_root, build_root = opts["--moc"], opts["--source-root"], opts["--build-root"]
     call = Call.parse(args)
     folder = cache_folder() if call else None
-    if folder is None or not all(PLAIN_ROOT.match(r) for r in (source_root, build_root)):
+    if folder is None or not (Roots.plain(source_root) and Roots.plain(build_root)):
         plain_moc(moc, args)
     roots = Roots(source_root, build_root)
     try:
@@ -409,9 +436,9 @@ def main(argv):
     entry_path = os.path.join(subdir, key[1:])
     entry = read_entry(entry_path)
     if entry and lookup(entry, call, roots, entry_path):
-        log("hit " + call.input)
+        log("hit", call.input)
         return 0
-    log("miss " + call.input)
+    log("miss", call.input)
     try:
         os.makedirs(subdir, exist_ok=True)
     except OSError:
