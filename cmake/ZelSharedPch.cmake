@@ -11,7 +11,9 @@
 #   core          QtCore and the standard library, for every target;
 #   + qcoro       QCoro's task and signal headers, where QCoro is used;
 #   + widgets     QtGui and QtWidgets, where Qt Widgets is used;
-#   + network     QtNetwork (and QCoro's network awaiters), where used.
+#   + network     QtNetwork (and QCoro's network awaiters), where used;
+#   + pthread     built with -pthread, for the users of GStreamer, whose
+#                 flags bring it (clang takes no image across that flag).
 # A family used by a single target gets no image: building it would cost what
 # it saves.
 #
@@ -98,10 +100,16 @@ function(zel_pch_usage target out)
         if(_iface)
             list(APPEND _queue ${_iface})
         endif()
+        # GStreamer's compile flags turn on POSIX threads, which an image must
+        # have been built with too.
+        get_target_property(_options ${_t} INTERFACE_COMPILE_OPTIONS)
+        if("-pthread" IN_LIST _options)
+            list(APPEND _words pthread)
+        endif()
     endwhile()
     # QCoro's network awaiters only beside QtNetwork itself and QCoro's core.
     set(_family)
-    foreach(_word qcoro widgets network qcoro_network)
+    foreach(_word qcoro widgets network qcoro_network pthread)
         if(_word IN_LIST _words)
             if(_word STREQUAL "qcoro_network" AND NOT ("network" IN_LIST _words AND "qcoro" IN_LIST _words))
                 continue()
@@ -139,6 +147,9 @@ function(zel_add_pch_family name)
     if("qcoro_network" IN_LIST _words)
         list(APPEND _links QCoro6::Network)
         list(APPEND _headers ${ZEL_SHARED_PCH_QCORO_NETWORK})
+    endif()
+    if("pthread" IN_LIST _words)
+        target_compile_options(${name} PRIVATE -pthread)
     endif()
     target_link_libraries(${name} PRIVATE ${_links})
     target_compile_options(${name} PRIVATE ${ZEL_WARNINGS}
