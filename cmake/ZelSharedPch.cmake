@@ -42,6 +42,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/ZelSharedPackages.cmake)
 set(ZEL_SHARED_PCH OFF)
 if(ZEL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     set(ZEL_SHARED_PCH ON)
+    # A compile takes the image alone. CMake would also name the image's
+    # header (-Xclang -include -Xclang <absolute path>), a path the compiler
+    # cache cannot make relative: every compile would miss in another checkout.
+    set(CMAKE_CXX_COMPILE_OPTIONS_USE_PCH -Xclang -include-pch -Xclang <PCH_FILE>)
 endif()
 
 set(ZEL_SHARED_PCH_CORE
