@@ -82,20 +82,28 @@ set(ZEL_PCH_HEADERS
     <functional> <memory> <string> <vector> <optional> <variant>)
 set(ZEL_PCH_WIDGET_HEADERS <QtWidgets/QWidget> <QtGui/QPainter> <QtGui/QImage>)
 
+include(${CMAKE_CURRENT_LIST_DIR}/ZelSharedPch.cmake)
+
 # zel_target_defaults(<target> [NO_PCH]): warnings, Qt defines and the precompiled header.
 function(zel_target_defaults target)
     cmake_parse_arguments(D "NO_PCH" "" "" ${ARGN})
     target_compile_options(${target} PRIVATE ${ZEL_WARNINGS})
     target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
-    # A precompiled header pays only when several sources share it; for one or
-    # two sources (most tests) it costs more time and disk than it saves. The
-    # sanitizer configuration has none: there each library's header image
-    # carries the instrumentation and outweighs what it saves, while the test
-    # executables already fill most of a build machine's disk.
+    # A precompiled header of a target's own pays only when several sources
+    # share it; for one or two sources (most tests) it costs more time and
+    # disk than it saves. The sanitizer configuration has none of its own: a
+    # g++ image there carries the instrumentation and outweighs what it saves;
+    # with clang it shares a few header images across all targets instead
+    # (ZelSharedPch.cmake), each given to its targets once they all exist.
     get_target_property(_sources ${target} SOURCES)
     list(FILTER _sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH _sources _count)
-    if(NOT D_NO_PCH AND NOT ZEL_SANITIZE AND _count GREATER 3)
+    if(D_NO_PCH)
+        return()
+    endif()
+    if(ZEL_SHARED_PCH)
+        set_property(TARGET ${target} PROPERTY ZEL_SHARED_PCH_USER ON)
+    elseif(NOT ZEL_SANITIZE AND _count GREATER 3)
         target_precompile_headers(${target} PRIVATE ${ZEL_PCH_HEADERS})
     endif()
 endfunction()

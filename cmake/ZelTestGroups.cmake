@@ -149,7 +149,8 @@ function(zel_test_group_key test key_out class_out sources_out)
     zel_qt_application_kind(${test} _kind)
     set(_key "application=${_kind}|")
     foreach(_prop COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES LINK_OPTIONS
-            LINK_DIRECTORIES PRECOMPILE_HEADERS MANUALLY_ADDED_DEPENDENCIES AUTOMOC_MOC_OPTIONS)
+            LINK_DIRECTORIES PRECOMPILE_HEADERS ZEL_SHARED_PCH_USER MANUALLY_ADDED_DEPENDENCIES
+            AUTOMOC_MOC_OPTIONS)
         get_target_property(_value ${test} ${_prop})
         string(APPEND _key "${_prop}=${_value}|")
     endforeach()
@@ -308,7 +309,7 @@ int main(int argc, char *argv[])
     add_executable(${group} ${_sources} ${_main})
     set_target_properties(${group} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
     foreach(_prop COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES LINK_OPTIONS
-            LINK_DIRECTORIES PRECOMPILE_HEADERS AUTOMOC_MOC_OPTIONS)
+            LINK_DIRECTORIES PRECOMPILE_HEADERS ZEL_SHARED_PCH_USER AUTOMOC_MOC_OPTIONS)
         get_target_property(_value ${_first} ${_prop})
         if(_value)
             set_property(TARGET ${group} PROPERTY ${_prop} "${_value}")

@@ -64,6 +64,9 @@ zel_build() {
         fi
         export CCACHE_NOHASHDIR=1
         export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        # A shared precompiled header is hashed by the checksum written beside
+        # it (cmake/zel_pch_compile.sh), which is the same in every checkout.
+        export CCACHE_PCH_EXTSUM=1
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
     fi
     # The sanitizer configuration's compiler is clang++-14 when installed (see
