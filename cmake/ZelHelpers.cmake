@@ -135,12 +135,21 @@ set(ZEL_TEST_LAUNCHER bash ${CMAKE_CURRENT_LIST_DIR}/run_test.sh)
 
 # zel_sanitizer_env(<out-var> [MEDIA]): the sanitizers' settings of a test run,
 # as entries of a test's ENVIRONMENT property.
-# MEDIA is for tests that start a media back end (Qt Multimedia's GStreamer
-# back end, its plug-ins, the PulseAudio client): those libraries are built
-# without frame pointers, so the fast unwinder stops inside them and a
-# once-per-process allocation of theirs is reported with a stack that names
-# none of them, which no suppression by module can match. There the stacks are
-# taken the slow way (from the unwind tables): slower, so only where needed.
+# MEDIA is for tests whose every run leaks an allocation that only slow
+# unwinding attributes: those that reach Qt Multimedia's device list (the
+# device pickers, the media player's audio output). That starts GStreamer's
+# device providers, and where there is no Vulkan driver the Vulkan provider
+# keeps its error text, allocated inside the C library's vasprintf. The C
+# library and the media plug-ins are built without frame pointers, so the
+# fast unwinder stops in vasprintf and the report names none of the modules a
+# suppression matches (the slow stack does: libgst). Those tests take every
+# stack the slow way (from the unwind tables) from the start: 3 to 7 times
+# the CPU, but less than a fast run that reports and the slow rerun that then
+# follows (cmake/run_test.sh). Every other test, media ones included (webrtcbin,
+# the test devices, the media player), unwinds fast: the launcher reruns it
+# slowly when a leak report is its only failure, so a library's leak that the
+# fast unwinder cut short is still suppressed, and the program's own leak is
+# still reported, with its whole stack.
 # ZEL_ASAN_OPTIONS holds what every test runs with, also those registered by
 # hand. A callback that outlives the function whose locals it captured writes
 # into whatever frame lives there later; only the fake stacks see that.

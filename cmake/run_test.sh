@@ -105,8 +105,10 @@ only_tracer_crash() {
 # the suppressions match. Slow unwinding follows the unwind tables through such
 # libraries and attributes the leak for certain: suppressed when it is a
 # system library's, reported again with its whole stack when it is the
-# program's. Tests known to start a media back end are unwound that way from
-# the start (zel_add_test's MEDIA); this catches the others.
+# program's. Tests whose every run leaks so (those that list Qt Multimedia's
+# devices) are unwound that way from the start (zel_add_test's MEDIA); the
+# other tests, media ones included, unwind fast and come here only when such
+# a leak shows.
 only_leak_report() {
     grep -q "ERROR: LeakSanitizer: detected memory leaks" "$log" || return 1
     grep -q "^Totals: [0-9]* passed, 0 failed" "$log" || return 1
