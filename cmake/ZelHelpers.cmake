@@ -12,6 +12,18 @@ if(ZEL_SANITIZE OR ZEL_FUZZ_ONLY)
     endif()
     add_compile_options(${ZEL_SANITIZER_FLAGS})
     add_link_options(${ZEL_SANITIZER_FLAGS})
+    # The code compiled here names its sources relative to the checkout
+    # (__FILE__ in assertions and in a test's failure lines): a unity batch
+    # includes its sources by absolute path, so with the checkout's folder in
+    # their text every batch of another checkout of the same commit missed
+    # the compiler cache, which sees the same option whatever the folder.
+    add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+    # QtTest hands each test program its build and source folders as macros
+    # (for QFINDTESTDATA): the same miss, for every test. Tests find their
+    # data through their environment instead.
+    get_target_property(_zel_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+    list(FILTER _zel_test_defs EXCLUDE REGEX "^QT_TESTCASE_(BUILD|SOURCE)DIR=")
+    set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_zel_test_defs}")
     # The instrumented packages are large (the tests share one copy of them,
     # see ZelSharedPackages.cmake, but the fuzz targets each link their own):
     # full debug data would outgrow a build machine's disk. Line tables are all a sanitizer report needs, and packed relative

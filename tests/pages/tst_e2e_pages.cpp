@@ -730,7 +730,8 @@ private Q_SLOTS:
             if (r["method"] == Json("page/send"))
                 sent = r["params"];
         QCOMPARE(QString::fromStdString(sent["buttonId"].dump()), QStringLiteral("\"allSend\""));
-        QFile expected(QFINDTESTDATA("data/all_components_sent.json"));
+        QFile expected(qEnvironmentVariable("ZEL_PAGES_TEST_DATA") +
+                       QStringLiteral("/all_components_sent.json"));
         if (qEnvironmentVariableIsSet("ZEL_UPDATE_SNAPSHOTS")) {
             // Regenerated on purpose only; the diff is reviewed like code.
             QVERIFY(expected.open(QIODevice::WriteOnly | QIODevice::Truncate));
