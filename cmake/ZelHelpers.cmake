@@ -86,6 +86,12 @@ if(ZEL_FUZZ_ONLY)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
+# One section per function in the release builds: the client's library puts
+# the functions a start runs ahead of the rest (Zelvaro/CMakeLists.txt).
+if(NOT ZEL_SANITIZE AND NOT ZEL_FUZZ_ONLY)
+    add_compile_options(-ffunction-sections)
+endif()
+
 # Qt headers every package reads; one precompiled header per target keeps the
 # flags of each target exact.
 set(ZEL_PCH_HEADERS
