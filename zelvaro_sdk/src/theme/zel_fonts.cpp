@@ -2,9 +2,12 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QResource>
+
+#include <algorithm>
 
 #ifdef ZEL_FREETYPE_GLYPHS
 #include <ft2build.h>
@@ -56,6 +59,38 @@ static int registerFace(const QString &path)
     return QFontDatabase::addApplicationFont(path);
 }
 
+// The weight of a bundled face from its file name, which the build writes as
+// <family>-<style>.otf; 0 for a style not known here.
+static int faceWeight(const QString &fileName)
+{
+    const QString style = QFileInfo(fileName).completeBaseName().section(QLatin1Char('-'), 1);
+    if (style == QLatin1String("Regular"))
+        return 400;
+    if (style == QLatin1String("Medium"))
+        return 500;
+    if (style == QLatin1String("SemiBold"))
+        return 600;
+    if (style == QLatin1String("Bold"))
+        return 700;
+    return 0;
+}
+
+// Whether the system's fonts have the family's upright face of that weight.
+// Where they do (a desktop with the same font package the build took the faces
+// from), text is drawn from the system's file whether or not the bundled copy
+// is registered too, and registering it only had the font database read the
+// whole copy, about a megabyte of the library kept in memory at every start.
+static bool systemHasFace(const QString &family, int weight)
+{
+    if (weight == 0 || !QFontDatabase::hasFamily(family))
+        return false;
+    const QStringList styles = QFontDatabase::styles(family);
+    return std::any_of(styles.cbegin(), styles.cend(), [&](const QString &style) {
+        return !QFontDatabase::italic(family, style) &&
+               QFontDatabase::weight(family, style) == weight;
+    });
+}
+
 namespace zel {
 
 QStringList ZelFonts::ensureLoaded()
@@ -68,7 +103,18 @@ QStringList ZelFonts::ensureLoaded()
     blendGlyphsPlainly();
     initFontResource();
     const QDir dir(QStringLiteral(":/zelvaro_sdk/fonts"));
-    for (const QString &name : dir.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name)) {
+    const QStringList faces = dir.entryList({QStringLiteral("*.otf")}, QDir::Files, QDir::Name);
+    // Asked before any bundled face is registered, so only the system's count.
+    QStringList bundled;
+    for (const QString &name : faces) {
+        const QString family = QFileInfo(name).completeBaseName().section(QLatin1Char('-'), 0, 0);
+        if (!systemHasFace(family, faceWeight(name))) {
+            bundled << name;
+        } else if (!families.contains(family)) {
+            families << family;
+        }
+    }
+    for (const QString &name : std::as_const(bundled)) {
         const int id = registerFace(dir.filePath(name));
         if (id < 0)
             continue;
