@@ -12,13 +12,8 @@ if ! command -v xdg-open >/dev/null 2>&1; then
     echo "xdg-open is not installed: Qt falls back to BROWSER, nothing to check"
     exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/../scripts/test_lib.sh"
 
 # A display name is all the opener looks at; no X server is needed. Port 9 is
 # closed, so the test browser gives up at once after noting the address.
@@ -52,5 +47,4 @@ env XDG_CONFIG_HOME="$control/config" XDG_DATA_HOME="$control/data" \
 grep -q "$url" "$control/started" 2>/dev/null ||
     fail "the control's stand-in was not started: the check above proves nothing"
 
-[ $failures -eq 0 ] && echo "PASS"
-exit $((failures > 0))
+finish

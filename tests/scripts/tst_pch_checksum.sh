@@ -5,13 +5,8 @@
 # flag, and is written only for an image the compile made.
 set -u
 launcher=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/test_lib.sh"
 
 # A stand-in compiler: "-o <out>" and "-MF <depfile>" as clang takes them;
 # the depfile names the source and every header given with -include, as a
@@ -95,8 +90,4 @@ compile "$work/first" "$image"
 (cd "$work/first/build" && bash "$launcher" "$work/first" "$work/fakecc" -o "$image" -c "$work/first/cmake_pch.cpp")
 [[ ! -e "$work/first/build/$image.sum" ]] || fail "a checksum kept without a depfile"
 
-if ((failures)); then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all passed"
+finish

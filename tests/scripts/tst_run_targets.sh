@@ -5,13 +5,8 @@ set -u
 root=$1
 build=$2
 ninja=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/test_lib.sh"
 
 # shellcheck source=../../scripts/common.sh
 source "$root/scripts/common.sh"
@@ -63,5 +58,4 @@ done
 offending=$(grep -oE -- '-o (tests|bench|fuzz)/[^ ]+' "$work/commands" | sed -n 1,3p)
 [ -z "$offending" ] || fail "test, benchmark or fuzz code is built: $offending"
 
-[ $failures -eq 0 ] && echo "PASS"
-exit $((failures > 0))
+finish

@@ -4,13 +4,8 @@
 # spoke, and the test's own exit code whenever the second run fails too.
 set -u
 launcher=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/test_lib.sh"
 
 # A stand-in test program. Its first argument says what it reports:
 #   system-leak  a leak the slow unwinder attributes to a suppressed library
@@ -89,8 +84,4 @@ ASAN_OPTIONS="detect_leaks=1:detect_odr_violation=0" bash "$launcher" "$work/pri
 grep -q "^options: detect_leaks=1:detect_odr_violation=0:fast_unwind_on_malloc=0$" "$work/options.out" ||
     fail "the second run's options: $(grep '^options:' "$work/options.out" | tail -n 1)"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all passed"
+finish

@@ -6,13 +6,8 @@
 set -u
 root=$1
 python=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/test_lib.sh"
 
 # 1. The list, from two profiles in callgrind's compressed format: names are
 #    given once and then referred to by number, objects are also defined on
@@ -126,8 +121,4 @@ else
     fail "the library did not build again after its list changed"
 fi
 
-if ((failures)); then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all passed"
+finish

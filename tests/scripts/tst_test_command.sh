@@ -3,13 +3,8 @@
 # time, and the compiler cache's folder kept when HOME changes.
 set -u
 root=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=/dev/null
+source "$(dirname "$0")/test_lib.sh"
 
 # shellcheck source=../../scripts/common.sh
 source "$root/scripts/common.sh"
@@ -72,8 +67,4 @@ expected_cache=$(printf '%s\n' "$work/user/.cache-of-this-home" "$work/user/.cac
 [[ "$(cat "$work/cache.log")" == "$expected_cache" ]] ||
     fail "the cache folders the builds saw: $(tr '\n' ' ' <"$work/cache.log")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failure(s)"
-    exit 1
-fi
-echo "all passed"
+finish
