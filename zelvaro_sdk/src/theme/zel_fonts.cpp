@@ -5,9 +5,8 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QRawFont>
 #include <QResource>
-
-#include <algorithm>
 
 #ifdef ZEL_FREETYPE_GLYPHS
 #include <ft2build.h>
@@ -75,20 +74,36 @@ static int faceWeight(const QString &fileName)
     return 0;
 }
 
-// Whether the system's fonts have the family's upright face of that weight.
-// Where they do (a desktop with the same font package the build took the faces
-// from), text is drawn from the system's file whether or not the bundled copy
-// is registered too, and registering it only had the font database read the
-// whole copy, about a megabyte of the library kept in memory at every start.
-static bool systemHasFace(const QString &family, int weight)
+// Whether the system's fonts already have this very face: the family's
+// upright face of that weight, from the same font file (their "head" tables,
+// which hold the font's revision, its dates and its whole-file checksum, are
+// the same). Where they do (a desktop with the font package the build took the
+// faces from), text is drawn from the system's file whether or not the bundled
+// copy is registered too, and registering it only had the font database read
+// the whole copy, about a megabyte of the library kept in memory at every
+// start. Another version of the family on the system does not stand in for
+// the bundled face.
+static bool systemHasFace(const QString &family, int weight, const QString &path)
 {
     if (weight == 0 || !QFontDatabase::hasFamily(family))
         return false;
-    const QStringList styles = QFontDatabase::styles(family);
-    return std::any_of(styles.cbegin(), styles.cend(), [&](const QString &style) {
-        return !QFontDatabase::italic(family, style) &&
-               QFontDatabase::weight(family, style) == weight;
-    });
+    QFont font(family);
+    font.setWeight(QFont::Weight(weight));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont system = QRawFont::fromFont(font);
+    if (!system.isValid() || system.familyName() != family || system.weight() != weight ||
+        system.style() != QFont::StyleNormal)
+        return false;
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        !resource.data() || resource.size() <= 0)
+        return false;
+    // Reads the font's table directory and the table asked for, not the face.
+    const QRawFont bundled(QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                                   qsizetype(resource.size())),
+                           12);
+    const QByteArray head = bundled.fontTable("head");
+    return !head.isEmpty() && head == system.fontTable("head");
 }
 
 namespace zel {
@@ -108,7 +123,7 @@ QStringList ZelFonts::ensureLoaded()
     QStringList bundled;
     for (const QString &name : faces) {
         const QString family = QFileInfo(name).completeBaseName().section(QLatin1Char('-'), 0, 0);
-        if (!systemHasFace(family, faceWeight(name))) {
+        if (!systemHasFace(family, faceWeight(name), dir.filePath(name))) {
             bundled << name;
         } else if (!families.contains(family)) {
             families << family;
