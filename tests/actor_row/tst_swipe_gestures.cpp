@@ -161,6 +161,19 @@ private Q_SLOTS:
         QCOMPARE(contentOf(row)->taps, 0);
     }
 
+    // A list builds many rows and opens few: a closed row makes no action
+    // buttons; they appear when it first opens.
+    void closedRowsMakeNoButtons()
+    {
+        Fixture f(2);
+        for (ZelSwipeActions *row : f.rows)
+            QVERIFY(row->actionsLayer()->findChildren<SwipeActionButton *>().isEmpty());
+        f.open(f.rows[0]);
+        QCOMPARE(ids(f.rows[0]->actionsLayer()->shownButtons()),
+                 (QStringList{"more", "mute", "star"}));
+        QVERIFY(f.rows[1]->actionsLayer()->findChildren<SwipeActionButton *>().isEmpty());
+    }
+
     void aMouseClickOnAButtonRunsIt()
     {
         Fixture f(1);

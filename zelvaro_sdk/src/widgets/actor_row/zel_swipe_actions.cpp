@@ -324,7 +324,11 @@ void ZelSwipeActions::setOffset(double offset)
     m_model.setOffset(offset);
     m_moved->setGeometry(QRect(QPoint(int(std::lround(offset * dir())), 0), size()));
     const bool leadingSide = offset > 0;
-    m_layer->setState(offset, leadingSide ? m_leading : m_trailing, leadingSide, m_model.armed());
+    // A closed row shows no actions: their buttons are made when it first
+    // opens, not for every row a list builds.
+    if (offset != 0)
+        m_layer->setState(offset, leadingSide ? m_leading : m_trailing, leadingSide,
+                          m_model.armed());
     m_layer->setVisible(offset != 0);
     static_cast<SwipeMovedRow *>(m_moved)->setPanel(offset != 0);
 }
