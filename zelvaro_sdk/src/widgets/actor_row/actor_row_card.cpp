@@ -96,14 +96,9 @@ ActorRowCard::ActorRowCard(std::shared_ptr<ZelActor> actor, QWidget *parent)
     bottom->setSpacing(0); // each reaction pill keeps 4 px at its end
     m_period = new ActorRowPill(zelIconPath("general__calendar_1.svg"), {}, m_bottom);
     m_period->setObjectName(QStringLiteral("actor-row-period"));
-    m_signs = new ZelReactionButton(m_actor, ReactionType::sign, m_bottom);
-    m_done = new ZelReactionButton(m_actor, ReactionType::done, m_bottom);
-    m_rejects = new ZelReactionButton(m_actor, ReactionType::reject, m_bottom);
     bottom->addWidget(m_period);
     bottom->addSpacing(4);
-    for (QWidget *pill : {static_cast<QWidget *>(m_signs), static_cast<QWidget *>(m_done),
-                          static_cast<QWidget *>(m_rejects)})
-        bottom->addWidget(pill);
+    // The reaction pills go between the spacing and the stretch (showPill).
     bottom->addStretch();
     texts->addWidget(m_bottom);
     body->addLayout(texts, 1);
@@ -137,9 +132,32 @@ QList<ZelReactionButton *> ActorRowCard::reactionPills() const
 {
     QList<ZelReactionButton *> out;
     for (auto *pill : {m_signs, m_done, m_rejects})
-        if (!pill->isHidden())
+        if (pill && !pill->isHidden())
             out.append(pill);
     return out;
+}
+
+void ActorRowCard::showPill(ZelReactionButton *&pill, ReactionType type, bool shown)
+{
+    if (!pill) {
+        if (!shown)
+            return;
+        pill = new ZelReactionButton(m_actor, type, m_bottom);
+        // In the order signatures, done, rejections, after the period and its spacing.
+        int at = 2;
+        for (ZelReactionButton *before : {m_signs, m_done, m_rejects}) {
+            if (before == pill)
+                break;
+            if (before)
+                ++at;
+        }
+        static_cast<QHBoxLayout *>(m_bottom->layout())->insertWidget(at, pill);
+        // Screen readers read the row's one label, not its parts.
+        pill->setAccessibleName({});
+        for (QWidget *part : pill->findChildren<QWidget *>())
+            part->setAccessibleName({});
+    }
+    pill->setVisible(shown);
 }
 
 void ActorRowCard::refresh(const QDateTime &now)
@@ -208,9 +226,9 @@ void ActorRowCard::refresh(const QDateTime &now)
     const QString signs = isEvent ? a.countSignString() : QString();
     const QString done = isEvent ? a.countDoneString() : QString();
     const QString rejects = isEvent ? a.countRejectString() : QString();
-    m_signs->setVisible(!signs.isEmpty());
-    m_done->setVisible(!done.isEmpty());
-    m_rejects->setVisible(!rejects.isEmpty());
+    showPill(m_signs, ReactionType::sign, !signs.isEmpty());
+    showPill(m_done, ReactionType::done, !done.isEmpty());
+    showPill(m_rejects, ReactionType::reject, !rejects.isEmpty());
     m_bottom->setVisible(isEvent &&
                          (hasPeriod || !signs.isEmpty() || !done.isEmpty() || !rejects.isEmpty()));
 

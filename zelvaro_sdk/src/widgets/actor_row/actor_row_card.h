@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/zel_reaction.h"
 #include "zel_widget.h"
 
 #include <QDateTime>
@@ -72,6 +73,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void showPill(ZelReactionButton *&pill, ReactionType type, bool shown);
+
     std::shared_ptr<ZelActor> m_actor;
     std::function<void()> m_onTap;
     bool m_pressed = false;
@@ -90,9 +93,10 @@ private:
     ActorRowLabel *m_subtitle;
     QWidget *m_bottom;
     ActorRowPill *m_period;
-    ZelReactionButton *m_signs;
-    ZelReactionButton *m_done;
-    ZelReactionButton *m_rejects;
+    // Made when a count first shows: most rows show none.
+    ZelReactionButton *m_signs = nullptr;
+    ZelReactionButton *m_done = nullptr;
+    ZelReactionButton *m_rejects = nullptr;
     QWidget *m_badges;
     ActorUnreadMessages *m_unread;
     ActorMeetingIcon *m_meeting;
