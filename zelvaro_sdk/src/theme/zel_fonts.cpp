@@ -58,20 +58,28 @@ static int registerFace(const QString &path)
     return QFontDatabase::addApplicationFont(path);
 }
 
-// The weight of a bundled face from its file name, which the build writes as
-// <family>-<style>.otf; 0 for a style not known here.
-static int faceWeight(const QString &fileName)
+// A bundled face's family and weight, from its file name, which the build
+// writes as <family>-<style>.otf; weight 0 for a style not known here.
+struct FaceName
 {
-    const QString style = QFileInfo(fileName).completeBaseName().section(QLatin1Char('-'), 1);
+    QString family;
+    int weight = 0;
+};
+
+static FaceName faceName(const QString &fileName)
+{
+    const QString base = QFileInfo(fileName).completeBaseName();
+    const QString style = base.section(QLatin1Char('-'), 1);
+    FaceName face{base.section(QLatin1Char('-'), 0, 0)};
     if (style == QLatin1String("Regular"))
-        return 400;
-    if (style == QLatin1String("Medium"))
-        return 500;
-    if (style == QLatin1String("SemiBold"))
-        return 600;
-    if (style == QLatin1String("Bold"))
-        return 700;
-    return 0;
+        face.weight = 400;
+    else if (style == QLatin1String("Medium"))
+        face.weight = 500;
+    else if (style == QLatin1String("SemiBold"))
+        face.weight = 600;
+    else if (style == QLatin1String("Bold"))
+        face.weight = 700;
+    return face;
 }
 
 // Whether the system's fonts already have this very face: the family's
@@ -122,11 +130,11 @@ QStringList ZelFonts::ensureLoaded()
     // Asked before any bundled face is registered, so only the system's count.
     QStringList bundled;
     for (const QString &name : faces) {
-        const QString family = QFileInfo(name).completeBaseName().section(QLatin1Char('-'), 0, 0);
-        if (!systemHasFace(family, faceWeight(name), dir.filePath(name))) {
+        const FaceName face = faceName(name);
+        if (!systemHasFace(face.family, face.weight, dir.filePath(name))) {
             bundled << name;
-        } else if (!families.contains(family)) {
-            families << family;
+        } else if (!families.contains(face.family)) {
+            families << face.family;
         }
     }
     for (const QString &name : std::as_const(bundled)) {
