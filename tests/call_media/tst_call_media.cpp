@@ -231,7 +231,7 @@ void TstCallMedia::devicesMoveWhileTheCallRuns()
     QVERIFY2(track > 0, qPrintable(error));
     link.alice->createOffer();
     QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
-                              QStringLiteral("stable"), 10000);
+                              QStringLiteral("stable"), kNegotiationMs);
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - 440) <= 10, 20000);
     QCOMPARE(link.bruno->outputDevice(), QStringLiteral("record:1"));
     const int remoteTracks = int(link.remoteTracks.size());
@@ -279,7 +279,7 @@ void TstCallMedia::removingTracksStopsCaptures()
     QVERIFY(mic > 0 && cam > 0);
     QCOMPARE(link.alice->captureCount(), 2);
     link.alice->createOffer();
-    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(cam).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(cam).isEmpty(), kNegotiationMs);
     QTRY_COMPARE_WITH_TIMEOUT(link.alice->signalingState(Transport::Publisher),
                               QStringLiteral("stable"), kNegotiationMs);
     link.alice->removeTrack(cam);

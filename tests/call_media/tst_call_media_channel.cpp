@@ -24,6 +24,10 @@ using zeltest::wait;
 
 namespace {
 
+// A negotiation on a loaded two-core machine under the sanitizers has taken
+// just over ten seconds.
+constexpr int kNegotiationMs = 30000;
+
 bool mediaFrameworkLoaded()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
@@ -204,7 +208,7 @@ private Q_SLOTS:
             wait(m_alice->publishMicrophone(QStringLiteral("tone:440"), processedAudio()));
         QVERIFY(mic.trackId > 0);
         wait(m_alice->createOffer());
-        QTRY_VERIFY_WITH_TIMEOUT(!wait(m_alice->mid(mic.trackId)).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wait(m_alice->mid(mic.trackId)).isEmpty(), kNegotiationMs);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(wait(m_bruno->probeOutput(500)).frequency - 440) <= 10,
                                  20000);
         QTRY_VERIFY_WITH_TIMEOUT(wait(m_bruno->probeOutput(200)).level > 0.02, 5000);
@@ -246,7 +250,7 @@ private Q_SLOTS:
         // The own tile's texture shows the own capture.
         QTRY_VERIFY_WITH_TIMEOUT(near(m_textures->frame(video.textureId), colour), 10000);
         wait(m_alice->createOffer());
-        QTRY_VERIFY_WITH_TIMEOUT(!wait(m_alice->mid(video.trackId)).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!wait(m_alice->mid(video.trackId)).isEmpty(), kNegotiationMs);
         const QString mid = wait(m_alice->mid(video.trackId));
         QTRY_VERIFY_WITH_TIMEOUT(m_brunoTracks.value(mid) == QLatin1String("video"), 20000);
         const qint64 remote = wait(m_bruno->subscribe(mid, QStringLiteral("video"), true));
