@@ -120,8 +120,9 @@ private Q_SLOTS:
         QCOMPARE(row->width(), 400);
         QVERIFY(!row->hasController());
         QCOMPARE(row->offset(), 0.0);
-        QVERIFY(row->actionsLayer()->isHidden());
-        QVERIFY(row->shield()->isHidden());
+        // A row at rest has made neither its buttons nor its shield.
+        QVERIFY(!row->actionsLayer());
+        QVERIFY(!row->shield());
         QVERIFY(!row->listensToScroll());
         QCOMPARE(ZelSwipeActions::openRow(), nullptr);
     }
@@ -133,7 +134,7 @@ private Q_SLOTS:
         f.drag(row, 300, 150);
         QCOMPARE(ZelSwipeActions::openRow(), row);
         QVERIFY(row->isAnimating());
-        QVERIFY(row->shield()->isHidden()); // nothing is shielded while it moves
+        QVERIFY(!row->shield() || row->shield()->isHidden()); // nothing is shielded while it moves
         f.settle();
         QCOMPARE(row->offset(), -232.0);
         QVERIFY(row->isOpen());
@@ -162,16 +163,25 @@ private Q_SLOTS:
     }
 
     // A list builds many rows and opens few: a closed row makes no action
-    // buttons; they appear when it first opens.
+    // buttons and no shield; they appear when it first opens, under the
+    // moving card, and stay for the next time.
     void closedRowsMakeNoButtons()
     {
         Fixture f(2);
         for (ZelSwipeActions *row : f.rows)
-            QVERIFY(row->actionsLayer()->findChildren<SwipeActionButton *>().isEmpty());
+            QVERIFY(row->findChildren<SwipeActionButton *>().isEmpty());
         f.open(f.rows[0]);
         QCOMPARE(ids(f.rows[0]->actionsLayer()->shownButtons()),
                  (QStringList{"more", "mute", "star"}));
-        QVERIFY(f.rows[1]->actionsLayer()->findChildren<SwipeActionButton *>().isEmpty());
+        const QObjectList order = f.rows[0]->children();
+        QVERIFY(order.indexOf(f.rows[0]->actionsLayer()) < order.indexOf(f.rows[0]->movedRow()));
+        QVERIFY(f.rows[0]->shield()->isVisible());
+        QVERIFY(f.rows[1]->findChildren<SwipeActionButton *>().isEmpty());
+        QVERIFY(!f.rows[1]->shield());
+        f.rows[0]->close();
+        f.settle();
+        QVERIFY(f.rows[0]->actionsLayer()->isHidden());
+        QVERIFY(f.rows[0]->shield()->isHidden());
     }
 
     void aMouseClickOnAButtonRunsIt()

@@ -139,8 +139,8 @@ public:
 
     QList<SwipeActionButton *> buttons() const
     {
-        return row()->offset() != 0 ? row()->actionsLayer()->shownButtons()
-                                    : QList<SwipeActionButton *>();
+        return row()->offset() != 0 && row()->actionsLayer() ? row()->actionsLayer()->shownButtons()
+                                                              : QList<SwipeActionButton *>();
     }
     int childCount() const override { return int(buttons().size()); }
     QAccessibleInterface *child(int index) const override
@@ -200,17 +200,13 @@ ZelSwipeActions::ZelSwipeActions(QWidget *child, QList<ZelSwipeAction> leading,
     }();
     Q_UNUSED(factoryInstalled);
 
-    m_layer = new SwipeActionsLayer(
-        radius, [this](const ZelSwipeAction &a) { onTapAction(a); }, this);
+    // The action buttons and the shield are made when the row first opens:
+    // a list builds many rows and most are never swiped.
     m_moved = new SwipeMovedRow(margin, radius, this);
     if (m_child) {
         m_child->setParent(m_moved);
         m_child->show();
     }
-    // The shield belongs to the moving card: it covers the card, not the buttons.
-    m_shield = new SwipeShield([this] { close(); }, m_moved);
-    m_layer->hide();
-    m_shield->hide();
     setAttribute(Qt::WA_AcceptTouchEvents);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -290,8 +286,10 @@ QSize ZelSwipeActions::minimumSizeHint() const
 void ZelSwipeActions::resizeEvent(QResizeEvent *)
 {
     m_model.setWidth(width());
-    m_layer->setGeometry(rect().marginsRemoved(m_margin));
-    m_shield->setGeometry(QRect(QPoint(0, 0), size()));
+    if (m_layer)
+        m_layer->setGeometry(rect().marginsRemoved(m_margin));
+    if (m_shield)
+        m_shield->setGeometry(QRect(QPoint(0, 0), size()));
     if (m_child)
         m_child->setGeometry(QRect(QPoint(0, 0), size()));
     setOffset(m_model.offset());
@@ -326,20 +324,43 @@ void ZelSwipeActions::setOffset(double offset)
     const bool leadingSide = offset > 0;
     // A closed row shows no actions: their buttons are made when it first
     // opens, not for every row a list builds.
-    if (offset != 0)
-        m_layer->setState(offset, leadingSide ? m_leading : m_trailing, leadingSide,
-                          m_model.armed());
-    m_layer->setVisible(offset != 0);
+    if (offset != 0) {
+        ensureLayer()->setState(offset, leadingSide ? m_leading : m_trailing, leadingSide,
+                                m_model.armed());
+        m_layer->show();
+    } else if (m_layer) {
+        m_layer->hide();
+    }
     static_cast<SwipeMovedRow *>(m_moved)->setPanel(offset != 0);
+}
+
+SwipeActionsLayer *ZelSwipeActions::ensureLayer()
+{
+    if (!m_layer) {
+        m_layer = new SwipeActionsLayer(
+            m_radius, [this](const ZelSwipeAction &a) { onTapAction(a); }, this);
+        m_layer->setGeometry(rect().marginsRemoved(m_margin));
+        // Below the moving card, which slides away to uncover it.
+        m_layer->stackUnder(m_moved);
+    }
+    return m_layer;
 }
 
 void ZelSwipeActions::rebuild()
 {
     setOffset(m_model.offset());
     const bool shield = m_controller && m_model.offset() != 0 && !isAnimating();
-    m_shield->setVisible(shield);
-    if (shield)
+    if (shield) {
+        if (!m_shield) {
+            // It belongs to the moving card: it covers the card, not the buttons.
+            m_shield = new SwipeShield([this] { close(); }, m_moved);
+            m_shield->setGeometry(QRect(QPoint(0, 0), size()));
+        }
+        m_shield->show();
         m_shield->raise();
+    } else if (m_shield) {
+        m_shield->hide();
+    }
     update();
 }
 

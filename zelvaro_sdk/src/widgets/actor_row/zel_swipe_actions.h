@@ -83,6 +83,7 @@ public:
     void dragUpdate(double delta);
     void dragEnd(double velocity);
 
+    // Both made when the row first opens; null until then.
     SwipeActionsLayer *actionsLayer() const { return m_layer; }
     QWidget *movedRow() const { return m_moved; }
     QWidget *shield() const { return m_shield; }
@@ -134,6 +135,7 @@ private:
     void stopAnimation();
     void setOffset(double offset);
     void rebuild();
+    SwipeActionsLayer *ensureLayer();
     void attachScroll();
     void detachScroll();
     void onTapAction(const ZelSwipeAction &action);
@@ -157,9 +159,9 @@ private:
     QMargins m_margin;
     double m_radius;
     ZelSwipeModel m_model;
-    SwipeActionsLayer *m_layer;
+    SwipeActionsLayer *m_layer = nullptr;
     QWidget *m_moved;
-    QWidget *m_shield;
+    QWidget *m_shield = nullptr;
     bool m_controller = false;
     Animation m_animation;
     Pointer m_pointer;
