@@ -148,7 +148,7 @@ private Q_SLOTS:
     {
         Row r;
         showRow(r);
-        QVERIFY(!r.row->card()->mutedIcon()->isVisible());
+        QVERIFY(!r.row->card()->showsMuted());
         SwipeActionButton *more = revealMore(r);
         QVERIFY(more && more->isVisible());
         QTest::mouseClick(more, Qt::LeftButton);
@@ -161,7 +161,7 @@ private Q_SLOTS:
         QVERIFY(!m_actor->isMuted());
         QTRY_VERIFY_WITH_TIMEOUT(m_actor->isMuted(), 15000);
         QTRY_VERIFY(!LoaderService::isShown());
-        QTRY_VERIFY(r.row->card()->mutedIcon()->isVisible());
+        QTRY_VERIFY(r.row->card()->showsMuted());
         const auto calls = muteCalls();
         QCOMPARE(calls.size(), 1);
         QVERIFY(calls.first().value("snooze", Json()) == Json(480));
@@ -210,7 +210,7 @@ private Q_SLOTS:
         tap(r, QStringLiteral("Unmute"));
         QTRY_VERIFY_WITH_TIMEOUT(!m_actor->isMuted(), 15000);
         QCOMPARE(m_server.countOf(QStringLiteral("notification/settings/delete")), 1);
-        QTRY_VERIFY(!r.row->card()->mutedIcon()->isVisible());
+        QTRY_VERIFY(!r.row->card()->showsMuted());
     }
 
     // A refused mute removes the loader, leaves the event unchanged and is
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(m_uncaught.first().startsWith(QStringLiteral("actor_menu_mute: ")));
         QVERIFY(!LoaderService::isShown());
         QVERIFY(!m_actor->isMuted());
-        QVERIFY(!r.row->card()->mutedIcon()->isVisible());
+        QVERIFY(!r.row->card()->showsMuted());
         QCOMPARE(muteCalls().size(), 1);
     }
 };

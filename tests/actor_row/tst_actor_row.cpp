@@ -503,8 +503,8 @@ private Q_SLOTS:
         QCOMPARE(card->reactionPills().first()->look().count, QStringLiteral("0/1"));
         QVERIFY(card->usersIndicator()->isVisible());
         QCOMPARE(card->usersCount()->text(), QStringLiteral("2"));
-        QVERIFY(card->starIcon()->isVisible());
-        QVERIFY(card->mutedIcon()->isVisible());
+        QVERIFY(card->showsStar());
+        QVERIFY(card->showsMuted());
         QVERIFY(card->starIcon()->x() < card->mutedIcon()->x());
         QCOMPARE(card->timeLabel()->text(), QStringLiteral("17:00"));
         QVERIFY(card->periodPill()->isVisible());
@@ -521,7 +521,7 @@ private Q_SLOTS:
         QVERIFY(!chatCard->usersIndicator()->isVisible());
         QVERIFY(!chatCard->bottomPanel()->isVisible());
         QVERIFY(!chatCard->badgeColumn()->isVisible());
-        QVERIFY(!chatCard->starIcon()->isVisible());
+        QVERIFY(!chatCard->showsStar());
         QVERIFY(!chatCard->timeLabel()->isVisible()); // no time at all
     }
 
@@ -832,7 +832,7 @@ private Q_SLOTS:
             QVERIFY(actor->starred); // a full swipe stars at once
             QVERIFY(row->rebuilds() > before);
             QCOMPARE(swipe->trailing().first().id, QStringLiteral("unstar"));
-            QVERIFY(row->card()->starIcon()->isVisible());
+            QVERIFY(row->card()->showsStar());
             m_api->gate.answer(true);
             QTRY_COMPARE(ActorQuickActions::inFlightCount(), 0);
             QVERIFY(actor->starred);

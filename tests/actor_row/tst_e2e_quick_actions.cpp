@@ -85,12 +85,12 @@ private Q_SLOTS:
         ThemedWindow window(ZelBrightness::light, QSize(420, 200));
         auto *row = window.add(new ActorCardEvent(m_actor, QStringLiteral("events")));
         window.show();
-        QVERIFY(!row->card()->starIcon()->isVisible());
+        QVERIFY(!row->card()->showsStar());
 
         fullSwipe(row->swipeActions());
         QTRY_VERIFY(ActorQuickActions::isInFlight(kEvent + QStringLiteral(":star")));
         QVERIFY(m_actor->starred);
-        QVERIFY(row->card()->starIcon()->isVisible());
+        QVERIFY(row->card()->showsStar());
         QCOMPARE(row->swipeActions()->trailing().first().id, QStringLiteral("unstar"));
         // A second full swipe (now "unstar") is refused while the call runs.
         fullSwipe(row->swipeActions());
@@ -120,7 +120,7 @@ private Q_SLOTS:
         ThemedWindow window(ZelBrightness::light, QSize(420, 200));
         auto *row = window.add(new ActorCardEvent(m_actor, QStringLiteral("events")));
         window.show();
-        QVERIFY(row->card()->starIcon()->isVisible());
+        QVERIFY(row->card()->showsStar());
 
         // From the row's context menu this time.
         bool found = false;
@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(!m_actor->starred); // at once
         QTRY_COMPARE_WITH_TIMEOUT(ActorQuickActions::inFlightCount(), 0, 15000);
         QVERIFY(m_actor->starred); // put back
-        QVERIFY(row->card()->starIcon()->isVisible());
+        QVERIFY(row->card()->showsStar());
         QCOMPARE(m_toasts, QStringList{"Couldn't unstar. Try again."});
         QTRY_VERIFY(m_analytics.contains(
             "capture list_swipe_action list=events,action=unstar,trigger=menu,result=failed"));
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(!m_actor->isMuted()); // only after the server took it
         QTRY_VERIFY_WITH_TIMEOUT(m_actor->isMuted(), 15000);
         QTRY_VERIFY(!LoaderService::isShown());
-        QVERIFY(row->card()->mutedIcon()->isVisible());
+        QVERIFY(row->card()->showsMuted());
         QCOMPARE(m_server.countOf(QStringLiteral("notification/settings/create")), 1);
         QVERIFY(m_analytics.filter("list_swipe_action").isEmpty());
         LoaderService::setOverlayHost(nullptr);

@@ -1,11 +1,14 @@
-// The reaction pills of an event's list row: made only for a count the row
-// shows, in the order signatures, done, rejections, after the period pill, and
-// left to the row's one spoken label.
+// The parts of a list row made only when they show: the reaction pills (in
+// the order signatures, done, rejections, after the period pill) and the star
+// and muted marks (after the title, the star first), all left to the row's one
+// spoken label.
 
 #include "actor_row_card.h"
+#include "actor_row_label.h"
 #include "actor_row_pill.h"
 #include "models/zel_actor.h"
 #include "view_fixture.h"
+#include "zel_icon.h"
 #include "zel_reaction_button.h"
 
 #include <QTest>
@@ -73,6 +76,39 @@ private Q_SLOTS:
         QVERIFY(plain->reactionPills().isEmpty());
         QVERIFY(plain->findChildren<ZelReactionButton *>().isEmpty());
         QVERIFY(plain->periodPill()->isVisible());
+    }
+
+    // The muted mark made first, the star later: the star still goes first.
+    void marksInOrderAndOnlyWhereShown()
+    {
+        ThemedWindow window(ZelBrightness::light, QSize(420, 200));
+        auto actor = eventOf("ev3", twoPeople(), Json::object());
+        auto *card = window.add(new ActorRowCard(actor, nullptr));
+        card->refresh(kNow);
+        window.show();
+        QVERIFY(!card->starIcon() && !card->mutedIcon());
+
+        const auto muted = ZelActor::fromJson(
+            {{"id", "ev3"}, {"notificationSettings", {{"snooze", 0}, {"createdAt", 1}}}},
+            Json("ws-acme"));
+        actor->notificationSettings = muted->notificationSettings;
+        card->refresh(kNow);
+        QVERIFY(card->showsMuted());
+        QVERIFY(!card->starIcon());
+
+        actor->starred = true;
+        card->refresh(kNow);
+        QVERIFY(card->showsStar());
+        QTRY_VERIFY(card->starIcon()->x() > card->titleLabel()->x());
+        QVERIFY(card->starIcon()->x() < card->mutedIcon()->x());
+        QVERIFY(card->starIcon()->accessibleName().isEmpty());
+        QVERIFY(card->mutedIcon()->accessibleName().isEmpty());
+
+        // Unstarred again: the mark hides and stays for the next time.
+        actor->starred = false;
+        card->refresh(kNow);
+        QVERIFY(!card->showsStar());
+        QVERIFY(card->starIcon());
     }
 };
 

@@ -61,20 +61,17 @@ ActorRowCard::ActorRowCard(std::shared_ptr<ZelActor> actor, QWidget *parent)
 
     auto *right = new QVBoxLayout;
     right->setSpacing(2);
-    auto *firstLine = new QHBoxLayout;
+    auto *firstLine = m_firstLine = new QHBoxLayout;
     firstLine->setSpacing(4);
     m_title = new ActorRowLabel(1, this);
     QSizePolicy titlePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_title->setSizePolicy(titlePolicy);
     m_title->setObjectName(QStringLiteral("actor-row-title"));
-    m_star = new ZelIcon(zelIconPath("general__star.svg"), kMarkSize);
-    m_muted = new ZelIcon(zelIconPath("general__notification_off.svg"), kMarkSize);
     m_time = new ActorRowLabel(1, this);
     m_time->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_time->setObjectName(QStringLiteral("actor-row-time"));
     firstLine->addWidget(m_title, 0);
-    firstLine->addWidget(m_star, 0, Qt::AlignVCenter);
-    firstLine->addWidget(m_muted, 0, Qt::AlignVCenter);
+    // The star and muted marks go after the title (showMark).
     firstLine->addStretch(1);
     firstLine->addSpacing(4); // 8 in all before the time
     firstLine->addWidget(m_time, 0, Qt::AlignVCenter);
@@ -160,6 +157,31 @@ void ActorRowCard::showPill(ZelReactionButton *&pill, ReactionType type, bool sh
     pill->setVisible(shown);
 }
 
+bool ActorRowCard::showsStar() const
+{
+    return m_star && !m_star->isHidden();
+}
+
+bool ActorRowCard::showsMuted() const
+{
+    return m_muted && !m_muted->isHidden();
+}
+
+void ActorRowCard::showMark(ZelIcon *&mark, const char *icon, bool shown)
+{
+    if (!mark) {
+        if (!shown)
+            return;
+        mark = new ZelIcon(zelIconPath(icon), kMarkSize);
+        // Right after the title, the star before the muted mark.
+        const int at = mark == m_muted && m_star ? 2 : 1;
+        m_firstLine->insertWidget(at, mark, 0, Qt::AlignVCenter);
+        // Screen readers read the row's one label, not its parts.
+        mark->setAccessibleName({});
+    }
+    mark->setVisible(shown);
+}
+
 void ActorRowCard::refresh(const QDateTime &now)
 {
     const ZelActor &a = *m_actor;
@@ -194,10 +216,11 @@ void ActorRowCard::refresh(const QDateTime &now)
         text.bodyLarge.withColor(c.textPrimary).withWeight(emphasised ? 600 : 500).withHeight(1.25);
     m_title->setStyles(titleStyle, titleStyle);
     m_title->setText(title);
-    m_star->setVisible(a.starred);
-    m_star->setColor(c.textDisabled);
-    m_muted->setVisible(a.isMuted());
-    m_muted->setColor(c.textDisabled);
+    showMark(m_star, "general__star.svg", a.starred);
+    showMark(m_muted, "general__notification_off.svg", a.isMuted());
+    for (ZelIcon *mark : {m_star, m_muted})
+        if (mark)
+            mark->setColor(c.textDisabled);
 
     const qint64 seconds = ActorRowTexts::lastActivitySeconds(a);
     const ZelTextStyle timeStyle = emphasised

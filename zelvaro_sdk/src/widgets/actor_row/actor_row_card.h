@@ -51,8 +51,11 @@ public:
     ActorRowLabel *titleLabel() const { return m_title; }
     ActorRowLabel *subtitleLabel() const { return m_subtitle; }
     ActorRowLabel *timeLabel() const { return m_time; }
+    // The star and muted marks, made when the row first shows one (null before).
     ZelIcon *starIcon() const { return m_star; }
     ZelIcon *mutedIcon() const { return m_muted; }
+    bool showsStar() const;
+    bool showsMuted() const;
     QWidget *usersIndicator() const { return m_users; }
     QLabel *usersCount() const { return m_usersCount; }
     QWidget *avatar() const { return m_avatar; }
@@ -74,6 +77,7 @@ protected:
 
 private:
     void showPill(ZelReactionButton *&pill, ReactionType type, bool shown);
+    void showMark(ZelIcon *&mark, const char *icon, bool shown);
 
     std::shared_ptr<ZelActor> m_actor;
     std::function<void()> m_onTap;
@@ -86,9 +90,11 @@ private:
     QWidget *m_users;
     ZelIcon *m_usersIcon;
     QLabel *m_usersCount;
+    QHBoxLayout *m_firstLine;
     ActorRowLabel *m_title;
-    ZelIcon *m_star;
-    ZelIcon *m_muted;
+    // Made when first shown: most rows show neither.
+    ZelIcon *m_star = nullptr;
+    ZelIcon *m_muted = nullptr;
     ActorRowLabel *m_time;
     ActorRowLabel *m_subtitle;
     QWidget *m_bottom;

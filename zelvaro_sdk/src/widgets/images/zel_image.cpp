@@ -29,16 +29,14 @@ ZelImage::ZelImage(QString address, ZelBoxFit fit, double width, double height, 
     , m_fit(fit)
     , m_width(width)
     , m_height(height)
-    , m_unavailable(new ZelIcon(zelIconPath("files__file_image.svg"), 20, std::nullopt, {}, this))
 {
     if (finite(width) && width >= 0)
         setFixedWidth(qRound(width));
     if (finite(height) && height >= 0)
         setFixedHeight(qRound(height));
+    // Holds the unavailable icon, made on the first failure: most pictures load.
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_unavailable, 0, Qt::AlignCenter);
-    m_unavailable->hide();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
@@ -97,7 +95,8 @@ void ZelImage::setAddress(QString address)
     m_image = QImage();
     m_state = State::idle;
     m_failure = ZelImageFailure::none;
-    m_unavailable->hide();
+    if (m_unavailable)
+        m_unavailable->hide();
     update();
     if (isVisible())
         start();
@@ -147,11 +146,22 @@ void ZelImage::finish(const ZelImageCache::Key &key, const ZelImageLoad &result)
         m_image = result.image;
         m_hold = ZelImageHold(key);
         m_state = State::loaded;
-        m_unavailable->hide();
+        if (m_unavailable)
+            m_unavailable->hide();
     } else {
         m_image = QImage();
         m_hold.reset();
         m_state = State::failed;
+        if (!m_unavailable) {
+            m_unavailable =
+                new ZelIcon(zelIconPath("files__file_image.svg"), 20, std::nullopt, {}, this);
+            m_unavailable->setColor(zel().textDisabled);
+            static_cast<QHBoxLayout *>(layout())->addWidget(m_unavailable, 0, Qt::AlignCenter);
+            m_unavailable->show();
+            // Placed now, not on the next pass of the event loop: a picture
+            // of the view taken on `settled` shows it.
+            layout()->activate();
+        }
         m_unavailable->show();
     }
     retranslate();
@@ -164,12 +174,14 @@ void ZelImage::retranslate()
     const QString label =
         m_state == State::failed ? ZelL10nContext::l10n(this).imageUnavailable() : QString();
     setAccessibleName(label);
-    m_unavailable->setAccessibleName(label);
+    if (m_unavailable)
+        m_unavailable->setAccessibleName(label);
 }
 
 void ZelImage::applyTheme()
 {
-    m_unavailable->setColor(zel().textDisabled);
+    if (m_unavailable)
+        m_unavailable->setColor(zel().textDisabled);
 }
 
 void ZelImage::paintEvent(QPaintEvent *)

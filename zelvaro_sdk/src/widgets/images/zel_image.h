@@ -70,7 +70,7 @@ private:
     QImage m_image;
     ZelImageHold m_hold;
     quint64 m_generation = 0;
-    ZelIcon *m_unavailable;
+    ZelIcon *m_unavailable = nullptr;
 };
 
 } // namespace zel
