@@ -8,6 +8,8 @@
 #include "zel_image_cache.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QCoroTask>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +131,59 @@ private Q_SLOTS:
         QFETCH(QSizeF, image);
         QFETCH(QRectF, expected);
         QCOMPARE(ZelImage::placement(ZelBoxFit(fit), image, QRectF(0, 0, 100, 50)), expected);
+    }
+
+    // A PNG, which most pictures are, is read without opening a single image
+    // plug-in: the format is known from its first bytes.
+    // (Written out, not made with Qt's writer, which opens every plug-in.)
+    void pngOpensNoImagePlugIn()
+    {
+        const QByteArray png = QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAIAAADwyuo0AAAAEElEQVR4nGPQqDgBRwzIHACNWgtBSRR+8QAAAABJRU5ErkJggg==");
+        const QImage image = ZelImageCache::decode(png, 0);
+        QCOMPARE(image.size(), QSize(4, 2));
+        QCOMPARE(image.pixelColor(3, 1), QColor(40, 120, 200));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("imageformats"));
+    }
+
+    void decodesEachRasterFormat_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size"); // invalid: refused
+        auto written = [](const char *format) {
+            QImage image(6, 4, QImage::Format_RGB32);
+            image.fill(Qt::red);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        QTest::newRow("png") << written("png") << QSize(6, 4);
+        QTest::newRow("jpeg") << written("jpeg") << QSize(6, 4);
+        QTest::newRow("bmp") << written("bmp") << QSize(6, 4);
+        // A one-pixel GIF (Qt writes none).
+        QTest::newRow("gif") << QByteArray::fromBase64(
+                                    "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7")
+                             << QSize(1, 1);
+        // Formats a picture from outside is never read as.
+        QTest::newRow("ico") << written("ico") << QSize();
+        QTest::newRow("png cut short") << written("png").left(20) << QSize();
+        QTest::newRow("webp signature, no picture") << QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16)
+                                                   << QSize();
+    }
+    void decodesEachRasterFormat()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QVERIFY(!bytes.isEmpty());
+        const QImage image = ZelImageCache::decode(bytes, 0);
+        if (size.isValid())
+            QCOMPARE(image.size(), size);
+        else
+            QVERIFY(image.isNull());
     }
 
     void decodesRasterImagesOnly()

@@ -24,10 +24,23 @@ namespace zel {
 
 namespace {
 
-const QList<QByteArray> &rasterFormats()
+// The raster format the bytes begin with, by the same signatures Qt's
+// readers look for; empty for anything else. Named up front, the reader
+// loads only that format's plug-in (PNG has none), not every plug-in in turn
+// to ask each whether it can read the bytes.
+QByteArray rasterFormatOf(const QByteArray &bytes)
 {
-    static const QList<QByteArray> formats{"png", "jpeg", "jpg", "gif", "webp", "bmp"};
-    return formats;
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (bytes.startsWith("\xFF\xD8"))
+        return "jpeg";
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return "gif";
+    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return "webp";
+    if (bytes.startsWith("BM"))
+        return "bmp";
+    return {};
 }
 
 } // namespace
@@ -180,13 +193,18 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
 
 QImage ZelImageCache::decode(const QByteArray &bytes, int decodeWidth)
 {
+    const QByteArray format = rasterFormatOf(bytes);
+    if (format.isEmpty())
+        return QImage();
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&buffer, format);
+    // Else a reader asks every plug-in whether it knows the bytes before it
+    // falls back to the format it was given.
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
-    if (!reader.canRead() || !rasterFormats().contains(reader.format().toLower()))
+    if (!reader.canRead())
         return QImage();
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
