@@ -51,12 +51,13 @@ private Q_SLOTS:
     void pillsInOrderAndOnlyWhereShown()
     {
         ThemedWindow window(ZelBrightness::light, QSize(420, 300));
-        auto *counted = window.add(new ActorRowCard(
-            eventOf("ev1", twoPeople(), {{"2", {{"reject", 1}}}}), nullptr));
+        auto *counted = window.add(
+            new ActorRowCard(eventOf("ev1", twoPeople(), {{"2", {{"reject", 1}}}}), nullptr));
         Json viewers = twoPeople();
         viewers[0]["privs"]["sign"] = false;
         viewers[1]["privs"]["execute"] = false;
-        auto *plain = window.add(new ActorRowCard(eventOf("ev2", viewers, Json::object()), nullptr));
+        auto *plain =
+            window.add(new ActorRowCard(eventOf("ev2", viewers, Json::object()), nullptr));
         counted->refresh(kNow);
         plain->refresh(kNow);
         window.show();

@@ -9,8 +9,8 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QCoroTask>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -138,8 +138,9 @@ private Q_SLOTS:
     // (Written out, not made with Qt's writer, which opens every plug-in.)
     void pngOpensNoImagePlugIn()
     {
-        const QByteArray png = QByteArray::fromBase64(
-            "iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAIAAADwyuo0AAAAEElEQVR4nGPQqDgBRwzIHACNWgtBSRR+8QAAAABJRU5ErkJggg==");
+        const QByteArray png =
+            QByteArray::fromBase64("iVBORw0KGgoAAAANSUhEUgAAAAQAAAACCAIAAADwyuo0AAAAEElEQVR4nGPQqDg"
+                                   "BRwzIHACNWgtBSRR+8QAAAABJRU5ErkJggg==");
         const QImage image = ZelImageCache::decode(png, 0);
         QCOMPARE(image.size(), QSize(4, 2));
         QCOMPARE(image.pixelColor(3, 1), QColor(40, 120, 200));
@@ -171,8 +172,8 @@ private Q_SLOTS:
         // Formats a picture from outside is never read as.
         QTest::newRow("ico") << written("ico") << QSize();
         QTest::newRow("png cut short") << written("png").left(20) << QSize();
-        QTest::newRow("webp signature, no picture") << QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16)
-                                                   << QSize();
+        QTest::newRow("webp signature, no picture")
+            << QByteArray("RIFF\0\0\0\0WEBPVP8 ", 16) << QSize();
     }
     void decodesEachRasterFormat()
     {

@@ -140,7 +140,7 @@ public:
     QList<SwipeActionButton *> buttons() const
     {
         return row()->offset() != 0 && row()->actionsLayer() ? row()->actionsLayer()->shownButtons()
-                                                              : QList<SwipeActionButton *>();
+                                                             : QList<SwipeActionButton *>();
     }
     int childCount() const override { return int(buttons().size()); }
     QAccessibleInterface *child(int index) const override

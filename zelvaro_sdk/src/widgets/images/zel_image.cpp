@@ -152,17 +152,18 @@ void ZelImage::finish(const ZelImageCache::Key &key, const ZelImageLoad &result)
         m_image = QImage();
         m_hold.reset();
         m_state = State::failed;
-        if (!m_unavailable) {
+        const bool made = !m_unavailable;
+        if (made) {
             m_unavailable =
                 new ZelIcon(zelIconPath("files__file_image.svg"), 20, std::nullopt, {}, this);
             m_unavailable->setColor(zel().textDisabled);
             static_cast<QHBoxLayout *>(layout())->addWidget(m_unavailable, 0, Qt::AlignCenter);
-            m_unavailable->show();
-            // Placed now, not on the next pass of the event loop: a picture
-            // of the view taken on `settled` shows it.
-            layout()->activate();
         }
         m_unavailable->show();
+        // Placed now, not on the next pass of the event loop: a picture of
+        // the view taken on `settled` shows it.
+        if (made)
+            layout()->activate();
     }
     retranslate();
     update();
