@@ -8,6 +8,8 @@
 #include <QRawFont>
 #include <QResource>
 
+#include <cstring>
+
 #ifdef ZEL_FREETYPE_GLYPHS
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -82,6 +84,32 @@ static FaceName faceName(const QString &fileName)
     return face;
 }
 
+// One table of an OpenType font file, found through the table directory at
+// its start; empty if the file has no such table or is cut short. Reads the
+// directory and the table only: opening the face with a font engine would
+// read most of the file, and the bundled faces are kept in the library.
+static QByteArray sfntTable(const uchar *data, qint64 size, const char (&tag)[5])
+{
+    auto u16 = [data](qint64 at) { return quint32(data[at]) << 8 | data[at + 1]; };
+    auto u32 = [&u16](qint64 at) { return u16(at) << 16 | u16(at + 2); };
+    if (size < 12)
+        return {};
+    const qint64 tables = u16(4);
+    if (size < 12 + 16 * tables)
+        return {};
+    for (qint64 i = 0; i < tables; ++i) {
+        const qint64 record = 12 + 16 * i;
+        if (std::memcmp(data + record, tag, 4) != 0)
+            continue;
+        const qint64 offset = u32(record + 8);
+        const qint64 length = u32(record + 12);
+        if (offset > size || length > size - offset)
+            return {};
+        return QByteArray(reinterpret_cast<const char *>(data + offset), length);
+    }
+    return {};
+}
+
 // Whether the system's fonts already have this very face: the family's
 // upright face of that weight, from the same font file (their "head" tables,
 // which hold the font's revision, its dates and its whole-file checksum, are
@@ -106,11 +134,7 @@ static bool systemHasFace(const QString &family, int weight, const QString &path
     if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
         !resource.data() || resource.size() <= 0)
         return false;
-    // Reads the font's table directory and the table asked for, not the face.
-    const QRawFont bundled(QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
-                                                   qsizetype(resource.size())),
-                           12);
-    const QByteArray head = bundled.fontTable("head");
+    const QByteArray head = sfntTable(resource.data(), resource.size(), "head");
     return !head.isEmpty() && head == system.fontTable("head");
 }
 
