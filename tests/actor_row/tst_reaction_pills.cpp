@@ -6,6 +6,7 @@
 #include "actor_row_card.h"
 #include "actor_row_label.h"
 #include "actor_row_pill.h"
+#include "actor_row_test_data.h"
 #include "models/zel_actor.h"
 #include "view_fixture.h"
 #include "zel_icon.h"
@@ -15,10 +16,9 @@
 
 using namespace zel;
 using namespace zeltest;
+using namespace zeltest::rows;
 
 namespace {
-
-const QDateTime kNow(QDate(2026, 3, 10), QTime(18, 0));
 
 // Two people on an event; the first may sign, the second may mark it done.
 Json twoPeople()
