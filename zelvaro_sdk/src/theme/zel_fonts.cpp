@@ -44,6 +44,18 @@ static void blendGlyphsPlainly()
 #endif
 }
 
+// A face of the library's resources where the library is mapped, without a
+// copy; empty if it is stored compressed.
+static QByteArray mappedFace(const QString &path)
+{
+    const QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
+        !resource.data() || resource.size() <= 0)
+        return {};
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()),
+                                   qsizetype(resource.size()));
+}
+
 // Registers one face of the library's resources. The faces are stored
 // uncompressed, so the font database and the glyph rasterizer read them where
 // the library is mapped: the pages a text actually uses are read from the file,
@@ -51,12 +63,9 @@ static void blendGlyphsPlainly()
 // whole face into a buffer kept for the life of the process).
 static int registerFace(const QString &path)
 {
-    const QResource resource(path);
-    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression &&
-        resource.data() && resource.size() > 0) {
-        return QFontDatabase::addApplicationFontFromData(QByteArray::fromRawData(
-            reinterpret_cast<const char *>(resource.data()), qsizetype(resource.size())));
-    }
+    const QByteArray face = mappedFace(path);
+    if (!face.isEmpty())
+        return QFontDatabase::addApplicationFontFromData(face);
     return QFontDatabase::addApplicationFont(path);
 }
 
@@ -88,8 +97,10 @@ static FaceName faceName(const QString &fileName)
 // its start; empty if the file has no such table or is cut short. Reads the
 // directory and the table only: opening the face with a font engine would
 // read most of the file, and the bundled faces are kept in the library.
-static QByteArray sfntTable(const uchar *data, qint64 size, const char (&tag)[5])
+static QByteArray sfntTable(const QByteArray &font, const char (&tag)[5])
 {
+    const auto *data = reinterpret_cast<const uchar *>(font.constData());
+    const qint64 size = font.size();
     auto u16 = [data](qint64 at) { return quint32(data[at]) << 8 | data[at + 1]; };
     auto u32 = [&u16](qint64 at) { return u16(at) << 16 | u16(at + 2); };
     if (size < 12)
@@ -105,7 +116,7 @@ static QByteArray sfntTable(const uchar *data, qint64 size, const char (&tag)[5]
         const qint64 length = u32(record + 12);
         if (offset > size || length > size - offset)
             return {};
-        return QByteArray(reinterpret_cast<const char *>(data + offset), length);
+        return font.mid(offset, length);
     }
     return {};
 }
@@ -130,11 +141,7 @@ static bool systemHasFace(const QString &family, int weight, const QString &path
     if (!system.isValid() || system.familyName() != family || system.weight() != weight ||
         system.style() != QFont::StyleNormal)
         return false;
-    const QResource resource(path);
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression ||
-        !resource.data() || resource.size() <= 0)
-        return false;
-    const QByteArray head = sfntTable(resource.data(), resource.size(), "head");
+    const QByteArray head = sfntTable(mappedFace(path), "head");
     return !head.isEmpty() && head == system.fontTable("head");
 }
 
