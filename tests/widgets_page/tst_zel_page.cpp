@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
+#include <QRadialGradient>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTest>
@@ -295,7 +297,8 @@ private Q_SLOTS:
         const QRect region(150, 100, 130, 150);
         background->render(&part, region.topLeft(), QRegion(region));
         for (const QPoint &at : {QPoint(0, 0), QPoint(64, 70), QPoint(129, 149)})
-            QCOMPARE(part.pixelColor(region.topLeft() + at), whole.pixelColor(region.topLeft() + at));
+            QCOMPARE(part.pixelColor(region.topLeft() + at),
+                     whole.pixelColor(region.topLeft() + at));
 
         background->setFixedSize(500, 300);
         QApplication::processEvents();
@@ -306,6 +309,69 @@ private Q_SLOTS:
         const QImage dark = shot();
         QVERIFY(near(dark.pixelColor(0, 0), kZelBackgroundsDark.glowTopLeft.q()));
         QVERIFY(near(dark.pixelColor(499, 299), kZelBackgroundsDark.glowBottomRight.q()));
+    }
+
+    // The page is the base colour with a glow from two of its corners, of
+    // radius 1.2 times its shorter side, fading out at the theme's stop: the
+    // pixels shown match that painted over the whole page, where the glows
+    // reach and where only the base colour is left, and on pages so small that
+    // the two glows meet.
+    void backgroundMatchesGlowsOverThePage_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light, wide") << QSize(1280, 590) << false;
+        QTest::newRow("dark, wide") << QSize(1280, 720) << true;
+        QTest::newRow("light, tall") << QSize(420, 900) << false;
+        QTest::newRow("dark, glows meet") << QSize(300, 200) << true;
+    }
+    void backgroundMatchesGlowsOverThePage()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        QWidget host;
+        new ZelThemeScope(&host, dark ? ZelTheme::dark() : ZelTheme::light());
+        auto *background = new ZelPageBackground(nullptr, &host);
+        host.resize(size);
+        background->setGeometry(host.rect());
+        QImage shown(size, QImage::Format_RGB32);
+        shown.fill(Qt::black);
+        background->render(&shown);
+
+        const ZelBackgrounds &bg = dark ? kZelBackgroundsDark : kZelBackgroundsLight;
+        QImage expected(size, QImage::Format_RGB32);
+        {
+            QPainter p(&expected);
+            const QRectF page(QPointF(0, 0), QSizeF(size));
+            p.fillRect(page, bg.base.q());
+            const double radius = 1.2 * std::min(size.width(), size.height());
+            for (auto [centre, colour] : {std::pair{QPointF(0, 0), bg.glowTopLeft},
+                                          std::pair{page.bottomRight(), bg.glowBottomRight}}) {
+                QRadialGradient glow(centre, radius);
+                glow.setColorAt(0, colour.q());
+                glow.setColorAt(bg.glowStop, colour.withOpacity(0).q());
+                glow.setColorAt(1, colour.withOpacity(0).q());
+                p.fillRect(page, glow);
+            }
+        }
+        int glowing = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb a = shown.pixel(x, y);
+                const QRgb b = expected.pixel(x, y);
+                glowing += b != bg.base.q().rgb();
+                // Gradients are evaluated in steps along each row: one step
+                // of difference where a row's run starts elsewhere.
+                if (std::abs(qRed(a) - qRed(b)) > 1 || std::abs(qGreen(a) - qGreen(b)) > 1 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 1)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, expected %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(QColor(a).name(), QColor(b).name())));
+            }
+        }
+        QVERIFY(glowing > size.width() * size.height() / 10);
+        QCOMPARE(shown.pixel(0, 0), expected.pixel(0, 0));
     }
 
     // Rows and cards anywhere inside the body find the page's host; a view

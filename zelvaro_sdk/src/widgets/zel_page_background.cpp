@@ -8,6 +8,9 @@
 #include <QRadialGradient>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zel {
 
 ZelPageBackground::ZelPageBackground(QWidget *child, QWidget *parent)
@@ -23,51 +26,80 @@ namespace {
 // What the background's pixels depend on.
 struct BackgroundKey
 {
-    QSize pixels;
+    QSize size; // logical
     qreal ratio;
     ZelBackgrounds colours;
+    QRect box; // the part of the page kept, logical
     bool operator==(const BackgroundKey &) const = default;
 };
 
 size_t qHash(const BackgroundKey &key, size_t seed = 0)
 {
-    return qHashMulti(seed, key.pixels.width(), key.pixels.height(), key.ratio,
-                      key.colours.base.argb, key.colours.glowTopLeft.argb,
-                      key.colours.glowBottomRight.argb, key.colours.glowStop);
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.colours.base.argb,
+                      key.colours.glowTopLeft.argb, key.colours.glowBottomRight.argb,
+                      key.colours.glowStop, key.box.x(), key.box.y(), key.box.width(),
+                      key.box.height());
 }
 
 // Pages repaint their background under everything that moves over them (a
-// scrolled list, the glass above it); two radial gradients over the whole page
-// cost several times a copy of their pixels.
+// scrolled list, the glass above it); two radial gradients cost several times
+// a copy of their pixels.
 ZelKeptImages<BackgroundKey> &keptBackgrounds()
 {
     thread_local ZelKeptImages<BackgroundKey> kept(16 * 1024);
     return kept;
 }
 
-QImage paintBackground(const BackgroundKey &key)
+// Relative radius 1.2 of the page's shorter side, as gradient boxes measure it.
+double glowRadius(const QSize &size)
+{
+    return 1.2 * std::min(size.width(), size.height());
+}
+
+// The parts of the page a glow reaches: a square at the top-left and one at
+// the bottom-right corner, each as wide as the glow's visible radius (and a
+// little more for the gradient's colour steps); the rest is the base colour.
+// Only their pixels are kept, not the whole page's. When the two would meet,
+// the whole page is one part.
+QList<QRect> glowBoxes(const QSize &size, const ZelBackgrounds &bg)
+{
+    const QRect page(QPoint(0, 0), size);
+    const int reach = int(std::ceil(glowRadius(size) * bg.glowStop)) + 2;
+    const QRect topLeft = QRect(0, 0, reach, reach) & page;
+    const QRect bottomRight =
+        QRect(page.right() + 1 - reach, page.bottom() + 1 - reach, reach, reach) & page;
+    if (topLeft.intersects(bottomRight))
+        return {page};
+    return {topLeft, bottomRight};
+}
+
+// One part of the page, in device pixels: the base colour and both glows, each
+// centred on its corner of the page.
+QImage paintBox(const BackgroundKey &key)
 {
     const ZelBackgrounds &bg = key.colours;
-    QImage image(key.pixels, bg.base.alpha() == 255 ? QImage::Format_RGB32
-                                                    : QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(key.ratio);
+    const qreal ratio = key.ratio;
+    QImage image((QSizeF(key.box.size()) * ratio).toSize(),
+                 bg.base.alpha() == 255 ? QImage::Format_RGB32
+                                        : QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    const QRectF rect(QPointF(0, 0), QSizeF(key.pixels) / key.ratio);
+    const QRectF rect(QPointF(0, 0), QSizeF(image.size()));
     QPainter p(&image);
     p.fillRect(rect, bg.base.q());
-    // Relative radius 1.2 of the box's shorter side, as gradient boxes measure it.
-    const double radius = 1.2 * std::min(rect.width(), rect.height());
+    const double radius = glowRadius(key.size) * ratio;
     if (radius <= 0)
         return image;
-    auto glow = [&](QPointF centre, ZelColor colour) {
-        QRadialGradient g(centre, radius);
+    const QPointF origin = QPointF(key.box.topLeft()) * ratio;
+    auto glow = [&](QPointF corner, ZelColor colour) {
+        QRadialGradient g(corner * ratio - origin, radius);
         g.setColorAt(0, colour.q());
         g.setColorAt(bg.glowStop, colour.withOpacity(0).q());
         g.setColorAt(1, colour.withOpacity(0).q());
         p.fillRect(rect, g);
     };
     glow(QPointF(0, 0), bg.glowTopLeft);
-    glow(rect.bottomRight(), bg.glowBottomRight);
+    glow(QPointF(key.size.width(), key.size.height()), bg.glowBottomRight);
+    image.setDevicePixelRatio(ratio);
     return image;
 }
 } // namespace
@@ -83,15 +115,26 @@ void ZelPageBackground::paintEvent(QPaintEvent *event)
     if (width() <= 0 || height() <= 0)
         return;
     const qreal ratio = devicePixelRatioF();
-    const BackgroundKey key{(QSizeF(size()) * ratio).toSize(), ratio, zelBackgrounds()};
-    const QImage image = keptBackgrounds().get(key, [&key] { return paintBackground(key); });
+    const ZelBackgrounds bg = zelBackgrounds();
     QPainter p(this);
-    // Rectangle by rectangle of what is exposed: within one, a band of rows is
-    // one run of pixels per row.
-    for (const QRect &exposed : event->region())
-        zelDrawImageInBands(
-            p, exposed, image,
-            QRectF(QPointF(exposed.topLeft()) * ratio, QSizeF(exposed.size()) * ratio).toRect());
+    QRegion rest = event->region();
+    for (const QRect &box : glowBoxes(size(), bg)) {
+        const QRegion inBox = rest & box;
+        if (inBox.isEmpty())
+            continue;
+        rest -= box;
+        const BackgroundKey key{size(), ratio, bg, box};
+        const QImage image = keptBackgrounds().get(key, [&key] { return paintBox(key); });
+        // Rectangle by rectangle of what is exposed: within one, a band of rows is
+        // one run of pixels per row.
+        for (const QRect &exposed : inBox)
+            zelDrawImageInBands(p, exposed, image,
+                                QRectF(QPointF(exposed.topLeft() - box.topLeft()) * ratio,
+                                       QSizeF(exposed.size()) * ratio)
+                                    .toRect());
+    }
+    for (const QRect &plain : rest)
+        zelFillInBands(p, plain, bg.base.q());
 }
 
 } // namespace zel
