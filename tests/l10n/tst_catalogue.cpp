@@ -4,6 +4,11 @@
 
 #include <QtTest>
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
+#include <memory>
 #include <set>
 
 using namespace zel;
@@ -228,6 +233,30 @@ private Q_SLOTS:
             QSKIP("every locale is complete");
     }
 
+    // The plural categories of small counts the catalogue holds for each
+    // locale are those of the locale's own rules.
+    void smallCountsTakeTheLocalesRules()
+    {
+        static const char16_t *const names[] = {u"zero", u"one", u"two", u"few", u"many", u"other"};
+        for (int l = 0; l < l10n::kLocaleCount; ++l) {
+            const l10n::RawLocale &raw = l10n::kLocales[l];
+            UErrorCode status = U_ZERO_ERROR;
+            std::unique_ptr<icu::PluralRules> rules(
+                icu::PluralRules::forLocale(icu::Locale(raw.canonical), status));
+            QVERIFY2(U_SUCCESS(status), raw.tag);
+            QCOMPARE(qstrlen(raw.smallCounts), size_t(l10n::kSmallCounts));
+            for (int n = 0; n < l10n::kSmallCounts; ++n) {
+                const int held = raw.smallCounts[n] - '0';
+                QVERIFY2(held >= 0 && held < 6, raw.tag);
+                if (rules->select(int32_t(n)) != icu::UnicodeString(names[held]))
+                    QFAIL(qPrintable(QStringLiteral("%1: %2 is not %3")
+                                         .arg(QString::fromLatin1(raw.tag))
+                                         .arg(n)
+                                         .arg(QString::fromUtf16(names[held]))));
+            }
+        }
+    }
+
     // A complete locale other than zh_Hant answers every key with its own text.
     void completeLocaleHasEveryKeyOfItsOwn()
     {
@@ -293,6 +322,11 @@ private Q_SLOTS:
         QTest::newRow("ro 1") << ro.callChatUnread(1) << "Chat, 1 mesaj necitit";
         QTest::newRow("ro 19") << ro.callChatUnread(19) << "Chat, 19 mesaje necitite";
         QTest::newRow("ro 20") << ro.callChatUnread(20) << "Chat, 20 de mesaje necitite";
+        // Beyond the catalogue's table of small counts the rules are asked.
+        QTest::newRow("ro 1019") << ro.callChatUnread(1019) << "Chat, 1019 mesaje necitite";
+        QTest::newRow("ro 1020") << ro.callChatUnread(1020) << "Chat, 1020 de mesaje necitite";
+        QTest::newRow("lv 1010") << lv.callChatUnread(1010)
+                                 << QString::fromUtf8("Tērzēšana, nelasīti: 1010");
         QTest::newRow("sl 102") << sl.callStatusLine("5 min", 102)
                                 << QString::fromUtf8("5 min \u00b7 102 osebi");
         QTest::newRow("sl 5") << sl.callStatusLine("5 min", 5)

@@ -1,7 +1,11 @@
 #include "catalogue_emitter.h"
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 
 namespace l10ngen {
@@ -78,6 +82,29 @@ std::string signature(const KeySchema &key)
             out += ", ";
         out += key.params[i].isInt ? "int " : "const QString &";
         out += key.params[i].name;
+    }
+    return out;
+}
+
+// The plural category of each count 0..kSmallCounts-1 in a locale, one digit
+// each in the order of pluralCategories(): a start that shows a few counts
+// then reads two bytes, not the formatting library's rules and data.
+std::string smallCountCategories(const std::string &canonical)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale(canonical.c_str()), status));
+    const std::vector<std::string> &names = pluralCategories();
+    const char other = char('0' + names.size() - 1);
+    std::string out(size_t(kSmallCounts), other);
+    if (U_FAILURE(status) || !rules)
+        return out;
+    for (int n = 0; n < kSmallCounts; ++n) {
+        std::string keyword;
+        rules->select(int32_t(n)).toUTF8String(keyword);
+        const auto it = std::find(names.begin(), names.end(), keyword);
+        if (it != names.end())
+            out[size_t(n)] = char('0' + (it - names.begin()));
     }
     return out;
 }
@@ -196,7 +223,10 @@ std::string emitTables(const Catalogue &cat)
             t << "    " << literal(blob.substr(start, end - start)) << " \"\\0\"\n";
             start = end + 1;
         }
-        t << ";\n\n";
+        t << ";\n";
+        t << "static const char kSmallCounts" << localeIndex << "[] = \""
+          << smallCountCategories(l.info.canonical) << "\";\n";
+        t << "static_assert(sizeof kSmallCounts" << localeIndex << " == kSmallCounts + 1);\n\n";
         ++localeIndex;
     }
 
@@ -215,7 +245,7 @@ std::string emitTables(const Catalogue &cat)
           << localeIndex << ", " << count << ", kBlob" << localeIndex << ", {";
         for (int f = 0; f < kFindingKindCount; ++f)
             t << (f ? ", " : "") << l.findings[size_t(f)];
-        t << "}},\n";
+        t << "}, kSmallCounts" << localeIndex << "},\n";
         ++localeIndex;
     }
     t << "};\nconst int kLocaleCount = " << cat.locales.size() << ";\n\n} // namespace zel::l10n\n";

@@ -59,6 +59,9 @@ enum class FindingKind {
 };
 constexpr int kFindingKindCount = 5;
 
+// The counts whose plural category the tables hold for each locale.
+constexpr int kSmallCounts = 1024;
+
 struct LocaleData
 {
     LocaleInfo info;

@@ -14,8 +14,6 @@ namespace zel::l10n {
 
 namespace {
 
-constexpr int kCachedCounts = 1024;
-
 int localeIndexOf(const QString &tag)
 {
     const QByteArray wanted = tag.toLatin1();
@@ -89,14 +87,15 @@ QString build(const CatalogueData::Form &form, std::initializer_list<Arg> args)
 
 } // namespace
 
-// The locale's plural rules, read from ICU on the first count asked about: a
-// screen that shows no count never loads ICU's plural data.
+// The locale's plural rules, read from ICU on the first count beyond the
+// catalogue's table of small counts: a screen that shows only small counts
+// never loads ICU's plural data.
 struct CatalogueData::Rules
 {
     const char *canonical = nullptr;
+    const char *smallCounts = nullptr;
     std::once_flag once;
     std::unique_ptr<icu::PluralRules> rules;
-    std::array<PluralCategory, kCachedCounts> small{};
 
     const Rules &ready()
     {
@@ -105,9 +104,6 @@ struct CatalogueData::Rules
             rules.reset(icu::PluralRules::forLocale(icu::Locale(canonical), status));
             if (U_FAILURE(status))
                 rules.reset();
-            for (int n = 0; n < kCachedCounts; ++n)
-                small[size_t(n)] =
-                    rules ? categoryFromKeyword(rules->select(int32_t(n))) : PluralCategory::Other;
         });
         return *this;
     }
@@ -162,6 +158,7 @@ CatalogueData::CatalogueData(int localeIndex)
     }
 
     m_rules->canonical = raw.canonical;
+    m_rules->smallCounts = raw.smallCounts;
 }
 
 CatalogueData::~CatalogueData() = default;
@@ -182,9 +179,9 @@ const QString &CatalogueData::text(int key) const
 
 PluralCategory CatalogueData::category(std::int64_t count) const
 {
+    if (count >= 0 && count < kSmallCounts)
+        return PluralCategory(m_rules->smallCounts[count] - '0');
     const Rules &rules = m_rules->ready();
-    if (count >= 0 && count < kCachedCounts)
-        return rules.small[size_t(count)];
     if (!rules.rules)
         return PluralCategory::Other;
     return categoryFromKeyword(rules.rules->select(double(count)));

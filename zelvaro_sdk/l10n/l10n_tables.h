@@ -31,6 +31,9 @@ struct RawVariant
 enum class FindingKind : std::uint8_t { Inherited, English, FormSet, SameText, Lint };
 constexpr int kFindingKindCount = 5;
 
+// The counts whose plural category the tables hold for each locale.
+constexpr int kSmallCounts = 1024;
+
 struct RawLocale
 {
     const char *tag;
@@ -42,6 +45,9 @@ struct RawLocale
     int variantCount;
     const char *blob;
     std::uint16_t findings[kFindingKindCount]; // by FindingKind
+    // The plural category of each count below kSmallCounts, a digit each
+    // ('0' zero, '1' one, '2' two, '3' few, '4' many, '5' other).
+    const char *smallCounts;
 };
 
 struct RawAlias
