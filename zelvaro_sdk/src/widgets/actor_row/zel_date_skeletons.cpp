@@ -1,4 +1,5 @@
 #include "zel_date_skeletons.h"
+#include "zel_date_texts.h"
 
 #include <QLocale>
 
@@ -83,10 +84,16 @@ QString ZelDateSkeletons::format(const QString &skeleton, const QDateTime &local
         return {};
     const QDateTime local = localTime.toLocalTime();
     const QDateTime wall(local.date(), local.time(), Qt::UTC);
+    ZelDateTexts &texts = ZelDateTexts::instance();
+    const QString key = ZelDateTexts::key(localeName, skeleton, wall.toMSecsSinceEpoch());
+    if (std::optional<QString> kept = texts.find(key))
+        return *kept;
     Entry &entry = entryFor(skeleton, localeName);
     icu::UnicodeString out;
     entry.format->format(UDate(wall.toMSecsSinceEpoch()), out);
-    return fromIcu(out);
+    QString text = fromIcu(out);
+    texts.insert(key, text);
+    return text;
 }
 
 QString ZelDateSkeletons::pattern(const QString &skeleton, const QString &localeName)

@@ -7,7 +7,8 @@ namespace zel {
 
 // Dates in the locale's own form for a skeleton ("Hm", "E", "MMMd", "yMd",
 // "MMMEd", "yMMMEd"): the locale's best pattern for the skeleton, one
-// formatter per skeleton and locale for the life of the process.
+// formatter per skeleton and locale for the life of the process; the texts
+// written are kept for the next run (ZelDateTexts).
 class ZelDateSkeletons
 {
 public:
