@@ -125,40 +125,63 @@ QString canonicalLocaleName(const QString &name)
 }
 
 CatalogueData::CatalogueData(int localeIndex)
-    : m_rules(std::make_unique<Rules>())
+    : m_localeIndex(localeIndex)
+    , m_firstRow(size_t(kKeyCount), -1)
+    , m_messages(std::make_unique<std::atomic<const Message *>[]>(size_t(kKeyCount)))
+    , m_rules(std::make_unique<Rules>())
 {
     const RawLocale &raw = kLocales[localeIndex];
     m_tag = QString::fromLatin1(raw.tag);
     m_canonical = QString::fromLatin1(raw.canonical);
-    if (localeIndex == 0)
-        m_messages.resize(size_t(kKeyCount));
-    else
-        m_messages = forLocale(QString::fromLatin1(kLocales[raw.parent < 0 ? 0 : raw.parent].tag))
-                         .m_messages;
-
-    // Rows of one key are adjacent; each key's message replaces the fallback whole.
-    for (int r = 0; r < raw.variantCount;) {
-        const int key = raw.variants[r].key;
-        const RawKey &schema = kKeys[key];
-        auto message = std::make_shared<Message>();
-        message->owner = this;
-        for (; r < raw.variantCount && raw.variants[r].key == key; ++r) {
-            const RawVariant &row = raw.variants[r];
-            const QString text = QString::fromUtf8(raw.blob + row.offset);
-            Form form = parseForm(text, schema.kind == KeyKind::Counted ? schema.selector : -1);
-            if (row.tag == 0)
-                message->single = std::move(form);
-            else if (row.tag <= 6)
-                message->plural[row.tag - 1] = std::move(form);
-            else
-                message->cases.emplace_back(QString::fromLatin1(kCaseNames[row.tag - 16]),
-                                            std::move(form));
-        }
-        m_messages[size_t(key)] = std::move(message);
-    }
-
+    if (localeIndex != 0)
+        m_parent = &forLocale(QString::fromLatin1(kLocales[raw.parent < 0 ? 0 : raw.parent].tag));
+    // Rows of one key are adjacent.
+    for (int r = raw.variantCount - 1; r >= 0; --r)
+        m_firstRow[raw.variants[r].key] = r;
     m_rules->canonical = raw.canonical;
     m_rules->smallCounts = raw.smallCounts;
+}
+
+const CatalogueData::Message &CatalogueData::message(int key) const
+{
+    if (const Message *m = m_messages[size_t(key)].load(std::memory_order_acquire))
+        return *m;
+    const Message *m = &decode(key);
+    m_messages[size_t(key)].store(m, std::memory_order_release);
+    return *m;
+}
+
+// A key of this locale replaces the fallback's message whole.
+const CatalogueData::Message &CatalogueData::decode(int key) const
+{
+    const int first = m_firstRow[size_t(key)];
+    if (first < 0) {
+        if (m_parent)
+            return m_parent->message(key);
+        static const Message none;
+        return none;
+    }
+    std::lock_guard lock(m_decoding);
+    if (const Message *m = m_messages[size_t(key)].load(std::memory_order_acquire))
+        return *m;
+    const RawLocale &raw = kLocales[m_localeIndex];
+    const RawKey &schema = kKeys[key];
+    auto message = std::make_unique<Message>();
+    message->owner = this;
+    for (int r = first; r < raw.variantCount && raw.variants[r].key == key; ++r) {
+        const RawVariant &row = raw.variants[r];
+        const QString text = QString::fromUtf8(raw.blob + row.offset);
+        Form form = parseForm(text, schema.kind == KeyKind::Counted ? schema.selector : -1);
+        if (row.tag == 0)
+            message->single = std::move(form);
+        else if (row.tag <= 6)
+            message->plural[row.tag - 1] = std::move(form);
+        else
+            message->cases.emplace_back(QString::fromLatin1(kCaseNames[row.tag - 16]),
+                                        std::move(form));
+    }
+    m_decoded.push_back(std::move(message));
+    return *m_decoded.back();
 }
 
 CatalogueData::~CatalogueData() = default;

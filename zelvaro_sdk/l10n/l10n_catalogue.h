@@ -4,9 +4,11 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace zel::l10n {
@@ -42,9 +44,10 @@ enum class PluralCategory : std::uint8_t { Zero, One, Two, Few, Many, Other };
 QString canonicalLocaleName(const QString &name);
 
 // The decoded texts of one supported locale, with the locale's fallbacks
-// already applied key by key: a key the locale does not define takes its
-// parent's text (zh_Hant from zh) and then the English one. Built once per
-// locale on first use and shared by every catalogue object of that locale.
+// applied key by key: a key the locale does not define takes its parent's
+// text (zh_Hant from zh) and then the English one. Made once per locale on
+// first use and shared by every catalogue object of that locale; each key's
+// texts are decoded when the key is first asked for.
 class CatalogueData
 {
 public:
@@ -89,14 +92,21 @@ public:
         Form single;
     };
 
-    const Message &message(int key) const { return *m_messages[size_t(key)]; }
+    const Message &message(int key) const;
 
 private:
     explicit CatalogueData(int localeIndex);
+    const Message &decode(int key) const;
 
     QString m_tag;
     QString m_canonical;
-    std::vector<std::shared_ptr<const Message>> m_messages;
+    int m_localeIndex = 0;
+    const CatalogueData *m_parent = nullptr; // none for English
+    std::vector<int> m_firstRow;             // by key: its first row in this locale, -1 for none
+    // By key: the decoded message, this locale's own or its parent's.
+    std::unique_ptr<std::atomic<const Message *>[]> m_messages;
+    mutable std::mutex m_decoding;
+    mutable std::vector<std::unique_ptr<const Message>> m_decoded;
     struct Rules;
     std::unique_ptr<Rules> m_rules;
 };
