@@ -195,9 +195,10 @@ private Q_SLOTS:
         QVERIFY2(!output.contains(QStringLiteral("uncaught")), qPrintable(output.right(3000)));
         // The restored session was this one: the server knows the user.
         QVERIFY(output.contains(QStringLiteral("alice@zelvaro.test")));
-        // The rows' times are kept in the profile's cache folder for the next start.
-        const QString dateTexts = home.filePath(QStringLiteral(".cache/zelvaro/date-texts"));
-        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(dateTexts).size() > 16, qPrintable(output.right(3000)),
+        // The locale's date forms the rows' times were written with are kept
+        // in the profile's cache folder for the next start.
+        const QString dateForms = home.filePath(QStringLiteral(".cache/zelvaro/date-forms"));
+        QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(dateForms).size() > 16, qPrintable(output.right(3000)),
                                   kFlowMs);
         // What the start screen and the home list do not show is not loaded:
         // the speech, print, PDF, video and device modules come with their first use. (The

@@ -7,8 +7,9 @@ namespace zel {
 
 // Dates in the locale's own form for a skeleton ("Hm", "E", "MMMd", "yMd",
 // "MMMEd", "yMMMEd"): the locale's best pattern for the skeleton, one
-// formatter per skeleton and locale for the life of the process; the texts
-// written are kept for the next run (ZelDateTexts).
+// formatter per skeleton and locale for the life of the process. The locale's
+// patterns and names are kept for the next runs (ZelDateForms), which write
+// their dates without building ICU's formatter.
 class ZelDateSkeletons
 {
 public:
