@@ -51,16 +51,6 @@ QByteArray fileOf(const std::function<void(QDataStream &)> &write)
     return bytes;
 }
 
-QDataStream &operator<<(QDataStream &out, const ZelLocaleDateForms &forms)
-{
-    out << forms.plain << forms.digits;
-    for (const QStringList &names : forms.months)
-        out << names;
-    for (const QStringList &names : forms.weekdays)
-        out << names;
-    return out << forms.amPm << forms.patterns;
-}
-
 QString fromIcu(const icu::UnicodeString &text)
 {
     return QString(reinterpret_cast<const QChar *>(text.getBuffer()), text.length());

@@ -31,6 +31,8 @@ bool shortTexts(const QStringList &list, int count)
            });
 }
 
+} // namespace
+
 QDataStream &operator<<(QDataStream &out, const ZelLocaleDateForms &forms)
 {
     out << forms.plain << forms.digits;
@@ -50,8 +52,6 @@ QDataStream &operator>>(QDataStream &in, ZelLocaleDateForms &forms)
         in >> names;
     return in >> forms.amPm >> forms.patterns;
 }
-} // namespace
-
 bool ZelLocaleDateForms::wellFormed() const
 {
     if (!plain)

@@ -8,6 +8,8 @@
 
 #include <array>
 
+class QDataStream;
+
 namespace zel {
 
 // What a locale writes dates with: the locale's pattern for each skeleton
@@ -32,6 +34,10 @@ struct ZelLocaleDateForms
     // Whether the lists hold what a locale has (12 months, 7 days, ...).
     bool wellFormed() const;
 };
+
+// The forms as the kept file holds them.
+QDataStream &operator<<(QDataStream &out, const ZelLocaleDateForms &forms);
+QDataStream &operator>>(QDataStream &in, ZelLocaleDateForms &forms);
 
 // The forms of every locale used, in a file read on first use and written a
 // moment after something new was learnt. The file is dropped whole when ICU's
