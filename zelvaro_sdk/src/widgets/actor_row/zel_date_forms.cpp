@@ -88,11 +88,10 @@ ZelDateForms &ZelDateForms::instance()
 
 QString ZelDateForms::libraryVersion()
 {
-    UVersionInfo version;
-    u_getVersion(version);
-    char text[U_MAX_VERSION_STRING_LENGTH] = {};
-    u_versionToString(version, text);
-    return QString::fromLatin1(text);
+    // The version built against: the library is linked by its major version
+    // and shipped with the client, and asking the loaded library would load
+    // its code at every start.
+    return QStringLiteral(U_ICU_VERSION);
 }
 
 bool ZelDateForms::find(const QString &localeName, const QString &skeleton,
