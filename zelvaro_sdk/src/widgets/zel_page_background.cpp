@@ -29,7 +29,7 @@ struct BackgroundKey
     QSize size; // logical
     qreal ratio;
     ZelBackgrounds colours;
-    QRect box; // the part of the page kept, logical
+    QRect part; // the part of the page kept, logical
     bool operator==(const BackgroundKey &) const = default;
 };
 
@@ -37,8 +37,8 @@ size_t qHash(const BackgroundKey &key, size_t seed = 0)
 {
     return qHashMulti(seed, key.size.width(), key.size.height(), key.ratio, key.colours.base.argb,
                       key.colours.glowTopLeft.argb, key.colours.glowBottomRight.argb,
-                      key.colours.glowStop, key.box.x(), key.box.y(), key.box.width(),
-                      key.box.height());
+                      key.colours.glowStop, key.part.x(), key.part.y(), key.part.width(),
+                      key.part.height());
 }
 
 // Pages repaint their background under everything that moves over them (a
@@ -56,12 +56,13 @@ double glowRadius(const QSize &size)
     return 1.2 * std::min(size.width(), size.height());
 }
 
-// The parts of the page a glow reaches: a square at the top-left and one at
-// the bottom-right corner, each as wide as the glow's visible radius (and a
-// little more for the gradient's colour steps); the rest is the base colour.
-// Only their pixels are kept, not the whole page's. When the two would meet,
-// the whole page is one part.
-QList<QRect> glowBoxes(const QSize &size, const ZelBackgrounds &bg)
+// The parts of the page a glow reaches, in bands of rows: at the top-left
+// and at the bottom-right corner, each band as wide as the glow's visible
+// radius reaches at its row nearest the corner (and a little more for the
+// gradient's colour steps); the rest is the base colour. Only their pixels
+// are kept, not the whole page's. When the two corners' parts would meet, the
+// whole page is one part.
+QList<QRect> glowParts(const QSize &size, const ZelBackgrounds &bg)
 {
     const QRect page(QPoint(0, 0), size);
     const int reach = int(std::ceil(glowRadius(size) * bg.glowStop)) + 2;
@@ -70,16 +71,26 @@ QList<QRect> glowBoxes(const QSize &size, const ZelBackgrounds &bg)
         QRect(page.right() + 1 - reach, page.bottom() + 1 - reach, reach, reach) & page;
     if (topLeft.intersects(bottomRight))
         return {page};
-    return {topLeft, bottomRight};
+    QList<QRect> parts;
+    for (int away = 0; away < reach; away += kPaintBandRows) {
+        // No pixel of the band lies nearer its corner than this row.
+        const int width = int(std::ceil(std::sqrt(double(reach) * reach - double(away) * away)));
+        const int rows = std::min(kPaintBandRows, reach - away);
+        parts << (QRect(0, away, width, rows) & topLeft)
+              << (QRect(page.right() + 1 - width, page.bottom() + 1 - away - rows, width, rows) &
+                  bottomRight);
+    }
+    parts.removeIf([](const QRect &part) { return part.isEmpty(); });
+    return parts;
 }
 
 // One part of the page, in device pixels: the base colour and both glows, each
 // centred on its corner of the page.
-QImage paintBox(const BackgroundKey &key)
+QImage paintPart(const BackgroundKey &key)
 {
     const ZelBackgrounds &bg = key.colours;
     const qreal ratio = key.ratio;
-    QImage image((QSizeF(key.box.size()) * ratio).toSize(),
+    QImage image((QSizeF(key.part.size()) * ratio).toSize(),
                  bg.base.alpha() == 255 ? QImage::Format_RGB32
                                         : QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -89,7 +100,7 @@ QImage paintBox(const BackgroundKey &key)
     const double radius = glowRadius(key.size) * ratio;
     if (radius <= 0)
         return image;
-    const QPointF origin = QPointF(key.box.topLeft()) * ratio;
+    const QPointF origin = QPointF(key.part.topLeft()) * ratio;
     auto glow = [&](QPointF corner, ZelColor colour) {
         QRadialGradient g(corner * ratio - origin, radius);
         g.setColorAt(0, colour.q());
@@ -118,18 +129,18 @@ void ZelPageBackground::paintEvent(QPaintEvent *event)
     const ZelBackgrounds bg = zelBackgrounds();
     QPainter p(this);
     QRegion rest = event->region();
-    for (const QRect &box : glowBoxes(size(), bg)) {
-        const QRegion inBox = rest & box;
-        if (inBox.isEmpty())
+    for (const QRect &part : glowParts(size(), bg)) {
+        const QRegion inPart = rest & part;
+        if (inPart.isEmpty())
             continue;
-        rest -= box;
-        const BackgroundKey key{size(), ratio, bg, box};
-        const QImage image = keptBackgrounds().get(key, [&key] { return paintBox(key); });
+        rest -= part;
+        const BackgroundKey key{size(), ratio, bg, part};
+        const QImage image = keptBackgrounds().get(key, [&key] { return paintPart(key); });
         // Rectangle by rectangle of what is exposed: within one, a band of rows is
         // one run of pixels per row.
-        for (const QRect &exposed : inBox)
+        for (const QRect &exposed : inPart)
             zelDrawImageInBands(p, exposed, image,
-                                QRectF(QPointF(exposed.topLeft() - box.topLeft()) * ratio,
+                                QRectF(QPointF(exposed.topLeft() - part.topLeft()) * ratio,
                                        QSizeF(exposed.size()) * ratio)
                                     .toRect());
     }
