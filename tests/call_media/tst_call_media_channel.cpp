@@ -343,7 +343,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(wait(bruno.media().probeOutput(500)).frequency - 600) <= 10,
                                  20000);
         // Both tracks went out with their sid and mid.
-        QTRY_COMPARE_WITH_TIMEOUT(relay.lastOfferTracks.size(), size_t(2), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.lastOfferTracks.size(), size_t(2), kNegotiationMs);
         QVERIFY(relay.requests.contains(QStringLiteral("alice rtcOffer publisher")));
         QVERIFY(relay.requests.contains(QStringLiteral("bruno rtcAnswer subscriber")));
         QVERIFY(relay.requests.contains(QStringLiteral("alice rtcCandidate publisher")));
@@ -354,11 +354,11 @@ private Q_SLOTS:
 
         // Bruno stops the camera track: its picture goes.
         wait(bruno.setRemoteEnabled(QStringLiteral("TR_cam"), false));
-        QTRY_COMPARE_WITH_TIMEOUT(pictures.value(QStringLiteral("TR_cam")), 0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(bruno.textureOf(QStringLiteral("TR_cam")), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pictures.value(QStringLiteral("TR_cam")), 0, kNegotiationMs);
+        QTRY_COMPARE_WITH_TIMEOUT(bruno.textureOf(QStringLiteral("TR_cam")), 0, kNegotiationMs);
         // Alice unpublishes the camera: its capture stops, the offer holds the microphone only.
         wait(alice.unpublish(camera.trackId));
-        QTRY_COMPARE_WITH_TIMEOUT(relay.lastOfferTracks.size(), size_t(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(relay.lastOfferTracks.size(), size_t(1), kNegotiationMs);
         QCOMPARE(wait(alice.media().state()).captures, 1);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
         wait(alice.close());
