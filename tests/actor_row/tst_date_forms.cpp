@@ -115,6 +115,11 @@ private Q_SLOTS:
             forms.months[ZelLocaleDateForms::Abbreviated][0] = QString(300, u'x');
             out << magic << version << qint32(1) << QStringLiteral("en_US") << forms;
         });
+        QTest::newRow("a list longer than the file") << fileOf([&](QDataStream &out) {
+            // A locale's digits said to number four thousand million.
+            out << magic << version << qint32(1) << QStringLiteral("en_US") << true
+                << quint32(0xfffffff0);
+        });
         QTest::newRow("empty") << QByteArray();
     }
     void aFileNotOursIsDropped()

@@ -43,14 +43,38 @@ QDataStream &operator<<(QDataStream &out, const ZelLocaleDateForms &forms)
     return out << forms.amPm << forms.patterns;
 }
 
+namespace {
+// A list as the stream writes it, refused when it says it holds more than
+// any locale has: the stream's own reading reserves room for the count it
+// reads, whatever the file holds.
+void readNames(QDataStream &in, QStringList &names)
+{
+    names.clear();
+    quint32 count = 0;
+    in >> count;
+    if (count > quint32(kMaxPatterns)) {
+        in.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        QString name;
+        in >> name;
+        names << name;
+    }
+}
+} // namespace
+
 QDataStream &operator>>(QDataStream &in, ZelLocaleDateForms &forms)
 {
-    in >> forms.plain >> forms.digits;
+    in >> forms.plain;
+    readNames(in, forms.digits);
     for (QStringList &names : forms.months)
-        in >> names;
+        readNames(in, names);
     for (QStringList &names : forms.weekdays)
-        in >> names;
-    return in >> forms.amPm >> forms.patterns;
+        readNames(in, names);
+    readNames(in, forms.amPm);
+    // The stream reads a hash entry by entry, as far as the file goes.
+    return in >> forms.patterns;
 }
 bool ZelLocaleDateForms::wellFormed() const
 {
