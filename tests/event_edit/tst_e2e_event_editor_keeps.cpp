@@ -4,125 +4,25 @@
 // stored, an invitation with every right off adds nobody, and a failed share
 // on create still attaches the picked files. Local time is Europe/Berlin.
 
-#include "api/rpc/rpc_actor.h"
-#include "api/rpc/zel_api.h"
-#include "api_rpc/rpc_test_support.h"
-#include "core/routing/app_routes.h"
-#include "core/routing/zel_router.h"
-#include "core/services/actors_service.h"
-#include "core/services/links_service.h"
-#include "core/storage/app_database.h"
-#include "core/storage/storage.h"
-#include "core/zelvaro_sdk.h"
-#include "kit_choice_segments.h"
-#include "models/zel_actor.h"
-#include "providers/zel.h"
-#include "screens/event/event_screen.h"
+#include "event_editor_e2e_fixture.h"
+
 #include "screens/event/event_tab_details.h"
 #include "screens/event_edit/date_time_picker.h"
-#include "screens/event_edit/editor_dates.h"
-#include "screens/event_edit/event_create_edit_screen.h"
-#include "screens/event_edit/smart_form_editor_block.h"
 #include "screens/event_edit/wheel_column.h"
 #include "screens/users/widgets/users_multi_widget.h"
 #include "screens/users/widgets/users_widget.h"
 #include "user_card.h"
-#include "utils/app_toast.h"
-#include "view_fixture.h"
 #include "widgets/access/access_dialog.h"
 #include "widgets/smart_form/smart_form_panel.h"
-#include "zel_media_query.h"
-#include "zel_modal_sheet.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QStackedWidget>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimeZone>
 
-using namespace zel;
-using namespace zeltest;
+using namespace zeltest::eventedit;
 
-namespace {
-const QString kWorkspace = QStringLiteral("ws-acme");
-
-qint64 utcSeconds(int y, int mo, int d, int h, int mi)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc()).toSecsSinceEpoch();
-}
-
-ZelUser bruno()
-{
-    ZelUser user;
-    user.id = 2;
-    user.saId = 502;
-    user.nick = QStringLiteral("Bruno Keller");
-    return user;
-}
-
-QString rpcFault(const char *method)
-{
-    return QString::fromStdString(Json{
-        {"match", method},
-        {"mode", "rpcError"},
-        {"reason", "internalError"},
-        {"message", "test"},
-        {"times", 1}}.dump());
-}
-
-QString text(const Json &value)
-{
-    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-}
-const QString kScript = QStringLiteral("acme-script-weekly");
-} // namespace
-
-class TstE2eEventEditorKeeps : public QObject
+class TstE2eEventEditorKeeps : public EventEditorE2e
 {
     Q_OBJECT
-    SignedInServer m_server;
-    QStringList m_toasts;
-    std::unique_ptr<ThemedWindow> m_window;
-    QStackedWidget *m_stack = nullptr;
 
-    QList<Json> paramsOf(const QString &method) const
-    {
-        QList<Json> out;
-        for (const auto &r : m_server.recorded())
-            if (r.method == method)
-                out << r.params;
-        return out;
-    }
-    std::shared_ptr<ZelActor> fetch(const QString &id)
-    {
-        QString error;
-        auto actor = awaitValue(zelApi().actor.actorGet(kWorkspace, id), &error);
-        if (!actor)
-            qWarning() << error;
-        return actor.value_or(nullptr);
-    }
-    // Opens the editor over a base page, as the events list and the actor
-    // menu do.
-    EventCreateEditScreen *open(std::shared_ptr<ZelActor> actor = nullptr)
-    {
-        ZelRouter &router = ZelRouter::instance();
-        router.pushPage(QStringLiteral("base"), [] { return new QLabel(QStringLiteral("base")); });
-        if (actor)
-            router.push(QStringLiteral("/event/create"), actor);
-        else
-            router.push(QStringLiteral("/event/create"));
-        return qobject_cast<EventCreateEditScreen *>(router.currentPage());
-    }
-    static void press(QPushButton *button) { QTest::mouseClick(button, Qt::LeftButton); }
-    std::shared_ptr<ZelActor> openedEvent() const
-    {
-        auto *screen = qobject_cast<EventScreen *>(ZelRouter::instance().currentPage());
-        return screen ? screen->actor() : nullptr;
-    }
     // An event of Alice's with the given data, as the server stores it.
     std::shared_ptr<ZelActor> storedEvent(const Json &data)
     {
@@ -148,38 +48,10 @@ class TstE2eEventEditorKeeps : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_server.start());
-        ZelvaroSdk::instance().setAppSettingsForTest(
-            AppSettings{m_server.site(), QStringLiteral("Zelvaro")});
-        AppToast::setPresenter([this](QWidget *, const QString &text) { m_toasts << text; });
-        ZelPlatformSettings::instance().setDisableAnimations(true);
-        // As the application's entry does.
-        ActorsService::instance().setSource(std::make_shared<RpcActorSource>());
-        QCoro::waitFor(Storage::db().upsertSession(m_server.site(), m_server.session(),
-                                                   QDateTime::currentMSecsSinceEpoch()));
-        QVERIFY(QCoro::waitFor(zelNotifier().auth(kWorkspace, m_server.site())));
-        QCOMPARE(zelNotifier().state().user->id, qint64(1));
-    }
-    void init()
-    {
-        QVERIFY(m_server.prepare());
-        LinksService::instance().resetForTest();
-        m_toasts.clear();
-        m_window = std::make_unique<ThemedWindow>(ZelBrightness::light, QSize(600, 900));
-        m_stack = m_window->add(new QStackedWidget);
-        ZelRouter::instance().resetForTest();
-        installAppRoutes();
-        ZelRouter::instance().setHost(m_stack);
-        m_window->show();
-    }
-    void cleanup()
-    {
-        ZelRouter::instance().resetForTest();
-        m_window.reset();
-    }
-    void cleanupTestCase() { AppToast::setPresenter({}); }
+    void initTestCase() { startCase(); }
+    void init() { startTest(); }
+    void cleanup() { endTest(); }
+    void cleanupTestCase() { endCase(); }
 
     // Invite, pick Bruno, switch View off: the dialog reads "Remove", and
     // confirming it adds nobody, neither as a chip nor in the create call.
@@ -354,7 +226,7 @@ private Q_SLOTS:
                 QStringLiteral("actor/update"),
                 Json{{"accId", "ws-acme"},
                      {"actorId", actor->id.toStdString()},
-                     {"appId", kScript.toStdString()},
+                     {"appId", kLinkTarget.toStdString()},
                      {"appSettings",
                       {{"users", Json::array({3, 2})}, {"autorun", true}, {"fullWidth", false}}}});
             QCOMPARE(set.status, 200);
