@@ -11,6 +11,7 @@
 #include "core/smart_page_response.h"
 #include "core/view_updater.h"
 #include "fuzz_support.h"
+#include "utils/bounded_json.h"
 
 namespace {
 using pxu::Json;
@@ -63,16 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)pxu::parseCss(QString::fromUtf8(text.data(), qsizetype(text.size()))).rules.size();
     (void)pxu::CssHelper::fromText(QString::fromUtf8(text.data(), qsizetype(text.size())))
         .isHidden(QStringLiteral("x"));
-    bool tooDeep = false;
-    const Json value = Json::parse(
-        text.begin(), text.end(),
-        [&tooDeep](int depth, Json::parse_event_t, Json &) {
-            if (depth > kMaxDepth)
-                tooDeep = true;
-            return !tooDeep;
-        },
-        false);
-    if (value.is_discarded() || tooDeep)
+    const Json value = zel::parseJsonBounded(text, kMaxDepth);
+    if (value.is_discarded())
         return 0;
     readAll(value);
     (void)pxu::SmartPageResponse::parse(205, value);

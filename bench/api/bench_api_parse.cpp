@@ -1,9 +1,11 @@
 // Reading JSON-RPC replies: the whole path from reply bytes (charset decoding,
 // JSON parsing, the object check) to the records, for a large workspace-user
-// list and for a run of notification pages.
+// list and for a run of notification pages; and the bounded JSON reader over
+// a list of 100,000 small objects: at most 100 ms (linear in the list).
 #include "api/http/reply_parser.h"
 #include "models/zel_notification_entry.h"
 #include "models/zel_user.h"
+#include "utils/bounded_json.h"
 
 #include <benchmark/benchmark.h>
 
@@ -107,5 +109,17 @@ void BM_NotificationPages(benchmark::State &state)
 BENCHMARK(BM_NotificationPages)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+void BM_BoundedLongList(benchmark::State &state)
+{
+    Json list = Json::array();
+    for (int i = 0; i < 100000; ++i)
+        list.push_back(Json{{"id", "n"}, {"k" + std::to_string(i), i}});
+    const std::string text = list.dump();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseJsonBounded(text).size());
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_BoundedLongList)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

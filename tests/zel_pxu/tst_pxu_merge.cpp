@@ -47,6 +47,10 @@ private Q_SLOTS:
     void fanOutChainStops_data();
     void fanOutChainStops();
     void wideMergeWithinBudget();
+    void manyMembersIntoOneNode();
+    void indexedMembersReplaced();
+    void repeatedOverwritesStop();
+    void tooManyChangesRefused();
 };
 
 void TstPxuMerge::cases_data()
@@ -205,6 +209,101 @@ void TstPxuMerge::wideMergeWithinBudget()
     ViewUpdater::applyChanges(small, chain(5, 3));
     QCOMPARE(small["forms"].size(), size_t(3));
     QCOMPARE(small["forms"][2]["forms"][2]["forms"][2]["forms"][2]["forms"][2]["id"], Json("c5"));
+}
+
+void TstPxuMerge::manyMembersIntoOneNode()
+{
+    // 400 changes of 100 members each to one node: every member lands once,
+    // in the order first given, with the last change's value, and a nested
+    // map merges into the member it names.
+    Json schema = Json::parse(R"({"forms": [{"id": "n", "keep": 1, "meta": {"a": 0}}]})");
+    Json changes = Json::array();
+    for (int c = 0; c < 400; ++c) {
+        Json change{{"id", "n"}};
+        for (int m = 0; m < 100; ++m)
+            change["k" + std::to_string((c * 37 + m) % 5000)] = c;
+        change["meta"] = Json{{"m" + std::to_string(c % 50), c}};
+        changes.push_back(change);
+    }
+    ViewUpdater::applyChanges(schema, changes);
+    const Json &node = schema["forms"][0];
+    // 5,000 distinct keys, plus id, keep and meta.
+    QCOMPARE(node.size(), size_t(5003));
+    QCOMPARE(node["keep"], Json(1));
+    QCOMPARE(node["meta"].size(), size_t(51));
+    QCOMPARE(node["meta"]["a"], Json(0));
+    QCOMPARE(node["meta"]["m7"], Json(357));
+    // k(c*37+m) was last written by the highest c that names it.
+    for (int key : {0, 36, 4999, 1234}) {
+        int last = -1;
+        for (int c = 0; c < 400; ++c)
+            for (int m = 0; m < 100; ++m)
+                if ((c * 37 + m) % 5000 == key)
+                    last = c;
+        QCOMPARE(node["k" + std::to_string(key)], last < 0 ? Json() : Json(last));
+    }
+    auto it = node.begin();
+    QCOMPARE(it.key(), std::string("id"));
+    QCOMPARE((++it).key(), std::string("keep"));
+    QCOMPARE((++it).key(), std::string("meta"));
+    QCOMPARE((++it).key(), std::string("k0"));
+}
+
+void TstPxuMerge::indexedMembersReplaced()
+{
+    // A large map is merged into, replaced by a plain value and then by a new
+    // map: each step sees the member as the one before left it.
+    Json wide = Json::object();
+    for (int i = 0; i < 40; ++i)
+        wide["w" + std::to_string(i)] = i;
+    Json schema = Json::parse(R"({"id": "n", "m": {}})");
+    for (int i = 0; i < 30; ++i)
+        schema["p" + std::to_string(i)] = i;
+    Json changes = Json::array();
+    changes.push_back(Json{{"id", "n"}, {"m", wide}});
+    changes.push_back(Json{{"id", "n"}, {"m", {{"w5", "x"}, {"new", 1}}}});
+    changes.push_back(Json{{"id", "n"}, {"p3", "three"}});
+    changes.push_back(Json{{"id", "n"}, {"m", 5}});
+    changes.push_back(Json{{"id", "n"}, {"m", {{"w5", "y"}}}});
+    changes.push_back(Json{{"id", "n"}, {"m", {{"z", 1}}}});
+    ViewUpdater::applyChanges(schema, changes);
+    QCOMPARE(QString::fromStdString(schema["m"].dump()), QStringLiteral(R"({"w5":"y","z":1})"));
+    QCOMPARE(schema["p3"], Json("three"));
+    QCOMPARE(schema.size(), size_t(32));
+}
+
+void TstPxuMerge::repeatedOverwritesStop()
+{
+    // 100 changes each give 3,000 rows a list of 50 cells: the walk sees only
+    // the last list of each row, but 15 million nodes are copied on the way.
+    Json schema = Json::object({{"rows", Json::array()}});
+    for (int i = 0; i < 3000; ++i)
+        schema["rows"].push_back(Json{{"id", "row"}});
+    Json changes = Json::array();
+    for (int c = 0; c < 100; ++c) {
+        Json cells = Json::array();
+        for (int i = 0; i < 50; ++i)
+            cells.push_back(c);
+        changes.push_back(Json{{"id", "row"}, {"cells", cells}});
+    }
+    QVERIFY_THROWS_EXCEPTION(PxuMergeError, ViewUpdater::applyChanges(schema, changes));
+    // The same rows taking one such change are merged whole.
+    ViewUpdater::applyChanges(schema, Json::array({changes[99]}));
+    QCOMPARE(schema["rows"][2999]["cells"].size(), size_t(50));
+}
+
+void TstPxuMerge::tooManyChangesRefused()
+{
+    // One answer of more changes than the cap is refused before anything merges.
+    Json schema = Json::parse(R"({"id": "n"})");
+    Json changes = Json::array();
+    for (int i = 0; i <= ViewUpdater::kMaxChanges; ++i)
+        changes.push_back(Json{{"id", "n"}, {"k" + std::to_string(i), i}});
+    QVERIFY_THROWS_EXCEPTION(PxuMergeError, ViewUpdater::applyChanges(schema, changes));
+    QCOMPARE(schema.size(), size_t(1));
+    changes.erase(changes.end() - 1);
+    ViewUpdater::applyChanges(schema, changes);
+    QCOMPARE(schema.size(), size_t(ViewUpdater::kMaxChanges + 1));
 }
 
 QTEST_GUILESS_MAIN(TstPxuMerge)

@@ -28,12 +28,16 @@ public:
     // with a fan-out, grows the tree exponentially: past the budget it stops.
     static constexpr long kNodeFloor = 100000;
     static constexpr long kNodeFactor = 8;
+    // The same budget again counts the members merged and the nodes copied
+    // in, and one answer carries at most kMaxChanges changes.
+    static constexpr int kMaxChanges = 10000;
 
     // Changes the schema in place. A change is never applied again inside a
     // value that the same change brought in, so a change that carries its own
     // "id" ends. Raises PxuMergeError when the schema nests deeper than
-    // kMaxDepth (nothing merged) or the walk would pass it after a merge, and
-    // when the walk passes its node budget (the schema is then partly merged:
+    // kMaxDepth (nothing merged) or the walk would pass it after a merge, when
+    // the list holds more than kMaxChanges changes (nothing merged), and
+    // when the walk or the copying passes its budget (the schema is then partly merged:
     // the caller shows the error panel in place of the page).
     static void applyChanges(Json &schema, const Json &changes);
 };
