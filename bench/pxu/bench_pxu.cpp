@@ -6,8 +6,12 @@
 // (c) merge 200 changes into a schema of 5,000 nodes: at most 5 ms;
 // (d) a table of 1,000 rows x 5 columns (about 200 KB of schema) on a page:
 //     build and show at most 150 ms, and rebuild after an answer (the
-//     host's update with a new refresh key) at most 150 ms;
-// (e) read a style sheet of 1 MB of stray "}" before a rule: at most 50 ms.
+//     host's update with a new refresh key) at most 150 ms; the same for a
+//     table whose 5,000 cells read "Smith & Co" (markup the painter draws);
+// (e) read a style sheet of 1 MB of stray "}" before a rule: at most 50 ms;
+// (f) merge changes that grow one node: 400 changes of 100 new members each,
+//     and 10,000 changes of one member (the most one answer may carry), each
+//     at most 50 ms; 50,000 such changes are refused at once.
 #include "core/css_helper.h"
 #include "core/pxu_kinds.h"
 #include "core/pxu_rows.h"
@@ -191,10 +195,14 @@ void BM_MergeChanges(benchmark::State &state)
 }
 BENCHMARK(BM_MergeChanges)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+enum class Cells { text, actions, ampersand };
+
 // A page of one table: rows x 5 columns of text; with actions, the last
-// column holds buttons and every row is clickable.
-Json tablePage(int rows, bool actions)
+// column holds buttons and every row is clickable; with ampersands every
+// cell reads "Smith & Co".
+Json tablePage(int rows, Cells kind)
 {
+    const bool actions = kind == Cells::actions;
     Json head = Json::array();
     for (int c = 0; c < 5; ++c)
         head.push_back(Json{{"value", "col" + std::to_string(c)},
@@ -206,8 +214,10 @@ Json tablePage(int rows, bool actions)
         Json cells = Json::array();
         for (int c = 0; c < (actions ? 4 : 5); ++c)
             cells.push_back(Json{{"value", "col" + std::to_string(c)},
-                                 {"title", "Order " + std::to_string(r * 7 + c) + " shipped to " +
-                                               kPlaces[(r + c) % 5]}});
+                                 {"title", kind == Cells::ampersand
+                                               ? std::string("Smith & Co")
+                                               : "Order " + std::to_string(r * 7 + c) +
+                                                     " shipped to " + kPlaces[(r + c) % 5]}});
         if (actions)
             cells.push_back(
                 Json{{"value", "col4"},
@@ -225,7 +235,7 @@ Json tablePage(int rows, bool actions)
 void BM_LargeTable(benchmark::State &state)
 {
     const bool rebuild = state.range(0) == 1;
-    const Json schema = tablePage(1000, state.range(1) == 1);
+    const Json schema = tablePage(1000, Cells(state.range(1)));
     for (auto _ : state) {
         pxu::ZelPxuConfig config;
         config.pageName = QStringLiteral("index");
@@ -257,14 +267,57 @@ void BM_LargeTable(benchmark::State &state)
 }
 // First argument 0: build and show; 1: rebuild after an answer. Second
 // argument 0: text cells only (the target's table); 1: with a column of
-// buttons and clickable rows (a figure to watch, no target).
+// buttons and clickable rows (a figure to watch, no target); 2: every cell
+// "Smith & Co" (the target's table).
 BENCHMARK(BM_LargeTable)
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
     ->UseManualTime()
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+// Changes that all grow the node "n": argument 0 gives 400 changes of 100
+// new members each, 1 gives 10,000 changes of one member, 2 gives 50,000
+// (refused: more than one answer may carry).
+void BM_MergeGrowOneNode(benchmark::State &state)
+{
+    const int shape = int(state.range(0));
+    const int count = shape == 0 ? 400 : shape == 1 ? 10000 : 50000;
+    const int members = shape == 0 ? 100 : 1;
+    Json changes = Json::array();
+    for (int c = 0; c < count; ++c) {
+        Json change{{"id", "n"}};
+        for (int m = 0; m < members; ++m)
+            change["member_" + std::to_string(c * members + m)] = "value " + std::to_string(m);
+        changes.push_back(std::move(change));
+    }
+    const Json schema = page(100);
+    bool refused = false;
+    for (auto _ : state) {
+        Json copy = schema;
+        copy["forms"][0]["id"] = "n";
+        QElapsedTimer timer;
+        timer.start();
+        try {
+            pxu::ViewUpdater::applyChanges(copy, changes);
+        } catch (const pxu::PxuMergeError &) {
+            refused = true;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        benchmark::DoNotOptimize(copy);
+    }
+    state.counters["changes_kB"] = double(changes.dump().size()) / 1024.0;
+    state.counters["refused"] = refused ? 1 : 0;
+}
+BENCHMARK(BM_MergeGrowOneNode)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_StyleSheetStrays(benchmark::State &state)

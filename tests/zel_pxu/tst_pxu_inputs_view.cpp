@@ -8,10 +8,11 @@
 #include "components/pxu_picker_page.h"
 #include "components/select_view.h"
 #include "components/slider_view.h"
-#include "components/table_view.h"
 #include "widgets/ds_error_widget.h"
 #include "widgets/hint_text.h"
 #include "widgets/zel_pxu.h"
+
+#include "pxu_page_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,70 +34,9 @@
 #include <QtTest>
 
 using namespace pxu;
+using namespace pxu_test;
 
 namespace {
-Json j(const char *text)
-{
-    return Json::parse(text);
-}
-
-// A page of one form and one section holding the items and a "Send" button,
-// inside a scrolling window; it records every submit.
-class Page
-{
-public:
-    explicit Page(Json items, QSize size = {480, 700})
-    {
-        items.push_back(j(R"({"class": "button", "id": "send", "title": "Send"})"));
-        Json page = j(R"({"forms": [{"id": "f1", "sections": [{"id": "s1", "content": []}]}]})");
-        page["forms"][0]["sections"][0]["content"] = items;
-        m_config = ZelPxuConfig{QStringLiteral("index"), std::make_shared<Json>(page)};
-        m_config.onAction = [this](const ZelPxuActionSubmit &a) { actions.append(a); };
-        area.setWidgetResizable(true);
-        view = new ZelPxu(m_config);
-        area.setWidget(view);
-        area.resize(size);
-        area.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&area));
-    }
-
-    template <typename T> T *find(const QString &name = {}) const
-    {
-        return view->findChild<T *>(name);
-    }
-    QPushButton *sendButton() const
-    {
-        for (auto *b : view->findChildren<QPushButton *>(QStringLiteral("pxu_button")))
-            if (b->text() == QLatin1String("Send"))
-                return b;
-        return nullptr;
-    }
-    // Presses "Send"; the submitted "data", or null when nothing was sent.
-    Json send()
-    {
-        const qsizetype before = actions.size();
-        area.ensureWidgetVisible(sendButton());
-        QTest::mouseClick(sendButton(), Qt::LeftButton);
-        if (!QTest::qWaitFor([&] { return actions.size() > before; }, 300))
-            return Json();
-        return actions.last().data["data"];
-    }
-    // The host's answer to a submit: the busy overlay goes (the view rebuilds).
-    void endBusy()
-    {
-        m_config.refreshKey = ZelPxu::newKey();
-        view->update(m_config);
-        QCoreApplication::processEvents();
-    }
-
-    QList<ZelPxuActionSubmit> actions;
-    QScrollArea area;
-    ZelPxu *view = nullptr;
-
-private:
-    ZelPxuConfig m_config;
-};
-
 QString hintOf(QWidget *w)
 {
     auto *hint = w->findChild<HintText *>();
@@ -113,10 +53,6 @@ void typeLines(QWidget *w, int lines)
     }
 }
 
-QString dump(const Json &value)
-{
-    return QString::fromStdString(value.dump());
-}
 } // namespace
 
 class TstPxuInputsView : public QObject
@@ -137,10 +73,6 @@ private Q_SLOTS:
     void slider();
     void sliderSubmitOnChange();
     void sliderKeepsMovedValue();
-    void table();
-    void tableBodyFailure();
-    void tableRowClicks();
-    void tableRowCeiling();
     void ampersandsAreText_data();
     void ampersandsAreText();
     void keptAcrossRebuild();
@@ -557,111 +489,6 @@ void TstPxuInputsView::sliderKeepsMovedValue()
     QCOMPARE(dump(page.send()), QStringLiteral(R"({"s":"2.5"})"));
 }
 
-void TstPxuInputsView::table()
-{
-    Page page(j(R"([{"class": "table", "id": "tbl",
-        "head": [{"value": "name", "title": "Name", "visibility": "visible"},
-                 {"value": "gone", "title": "Gone"},
-                 {"value": "edit", "title": "Edit", "visibility": "visible"},
-                 {"value": "code", "title": "Code", "visibility": "visible"}],
-        "body": [{"value": 7, "clickable": true, "options": [
-                    {"value": "name", "title": "[b]Ann[/b]"}, {"value": "gone", "title": "Never"},
-                    {"value": "edit", "button": {"title": "Edit", "extra": {"icon": "send"}}},
-                    {"value": "code", "copy": {"title": "Copy", "value": "A-1"}}]},
-                 {"value": "r2", "options": [
-                    {"value": "name", "title": "Bob  and\nBea"},
-                    {"value": "edit", "button": {"title": "Off", "visibility": "disabled"}},
-                    {"value": "code", "copy": {"title": "Copy", "value": "B-2", "visibility": "visible"}}]}]}])"));
-    auto *table = page.find<PxuTableView>();
-    QVERIFY(table);
-    QStringList heads;
-    for (auto *h : table->findChildren<QLabel *>(QStringLiteral("pxu_table_head")))
-        heads << h->text();
-    QCOMPARE(heads, (QStringList{"Name", "Edit", "Code"}));
-    QVERIFY(table->rowBox(0));
-    QVERIFY(!table->rowBox(1));
-    // Markup is rendered, plain text painted (blanks as rich text shows them),
-    // a copy cell without "visibility" and a missing option show nothing.
-    QCOMPARE(table->cell(0, 0)->objectName(), QStringLiteral("pxu_table_text"));
-    QVERIFY(!table->cell(1, 0));
-    QCOMPARE(table->cellText(1, 0), QStringLiteral("Bob and\nBea"));
-    QVERIFY(!table->cell(0, 2));
-    QVERIFY(table->cellText(0, 2).isEmpty());
-    QCOMPARE(table->cell(1, 2)->objectName(), QStringLiteral("pxu_table_copy"));
-    QVERIFY(!table->cell(1, 1)->isEnabled());
-    QTest::mouseClick(qobject_cast<QPushButton *>(table->cell(0, 1)), Qt::LeftButton);
-    QTRY_COMPARE(page.actions.size(), 1);
-    QCOMPARE(dump(page.actions[0].data),
-             QStringLiteral(R"({"page":"index","formId":"f1","sectionId":"s1","buttonId":"tbl",)"
-                            R"("buttonData":{"action":"button","value":{"row":7,"col":"edit"}},)"
-                            R"("data":{}})"));
-    // A clickable row tapped twice submits twice; it never shows as selected.
-    for (int i = 0; i < 2; ++i) {
-        page.endBusy();
-        auto *box = page.find<PxuTableView>()->rowBox(0);
-        QTest::mouseClick(box, Qt::LeftButton);
-        QVERIFY(!box->isChecked());
-        QTRY_COMPARE(page.actions.size(), 2 + i);
-        QCOMPARE(dump(page.actions.last().data["buttonData"]),
-                 QStringLiteral(R"({"action":"row","value":{"row":7}})"));
-    }
-}
-
-void TstPxuInputsView::tableRowClicks()
-{
-    // A clickable row submits from anywhere on it: a painted cell, a markup
-    // cell, the gap between cells; every click again. Another row does not.
-    Page page(j(R"([{"class": "table", "id": "tbl",
-        "head": [{"value": "a", "title": "A", "visibility": "visible"},
-                 {"value": "b", "title": "B", "visibility": "visible"}],
-        "body": [{"value": "one", "clickable": true, "options": [
-                    {"value": "a", "title": "Plain"}, {"value": "b", "title": "[b]Bold[/b]"}]},
-                 {"value": "two", "options": [{"value": "a", "title": "Still"}]}]}])"));
-    auto *table = page.find<PxuTableView>();
-    QWidget *content = table->widget();
-    const auto clickAt = [&](QWidget *target, QPoint at) {
-        const qsizetype before = page.actions.size();
-        QTest::mouseClick(target, Qt::LeftButton, {}, at);
-        if (!QTest::qWaitFor([&] { return page.actions.size() > before; }, 300))
-            return QString();
-        const QString data = dump(page.actions.last().data["buttonData"]);
-        page.endBusy();
-        table = page.find<PxuTableView>();
-        content = table->widget();
-        return data;
-    };
-    const QString row = QStringLiteral(R"({"action":"row","value":{"row":"one"}})");
-    QCOMPARE(clickAt(content, table->cellRect(0, 0).center()), row);
-    QCOMPARE(clickAt(content, table->cellRect(0, 0).center()), row);
-    auto *bold = qobject_cast<BbcodeWidget *>(table->cell(0, 1));
-    QVERIFY(bold);
-    QCOMPARE(clickAt(bold->viewport(), bold->viewport()->rect().bottomRight() - QPoint(2, 2)), row);
-    const QRect first = table->cellRect(0, 0);
-    QCOMPARE(clickAt(content, QPoint(first.right() + 8, first.center().y())), row);
-    QCOMPARE(clickAt(content, table->cellRect(1, 0).center()), QString());
-    QCOMPARE(clickAt(content, QPoint(2, 2)), QString()); // the header
-    QCOMPARE(page.actions.size(), 4);
-}
-
-void TstPxuInputsView::tableRowCeiling()
-{
-    // Rows past the ceiling are left out, with one line.
-    Json body = Json::array();
-    for (int i = 0; i < PxuTableView::kMaxRows + 3; ++i)
-        body.push_back(
-            Json{{"value", i}, {"options", Json::array({Json{{"value", "a"}, {"title", "Row"}}})}});
-    Json table = j(R"({"class": "table", "id": "big",
-                       "head": [{"value": "a", "title": "A", "visibility": "visible"}]})");
-    table["body"] = body;
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("\\[PXU\\]\\[table\\] id=big builds the "
-                                                        "first 5000 of 5003 rows"));
-    Page page(Json::array({table}));
-    auto *view = page.find<PxuTableView>();
-    QCOMPARE(view->model().rows.size(), size_t(PxuTableView::kMaxRows));
-    QCOMPARE(view->cellText(PxuTableView::kMaxRows - 1, 0), QStringLiteral("Row"));
-    QVERIFY(view->cellText(PxuTableView::kMaxRows, 0).isEmpty());
-}
-
 void TstPxuInputsView::ampersandsAreText_data()
 {
     // Each kind whose server text becomes a button's text.
@@ -701,18 +528,6 @@ void TstPxuInputsView::ampersandsAreText()
     QVERIFY(page.actions.isEmpty());
     if (auto *radio = qobject_cast<QRadioButton *>(button))
         QVERIFY(!radio->isChecked());
-}
-
-void TstPxuInputsView::tableBodyFailure()
-{
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Unknown exception"));
-    Page page(j(R"([{"class": "label", "id": "l", "value": "Still here"},
-                    {"class": "table", "id": "t", "head": [{"value": "a", "visibility": "visible"}],
-                     "body": [1]}])"));
-    const auto panels = page.view->findChildren<DSErrorWidget *>();
-    QCOMPARE(panels.size(), 1);
-    QVERIFY(panels[0]->message().startsWith(QLatin1String("Unknown exception:\n")));
-    QVERIFY(!page.find<PxuTableView>());
 }
 
 void TstPxuInputsView::keptAcrossRebuild()

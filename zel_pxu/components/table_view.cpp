@@ -2,6 +2,7 @@
 
 #include "components/bbcode_widget.h"
 #include "components/pxu_components.h"
+#include "utils/simple_markup.h"
 #include "widgets/platform_utils.h"
 #include "widgets/pxu_actions.h"
 #include "widgets/zel_pxu_icon.h"
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace pxu {
 
@@ -62,6 +65,45 @@ QString shownText(const QString &title)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The style runs of a painted cell as the layout's formats.
+QList<QTextLayout::FormatRange> formatsOf(const QList<SimpleMarkup::Run> &runs)
+{
+    QList<QTextLayout::FormatRange> out;
+    for (const SimpleMarkup::Run &run : runs) {
+        QTextLayout::FormatRange range;
+        range.start = run.start;
+        range.length = run.length;
+        if (run.bold)
+            range.format.setFontWeight(QFont::Bold);
+        if (run.italic)
+            range.format.setFontItalic(true);
+        if (run.underline)
+            range.format.setFontUnderline(true);
+        out.append(range);
+    }
+    return out;
+}
+
+// A styled text laid out at width (no limit when width < 0): its widest line
+// and its height.
+QSizeF layOut(QTextLayout &layout, qreal width)
+{
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(width < 0 ? QTextOption::NoWrap : QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width < 0 ? 1e6 : width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    return {widest, y};
+}
+
 class TableBuilder : public PxuWidgetBuilder
 {
 public:
@@ -70,9 +112,16 @@ public:
                    const std::shared_ptr<PropsBase> &base) const override
     {
         auto p = std::static_pointer_cast<TableProps>(base);
+        const QString key =
+            QStringLiteral("table\n%1\n%2\n%3")
+                .arg(parent.form ? parent.form->formId() : QString(), parent.sectionId, p->id);
+        if (PxuTableView *kept = PxuTableView::takeKept(state, key, parent, p))
+            return kept;
         // A malformed body fails the whole table: the error panel takes its place.
         PxuTableModel model = PxuTableModel::read(p->head, p->body);
-        return new PxuTableView(state, parent, p, std::move(model));
+        auto *view = new PxuTableView(state, parent, p, std::move(model));
+        PxuTableView::remember(state, key, view);
+        return view;
     }
 };
 } // namespace
@@ -185,11 +234,16 @@ PxuTableView::PxuTableView(ZelPxuState &state, const ZelPxuParent &parent,
         cells.reserve(row.cells.size());
         for (const PxuTableCell &cell : row.cells) {
             Cell out;
-            if (cell.kind == PxuTableCell::Kind::text && cell.error.isEmpty() &&
-                isPlain(cell.title))
+            const bool text = cell.kind == PxuTableCell::Kind::text && cell.error.isEmpty();
+            if (text && isPlain(cell.title)) {
                 out.text = shownText(cell.title);
-            else
+            } else if (std::optional<SimpleMarkup> simple;
+                       text && (simple = readSimpleMarkup(cell.title))) {
+                out.text = simple->text;
+                out.formats = formatsOf(simple->runs);
+            } else {
                 out.widget = makeCell(row, cell);
+            }
             cells.push_back(std::move(out));
         }
         m_cells.push_back(std::move(cells));
@@ -256,7 +310,15 @@ void PxuTableView::layoutCells()
     for (std::vector<Cell> &row : m_cells) {
         for (size_t c = 0; c < row.size() && c < columns; ++c) {
             Cell &cell = row[c];
-            if (!cell.text.isEmpty())
+            if (!cell.formats.isEmpty()) {
+                QString text = cell.text;
+                text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+                cell.layout = std::make_unique<QTextLayout>(text, m_textFont);
+                cell.layout->setFormats(cell.formats);
+                const int natural = int(std::ceil(layOut(*cell.layout, -1).width()));
+                cell.size.setWidth(
+                    std::clamp(natural + 2 * kTextMargin, kMinTextWidth, kMaxTextWidth));
+            } else if (!cell.text.isEmpty())
                 cell.size.setWidth(textWidth(cell.text));
             else if (qobject_cast<BbcodeWidget *>(cell.widget))
                 cell.size.setWidth(kMaxTextWidth);
@@ -283,7 +345,10 @@ void PxuTableView::layoutCells()
         for (size_t c = 0; c < row.size() && c < columns; ++c) {
             Cell &cell = row[c];
             const int width = m_columnWidth[c];
-            if (!cell.text.isEmpty()) {
+            if (cell.layout) {
+                const qreal height = layOut(*cell.layout, width - 2 * kTextMargin).height();
+                cell.size.setHeight(int(std::ceil(height)) + 2 * kTextMargin);
+            } else if (!cell.text.isEmpty()) {
                 const int inner = width - 2 * kTextMargin;
                 const int lines = int(cell.text.count(QLatin1Char('\n'))) + 1;
                 // Only a text wider than its column needs to be wrapped to be measured.
@@ -340,6 +405,11 @@ void PxuTableView::paintCells(QPainter &painter, const QRect &area) const
             if (row[c].text.isEmpty())
                 continue;
             const QRect box(m_columnX[c], m_rowY[r + 1], m_columnWidth[c], m_rowHeight[r + 1]);
+            if (const QTextLayout *layout = row[c].layout.get()) {
+                const int top = box.top() + (box.height() - row[c].size.height()) / 2;
+                layout->draw(&painter, QPointF(box.left() + kTextMargin, top + kTextMargin));
+                continue;
+            }
             painter.drawText(box.adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin),
                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, row[c].text);
         }
@@ -405,6 +475,42 @@ QString PxuTableView::cellText(int row, int column) const
         size_t(column) >= m_cells[size_t(row)].size())
         return {};
     return m_cells[size_t(row)][size_t(column)].text;
+}
+
+QList<QTextLayout::FormatRange> PxuTableView::cellFormats(int row, int column) const
+{
+    if (row < 0 || size_t(row) >= m_cells.size() || column < 0 ||
+        size_t(column) >= m_cells[size_t(row)].size())
+        return {};
+    return m_cells[size_t(row)][size_t(column)].formats;
+}
+
+PxuTableView *PxuTableView::takeKept(ZelPxuState &state, const QString &key,
+                                     const ZelPxuParent &parent,
+                                     const std::shared_ptr<TableProps> &props)
+{
+    const auto found = state.keptViews.find(key);
+    if (found == state.keptViews.end())
+        return nullptr;
+    // Taken at most once per build: a second table of the same key builds its own.
+    auto *view = qobject_cast<PxuTableView *>(found->second.view.data());
+    if (!view || found->second.build == state.build)
+        return nullptr;
+    if (view->m_parent.form != parent.form || view->m_parent.sectionId != parent.sectionId ||
+        view->m_props->id != props->id || view->m_props->head != props->head ||
+        view->m_props->body != props->body)
+        return nullptr;
+    found->second.build = state.build;
+    view->setParent(nullptr);
+    view->m_parent = parent;
+    view->m_props = props;
+    view->m_pressedRow = -1;
+    return view;
+}
+
+void PxuTableView::remember(ZelPxuState &state, const QString &key, PxuTableView *view)
+{
+    state.keptViews[key] = {view, state.build};
 }
 
 QRect PxuTableView::cellRect(int row, int column) const

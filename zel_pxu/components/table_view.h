@@ -5,7 +5,9 @@
 #include "widgets/zel_pxu_state.h"
 
 #include <QScrollArea>
+#include <QTextLayout>
 
+#include <memory>
 #include <vector>
 
 class QCheckBox;
@@ -16,9 +18,12 @@ namespace pxu {
 // Text cells render BBCode, button cells and clickable rows submit the form
 // with data naming the row (and column), copy cells copy.
 //
-// Built for large tables: a text cell without markup is painted, not a
-// widget; only markup, buttons, copy buttons and row boxes are widgets, and
-// one style sheet serves all buttons. A table builds at most kMaxRows rows.
+// Built for large tables: a text cell is painted, not a widget, when its
+// markup is no more than a painter draws (entities, bold, italic, underline,
+// line breaks); only richer markup, buttons, copy buttons and row boxes are
+// widgets, and one style sheet serves all buttons. A table builds at most
+// kMaxRows rows. A rebuild of the form view takes over the table it built
+// before when nothing of the table changed.
 class PxuTableView : public QScrollArea
 {
     Q_OBJECT
@@ -39,8 +44,18 @@ public:
     QString cellText(int row, int column) const;
     // The cell's place in the table's content.
     QRect cellRect(int row, int column) const;
+    // The painted cell's style runs; empty for an unstyled or widget cell.
+    QList<QTextLayout::FormatRange> cellFormats(int row, int column) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The view of the previous build of the form view under key, handed over
+    // (out of its old parent) when its table and its form are the same; else
+    // nullptr. remember records a view for the next build.
+    static PxuTableView *takeKept(ZelPxuState &state, const QString &key,
+                                  const ZelPxuParent &parent,
+                                  const std::shared_ptr<TableProps> &props);
+    static void remember(ZelPxuState &state, const QString &key, PxuTableView *view);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -49,9 +64,11 @@ private:
     class Content;
     struct Cell
     {
-        QString text;              // a painted text cell
-        QWidget *widget = nullptr; // any other shown cell
-        QSize size;                // its natural size
+        QString text;                            // a painted text cell
+        QList<QTextLayout::FormatRange> formats; // its style runs
+        std::unique_ptr<QTextLayout> layout;     // a styled text at its column's width
+        QWidget *widget = nullptr;               // any other shown cell
+        QSize size;                              // its natural size
     };
 
     QWidget *makeCell(const PxuTableRow &row, const PxuTableCell &cell);

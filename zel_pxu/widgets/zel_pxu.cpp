@@ -158,6 +158,7 @@ QWidget *ZelPxu::buildContent()
             m_schemaValidated = true;
         }
         m_state->css = CssHelper::fromText(m_config.styleSheet);
+        ++m_state->build;
         ZelPxuParent parent{nullptr, std::make_shared<ZelPxuDirection>(), QString()};
         return PxuBuilder::build(QStringLiteral("page"), *m_state, parent, *m_config.schema);
     } catch (const RaisedText &t) {

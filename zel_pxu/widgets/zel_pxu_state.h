@@ -43,6 +43,16 @@ struct ZelPxuState
     // user entered while the component's id stays the same (and two forms or
     // sections that use one id each keep their own).
     std::map<QString, Json> keptInputs;
+    // The number of the view's current build, and views a build may hand
+    // over to the next one when their part of the schema is unchanged (a
+    // table of thousands of cells costs more to build again than to compare).
+    int build = 0;
+    struct KeptView
+    {
+        QPointer<QWidget> view;
+        int build = 0;
+    };
+    std::map<QString, KeptView> keptViews;
 
 private:
     QMap<QString, std::shared_ptr<ZelPxuForm>> m_forms;
