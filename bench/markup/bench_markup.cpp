@@ -10,7 +10,10 @@
 //     that are never closed: at most 10 ms per kind (linear);
 // (h) DetailsContent of a 100 KB description of unclosed mentions laid out at
 //     600 px: at most 100 ms;
-// (i) hasRichFormatting of 120,000 characters of unclosed "[b]": at most 5 ms (linear).
+// (i) hasRichFormatting of 120,000 characters of unclosed "[b]": at most 5 ms (linear);
+// (j) bbCodeToHtml of one megabyte of tag names each before a line break with
+//     a far "]" ("[b" and a line break, then "x"; one "]" at the end): at most
+//     50 ms (linear).
 #include "core/text/bb_code.h"
 #include "has_rich_formatting.h"
 #include "widgets/linkifiers/zel_linkifiers.h"
@@ -109,6 +112,19 @@ void BM_HtmlOfUnclosedCode(benchmark::State &state)
         benchmark::DoNotOptimize(bbCodeToHtml(text, [] { return QString(); }));
 }
 BENCHMARK(BM_HtmlOfUnclosedCode)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_HtmlOfNamesBeforeLineBreaks(benchmark::State &state)
+{
+    // Each name may take the line break after it as its attribute's white
+    // space: every line is looked at again, once.
+    QString text;
+    while (text.size() < 1024 * 1024)
+        text += QStringLiteral("[b\nx [url\ny ");
+    text += QLatin1Char(']');
+    for (auto _ : state)
+        benchmark::DoNotOptimize(bbCodeToHtml(text, [] { return QString(); }));
+}
+BENCHMARK(BM_HtmlOfNamesBeforeLineBreaks)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_LinkifyMessage(benchmark::State &state)
 {

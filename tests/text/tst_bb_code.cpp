@@ -99,6 +99,16 @@ private Q_SLOTS:
                                                << "<b>[i]x</b>";
         QTest::newRow("closing without opening") << "x[/b]"
                                                  << "x[/b]";
+        QTest::newRow("line break opens the attribute part") << "[b\n]x[/b]"
+                                                             << "<b>x</b>";
+        QTest::newRow("value after a line break") << "[url\nhttps://a.test]x[/url]"
+                                                  << "<a href=\"https://a.test\">x</a>";
+        QTest::newRow("closing tag with a line break") << "[i]x[/i\n]"
+                                                       << "<i>x</i>";
+        QTest::newRow("second line break is literal") << "[b\n\n]x[/b]"
+                                                      << "[b<br/><br/>]x[/b]";
+        QTest::newRow("line break inside the value is literal") << "[url=a\nb]x[/url]"
+                                                                << "[url=a<br/>b]x[/url]";
         QTest::newRow("unknown name") << "[foo]x[/foo]"
                                       << "[foo]x[/foo]";
         QTest::newRow("lone bracket") << "a [ b"

@@ -88,6 +88,27 @@ const QRegularExpression &tagRe()
     return re;
 }
 
+// True when the text from the "[" at bracket up to end is a tag's "/" and
+// name and nothing else. Stops at the first character that is neither.
+bool nameEndsAt(const QString &src, qsizetype bracket, qsizetype end)
+{
+    qsizetype q = bracket + 1;
+    if (q < end && src[q] == QLatin1Char('/'))
+        ++q;
+    if (q < end && src[q] == QLatin1Char('*'))
+        return q + 1 == end;
+    const auto letter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    if (q >= end || !letter(src[q]))
+        return false;
+    for (++q; q < end; ++q)
+        if (!letter(src[q]) && !(src[q] >= QLatin1Char('0') && src[q] <= QLatin1Char('9')))
+            return false;
+    return true;
+}
+
 } // namespace
 
 Parser::Parser(const QString &source)
@@ -182,6 +203,7 @@ Tree Parser::parse()
     qsizetype p = 0;
     qsizetype closeAt = -1;
     qsizetype newlineAt = -1;
+    qsizetype nextNewlineAt = -1;
     while (p < src.size()) {
         const qsizetype bracket = src.indexOf(QLatin1Char('['), p);
         if (bracket < 0) {
@@ -189,7 +211,8 @@ Tree Parser::parse()
             break;
         }
         appendText(m_stack.back(), QStringView(src).mid(p, bracket - p));
-        // A tag ends at the first "]" after its "[" and holds no line break.
+        // A tag ends at the first "]" after its "[" and holds no line break but
+        // the one that may follow its name (below).
         // The match runs over that window only: matching over the whole rest
         // of the text would check it again for every "[" (quadratic).
         if (closeAt < bracket) {
@@ -202,8 +225,21 @@ Tree Parser::parse()
             if (newlineAt < 0)
                 newlineAt = src.size();
         }
+        // One line break may stand right after the name, as the white space
+        // that opens the attribute part ("[b\n]"); the part itself holds none.
+        // Only the name right before a line break can reach past it, so each
+        // line is matched over once more at most.
+        bool window = closeAt < src.size() && closeAt < newlineAt;
+        if (!window && closeAt < src.size() && nameEndsAt(src, bracket, newlineAt)) {
+            if (nextNewlineAt <= newlineAt) {
+                nextNewlineAt = src.indexOf(QLatin1Char('\n'), newlineAt + 1);
+                if (nextNewlineAt < 0)
+                    nextNewlineAt = src.size();
+            }
+            window = closeAt < nextNewlineAt;
+        }
         QRegularExpressionMatch m;
-        if (closeAt < src.size() && closeAt < newlineAt) {
+        if (window) {
             m = re.match(QStringView(src).mid(bracket, closeAt - bracket + 1), 0,
                          QRegularExpression::NormalMatch,
                          QRegularExpression::AnchorAtOffsetMatchOption);
