@@ -305,8 +305,10 @@ private Q_SLOTS:
         QVERIFY(chat);
         QCoro::waitFor(chat->list()->loadMore());
         if (firstHeldMs > 0)
-            QVERIFY(m_chat.fault(Json{{"match", "reaction/create"}, {"mode", "delay"},
-                                      {"delayMs", firstHeldMs}, {"times", 1}}));
+            QVERIFY(m_chat.fault(Json{{"match", "reaction/create"},
+                                      {"mode", "delay"},
+                                      {"delayMs", firstHeldMs},
+                                      {"times", 1}}));
         // Early in a second, so both fall into it.
         QVERIFY(QTest::qWaitFor([] { return QDateTime::currentMSecsSinceEpoch() % 1000 < 300; }));
         // Each row's own words: the chat keeps the messages of the rows before.
@@ -320,7 +322,8 @@ private Q_SLOTS:
                     texts << r.description;
             return texts;
         };
-        const QStringList written{QStringLiteral("second") + ending, QStringLiteral("first") + ending};
+        const QStringList written{QStringLiteral("second") + ending,
+                                  QStringLiteral("first") + ending};
         QCOMPARE(order(*chat), written);
         // Both delivered (the server's records in place of the copies).
         const auto delivered = [&] {
@@ -406,6 +409,69 @@ private Q_SLOTS:
         ws.close();
         ws.setClock(nullptr);
         QVERIFY(m_chat.connectSocket());
+    }
+
+    // A message whose upload outlives its chat view is still delivered; when
+    // its create then fails, the next view of the chat shows it failed, with
+    // its retry, which delivers it.
+    void aMessageFailingAfterItsViewClosedStaysFailed()
+    {
+        QTemporaryDir files;
+        const QString path = files.filePath(QStringLiteral("notes.txt"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("notes");
+        f.close();
+        QVERIFY(m_chat.fault(
+            Json{{"match", "POST /api/2.0/rest/upload"}, {"mode", "hold"}, {"times", 1}}));
+        const QString text = QStringLiteral("Notes sent as the chat closed");
+        auto chat = open(kChat);
+        QVERIFY(chat);
+        QCoro::waitFor(chat->list()->loadMore());
+        chat->filesSelected({FilePickerResult::of(path, 5)});
+        chat->send(text);
+        QCOMPARE(chat->list()->at(0).description, text);
+        const QString rid = chat->list()->at(0).id;
+        QTRY_COMPARE_WITH_TIMEOUT(
+            m_chat.paramsOf(QStringLiteral("POST /api/2.0/rest/upload")).size(), 1, 10000);
+        QPointer<ChatMessageService> service = chat->service();
+        chat.reset(); // the view closes while the file is on its way
+        QVERIFY(service);
+        QVERIFY(m_chat.fault(
+            Json{{"match", "reaction/create"}, {"mode", "status"}, {"status", 503}, {"times", 1}}));
+        QCOMPARE(
+            m_chat.control().control(QStringLiteral("/_test/release")).json.value("released", 0),
+            1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_chat.paramsOf(QStringLiteral("reaction/create")).size(), 1,
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_chat.analytics.filter("chat_send_failed").isEmpty(), 10000);
+        // Kept for the next view of the chat, with the failed message.
+        QVERIFY(service);
+        QVERIFY(service->isPending(rid));
+
+        auto again = open(kChat);
+        QVERIFY(again);
+        QCOMPARE(again->service(), service.data());
+        const auto shown = [&]() -> std::optional<ZelReaction> {
+            for (const ZelReaction &r : again->list()->items())
+                if (r.description == text)
+                    return r;
+            return std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown() && shown()->status == ReactionStatus::failed, 10000);
+        QCOMPARE(shown()->id, shown()->rid());
+        QCOMPARE(shown()->attachments.size(), 1);
+        QVERIFY(again->service()->isPending(shown()->id));
+        QCoro::waitFor(again->service()->retry(*shown()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown() && shown()->status == ReactionStatus::sent &&
+                                     shown()->id != shown()->rid(),
+                                 10000);
+        QCOMPARE(shown()->attachments.size(), 1);
+        QCOMPARE(m_chat.paramsOf(QStringLiteral("reaction/create")).size(), 2);
+        QVERIFY(!again->service()->isPending(rid));
+        // Nothing left: the next close ends the service with its view.
+        again.reset();
+        QTRY_VERIFY(!service);
     }
 
     void askAiSendsAPromptOnceAndTurnsOff()

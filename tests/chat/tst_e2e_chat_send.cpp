@@ -283,6 +283,43 @@ private Q_SLOTS:
             m_chat.analytics.filter("capture chat_message_sent")[0].contains("files_bucket=2+"));
     }
 
+    // Two messages with files: the second's upload does not wait for the
+    // first's, held on its way; its create does, so both arrive in the order
+    // they were written.
+    void onlyTheCreateWaitsForTheMessageBefore()
+    {
+        Chat chat(m_chat.actor(), 1);
+        chat.load();
+        QVERIFY(m_chat.fault(
+            Json{{"match", "POST /api/2.0/rest/upload"}, {"mode", "hold"}, {"times", 1}}));
+        const QString first = QStringLiteral("Held file first");
+        const QString second = QStringLiteral("Quick file second");
+        auto one = chat.service->sendMsg(
+            first, filesContext({writeFile(QStringLiteral("held.txt"), "held")}));
+        auto two = chat.service->sendMsg(
+            second, filesContext({writeFile(QStringLiteral("quick.txt"), "quick")}));
+        const auto uploads = [&] {
+            return m_chat.paramsOf(QStringLiteral("POST /api/2.0/rest/upload")).size();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(uploads(), qsizetype(2), 10000);
+        QTest::qWait(300);
+        QCOMPARE(m_chat.paramsOf(QStringLiteral("reaction/create")).size(), 0);
+        QCOMPARE(chat.byText(second)->status, ReactionStatus::sending);
+        QCOMPARE(
+            m_chat.control().control(QStringLiteral("/_test/release")).json.value("released", 0),
+            1);
+        QCoro::waitFor(std::move(one));
+        QCoro::waitFor(std::move(two));
+        const auto creates = m_chat.paramsOf(QStringLiteral("reaction/create"));
+        QCOMPARE(creates.size(), 2);
+        QCOMPARE(QString::fromStdString(creates[0].value("description", std::string())), first);
+        QCOMPARE(QString::fromStdString(creates[1].value("description", std::string())), second);
+        QCOMPARE(chat.byText(first)->status, ReactionStatus::sent);
+        QCOMPARE(chat.byText(first)->attachments.size(), 1);
+        QCOMPARE(chat.byText(second)->status, ReactionStatus::sent);
+        QCOMPARE(chat.byText(second)->attachments.size(), 1);
+    }
+
     void lostAnswerThenRetryCreatesWithTheSameRid()
     {
         // No echo: the socket is down, so only the answer could tell.

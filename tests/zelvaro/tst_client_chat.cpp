@@ -51,6 +51,7 @@ using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
 using zeltest::recorded;
+using zeltest::recordedCount;
 using zeltest::whatsNewOver;
 
 namespace {
@@ -197,6 +198,54 @@ class TestClientChat : public QObject
                    : nullptr;
     }
 
+    // Writes the file and picks it through the attach button, "File" and the
+    // file dialog; the composer then shows it above the text.
+    void attachThroughDialog(ChatWidget *chat, const QString &fileName, const QByteArray &content)
+    {
+        SendField *composer = chat->composer();
+        QWidget *window = chat->window();
+        const QString path = m_files.filePath(fileName);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        f.close();
+        QVERIFY(composer->attachButton()->isEnabled());
+        QTest::mouseClick(composer->attachButton(), Qt::LeftButton, {},
+                          composer->attachButton()->rect().center());
+        MenuItemView *fileEntry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((fileEntry = bottomEntry(window, QStringLiteral("File"))),
+                                 kFlowMs);
+        fileEntry->click();
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((dialog = openFileDialog()), kFlowMs);
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->clear();
+        QTest::keyClicks(name, path);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(composer->context() && composer->context()->files &&
+                                     composer->context()->files->size() == 1,
+                                 kFlowMs);
+    }
+
+    // Types the text into the open chat's composer and sends it with Enter.
+    static void writeAndEnter(ChatWidget *chat, const QString &text)
+    {
+        TagField *field = chat->composer()->textField();
+        field->setFocus();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    // Leaves the open chat with Back; the chat's view is gone afterwards.
+    static void leaveChat(QPointer<ChatWidget> chat)
+    {
+        ZelRouter::instance().pop();
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!chat, kFlowMs);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -339,29 +388,9 @@ private Q_SLOTS:
         QCOMPARE(composer->serializedText(), stored);
 
         // A file through the attach button, "File" and the file dialog.
-        const QString path = m_files.filePath(QStringLiteral("agenda.txt"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("1. Welcome\n2. Scope\n");
-        f.close();
-        QVERIFY(composer->attachButton()->isEnabled());
-        QTest::mouseClick(composer->attachButton(), Qt::LeftButton, {},
-                          composer->attachButton()->rect().center());
-        MenuItemView *fileEntry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((fileEntry = bottomEntry(window, QStringLiteral("File"))),
-                                 kFlowMs);
-        fileEntry->click();
-        QFileDialog *dialog = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((dialog = openFileDialog()), kFlowMs);
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        QVERIFY(name);
-        name->clear();
-        QTest::keyClicks(name, path);
-        QTest::keyClick(name, Qt::Key_Return);
-        // The composer shows the picked file above the text, which stays.
-        QTRY_VERIFY_WITH_TIMEOUT(composer->context() && composer->context()->files &&
-                                     composer->context()->files->size() == 1,
-                                 kFlowMs);
+        attachThroughDialog(chat, QStringLiteral("agenda.txt"), "1. Welcome\n2. Scope\n");
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(composer->context()->type, SendFieldParentType::file);
         QTRY_VERIFY_WITH_TIMEOUT(composer->contextBar() && composer->contextBar()->isVisible(),
                                  kFlowMs);
@@ -446,6 +475,94 @@ private Q_SLOTS:
             rowFor(chat, replied.id) && rowFor(chat, replied.id)->parentBlock(), kFlowMs);
         QVERIFY(!composer->context());
         window->grab().save(QDir::temp().filePath(QStringLiteral("client_chat_replied.png")));
+        ZelRouter::instance().pop();
+    }
+
+    // A file held up on its way to the server, then a text: leaving the chat
+    // loses neither. Both reach the server in the order written, the file
+    // attached to its message; a view opened meanwhile shows both on their way.
+    void leavingTheChatDuringAnUploadLosesNothing()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        zeldev::FaultRule hold;
+        hold.match = QStringLiteral("POST /api/2.0/rest/upload");
+        hold.mode = QStringLiteral("hold");
+        hold.times = 1;
+        m_server->server().faults().add(hold);
+        const int creates = recordedCount(*m_server, QStringLiteral("reaction/create"));
+        const int uploads = recordedCount(*m_server, QStringLiteral("POST /api/2.0/rest/upload"));
+        QPointer<ChatWidget> chat = openFromHome(kUnreadChat);
+        QVERIFY(chat);
+        attachThroughDialog(chat, QStringLiteral("minutes.txt"), "Minutes of the kick-off\n");
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = QStringLiteral("file");
+        const QString second = QStringLiteral("second");
+        writeAndEnter(chat, file);
+        QTRY_VERIFY_WITH_TIMEOUT(withText(chat, file), kFlowMs);
+        writeAndEnter(chat, second);
+        QTRY_VERIFY_WITH_TIMEOUT(withText(chat, second), kFlowMs);
+        // The upload is held: nothing is created yet, the text waits for the file.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            recordedCount(*m_server, QStringLiteral("POST /api/2.0/rest/upload")), uploads + 1,
+            kFlowMs);
+        QTest::qWait(300);
+        QCOMPARE(recordedCount(*m_server, QStringLiteral("reaction/create")), creates);
+        QCOMPARE(withText(chat, file)->status, ReactionStatus::sending);
+        QCOMPARE(withText(chat, second)->status, ReactionStatus::sending);
+        leaveChat(chat);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Opened again while the file is still held: both show, on their way, once.
+        chat = openFromHome(kUnreadChat);
+        QVERIFY(chat);
+        const auto shownOnce = [&](const QString &text) {
+            int n = 0;
+            for (const ZelReaction &r : chat->controller()->list()->items())
+                n += r.description == text ? 1 : 0;
+            return n == 1;
+        };
+        QVERIFY(shownOnce(file));
+        QVERIFY(shownOnce(second));
+        QCOMPARE(withText(chat, file)->status, ReactionStatus::sending);
+        QCOMPARE(withText(chat, file)->attachments.size(), 1);
+        QCOMPARE(withText(chat, second)->status, ReactionStatus::sending);
+        chat->window()->grab().save(
+            QDir::temp().filePath(QStringLiteral("client_chat_sending_again.png")));
+        leaveChat(chat);
+        if (QTest::currentTestFailed())
+            return;
+
+        // The upload goes on with no view open: both messages are created, in order.
+        const int released = m_server->server().releaseHeld();
+        QCOMPARE(released, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCount(*m_server, QStringLiteral("reaction/create")),
+                                  creates + 2, kFlowMs);
+        const QList<Json> sent =
+            recorded(*m_server, QStringLiteral("reaction/create")).mid(creates);
+        QCOMPARE(QString::fromStdString(sent[0].value("description", std::string())), file);
+        QVERIFY(sent[0].contains("attachmentIds"));
+        QCOMPARE(sent[0]["attachmentIds"].size(), size_t(1));
+        QCOMPARE(QString::fromStdString(sent[1].value("description", std::string())), second);
+        QVERIFY(!sent[1].contains("attachmentIds"));
+
+        // Opened once more: the server's two messages, the file attached, once each.
+        chat = openFromHome(kUnreadChat);
+        QVERIFY(chat);
+        QTRY_VERIFY_WITH_TIMEOUT(withText(chat, file) && withText(chat, second) &&
+                                     withText(chat, file)->id != withText(chat, file)->rid() &&
+                                     withText(chat, second)->id != withText(chat, second)->rid(),
+                                 kFlowMs);
+        QVERIFY(shownOnce(file));
+        QVERIFY(shownOnce(second));
+        const ZelReaction withFile = *withText(chat, file);
+        QCOMPARE(chat->controller()->displayStatus(withFile), ReactionStatus::sent);
+        QCOMPARE(withFile.attachments.size(), 1);
+        QCOMPARE(withFile.attachments.first().title, QStringLiteral("minutes.txt"));
+        QCOMPARE(chat->controller()->displayStatus(*withText(chat, second)), ReactionStatus::sent);
+        QVERIFY(withFile.createdAt <= withText(chat, second)->createdAt);
         ZelRouter::instance().pop();
     }
 

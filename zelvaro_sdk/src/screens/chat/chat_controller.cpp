@@ -58,7 +58,9 @@ ChatController::ChatController(std::shared_ptr<ZelActor> actor, Options options,
     if (m_options.clock)
         m_list->setClock(m_options.clock);
 
-    m_service = new ChatMessageService(m_actor, m_list, m_options.myUserId, m_actor->accId, this);
+    // The chat's service: a new one, or the one an earlier view left
+    // delivering, which shows its messages still on their way or failed.
+    m_service = ChatMessageService::open(m_actor, m_list, m_options.myUserId, m_actor->accId, this);
     if (m_options.clock)
         m_service->setClock(m_options.clock);
     connect(m_service, &ChatMessageService::deleteFailed, this, &ChatController::deleteFailed);
@@ -131,7 +133,8 @@ ChatController::~ChatController()
     m_actor->removeListener(m_actorListener);
     if (m_quoteTimer)
         clock().cancelTimer(m_quoteTimer);
-    m_service->wsUnsubscribe();
+    // Deliveries under way go on without the view.
+    m_service->close();
 }
 
 Clock &ChatController::clock() const

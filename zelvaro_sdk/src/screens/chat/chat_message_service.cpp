@@ -13,6 +13,9 @@
 #include "utils/logger.h"
 #include "utils/platform.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
@@ -84,6 +87,75 @@ ChatMessageService::ChatMessageService(std::shared_ptr<ZelActor> actor,
 ChatMessageService::~ChatMessageService()
 {
     wsUnsubscribe();
+    // Those waiting for their turn resume and find the service gone.
+    for (const auto &turn : std::as_const(m_turns))
+        turn->finish();
+    orphans().removeAll(this);
+}
+
+QList<QPointer<ChatMessageService>> &ChatMessageService::orphans()
+{
+    static QList<QPointer<ChatMessageService>> left;
+    return left;
+}
+
+ChatMessageService *ChatMessageService::open(std::shared_ptr<ZelActor> actor,
+                                             ListController *listController, qint64 currentUserId,
+                                             QString accId, QObject *parent)
+{
+    QList<QPointer<ChatMessageService>> &left = orphans();
+    left.removeAll(nullptr);
+    for (const QPointer<ChatMessageService> &service : std::as_const(left)) {
+        if (service->m_actor->id != actor->id || service->m_accId != accId ||
+            service->m_currentUserId != currentUserId)
+            continue;
+        ChatMessageService *taken = service;
+        left.removeAll(service);
+        taken->setParent(parent);
+        taken->attach(listController);
+        return taken;
+    }
+    return new ChatMessageService(std::move(actor), listController, currentUserId, std::move(accId),
+                                  parent);
+}
+
+void ChatMessageService::attach(ListController *listController)
+{
+    m_list = listController;
+    if (!m_list || m_unsent.isEmpty())
+        return;
+    m_list->addItems(m_unsent.values());
+}
+
+void ChatMessageService::close()
+{
+    wsUnsubscribe();
+    m_everSubscribed = false; // the next view of the chat subscribes again
+    m_list = nullptr;
+    // An edit that failed is offered again only by its view: it goes with it.
+    for (auto it = m_pending.begin(); it != m_pending.end();) {
+        if (!m_unsent.contains(it.key()) && !isDelivering(it.key()))
+            it = m_pending.erase(it);
+        else
+            ++it;
+    }
+    if (hasWork())
+        becomeOrphan();
+}
+
+void ChatMessageService::becomeOrphan()
+{
+    // Kept by the application, so it ends with it at the latest.
+    setParent(QCoreApplication::instance());
+    orphans().append(this);
+}
+
+void ChatMessageService::endIfIdle()
+{
+    if (m_list || hasWork() || !orphans().contains(this))
+        return;
+    orphans().removeAll(this);
+    deleteLater();
 }
 
 Clock &ChatMessageService::clock() const
@@ -161,6 +233,7 @@ QCoro::Task<> ChatMessageService::sendMsg(QString text, std::optional<SendFieldP
     ZelReaction local = ZelReaction::sending(placeholders, text, parent, quote);
     const QString rid = local.rid();
     const Json data = local.data;
+    m_unsent.insert(rid, local);
     m_list->addNewItem(local, true);
     m_createTexts.insert(rid, text);
     // The text is read when the create runs: an edit before it is sent changes it.
@@ -184,25 +257,33 @@ QCoro::Task<> ChatMessageService::retry(ZelReaction reaction)
 
 QCoro::Task<> ChatMessageService::deliverInTurn(QString rid, bool retry)
 {
-    if (rid == m_creating ||
-        std::any_of(m_createQueue.cbegin(), m_createQueue.cend(),
-                    [&rid](const auto &waiting) { return waiting.first == rid; }))
+    if (m_createOrder.contains(rid))
         co_return; // already on its way; it sends the text current when it leaves
-    if (!m_creating.isEmpty()) {
-        m_createQueue.append({rid, retry});
-        co_return;
-    }
-    QPointer<ChatMessageService> self(this);
-    m_creating = rid;
+    m_createOrder.append(rid);
     auto delivery = deliver(rid, false, retry);
     co_await std::move(delivery);
-    if (!self)
-        co_return;
-    m_creating.clear();
-    if (!m_createQueue.isEmpty()) {
-        const auto [next, nextRetry] = m_createQueue.takeFirst();
-        detached(deliverInTurn(next, nextRetry), QStringLiteral("chat_send"));
+}
+
+QCoro::Task<> ChatMessageService::createTurn(QString rid)
+{
+    QPointer<ChatMessageService> self(this);
+    while (self && m_createOrder.contains(rid) && m_createOrder.first() != rid) {
+        auto turn = std::make_shared<QPromise<void>>();
+        turn->start();
+        m_turns.insert(rid, turn);
+        QFuture<void> woken = turn->future();
+        co_await woken;
     }
+}
+
+void ChatMessageService::passCreateTurn(const QString &rid)
+{
+    const bool first = !m_createOrder.isEmpty() && m_createOrder.first() == rid;
+    m_createOrder.removeAll(rid);
+    if (!first || m_createOrder.isEmpty())
+        return;
+    if (const std::shared_ptr<QPromise<void>> next = m_turns.take(m_createOrder.first()))
+        next->finish();
 }
 
 QCoro::Task<> ChatMessageService::deliver(QString key, bool edit, bool retry)
@@ -221,20 +302,25 @@ QCoro::Task<> ChatMessageService::deliver(QString key, bool edit, bool retry)
     }
     if (!self)
         co_return;
+    if (!edit)
+        passCreateTurn(key);
     const std::optional<QString> laterEdit =
         m_editsAfterCreate.contains(key) ? std::optional<QString>(m_editsAfterCreate.take(key))
                                          : std::nullopt;
     if (!error) {
         m_pending.remove(key);
         m_stages.remove(key);
-        if (!edit)
+        if (!edit) {
             m_createTexts.remove(key);
+            m_unsent.remove(key);
+        }
         if (edit)
             setStatus(key, ReactionStatus::sent);
         // Edited while it was being created with the text before: the edit
         // follows as one of the server's record.
+        const QString created = m_createdIds.take(key);
         if (laterEdit && !m_deletedRids.contains(key)) {
-            const QString id = createdIdOf(key);
+            const QString id = m_list ? createdIdOf(key) : created;
             if (!id.isEmpty() && id != key)
                 editSent(id, *laterEdit);
         }
@@ -249,6 +335,7 @@ QCoro::Task<> ChatMessageService::deliver(QString key, bool edit, bool retry)
             ZelEvents::chatSendFailed(reasonOf(error), stageOf(key), elapsedOf(key), edit, retry));
     }
     m_stopwatches.remove(key);
+    endIfIdle();
 }
 
 QCoro::Task<std::optional<Json>> ChatMessageService::metaInfo()
@@ -308,13 +395,21 @@ QCoro::Task<> ChatMessageService::sendNew(QString rid, QString text, Json data,
             ZelEvents::attachmentUpload(QStringLiteral("chat"), true, std::nullopt, files.size(),
                                         clock().monotonicMs() - started));
     }
-    m_stages.insert(rid, kStageCreate);
+    // Its files are on the server; the create waits for the one sent before.
+    auto turn = createTurn(rid);
+    co_await std::move(turn);
+    if (!self)
+        co_return;
+    if (m_deletedRids.contains(rid))
+        co_return; // deleted before it was created: nothing goes to the server
     auto metaTask = metaInfo();
     std::optional<Json> meta = co_await std::move(metaTask);
     if (!self)
         co_return;
+    m_stages.insert(rid, kStageCreate);
     ReactionCreateOptions options;
-    options.description = text;
+    // An edit made while it waited changed the text it goes with.
+    options.description = m_createTexts.value(rid, text);
     if (context && context->reaction)
         options.parentId = context->reaction->id;
     options.data = data;
@@ -327,6 +422,7 @@ QCoro::Task<> ChatMessageService::sendNew(QString rid, QString text, Json data,
     ZelReaction record = co_await std::move(create);
     if (!self)
         co_return;
+    m_createdIds.insert(rid, record.id);
     if (m_deletedRids.contains(rid)) {
         // Deleted while it was being created: it goes from the server too.
         dropDeletedArrival(record);
@@ -357,6 +453,8 @@ QCoro::Task<> ChatMessageService::sendEdit(QString id, QString text)
 
 void ChatMessageService::setStatus(const QString &key, ReactionStatus status)
 {
+    if (const auto copy = m_unsent.find(key); copy != m_unsent.end())
+        copy->status = status;
     if (!m_list)
         return;
     m_list->changeWhere([&key](const ZelReaction &r) { return r.id == key; },
@@ -444,6 +542,8 @@ void ChatMessageService::addOrUpdateNewMsg(ZelReaction reaction)
                 [at](ZelReaction &r) { r.createdAt = at; });
         }
         m_list->updateWhere(same, reaction);
+        if (!rid.isEmpty() && rid != id)
+            m_unsent.remove(rid);
         // The server has it: a failed create of it is not to be retried.
         if (!rid.isEmpty() && rid != id && !isDelivering(rid)) {
             m_pending.remove(rid);
@@ -467,6 +567,7 @@ void ChatMessageService::deleteMsg(const QString &id)
         removed.stage = *stage;
     m_stages.remove(id);
     removed.pending = m_pending.take(id);
+    m_unsent.remove(id);
     bool onServer = true;
     const auto matches = [&id](const ZelReaction &r) { return r.id == id; };
     for (int i = 0, n = m_list->count(); i < n; ++i) {
@@ -675,8 +776,15 @@ QString ChatMessageService::createdIdOf(const QString &rid) const
 QCoro::Task<> ChatMessageService::editUnsent(QString rid, QString text)
 {
     m_createTexts.insert(rid, text);
+    if (const auto copy = m_unsent.find(rid); copy != m_unsent.end())
+        copy->description = text;
     m_list->changeWhere([&rid](const ZelReaction &r) { return r.id == rid; },
                         [&text](ZelReaction &r) { r.description = text; });
+    if (isDelivering(rid) && stageOf(rid) != kStageCreate) {
+        // Still uploading or waiting for its turn: it leaves with the new text.
+        m_list->addItems({});
+        co_return;
+    }
     if (isDelivering(rid)) {
         // The create already left with the text before; the new text follows
         // it as an edit once the server has the message.
@@ -692,6 +800,12 @@ QCoro::Task<> ChatMessageService::editUnsent(QString rid, QString text)
 
 void ChatMessageService::editSent(const QString &id, const QString &text)
 {
+    if (!m_list) {
+        // No view: the update goes on its own.
+        m_pending.insert(id, [this, id, text]() { return sendEdit(id, text); });
+        detached(deliver(id, true, false), QStringLiteral("chat_edit_after_create"));
+        return;
+    }
     for (int i = 0, n = m_list->count(); i < n; ++i) {
         if (m_list->at(i).id != id)
             continue;

@@ -9,10 +9,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -29,8 +32,13 @@ class RpcReaction;
 // once as a local copy keyed by its request id ("rid") and is replaced by the
 // server's record, from the create answer or from the realtime echo, whichever
 // comes first. A failed send stays in the list, marked failed, until it is
-// retried or deleted. All on the UI thread; the view that owns the list owns
-// this service too.
+// retried or deleted. All on the UI thread.
+//
+// The service belongs to the chat, not to the view that shows it: when the
+// view closes (`close`) the deliveries under way go on, and the service stays
+// until they have ended and no failed message is left. A view that opens the
+// chat again takes it over (`open`) and shows the messages still on their way
+// or failed, with their retry.
 class ChatMessageService : public QObject
 {
     Q_OBJECT
@@ -40,6 +48,19 @@ public:
     ChatMessageService(std::shared_ptr<ZelActor> actor, ListController *listController,
                        qint64 currentUserId, QString accId, QObject *parent = nullptr);
     ~ChatMessageService() override;
+
+    // The service of the chat for a view that opens it on that list: the one
+    // an earlier view of the chat left finishing its deliveries, else a new
+    // one. Owned by parent.
+    static ChatMessageService *open(std::shared_ptr<ZelActor> actor, ListController *listController,
+                                    qint64 currentUserId, QString accId, QObject *parent);
+    // The view closes and its list goes: the realtime events stop, the
+    // deliveries under way go on. The service ends with its parent when none
+    // is under way and no failed message is left; otherwise it stays for the
+    // next view of the chat and ends once nothing is left.
+    void close();
+    // Whether a delivery is under way or a message waits unsent (failed).
+    bool hasWork() const { return !m_stopwatches.isEmpty() || !m_unsent.isEmpty(); }
 
     // Where delivery durations are measured (the system clock by default).
     void setClock(Clock *clock) { m_clock = clock; }
@@ -90,10 +111,25 @@ private:
     };
 
     QCoro::Task<> deliver(QString key, bool edit, bool retry);
-    // A create leaves once the one before it has its answer: the server orders
-    // the messages of one second by their arrival, and two requests sent at
-    // once can arrive the other way round.
+    // Delivers a new message; its create leaves once the create of the message
+    // sent before it has its answer (the server orders the messages of one
+    // second by their arrival, and two requests sent at once can arrive the
+    // other way round). Uploads do not wait: only the create keeps the turn.
     QCoro::Task<> deliverInTurn(QString rid, bool retry);
+    // Completes when the message is first of those waiting to be created (or
+    // has left the line).
+    QCoro::Task<> createTurn(QString rid);
+    // The message's create has ended (or it will not be created): the next
+    // one goes.
+    void passCreateTurn(const QString &rid);
+    // Shows the list the messages not yet on the server.
+    void attach(ListController *listController);
+    // A view closed with work left: the service waits for the next view.
+    void becomeOrphan();
+    // Nothing is left to do without a view: the service goes.
+    void endIfIdle();
+    // The services that views closed with work left, for the next view.
+    static QList<QPointer<ChatMessageService>> &orphans();
     QCoro::Task<> sendNew(QString rid, QString text, Json data,
                           std::optional<SendFieldParentModel> context, bool ai);
     QCoro::Task<> sendEdit(QString id, QString text);
@@ -141,9 +177,16 @@ private:
     // The text each pending create sends, and edits made while a create ran.
     QHash<QString, QString> m_createTexts;
     QHash<QString, QString> m_editsAfterCreate;
-    // The create under way, and those waiting for it (with whether each is a retry).
-    QString m_creating;
-    QList<std::pair<QString, bool>> m_createQueue;
+    // The new messages not yet created, in the order they were sent (and
+    // retried); the first one's create goes next. Those waiting for their
+    // turn are woken through their promise.
+    QStringList m_createOrder;
+    QHash<QString, std::shared_ptr<QPromise<void>>> m_turns;
+    // My new messages not yet on the server, as shown (sending or failed):
+    // kept for a view that opens the chat again.
+    QHash<QString, ZelReaction> m_unsent;
+    // The server id of each created message, until its delivery has ended.
+    QHash<QString, QString> m_createdIds;
     bool m_catchingUp = false;
     bool m_catchUpAgain = false;
 };
