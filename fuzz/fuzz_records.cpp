@@ -87,7 +87,13 @@ const std::vector<std::function<void(const Json &)>> &readers()
         [](const Json &json) { (void)ZelFormField::fromJson(json); },
         readOnly<ZelTranscription>,
         readOnly<ZelStoredMute>,
-        readOnly<ZelNotificationSettings>,
+        // Notification settings, and the mute each kind is under now.
+        [](const Json &json) {
+            const ZelNotificationSettings settings = ZelNotificationSettings::fromJson(json);
+            const QDateTime now = QDateTime::currentDateTime();
+            for (NotificationKind kind : allNotificationKinds())
+                (void)settings.muteOf(kind, now);
+        },
         [](const Json &json) { (void)ZelNotificationEntry::fromJson(json, kAccId); },
         [](const Json &json) { (void)ZelNotificationPage::fromJson(json, kAccId); },
         readOnly<ZelNotificationUnread>,
@@ -100,7 +106,11 @@ const std::vector<std::function<void(const Json &)>> &readers()
         readOnly<Attachment>,
         readOnly<ReactionsStats>,
         readOnly<ExecutionState>,
-        roundTrip<ZelNotifSettings>,
+        // An actor's mute, and whether it holds now.
+        [](const Json &json) {
+            roundTrip<ZelNotifSettings>(json);
+            (void)ZelNotifSettings::fromJson(json).isMuted();
+        },
         roundTrip<ParticipantMetadataReactionItem>,
         roundTrip<ParticipantMetadataReactions>,
         roundTrip<ParticipantMetadata>,

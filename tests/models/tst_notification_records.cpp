@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace zel;
 
 namespace {
@@ -140,6 +142,29 @@ private Q_SLOTS:
 
         const auto none = ZelNotificationSettings::fromJson(Json::object());
         QVERIFY(none.channelsOff.isEmpty() && none.mutes.isEmpty());
+    }
+
+    // A stored mute whose end overflows, or lies past what a date holds, is a
+    // mute without end, as a mute without snooze is.
+    void overlongMuteHasNoEnd_data()
+    {
+        QTest::addColumn<qint64>("createdAt");
+        QTest::addColumn<qint64>("snooze");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        QTest::newRow("longest snooze") << qint64(1767268800) << max;
+        QTest::newRow("end overflows") << qint64(1767268800) << max / 60;
+        QTest::newRow("latest start") << max << qint64(1);
+        QTest::newRow("end past the last date") << qint64(1767268800) << max / 1000 / 60;
+    }
+    void overlongMuteHasNoEnd()
+    {
+        QFETCH(qint64, createdAt);
+        QFETCH(qint64, snooze);
+        ZelNotificationSettings s;
+        s.mutes.insert(NotificationKind::globalChats, {{createdAt, snooze}});
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(1767268800);
+        QCOMPARE(s.muteOf(NotificationKind::globalChats, now),
+                 std::optional<NotificationMute>(NotificationMute{}));
     }
 
     void effectiveMute()

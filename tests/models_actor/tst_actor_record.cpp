@@ -4,6 +4,8 @@
 #include "models/zel_actor.h"
 #include "utils/clock.h"
 
+#include <limits>
+
 #include <QCoro/QCoroTask>
 #include <QTest>
 
@@ -470,6 +472,13 @@ private Q_SLOTS:
         QTest::newRow("negative is forever") << qint64(-1) << qint64(5) << true;
         QTest::newRow("running") << qint64(10) << qint64(9) << true;
         QTest::newRow("over") << qint64(10) << qint64(11) << false;
+        // Lengths from the server whose end overflows, or lies past what a
+        // date holds, are mutes without end.
+        QTest::newRow("longest snooze") << std::numeric_limits<qint64>::max() << qint64(0) << true;
+        QTest::newRow("end overflows")
+            << std::numeric_limits<qint64>::max() / 60 << qint64(5) << true;
+        QTest::newRow("end past the last date")
+            << std::numeric_limits<qint64>::max() / 1000 / 60 << qint64(5) << true;
     }
     void mute()
     {

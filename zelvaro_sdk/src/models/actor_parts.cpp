@@ -1,6 +1,7 @@
 #include "models/actor_parts.h"
 
 #include "utils/clock.h"
+#include "utils/span_end.h"
 
 namespace zel {
 
@@ -88,7 +89,9 @@ bool ZelNotifSettings::isMuted(const Clock &clock) const
 {
     if (snooze <= 0)
         return true;
-    return clock.now().toSecsSinceEpoch() < createdAt + snooze * 60;
+    // A length past the end of time is a mute without end.
+    const std::optional<qint64> end = spanEndSeconds(createdAt, snooze);
+    return !end || clock.now().toSecsSinceEpoch() < *end;
 }
 
 bool ZelNotifSettings::isMuted() const

@@ -1,5 +1,7 @@
 #include "models/zel_notification_settings.h"
 
+#include "utils/span_end.h"
+
 namespace zel {
 
 QString notificationKindName(NotificationKind kind)
@@ -84,10 +86,14 @@ std::optional<NotificationMute> ZelNotificationSettings::muteOf(NotificationKind
 {
     std::optional<QDateTime> latest;
     for (const ZelStoredMute &m : mutes.value(kind)) {
-        if (m.snooze <= 0)
+        // A length past the end of time is a mute without end, too.
+        const std::optional<qint64> endSeconds =
+            m.snooze <= 0 ? std::nullopt : spanEndSeconds(m.createdAt, m.snooze);
+        if (!endSeconds)
             return NotificationMute{};
-        const QDateTime end =
-            QDateTime::fromSecsSinceEpoch(m.createdAt + m.snooze * 60).toLocalTime();
+        const QDateTime end = QDateTime::fromSecsSinceEpoch(*endSeconds).toLocalTime();
+        if (!end.isValid())
+            return NotificationMute{};
         if (end < now)
             continue;
         if (!latest || end > *latest)
