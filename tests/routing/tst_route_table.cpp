@@ -14,6 +14,10 @@
 #include "screens/pages/pages_screen.h"
 #include "widgets/smart_form/smart_form_panel.h"
 
+#include "api/api_failure.h"
+#include "utils/detached.h"
+
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -64,9 +68,15 @@ private Q_SLOTS:
         ZelRouter::instance().setHost(m_host.get());
         signIn(false);
         m_log.clear();
+        // Failures of page builds reach the uncaught-error recorder.
+        m_reported.clear();
+        setUncaughtHandler([this](const std::exception_ptr &error, const QString &source) {
+            m_reported << source + QLatin1String(": ") + errorText(error);
+        });
     }
     void cleanup()
     {
+        setUncaughtHandler({});
         ZelRouter::instance().resetForTest();
         m_host.reset();
     }
@@ -175,11 +185,82 @@ private Q_SLOTS:
         QCOMPARE(std::any_cast<int>(ZelRouter::instance().stack().constLast().extra), 42);
     }
 
-    void malformedUserLocationFailsWhileBuilding()
+    // A location whose page cannot be built ("userId" is no number) is
+    // reported and never enters the stack: the user stays where they were, or
+    // sees the not-found page when there is nowhere to stay; later
+    // navigations work as before.
+    void pageThatFailsToBuildIsDropped_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("push") << QStringLiteral("push");
+        QTest::newRow("go") << QStringLiteral("go");
+        QTest::newRow("replace") << QStringLiteral("replace");
+    }
+    void pageThatFailsToBuildIsDropped()
+    {
+        QFETCH(QString, operation);
+        signIn(true);
+        ZelRouter &router = ZelRouter::instance();
+        router.go(QStringLiteral("/home"));
+        QSignalSpy changes(&router, &ZelRouter::changed);
+        const QString broken = QStringLiteral("/user?userId=x");
+        if (operation == QLatin1String("push"))
+            router.push(broken);
+        else if (operation == QLatin1String("go"))
+            router.go(broken);
+        else
+            router.pushReplacement(broken);
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY2(m_reported[0].startsWith(QLatin1String("router: ")), qPrintable(m_reported[0]));
+        QVERIFY(m_reported[0].contains(QLatin1String("userId")));
+        QCOMPARE(router.stack().size(), 1);
+        QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        QCOMPARE(screenOf(router.currentPage()), QStringLiteral("HomeScreen"));
+        QCOMPARE(m_host->count(), 1);
+        QCOMPARE(changes.count(), 0);
+
+        Routes::settings.push();
+        QCOMPARE(router.screenPath(), QStringLiteral("/settings"));
+        QCOMPARE(screenOf(router.currentPage()), QStringLiteral("SettingsScreen"));
+        QCOMPARE(m_host->currentWidget(), router.currentPage());
+        QCOMPARE(m_host->count(), 2);
+        router.pop();
+        QCOMPARE(screenOf(router.currentPage()), QStringLiteral("HomeScreen"));
+        QCOMPARE(m_reported.size(), 1);
+    }
+
+    // The first navigation has nowhere to stay: the not-found page shows in
+    // the failed page's place, and its back button leads on.
+    void firstPageThatFailsShowsNotFound()
     {
         signIn(true);
-        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                                 ZelRouter::instance().go(QStringLiteral("/user?userId=x")));
+        ZelRouter &router = ZelRouter::instance();
+        router.push(QStringLiteral("/user?userId=x"));
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY(m_reported[0].startsWith(QLatin1String("router: ")));
+        QCOMPARE(router.stack().size(), 1);
+        QCOMPARE(screenOf(router.currentPage()), QStringLiteral("RouteNotFoundScreen"));
+        Routes::settings.push();
+        QCOMPARE(screenOf(router.currentPage()), QStringLiteral("SettingsScreen"));
+        QCOMPARE(m_reported.size(), 1);
+    }
+
+    // Pages navigated to before the host was set are built when it is; one
+    // that fails then leaves the stack.
+    void failedPageBuiltLateLeavesTheStack()
+    {
+        signIn(true);
+        ZelRouter &router = ZelRouter::instance();
+        router.setHost(nullptr);
+        router.go(QStringLiteral("/home"));
+        router.push(QStringLiteral("/user?userId=x"));
+        QCOMPARE(router.stack().size(), 2);
+        router.setHost(m_host.get());
+        QCOMPARE(m_reported.size(), 1);
+        QVERIFY(m_reported[0].startsWith(QLatin1String("router: ")));
+        QCOMPARE(router.stack().size(), 1);
+        QCOMPARE(screenOf(router.currentPage()), QStringLiteral("HomeScreen"));
+        QCOMPARE(m_host->count(), 1);
     }
 
     // "/pages" builds the smart page screen from its query. Without a script
@@ -319,6 +400,7 @@ private Q_SLOTS:
 
 private:
     QStringList m_log;
+    QStringList m_reported;
     std::unique_ptr<QStackedWidget> m_host;
 };
 

@@ -1,5 +1,7 @@
 #include "core/routing/zel_router.h"
 
+#include "utils/detached.h"
+#include "utils/logger.h"
 #include "zel_ui_hooks.h"
 
 #include <QStackedWidget>
@@ -7,6 +9,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWidget>
+
+#include <utility>
 
 namespace zel {
 
@@ -112,16 +116,60 @@ QWidget *ZelRouter::build(const RoutePage &page) const
     return m_wrap ? m_wrap(widget) : widget;
 }
 
+QWidget *ZelRouter::tryBuild(const RoutePage &page) const
+{
+    try {
+        return build(page);
+    } catch (...) {
+        // A page that cannot be built never enters the stack: kept there, it
+        // would be built (and fail) again by every later navigation.
+        slog().warning(QLatin1String("[router] The page ") + page.path +
+                       QLatin1String(" could not be built"));
+        reportUncaught(std::current_exception(), QStringLiteral("router"));
+        return nullptr;
+    }
+}
+
+QWidget *ZelRouter::buildNotFound(const RoutePage &page) const
+{
+    RoutePage missing = page;
+    missing.plainPage = {};
+    QWidget *widget = nullptr;
+    try {
+        widget = m_notFound ? m_notFound(missing) : nullptr;
+    } catch (...) {
+        reportUncaught(std::current_exception(), QStringLiteral("router"));
+    }
+    if (!widget)
+        widget = new QWidget;
+    widget->setProperty("zelRoutePath", page.path);
+    return m_wrap ? m_wrap(widget) : widget;
+}
+
+void ZelRouter::place(QWidget *widget)
+{
+    // At the size the stack will give it: a page first shown at its default
+    // size lays everything out twice.
+    widget->resize(m_host->contentsRect().size());
+    m_host->addWidget(widget);
+    m_widgets.append(widget);
+}
+
 void ZelRouter::dropPagesFrom(int index)
+{
+    QList<QPointer<QWidget>> dropped;
+    while (m_widgets.size() > index)
+        dropped.prepend(m_widgets.takeLast());
+    release(dropped);
+}
+
+void ZelRouter::release(const QList<QPointer<QWidget>> &widgets)
 {
     // The pages under the top leave first and the top last: taking the top
     // out first would bring the page below it to the front on its way out,
     // and a page shown again lays itself out again and may load again (after
     // a sign-out, for a session that has ended).
-    QList<QPointer<QWidget>> dropped;
-    while (m_widgets.size() > index)
-        dropped.prepend(m_widgets.takeLast());
-    for (const QPointer<QWidget> &w : std::as_const(dropped)) {
+    for (const QPointer<QWidget> &w : widgets) {
         if (!w)
             continue;
         if (m_host)
@@ -135,14 +183,21 @@ void ZelRouter::showTop()
 {
     if (!m_host)
         return;
-    // Build what is missing (pages navigated to before the host was set).
+    // Build what is missing (pages navigated to before the host was set). A
+    // page that fails leaves the stack; when none is left, the not-found page
+    // stands in for the last one that failed.
+    std::optional<RoutePage> failed;
     while (m_widgets.size() < m_stack.size()) {
-        QWidget *w = build(m_stack.at(m_widgets.size()));
-        // At the size the stack will give it: a page first shown at its
-        // default size lays everything out twice.
-        w->resize(m_host->contentsRect().size());
-        m_host->addWidget(w);
-        m_widgets.append(w);
+        if (QWidget *w = tryBuild(m_stack.at(m_widgets.size()))) {
+            place(w);
+            continue;
+        }
+        failed = m_stack.takeAt(m_widgets.size());
+    }
+    if (m_stack.isEmpty() && failed) {
+        failed->plainPage = {};
+        place(buildNotFound(*failed));
+        m_stack.append(std::move(*failed));
     }
     if (!m_widgets.isEmpty() && m_widgets.constLast())
         m_host->setCurrentWidget(m_widgets.constLast());
@@ -150,18 +205,13 @@ void ZelRouter::showTop()
 
 void ZelRouter::go(const QString &location)
 {
-    RoutePage page = resolve(location, {}, false);
-    dropPagesFrom(0);
-    m_stack = {std::move(page)};
-    showTop();
-    Q_EMIT changed();
+    // Built before the old pages leave: a page that fails keeps the user where they were.
+    enter(resolve(location, {}, false), true);
 }
 
 void ZelRouter::push(const QString &location, std::any extra)
 {
-    m_stack.append(resolve(location, std::move(extra), true));
-    showTop();
-    Q_EMIT changed();
+    enter(resolve(location, std::move(extra), true), false);
 }
 
 void ZelRouter::pushPage(const QString &name, std::function<QWidget *()> build)
@@ -170,7 +220,41 @@ void ZelRouter::pushPage(const QString &name, std::function<QWidget *()> build)
     page.path = name;
     page.pushed = true;
     page.plainPage = std::move(build);
+    enter(std::move(page), false);
+}
+
+void ZelRouter::enter(RoutePage page, bool replaceAll)
+{
+    // The page is on the stack while it is built, as a page may read the
+    // navigation (whether it can go back, its query) from its constructor.
+    // The old pages stay in the host until the new one is built.
+    QList<RoutePage> previous;
+    QList<QPointer<QWidget>> previousWidgets;
+    if (replaceAll) {
+        previous = std::exchange(m_stack, {});
+        previousWidgets = std::exchange(m_widgets, {});
+    }
     m_stack.append(std::move(page));
+    if (!m_host) {
+        Q_EMIT changed();
+        return;
+    }
+    QWidget *widget = tryBuild(m_stack.constLast());
+    if (!widget && (replaceAll ? !previous.isEmpty() : m_stack.size() > 1)) {
+        // A page that cannot be built leaves the user on the page they were on.
+        if (replaceAll) {
+            m_stack = std::move(previous);
+            m_widgets = std::move(previousWidgets);
+        } else {
+            m_stack.removeLast();
+        }
+        return;
+    }
+    // With nowhere to stay, the not-found page stands in for it.
+    if (!widget)
+        widget = buildNotFound(m_stack.constLast());
+    release(previousWidgets);
+    place(widget);
     showTop();
     Q_EMIT changed();
 }
@@ -182,20 +266,27 @@ void ZelRouter::pushReplacement(const QString &location, std::any extra)
         return;
     }
     const bool pushed = m_stack.constLast().pushed;
-    RoutePage page = resolve(location, std::move(extra), pushed);
+    RoutePage old = std::exchange(m_stack.last(), resolve(location, std::move(extra), pushed));
+    if (!m_host) {
+        Q_EMIT changed();
+        return;
+    }
+    QPointer<QWidget> oldWidget;
+    if (m_widgets.size() == m_stack.size())
+        oldWidget = m_widgets.takeLast();
+    QWidget *widget = tryBuild(m_stack.constLast());
+    if (!widget) {
+        // A page that cannot be built leaves the old one in place.
+        m_stack.last() = std::move(old);
+        if (oldWidget)
+            m_widgets.append(oldWidget);
+        return;
+    }
     // The new page comes to the front before the old one leaves: the page
     // under them never shows in between.
-    QPointer<QWidget> old;
-    if (m_widgets.size() == m_stack.size())
-        old = m_widgets.takeLast();
-    m_stack.last() = std::move(page);
+    place(widget);
     showTop();
-    if (old) {
-        if (m_host)
-            m_host->removeWidget(old);
-        old->hide();
-        old->deleteLater();
-    }
+    release({oldWidget});
     Q_EMIT changed();
 }
 

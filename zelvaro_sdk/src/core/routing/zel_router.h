@@ -56,6 +56,11 @@ public:
     void setHost(QStackedWidget *host);
     QStackedWidget *host() const { return m_host; }
 
+    // Navigations build their page first. A page whose build throws is
+    // reported to the uncaught-error recorder and never enters the stack: the
+    // user stays where they were, or sees the not-found page when there is
+    // nowhere to stay.
+
     // Replaces the whole stack with the location.
     void go(const QString &location);
     // Puts the location on top of the stack with the object passed along.
@@ -93,8 +98,19 @@ private:
     RoutePage resolve(const QString &location, std::any extra, bool pushed) const;
     const RouteDef *find(const QString &path) const;
     QWidget *build(const RoutePage &page) const;
+    // The page's widget, or none when its build threw (reported as uncaught).
+    QWidget *tryBuild(const RoutePage &page) const;
+    // The not-found page in the place of a page that could not be built.
+    QWidget *buildNotFound(const RoutePage &page) const;
+    // Adds a built widget on top of the host's pages.
+    void place(QWidget *widget);
+    // Builds the page and puts it on top (of nothing, with replaceAll); one
+    // that fails is not added.
+    void enter(RoutePage page, bool replaceAll);
     void showTop();
     void dropPagesFrom(int index);
+    // Takes the widgets out of the host, bottom first, and deletes them.
+    void release(const QList<QPointer<QWidget>> &widgets);
 
     QList<RouteDef> m_routes;
     std::function<QWidget *(const RoutePage &)> m_notFound;
