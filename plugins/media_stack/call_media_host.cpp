@@ -270,6 +270,19 @@ void CallMediaHost::create(const engine::Value &args, engine::MethodResult &resu
     zel::media::SessionConfig config;
     config.testDevices = !qEnvironmentVariableIsEmpty("ZEL_MEDIA_TEST_DEVICES");
     config.outputDeviceId = stringOf(args, "outputDeviceId");
+    if (const engine::Value *servers = args.find("iceServers"))
+        if (const auto *list = servers->get<engine::ValueList>())
+            for (const engine::Value &entry : *list) {
+                zel::media::IceServer server;
+                if (const engine::Value *urls = entry.find("urls"))
+                    if (const auto *each = urls->get<engine::ValueList>())
+                        for (const engine::Value &url : *each)
+                            server.urls.push_back(url.toQString());
+                server.username = stringOf(entry, "username");
+                server.credential = stringOf(entry, "credential");
+                if (!server.urls.empty())
+                    config.iceServers.push_back(std::move(server));
+            }
     QString error;
     auto media = zel::media::CallMediaLoader::createSession(config, &error);
     if (!media) {

@@ -5,6 +5,9 @@
 #include "call_media/audio_analysis.h"
 #include "call_media/call_media_loader.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSet>
 #include <QtTest>
 
 #include <chrono>
@@ -88,6 +91,58 @@ qint64 steadyNowUs()
         .count();
 }
 
+// What the process holds, from /proc: its threads (by name), descriptors and
+// UDP sockets.
+struct Held
+{
+    QStringList threads;
+    int descriptors = 0;
+    int udpSockets = 0;
+
+    static Held now()
+    {
+        Held h;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &t : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks.filePath(t + QStringLiteral("/comm")));
+            if (comm.open(QIODevice::ReadOnly))
+                h.threads << QString::fromUtf8(comm.readAll()).trimmed();
+        }
+        h.threads.sort();
+        QSet<QString> sockets;
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        for (const QFileInfo &fd : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+            ++h.descriptors;
+            const QString target = fd.symLinkTarget().section(QLatin1Char('/'), -1);
+            if (target.startsWith(QLatin1String("socket:[")))
+                sockets << target.mid(8).chopped(1);
+        }
+        for (const char *table : {"/proc/self/net/udp", "/proc/self/net/udp6"}) {
+            QFile f(QString::fromLatin1(table));
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.simplified().split(' ');
+                if (fields.size() > 9 && sockets.contains(QString::fromLatin1(fields[9])))
+                    ++h.udpSockets;
+            }
+        }
+        return h;
+    }
+    QString text() const
+    {
+        return QStringLiteral("%1 threads (%2), %3 descriptors, %4 UDP sockets")
+            .arg(threads.size())
+            .arg(threads.join(QLatin1Char(',')))
+            .arg(descriptors)
+            .arg(udpSockets);
+    }
+    bool operator==(const Held &o) const
+    {
+        return threads == o.threads && descriptors == o.descriptors && udpSockets == o.udpSockets;
+    }
+};
+
 bool near(const QColor &c, const QColor &want)
 {
     return c.isValid() && qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
@@ -117,6 +172,7 @@ private Q_SLOTS:
     void badSignallingIsRefused_data();
     void badSignallingIsRefused();
     void missingTestDeviceFailsThePublication();
+    void nothingIsLeftBehindPerCall();
 };
 
 void TstCallMedia::toneArrives_data()
@@ -362,6 +418,59 @@ void TstCallMedia::missingTestDeviceFailsThePublication()
     QCOMPARE(link.alice->addVideo(camera, &error), 0);
     QCOMPARE(error, QStringLiteral("noDevice"));
     QCOMPARE(link.alice->captureCount(), 0);
+}
+
+// A call's peer connections, ICE agents, captures and decoders go with it:
+// after three calls the process holds the threads, descriptors and UDP
+// sockets it held before them (none of them looks for port mappings either).
+void TstCallMedia::nothingIsLeftBehindPerCall()
+{
+    const auto call = [] {
+        Link link;
+        QVERIFY(link.open());
+        QString error;
+        QVERIFY(link.alice->addAudio(microphone(QStringLiteral("tone:440"), true), &error) > 0);
+        VideoSendOptions camera;
+        camera.width = 160;
+        camera.height = 90;
+        QVERIFY(link.alice->addVideo(camera, &error) > 0);
+        link.alice->createOffer();
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(link.heardFrequency() - 440) <= 10, kNegotiationMs);
+        QTRY_VERIFY_WITH_TIMEOUT(link.remoteTracks.size() == 2, kNegotiationMs);
+    };
+    // The first call loads the framework's plug-ins and starts its shared
+    // threads, which stay for the process.
+    call();
+    if (QTest::currentTestFailed())
+        return;
+    // Threads that end after a call (a pool's idle workers) get their time.
+    const auto settled = [] {
+        Held last = Held::now();
+        for (int i = 0; i < 40; ++i) {
+            QTest::qWait(500);
+            const Held h = Held::now();
+            if (h == last)
+                return h;
+            last = h;
+        }
+        return last;
+    };
+    const Held before = settled();
+    for (int i = 0; i < 3; ++i) {
+        call();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    Held after = settled();
+    // Pools of the framework may keep a worker or two for a while longer.
+    QElapsedTimer clock;
+    clock.start();
+    while (!(after == before) && clock.elapsed() < 30000) {
+        QTest::qWait(1000);
+        after = Held::now();
+    }
+    QVERIFY2(after == before,
+             qPrintable(QStringLiteral("before: %1\nafter:  %2").arg(before.text(), after.text())));
 }
 
 QTEST_GUILESS_MAIN(TstCallMedia)

@@ -4,6 +4,7 @@
 #include "gst_runtime.h"
 #include "webrtc_test_peer.h"
 
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebSocket>
 
@@ -67,9 +68,11 @@ private:
             },
             kMediaMs);
     }
-    void joinAndSend()
+    // `shaper` rewrites Alice's offer before it is sent.
+    void joinAndSend(std::function<QString(const QString &)> shaper = {})
     {
         m_alice = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("alice"));
+        m_alice->setOfferShaper(std::move(shaper));
         m_bruno = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("bruno"));
         QVERIFY(m_alice->join(room()));
         QVERIFY(m_bruno->join(room()));
@@ -295,6 +298,181 @@ private Q_SLOTS:
                        Json{{"room", str(room())}, {"identity", "alice"}, {"frozen", false}});
         QTRY_VERIFY(stats(*m_bruno, QStringLiteral("alice"), m_aliceMic).value("packets", 0) >
                     frozen.value("packets", 0));
+    }
+
+    // The answer keeps what the server forwards and acts on: Opus, VP8, picture
+    // loss and full intra requests; no generic NACK or retransmission (nothing
+    // is retransmitted), no congestion feedback, no header extension.
+    void answerHoldsOnlyWhatIsForwarded()
+    {
+        joinAndSend();
+        const QString answer = QString::fromStdString(
+            m_alice->lastOfferResponse()["result"].value("sdp", std::string()));
+        QVERIFY2(answer.contains(QLatin1String("OPUS/48000"), Qt::CaseInsensitive),
+                 qPrintable(answer));
+        QVERIFY2(answer.contains(QLatin1String("VP8/90000")), qPrintable(answer));
+        QVERIFY2(answer.contains(QLatin1String(" nack pli\r\n")), qPrintable(answer));
+        for (const char *gone : {"transport-cc", "goog-remb", " nack\r\n", "rtx/", "a=extmap"})
+            QVERIFY2(!answer.contains(QLatin1String(gone)),
+                     qPrintable(gone + QLatin1String(": ") + answer));
+        QVERIFY(QTest::qWaitFor([&] { return m_bruno->receivedSamples() > 24000; }, kMediaMs));
+    }
+
+    // A video section that offers another codec first is answered with VP8,
+    // which is what the server forwards and the subscribers decode.
+    void theForwardedCodecIsAnsweredWhateverComesFirst()
+    {
+        joinAndSend([](const QString &offer) {
+            QString out;
+            for (const QString &line : offer.split(QStringLiteral("\r\n"))) {
+                if (line.startsWith(QLatin1String("m=video "))) {
+                    QStringList f = line.split(QLatin1Char(' '));
+                    f.insert(3, QStringLiteral("98"));
+                    out += f.join(QLatin1Char(' ')) + QLatin1String("\r\n");
+                    out += QLatin1String("a=rtpmap:98 VP9/90000\r\na=rtcp-fb:98 nack pli\r\n");
+                    continue;
+                }
+                if (!line.isEmpty())
+                    out += line + QLatin1String("\r\n");
+            }
+            return out;
+        });
+        const QString answer = QString::fromStdString(
+            m_alice->lastOfferResponse()["result"].value("sdp", std::string()));
+        QVERIFY2(answer.contains(QLatin1String("m=video 9 UDP/TLS/RTP/SAVPF 96\r\n")),
+                 qPrintable(answer));
+        QVERIFY2(!answer.contains(QLatin1String("VP9")), qPrintable(answer));
+        QVERIFY(QTest::qWaitFor([&] { return m_bruno->lastPixel().has_value(); }, kMediaMs));
+        QTRY_VERIFY2_WITH_TIMEOUT(near(*m_bruno->lastPixel(), kAliceColour),
+                                  qPrintable(m_bruno->lastPixel()->name()), kMediaMs);
+        const Json video = stats(*m_bruno, QStringLiteral("alice"), m_aliceCam);
+        QCOMPARE(video.value("codec", std::string()), "video/VP8");
+    }
+
+    // An offer whose section has nothing the room forwards is refused.
+    void offerWithoutTheForwardedCodecIsRefused_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("H.264 only") << "VP8/90000"
+                                    << "H264/90000";
+        QTest::newRow("audio without Opus") << "OPUS/48000"
+                                            << "PCMU/8000";
+    }
+    void offerWithoutTheForwardedCodecIsRefused()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        m_alice = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("alice"));
+        QVERIFY(m_alice->join(room()));
+        const QString mic = m_alice->publish(QStringLiteral("microphone"));
+        const QString cam = m_alice->publish(QStringLiteral("camera"));
+        m_alice->setOfferShaper([&](const QString &offer) {
+            QString out = offer;
+            return out.replace(from, to, Qt::CaseInsensitive);
+        });
+        QVERIFY2(!m_alice->startMedia(kAliceTone, kAliceColour, mic, cam),
+                 qPrintable(m_alice->lastOffer()));
+        const Json r = m_alice->lastOfferResponse();
+        QCOMPARE(r.value("ok", true), false);
+        QCOMPARE(r["error"].value("code", std::string()), "badSignal");
+        QVERIFY2(r["error"].value("message", std::string()).find("Opus and VP8") !=
+                     std::string::npos,
+                 r.dump().c_str());
+    }
+
+    // A stopped transceiver's section (port 0, outside BUNDLE) stays so in
+    // the answer.
+    void rejectedSectionStaysRejected()
+    {
+        m_alice = std::make_unique<WebRtcTestPeer>(*m_fixture, QStringLiteral("alice"));
+        QVERIFY(m_alice->join(room()));
+        const QString mic = m_alice->publish(QStringLiteral("microphone"));
+        const QString cam = m_alice->publish(QStringLiteral("camera"));
+        m_alice->setOfferShaper([](const QString &offer) {
+            // A copy of the video section, stopped.
+            const qsizetype at = offer.indexOf(QLatin1String("m=video "));
+            QString section = offer.mid(at);
+            const qsizetype next = section.indexOf(QLatin1String("\r\nm="));
+            if (next >= 0)
+                section = section.left(next + 2);
+            section.replace(QRegularExpression(QStringLiteral("^m=video [0-9]+ ")),
+                            QStringLiteral("m=video 0 "));
+            section.remove(QStringLiteral("a=bundle-only\r\n"));
+            section.replace(QRegularExpression(QStringLiteral("a=mid:[^\r]*")),
+                            QStringLiteral("a=mid:stopped"));
+            section.replace(QRegularExpression(QStringLiteral("a=(sendonly|sendrecv)")),
+                            QStringLiteral("a=inactive"));
+            section.remove(QRegularExpression(QStringLiteral("a=ssrc[^\r]*\r\n")));
+            return QString(offer + section);
+        });
+        m_alice->startMedia(kAliceTone, kAliceColour, mic, cam);
+        const Json r = m_alice->lastOfferResponse();
+        QVERIFY2(r.value("ok", false), r.dump().c_str());
+        const QString answer = QString::fromStdString(r["result"].value("sdp", std::string()));
+        const QStringList lines = answer.split(QStringLiteral("\r\n"));
+        QStringList media;
+        QString bundle;
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("m=")))
+                media << line;
+            if (line.startsWith(QLatin1String("a=group:BUNDLE")))
+                bundle = line;
+        }
+        QCOMPARE(media.size(), 3);
+        QVERIFY2(media[2].startsWith(QLatin1String("m=video 0 ")), qPrintable(answer));
+        QVERIFY2(!media[0].startsWith(QLatin1String("m=audio 0 ")), qPrintable(answer));
+        QVERIFY2(!bundle.isEmpty() && !bundle.contains(QLatin1String("stopped")),
+                 qPrintable(answer));
+        QCOMPARE(bundle.split(QLatin1Char(' ')).size(), 3); // a=group:BUNDLE and two mids
+    }
+
+    // A browser ends its candidates with an empty one: taken, and ignored.
+    void endOfCandidatesIsTaken()
+    {
+        joinAndSend();
+        for (const Json &body :
+             {Json{{"transport", "publisher"}, {"candidate", ""}}, Json{{"transport", "publisher"},
+                                                                        {"candidate", ""},
+                                                                        {"sdpMLineIndex", nullptr},
+                                                                        {"sdpMid", "0"}}}) {
+            const Json r = m_alice->request(QStringLiteral("rtcCandidate"), body);
+            QVERIFY2(r.value("ok", false), r.dump().c_str());
+        }
+        QVERIFY(QTest::qWaitFor([&] { return m_bruno->receivedSamples() > 24000; }, kMediaMs));
+    }
+
+    // New ICE credentials in an offer ask for an ICE restart, which the server
+    // refuses (the client starts over with rtcRestart) rather than answering
+    // with its old credentials; the running transport goes on.
+    void iceRestartIsRefused()
+    {
+        joinAndSend();
+        QVERIFY(QTest::qWaitFor([&] { return m_bruno->receivedSamples() > 24000; }, kMediaMs));
+        const QString firstAnswer = QString::fromStdString(
+            m_alice->lastOfferResponse()["result"].value("sdp", std::string()));
+        QString restart = m_alice->lastOffer();
+        restart.replace(QRegularExpression(QStringLiteral("a=ice-ufrag:[^\r]*")),
+                        QStringLiteral("a=ice-ufrag:RSTRTufrag"));
+        restart.replace(QRegularExpression(QStringLiteral("a=ice-pwd:[^\r]*")),
+                        QStringLiteral("a=ice-pwd:restartedpasswordrestartedpwd"));
+        const Json r = m_alice->request(
+            QStringLiteral("rtcOffer"),
+            Json{{"transport", "publisher"},
+                 {"sdp", str(restart)},
+                 {"tracks", Json::array({Json{{"sid", str(m_aliceMic)},
+                                              {"mid", str(m_alice->audioMid())}}})}});
+        QCOMPARE(r.value("ok", true), false);
+        QCOMPARE(r["error"].value("code", std::string()), "badSignal");
+        QVERIFY2(r["error"].value("message", std::string()).find("rtcRestart") != std::string::npos,
+                 r.dump().c_str());
+        QVERIFY(!firstAnswer.isEmpty());
+        const Json state =
+            m_alice->request(QStringLiteral("transportState"), Json{{"transport", "publisher"}});
+        QCOMPARE(state["result"].value("state", std::string()), "connected");
+        const quint64 heard = m_bruno->receivedSamples();
+        QVERIFY(
+            QTest::qWaitFor([&] { return m_bruno->receivedSamples() > heard + 24000; }, kMediaMs));
     }
 
     void malformedSignallingIsRefused_data()

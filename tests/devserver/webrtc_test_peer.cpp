@@ -247,11 +247,14 @@ bool WebRtcTestPeer::startMedia(int toneHz, quint32 rgb, const QString &micSid,
                        "audioresample ! opusenc ! rtpopuspay pt=111 ! "
                        "application/x-rtp,media=audio,encoding-name=OPUS,payload=111 ! w. "
                        "videotestsrc is-live=true pattern=solid-color foreground-color=0x%2 ! "
-                       "video/x-raw,width=320,height=240,framerate=15/1 ! videoconvert ! "
+                       "video/x-raw,width=%3,height=%4,framerate=15/1 ! videoconvert ! "
+                       "video/x-raw,format=I420,colorimetry=bt601 ! "
                        "vp8enc deadline=1 keyframe-max-dist=10 ! rtpvp8pay pt=96 ! "
                        "application/x-rtp,media=video,encoding-name=VP8,payload=96 ! w.")
             .arg(toneHz)
-            .arg(0xff000000u | rgb, 8, 16, QLatin1Char('0'));
+            .arg(0xff000000u | rgb, 8, 16, QLatin1Char('0'))
+            .arg(m_width)
+            .arg(m_height);
     GError *error = nullptr;
     m_sendPipeline = gst_parse_launch(description.toUtf8().constData(), &error);
     if (error) {
@@ -282,15 +285,16 @@ bool WebRtcTestPeer::startMedia(int toneHz, quint32 rgb, const QString &micSid,
         else if (line.startsWith(QLatin1String("a=mid:")))
             (kind == QLatin1String("audio") ? audioMid : videoMid) = line.mid(6);
     }
-    m_lastOffer = text;
+    m_lastOffer = m_shaper ? m_shaper(text) : text;
     m_audioMid = audioMid;
     const Json r = request(
         QStringLiteral("rtcOffer"),
         Json{{"transport", "publisher"},
-             {"sdp", stdString(text)},
+             {"sdp", stdString(m_lastOffer)},
              {"tracks",
               Json::array({Json{{"sid", stdString(micSid)}, {"mid", stdString(audioMid)}},
                            Json{{"sid", stdString(camSid)}, {"mid", stdString(videoMid)}}})}});
+    m_offerResponse = r;
     if (!r.value("ok", false)) {
         qWarning("test peer: offer refused: %s", r.dump().c_str());
         return false;
@@ -346,8 +350,9 @@ void WebRtcTestPeer::onPad(GstElement *webrtc, GstPad *pad, void *self)
     const char *chain =
         audio ? "queue ! rtpopusdepay ! opusdec ! audioconvert ! audioresample ! "
                 "audio/x-raw,format=F32LE,channels=1,rate=48000 ! appsink name=sink sync=false"
-              : "queue ! rtpvp8depay ! vp8dec ! videoconvert ! video/x-raw,format=RGB ! "
-                "appsink name=sink sync=false";
+              // Read in BT.601 whatever the size, as VP8 receivers do.
+              : "queue ! rtpvp8depay ! vp8dec ! capssetter caps=video/x-raw,colorimetry=bt601 ! "
+                "videoconvert ! video/x-raw,format=RGB ! appsink name=sink sync=false";
     GError *error = nullptr;
     GstElement *bin = gst_parse_bin_from_description(chain, TRUE, &error);
     g_clear_error(&error);

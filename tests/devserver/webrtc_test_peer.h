@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,20 @@ public:
     QString publish(const QString &source);
     // Starts sending a tone and a colour and offers them as the two tracks.
     bool startMedia(int toneHz, quint32 rgb, const QString &micSid, const QString &camSid);
+    // The picture sent, encoded in BT.601 as VP8 receivers read it (320 x 240 by default).
+    void setVideoSize(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+    }
+    // Rewrites the publisher's offer text before it is sent, as another
+    // implementation would have written it.
+    void setOfferShaper(std::function<QString(const QString &)> shaper)
+    {
+        m_shaper = std::move(shaper);
+    }
+    // The server's response to the last publisher offer.
+    Json lastOfferResponse() const { return m_offerResponse; }
     QString lastOffer() const { return m_lastOffer; }
     QString audioMid() const { return m_audioMid; }
 
@@ -61,6 +76,10 @@ private:
     QString m_identity;
     std::unique_ptr<QWebSocket> m_socket;
     QString m_lastOffer;
+    Json m_offerResponse;
+    int m_width = 320;
+    int m_height = 240;
+    std::function<QString(const QString &)> m_shaper;
     QString m_audioMid;
     qint64 m_nextId = 1;
     QHash<qint64, Json> m_responses;

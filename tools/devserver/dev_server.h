@@ -28,6 +28,12 @@ struct DevServerOptions
     // Plain HTTP and WS instead of HTTPS and WSS, for clients of a local
     // server without TLS; no certificate is made.
     bool plainHttp = false;
+    // The address the forwarding server's peer connections gather their
+    // candidates on (loopback unless another is asked for).
+    QString mediaAddress = QStringLiteral("127.0.0.1");
+    // The STUN and TURN servers a room's join answer names for its media
+    // ([{"urls": [...], "username", "credential"}]); none by default.
+    Json iceServers = Json::array();
 };
 
 // The local server of the service: HTTPS (or plain HTTP) JSON-RPC and REST, uploads and
@@ -43,6 +49,7 @@ public:
     bool start(const DevServerOptions &options, QString *error);
     QString site() const;                       // "https://127.0.0.1:PORT" ("http://" without TLS)
     QString caPath() const { return m_caPath; } // empty without TLS
+    const DevServerOptions &options() const { return m_options; }
     quint16 port() const;
 
     DevStore &store() { return m_store; }

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QGuiApplication>
+#include <QHostAddress>
 
 #include <cstdio>
 
@@ -55,7 +56,18 @@ int main(int argc, char **argv)
         QStringLiteral("plain-http"),
         QStringLiteral("Serve plain HTTP and WS instead of HTTPS and WSS (a local server without "
                        "TLS, on the loopback address only); no certificate is made."));
-    parser.addOptions({port, host, data, seed, control, verbose, plainHttp});
+    const QCommandLineOption mediaAddress(
+        QStringLiteral("media-address"),
+        QStringLiteral("Address the meeting rooms' media (ICE over UDP) is gathered on and "
+                       "announced with; nothing leaves loopback unless another is given."),
+        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption iceServer(
+        QStringLiteral("ice-server"),
+        QStringLiteral("A STUN or TURN server the rooms' join answers name for the clients' "
+                       "media: URL[,username,credential] (repeatable; none by default)."),
+        QStringLiteral("server"));
+    parser.addOptions(
+        {port, host, data, seed, control, verbose, plainHttp, mediaAddress, iceServer});
     parser.process(app);
 
     zeldev::DevServerOptions options;
@@ -82,6 +94,27 @@ int main(int argc, char **argv)
     options.testControl = parser.isSet(control);
     options.verbose = parser.isSet(verbose);
     options.plainHttp = parser.isSet(plainHttp);
+    options.mediaAddress = parser.value(mediaAddress);
+    if (QHostAddress(options.mediaAddress).isNull()) {
+        std::fprintf(stderr, "zelvaro-devserver: --media-address must be an IP address\n");
+        return 2;
+    }
+    for (const QString &server : parser.values(iceServer)) {
+        const QStringList parts = server.split(QLatin1Char(','));
+        const QString url = parts.value(0);
+        if (!url.startsWith(QLatin1String("stun:")) && !url.startsWith(QLatin1String("turn:")) &&
+            !url.startsWith(QLatin1String("turns:"))) {
+            std::fprintf(stderr, "zelvaro-devserver: --ice-server must be a stun:, turn: or "
+                                 "turns: URL\n");
+            return 2;
+        }
+        zeldev::Json entry{{"urls", zeldev::Json::array({url.toStdString()})}};
+        if (parts.size() > 1)
+            entry["username"] = parts.value(1).toStdString();
+        if (parts.size() > 2)
+            entry["credential"] = parts.mid(2).join(QLatin1Char(',')).toStdString();
+        options.iceServers.push_back(entry);
+    }
 
     zeldev::DevServer server;
     QString error;

@@ -3,6 +3,7 @@
 #include "room_frame.h"
 #include "room_hub.h"
 #include "rtp_fanout.h"
+#include "sdp_answer.h"
 #include "webrtc_peer.h"
 
 #include <gst/app/gstappsink.h>
@@ -169,9 +170,10 @@ GstPadProbeReturn keyFrameWanted(GstPad *, GstPadProbeInfo *info, gpointer data)
 
 } // namespace
 
-MediaForwarder::MediaForwarder(EventSink sink, QObject *parent)
+MediaForwarder::MediaForwarder(EventSink sink, const QString &address, QObject *parent)
     : QObject(parent)
     , m_sink(std::move(sink))
+    , m_address(address)
     , m_fanout(std::make_shared<RtpFanout>())
 {}
 
@@ -213,6 +215,9 @@ MediaForwarder::Outcome MediaForwarder::apply(const RoomState &room, const QStri
     }
     case RtcSignal::Kind::Answer:
     case RtcSignal::Kind::Candidate: {
+        // Every candidate is tried as it comes; the end of them changes nothing.
+        if (signal.endOfCandidates)
+            return {};
         const auto it = m_participants.find(key(room.name, identity));
         if (it == m_participants.end())
             return {false, QStringLiteral("this participant has no peer connection")};
@@ -226,7 +231,7 @@ MediaForwarder::Outcome MediaForwarder::apply(const RoomState &room, const QStri
 std::unique_ptr<WebRtcPeer> MediaForwarder::makePeer(Participant &p, const QString &transport,
                                                      QString *error)
 {
-    auto peer = std::make_unique<WebRtcPeer>(transport + QLatin1Char(':') + p.identity);
+    auto peer = std::make_unique<WebRtcPeer>(transport + QLatin1Char(':') + p.identity, m_address);
     WebRtcPeer::PadHandler onPad;
     if (transport == QLatin1String("publisher")) {
         onPad = [fanout = m_fanout, publisher = key(p.room, p.identity)](GstElement *pipeline,
@@ -285,15 +290,26 @@ MediaForwarder::Outcome MediaForwarder::applyOffer(const RoomState &room, Partic
                                .arg(t.sid, kinds.value(t.mid))};
     }
     QString error;
+    const auto forwardable = forwardableOffer(signal.sdp, &error);
+    if (!forwardable)
+        return {false, error};
+    // New ICE credentials on a running transport ask for an ICE restart,
+    // which the server's peer connection cannot do: the client starts its
+    // media over instead (rtcRestart), rather than being answered with the
+    // old credentials.
+    const QString ufrag = iceUfrag(signal.sdp);
+    if (p.publisher && !p.publisherUfrag.isEmpty() && ufrag != p.publisherUfrag)
+        return {false, QStringLiteral("an ICE restart is not supported here: start the media "
+                                      "over with rtcRestart")};
     if (!p.publisher) {
         p.publisher = makePeer(p, QStringLiteral("publisher"), &error);
         if (!p.publisher)
             return {false, error};
     }
-    const auto answer = p.publisher->answerOffer(signal.sdp, &error);
+    const auto answer = p.publisher->answerOffer(*forwardable, &error);
     if (!answer)
         return {false, QStringLiteral("the offer was not accepted: ") + error};
-    p.publisherUfrag = iceUfrag(signal.sdp);
+    p.publisherUfrag = ufrag;
     // The offer is the whole set the publisher sends: tracks it no longer names stop.
     const QString publisher = key(p.room, p.identity);
     m_fanout->setOffered(publisher, offered);
@@ -307,7 +323,7 @@ MediaForwarder::Outcome MediaForwarder::applyOffer(const RoomState &room, Partic
         }
     for (const RtcSignal::TrackMid &t : signal.tracks)
         m_fanout->bindTrack(publisher, t.mid, t.sid, kinds.value(t.mid) == QLatin1String("audio"));
-    return {true, {}, Json{{"sdp", s(*answer)}}};
+    return {true, {}, Json{{"sdp", s(publisherAnswer(signal.sdp, *answer))}}};
 }
 
 MediaForwarder::Outcome MediaForwarder::applyAnswer(Participant &p, const RtcSignal &signal)
@@ -346,9 +362,10 @@ MediaForwarder::Outcome MediaForwarder::applyCandidate(Participant &p, const Rtc
         return {false, QStringLiteral("the candidate belongs to another transport")};
     if (m_blocked.contains(key(p.room, p.identity)))
         return {};
-    // Media stays on the loopback interface: other addresses are not tried.
-    if (signal.candidateAddress == QLatin1String("127.0.0.1"))
-        peer->addCandidate(unsigned(signal.mlineIndex), signal.candidate);
+    // Every candidate is tried: pairs the server's address cannot reach
+    // simply fail, and a client that reaches it from an address it did not
+    // announce is taken as peer-reflexive.
+    peer->addCandidate(unsigned(signal.mlineIndex), signal.candidate);
     return {};
 }
 

@@ -30,7 +30,8 @@ struct RtpSlotOutput;
 // and receives its RTP) and a subscriber peer (the server offers the tracks it
 // forwards to that participant). RTP is forwarded without decoding to every
 // participant subscribed to the track; only a publisher's audio is also
-// decoded, for its level. Loopback only.
+// decoded, for its level. Its candidates are on one address (loopback unless
+// told otherwise).
 class MediaForwarder : public QObject
 {
     Q_OBJECT
@@ -39,7 +40,9 @@ public:
     using EventSink =
         std::function<void(const QString &room, const QString &identity, const Json &event)>;
 
-    explicit MediaForwarder(EventSink sink, QObject *parent = nullptr);
+    // Its peer connections gather candidates on `address` only.
+    explicit MediaForwarder(EventSink sink, const QString &address = QStringLiteral("127.0.0.1"),
+                            QObject *parent = nullptr);
     ~MediaForwarder() override;
 
     struct Outcome
@@ -117,6 +120,7 @@ private:
                                  GstElement *pipeline, GstPad *pad);
 
     EventSink m_sink;
+    QString m_address;
     std::shared_ptr<RtpFanout> m_fanout;
     std::map<QString, Participant> m_participants;
     QSet<QString> m_blocked; // keys of blocked participants

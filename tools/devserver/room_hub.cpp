@@ -199,7 +199,8 @@ Json RoomHub::snapshot(const RoomState &room, const RoomMember &self) const
         {"activeSpeakers", speakerList},
         {"sessionId", s(self.sessionId)},
         {"resumeSecret", s(self.resumeSecret)},
-        {"resumeWindowMs", kResumeWindowMs}};
+        {"resumeWindowMs", kResumeWindowMs},
+        {"iceServers", m_server->options().iceServers}};
 }
 
 void RoomHub::onFrame(QWebSocket *socket, const QString &text)

@@ -44,7 +44,8 @@ MediaForwarder *RoomHub::media()
             RoomState *r = room(roomName);
             if (RoomMember *m = r ? member(*r, identity) : nullptr)
                 sendTo(*m, event);
-        });
+        },
+        m_server->options().mediaAddress);
     m_levelTimer = new QTimer(this);
     m_levelTimer->setInterval(kLevelPollMs);
     connect(m_levelTimer, &QTimer::timeout, this, &RoomHub::updateMediaSpeakers);

@@ -143,6 +143,14 @@ std::optional<RtcSignal> parseRtcSignal(const QString &type, const Json &body, Q
     if (type == QLatin1String("rtcCandidate")) {
         out.kind = RtcSignal::Kind::Candidate;
         out.candidate = q(body, "candidate");
+        // The end of a peer's candidates, as a browser signals it: an empty
+        // candidate (its index may be null), taken and ignored.
+        if (out.candidate.isEmpty() || out.candidate == QLatin1String("a=end-of-candidates") ||
+            out.candidate == QLatin1String("end-of-candidates")) {
+            out.endOfCandidates = true;
+            out.candidate.clear();
+            return out;
+        }
         const auto index = body.find("sdpMLineIndex");
         if (index == body.end() || !index->is_number_integer() || index->get<qint64>() < 0 ||
             index->get<qint64>() >= kMaxMedia) {

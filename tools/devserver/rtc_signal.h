@@ -27,7 +27,8 @@ struct RtcSignal
     QString candidate;
     int mlineIndex = 0;
     QString candidateAddress;
-    QString candidateUfrag; // the "ufrag" extension, when given
+    QString candidateUfrag;       // the "ufrag" extension, when given
+    bool endOfCandidates = false; // an empty candidate: the peer has no more
 };
 
 // Whether `type` names a signalling request ("rtcOffer", "rtcAnswer", "rtcCandidate").

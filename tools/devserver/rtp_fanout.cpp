@@ -68,6 +68,10 @@ void RtpFanout::unbindPublisher(const QString &publisher)
         }
     }
     m_offered.remove(publisher);
+    for (auto it = m_keyFrameAsked.begin(); it != m_keyFrameAsked.end();)
+        it = it.key().startsWith(prefix) ? m_keyFrameAsked.erase(it) : std::next(it);
+    for (auto it = m_keyFrameRequests.begin(); it != m_keyFrameRequests.end();)
+        it = it.key().startsWith(prefix) ? m_keyFrameRequests.erase(it) : std::next(it);
     for (auto it = m_keyFramePads.begin(); it != m_keyFramePads.end();) {
         if (it.key().startsWith(prefix)) {
             gst_object_unref(it.value());
@@ -141,17 +145,35 @@ void RtpFanout::requestKeyFrame(const QString &sid)
     {
         std::lock_guard lock(m_mutex);
         const auto it = m_tracks.constFind(sid);
-        if (it != m_tracks.constEnd())
-            pad = m_keyFramePads.value(it->source);
-        if (pad)
-            gst_object_ref(pad);
+        if (it == m_tracks.constEnd())
+            return;
+        // Every subscriber that lost the picture asks, each of them once per
+        // frame until a key frame comes: the publisher hears one request per
+        // interval, and a later one if the key frame got lost too.
+        const qint64 now = clockMs();
+        const auto last = m_keyFrameAsked.constFind(it->source);
+        if (last != m_keyFrameAsked.constEnd() && now - *last < kKeyFrameRequestGapMs)
+            return;
+        pad = m_keyFramePads.value(it->source);
+        if (!pad)
+            return;
+        m_keyFrameAsked.insert(it->source, now);
+        ++m_keyFrameRequests[it->source];
+        gst_object_ref(pad);
     }
-    if (!pad)
-        return;
-    // Travels upstream into the publisher's session, which sends a picture loss indication.
-    gst_pad_send_event(pad,
+    // Pushed upstream from the forwarding sink, the event travels into the
+    // publisher's RTP session, which sends the publisher a picture loss
+    // indication (it has no other way back to the encoder).
+    gst_pad_push_event(pad,
                        gst_video_event_new_upstream_force_key_unit(GST_CLOCK_TIME_NONE, TRUE, 0));
     gst_object_unref(pad);
+}
+
+quint64 RtpFanout::keyFrameRequests(const QString &sid) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_tracks.constFind(sid);
+    return it == m_tracks.constEnd() ? 0 : m_keyFrameRequests.value(it->source);
 }
 
 void RtpFanout::requestKeyFrameFor(const RtpSlotOutput *slot)

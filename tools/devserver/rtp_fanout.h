@@ -71,7 +71,12 @@ public:
 
     // The pad a key frame can be requested through (upstream of the publisher's stream).
     void setKeyFramePad(const QString &sourceKey, GstPad *pad);
+    // Asks the publisher of track `sid` for a key frame, at most once per
+    // kKeyFrameRequestGapMs for each of its streams.
     void requestKeyFrame(const QString &sid);
+    // The requests that went to the publisher of `sid` so far.
+    quint64 keyFrameRequests(const QString &sid) const;
+    static constexpr qint64 kKeyFrameRequestGapMs = 250;
     // The same for whichever track feeds this slot (a subscriber lost a picture).
     void requestKeyFrameFor(const RtpSlotOutput *slot);
 
@@ -99,6 +104,8 @@ private:
     QHash<QString, Track> m_tracks; // by sid
     QHash<QString, QString> m_sidBySource;
     QHash<QString, GstPad *> m_keyFramePads;       // by source key, referenced
+    QHash<QString, qint64> m_keyFrameAsked;        // by source key: when last asked (clockMs)
+    QHash<QString, quint64> m_keyFrameRequests;    // by source key: requests sent
     QHash<QString, QList<OfferedMedia>> m_offered; // by publisher
 };
 

@@ -86,14 +86,18 @@ GstBusSyncReply logBusErrors(GstBus *, GstMessage *message, gpointer label)
         qWarning("room media %s: %s", static_cast<const char *>(label), e ? e->message : "?");
         g_clear_error(&e);
     }
+    // A dropped message is the handler's to release; one kept would hold the
+    // peer connection's pipeline, its sockets and threads for good.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 
 } // namespace
 
-WebRtcPeer::WebRtcPeer(const QString &label, QObject *parent)
+WebRtcPeer::WebRtcPeer(const QString &label, const QString &address, QObject *parent)
     : QObject(parent)
     , m_label(label)
+    , m_address(address)
 {}
 
 WebRtcPeer::~WebRtcPeer()
@@ -127,7 +131,8 @@ bool WebRtcPeer::start(PadHandler onPad, QString *error)
     // Both ends bundle everything on one transport; with different policies the
     // negotiation fails.
     g_object_set(m_webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, nullptr);
-    // ICE over UDP on the loopback address only: nothing leaves the machine.
+    // ICE over UDP on the media address only (loopback by default: nothing
+    // leaves the machine unless asked), without port mapping.
     GObject *ice = nullptr;
     g_object_get(m_webrtc, "ice-agent", &ice, nullptr);
     if (ice) {
@@ -135,7 +140,16 @@ bool WebRtcPeer::start(PadHandler onPad, QString *error)
             g_object_set(ice, "ice-tcp", FALSE, nullptr);
         gboolean added = FALSE;
         if (g_signal_lookup("add-local-ip-address", G_OBJECT_TYPE(ice)))
-            g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
+            g_signal_emit_by_name(ice, "add-local-ip-address", m_address.toUtf8().constData(),
+                                  &added);
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+            GObject *agent = nullptr;
+            g_object_get(ice, "agent", &agent, nullptr);
+            if (agent && g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
+                g_object_set(agent, "upnp", FALSE, nullptr);
+            if (agent)
+                g_object_unref(agent);
+        }
         g_object_unref(ice);
     }
     g_signal_connect(m_webrtc, "on-ice-candidate", G_CALLBACK(&WebRtcPeer::onIceCandidate), this);
@@ -151,8 +165,8 @@ void WebRtcPeer::onIceCandidate(GstElement *, unsigned mline, char *candidate, v
 {
     auto *peer = static_cast<WebRtcPeer *>(self);
     const QString text = QString::fromUtf8(candidate);
-    // Only loopback candidates are offered to the other side.
-    if (!text.contains(QLatin1String(" 127.0.0.1 ")))
+    // Only candidates on the media address are offered to the other side.
+    if (!text.contains(QLatin1Char(' ') + peer->m_address + QLatin1Char(' ')))
         return;
     QMetaObject::invokeMethod(
         peer,

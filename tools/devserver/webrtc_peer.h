@@ -12,9 +12,9 @@ typedef struct _GstPad GstPad;
 namespace zeldev {
 
 // One server-side peer connection: a pipeline around a webrtcbin with the
-// settings both ends of a room agree on (max-bundle, ICE over UDP on the
-// loopback address only). Negotiation steps run to completion on the calling
-// (Qt) thread; what webrtcbin reports from its own threads (gathered
+// settings both ends of a room agree on (max-bundle, ICE over UDP on one
+// address, the loopback one unless the server is told otherwise). Negotiation steps run to
+// completion on the calling (Qt) thread; what webrtcbin reports from its own threads (gathered
 // candidates) is posted back to the Qt thread before it is emitted.
 class WebRtcPeer : public QObject
 {
@@ -24,7 +24,8 @@ public:
     // link the pad inside `pipeline` there.
     using PadHandler = std::function<void(GstElement *pipeline, GstPad *pad)>;
 
-    explicit WebRtcPeer(const QString &label, QObject *parent = nullptr);
+    // Candidates are gathered on `address` only.
+    WebRtcPeer(const QString &label, const QString &address, QObject *parent = nullptr);
     ~WebRtcPeer() override;
 
     bool start(PadHandler onPad, QString *error);
@@ -56,6 +57,7 @@ private:
     static void onPadAdded(GstElement *webrtc, GstPad *pad, void *self);
 
     QString m_label;
+    QString m_address;
     GstElement *m_pipeline = nullptr;
     GstElement *m_webrtc = nullptr;
     PadHandler m_onPad;

@@ -1,5 +1,6 @@
 #include "gst_call_session.h"
 
+#include "gst_call_ice.h"
 #include "gst_helpers.h"
 #include "media_sources.h"
 
@@ -23,6 +24,44 @@ constexpr int kVp8Payload = 96;
 constexpr const char *kAudioLevelUri = "urn:ietf:params:rtp-hdrext:ssrc-audio-level";
 
 QAtomicInt g_probeCounter;
+
+// A test camera whose identifier ends in this makes key frames only at its
+// start and when a receiver asks (no periodic ones).
+constexpr QLatin1String kKeyFramesOnRequest(";keyframes=request");
+
+bool takeKeyFramesOnRequest(bool testDevices, QString *deviceId)
+{
+    if (!testDevices || !deviceId->endsWith(kKeyFramesOnRequest))
+        return false;
+    deviceId->chop(kKeyFramesOnRequest.size());
+    return true;
+}
+
+// The decoder labels its pictures with the matrix of their size (BT.709 from
+// 720 rows up); a VP8 picture is BT.601 whatever its size.
+GstPadProbeReturn relabelColorimetry(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (!event || GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+        return GST_PAD_PROBE_OK;
+    GstCaps *caps = nullptr;
+    gst_event_parse_caps(event, &caps);
+    const GstStructure *s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+    if (!s || g_strcmp0(gst_structure_get_string(s, "colorimetry"), kVp8Colorimetry) == 0)
+        return GST_PAD_PROBE_OK;
+    GstCaps *relabelled = gst_caps_copy(caps);
+    gst_caps_set_simple(relabelled, "colorimetry", G_TYPE_STRING, kVp8Colorimetry, nullptr);
+    GST_PAD_PROBE_INFO_DATA(info) = gst_event_new_caps(relabelled);
+    gst_caps_unref(relabelled);
+    gst_event_unref(event);
+    return GST_PAD_PROBE_OK;
+}
+
+void readAsVp8Colorimetry(GstPad *decoded)
+{
+    gst_pad_add_probe(decoded, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, relabelColorimetry, nullptr,
+                      nullptr);
+}
 
 } // namespace
 
@@ -50,26 +89,6 @@ GstCallSession::~GstCallSession()
     delete m_context; // drops whatever was posted and not yet run
 }
 
-// A peer that stops answering must end in "failed": by default the ICE agent
-// only sends keep-alive indications, which expect no answer, so a dead path
-// would stay "connected" for ever. With keep-alive checks (every 25 s) that
-// go unanswered the transport fails, in about 45 s on loopback.
-void GstCallSession::watchConsent(GObject *ice)
-{
-    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
-        return;
-    GObject *agent = nullptr;
-    g_object_get(ice, "agent", &agent, nullptr);
-    if (!agent)
-        return;
-    GObjectClass *klass = G_OBJECT_GET_CLASS(agent);
-    if (g_object_class_find_property(klass, "keepalive-conncheck"))
-        g_object_set(agent, "keepalive-conncheck", TRUE, nullptr);
-    if (g_object_class_find_property(klass, "stun-max-retransmissions"))
-        g_object_set(agent, "stun-max-retransmissions", 3u, nullptr);
-    g_object_unref(agent);
-}
-
 void GstCallSession::post(std::function<void()> fn)
 {
     QMetaObject::invokeMethod(m_context, std::move(fn), Qt::QueuedConnection);
@@ -85,18 +104,12 @@ bool GstCallSession::start(QString *error)
         return false;
     }
     for (GstElement *w : {m_pub, m_sub}) {
-        // Both ends bundle everything on one transport; ICE stays on loopback.
+        // Both ends bundle everything on one transport. ICE gathers host
+        // candidates on every interface of the machine, and server-reflexive
+        // and relayed ones through the servers the room names.
         g_object_set(w, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", 60,
                      nullptr);
-        GObject *ice = nullptr;
-        g_object_get(w, "ice-agent", &ice, nullptr);
-        if (ice) {
-            gboolean added = FALSE;
-            g_signal_emit_by_name(ice, "add-local-ip-address", "127.0.0.1", &added);
-            g_object_set(ice, "ice-tcp", FALSE, nullptr);
-            watchConsent(ice);
-            g_object_unref(ice);
-        }
+        configureIce(w, m_config.iceServers);
         gst_bin_add(GST_BIN(m_pipeline), w);
         g_signal_connect(w, "on-ice-candidate", G_CALLBACK(onIceCandidate), this);
         g_signal_connect(w, "notify::connection-state", G_CALLBACK(onConnectionState), this);
@@ -185,8 +198,10 @@ int GstCallSession::addAudio(const AudioSendOptions &o, QString *error)
 int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
 {
     const bool screen = o.kind == VideoSendOptions::Kind::Screen;
-    SourceChoice src = screen ? makeScreenSource(m_config.testDevices, o.deviceId)
-                              : makeCameraSource(m_config.testDevices, o.deviceId);
+    QString deviceId = o.deviceId;
+    const bool keyFramesOnRequest = takeKeyFramesOnRequest(m_config.testDevices, &deviceId);
+    SourceChoice src = screen ? makeScreenSource(m_config.testDevices, deviceId)
+                              : makeCameraSource(m_config.testDevices, deviceId);
     if (!src.element) {
         *error = src.error;
         return 0;
@@ -214,6 +229,12 @@ int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
     g_object_set(encoder, "deadline", gint64(1), "cpu-used", 8, "lag-in-frames", 0,
                  "target-bitrate", o.maxBitrate > 0 ? o.maxBitrate : 800000, "end-usage", 1,
                  "keyframe-max-dist", 2 * qMax(1, o.fps), "threads", 2, nullptr);
+    // A key frame is also made whenever a receiver asks (a picture loss
+    // indication reaches the encoder as a force-key-unit event); a test
+    // camera can leave it at that, as a peer that sends key frames only
+    // at its start and on request.
+    if (keyFramesOnRequest)
+        g_object_set(encoder, "keyframe-mode", 0 /* disabled */, nullptr);
     g_object_set(pay, "pt", kVp8Payload, "picture-id-mode", 2, nullptr);
     if (!closeSendChain(
             bin, {src.element, convert, scale, rate, sizeCaps, tee, queue, valve, encoder, pay})) {
@@ -290,7 +311,11 @@ GstElement *GstCallSession::addFrameSink(GstElement *bin, GstElement *tail, cons
     GstElement *caps = capsFilter("video/x-raw,format=BGRx");
     GstElement *sink = make("appsink");
     g_object_set(queue, "max-size-buffers", 2u, "leaky", 2, nullptr);
-    g_object_set(sink, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    // Not asynchronous: a sink added to the running pipeline would otherwise
+    // hold the whole pipeline in a pending pause until its first frame, and a
+    // remote video that never decodes (no key frame yet) would stop every
+    // capture and playback started meanwhile.
+    g_object_set(sink, "sync", FALSE, "async", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
     struct SinkKey
     {
         GstCallSession *session;
@@ -408,9 +433,12 @@ bool GstCallSession::switchDevice(int id, const QString &deviceId)
     if (it == m_tracks.end())
         return false;
     const bool screen = !it->audio && it->video.kind == VideoSendOptions::Kind::Screen;
-    SourceChoice next = it->audio ? makeMicrophoneSource(m_config.testDevices, deviceId)
-                        : screen  ? makeScreenSource(m_config.testDevices, deviceId)
-                                  : makeCameraSource(m_config.testDevices, deviceId);
+    QString device = deviceId;
+    if (!it->audio)
+        takeKeyFramesOnRequest(m_config.testDevices, &device);
+    SourceChoice next = it->audio ? makeMicrophoneSource(m_config.testDevices, device)
+                        : screen  ? makeScreenSource(m_config.testDevices, device)
+                                  : makeCameraSource(m_config.testDevices, device);
     if (!next.element)
         return false;
     GstElement *old = it->source;
@@ -543,17 +571,23 @@ void GstCallSession::remotePad(GstPad *pad)
                encoding.compare(QLatin1String("VP8"), Qt::CaseInsensitive) == 0) {
         GstElement *depay = make("rtpvp8depay");
         GstElement *dec = make("vp8dec");
+        // Until a key frame arrives nothing decodes: the depayloader drops
+        // what came before it and asks the sender for one (a picture loss
+        // indication), as it does after a loss.
+        g_object_set(depay, "wait-for-keyframe", TRUE, "request-keyframe", TRUE, nullptr);
         // One thread per stream: a call decodes several at once, and each
         // decoding thread of its own holds buffers of a whole frame's rows.
         g_object_set(dec, "threads", 1u, nullptr);
         gst_bin_add_many(GST_BIN(bin), depay, dec, nullptr);
         ok = ok && linkChain({queue, depay, dec});
         GstPad *decoded = gst_element_get_static_pad(dec, "src");
+        readAsVp8Colorimetry(decoded);
         meter = meterDecoded(decoded, false);
         gst_object_unref(decoded);
         addFrameSink(bin, dec, QStringLiteral("remote:%1").arg(mid));
     } else {
         GstElement *sink = make("fakesink");
+        g_object_set(sink, "async", FALSE, nullptr);
         gst_bin_add(GST_BIN(bin), sink);
         ok = ok && gst_element_link(queue, sink);
     }
@@ -626,6 +660,10 @@ GstBusSyncReply GstCallSession::onBus(GstBus *, GstMessage *message, gpointer da
                 self->m_callbacks.error(text);
         });
     }
+    // A dropped message is the handler's to release: one kept would hold its
+    // source, and through it the pipeline with every peer connection, ICE
+    // agent, socket and thread of the call.
+    gst_message_unref(message);
     return GST_BUS_DROP;
 }
 

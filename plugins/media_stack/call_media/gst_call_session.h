@@ -104,7 +104,6 @@ private:
     };
 
     void post(std::function<void()> fn);
-    static void watchConsent(GObject *ice);
     GstElement *webrtc(Transport t) const { return t == Transport::Publisher ? m_pub : m_sub; }
     bool buildOutput(QString *error);
     // The last element of the output: a test output's recorder or a device.

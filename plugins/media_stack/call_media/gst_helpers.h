@@ -14,6 +14,9 @@ namespace zel::media {
 
 class GstCallSession;
 
+// The colour matrix and range VP8 pictures are read in.
+inline constexpr const char *kVp8Colorimetry = "bt601";
+
 inline GstElement *make(const char *factory, const char *name = nullptr)
 {
     return gst_element_factory_make(factory, name);
@@ -30,10 +33,12 @@ inline GstElement *capsFilter(const char *caps)
 
 inline void setVideoCaps(GstElement *filter, int width, int height, int fps)
 {
-    GstCaps *c =
-        gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT,
-                            width, "height", G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION,
-                            fps, 1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    // VP8 carries no colour matrix: every decoder reads its pictures as
+    // BT.601, whatever their size, so they are encoded in that matrix.
+    GstCaps *c = gst_caps_new_simple(
+        "video/x-raw", "format", G_TYPE_STRING, "I420", "width", G_TYPE_INT, width, "height",
+        G_TYPE_INT, height, "framerate", GST_TYPE_FRACTION, fps, 1, "pixel-aspect-ratio",
+        GST_TYPE_FRACTION, 1, 1, "colorimetry", G_TYPE_STRING, kVp8Colorimetry, nullptr);
     g_object_set(filter, "caps", c, nullptr);
     gst_caps_unref(c);
 }

@@ -26,6 +26,16 @@ inline const char *transportName(Transport t)
     return t == Transport::Publisher ? "publisher" : "subscriber";
 }
 
+// A STUN or TURN server the room names for its media: URLs as
+// "stun:host:port", "turn:host:port?transport=udp" or "turns:host:port",
+// with the TURN server's credentials.
+struct IceServer
+{
+    std::vector<QString> urls;
+    QString username;
+    QString credential;
+};
+
 struct SessionConfig
 {
     // The test device set instead of the machine's devices: microphones that
@@ -35,6 +45,8 @@ struct SessionConfig
     // output records what it plays, each on its own ("record:<n>",
     // test_devices.h).
     QString outputDeviceId;
+    // The servers ICE uses besides the host candidates of every interface.
+    std::vector<IceServer> iceServers;
 };
 
 // A published microphone. With test devices the device identifier chooses
@@ -54,7 +66,9 @@ struct AudioSendOptions
 
 // A published camera or screen. With test devices the camera's identifier
 // chooses the picture: "colour:#rrggbb" or "pattern:<name>" (the moving test
-// pattern); empty means "colour:#ff0000". A test screen is "colour:#rrggbb"
+// pattern); empty means "colour:#ff0000". A test camera's identifier may end
+// in ";keyframes=request": its encoder then makes key frames only at the
+// start and when a receiver asks for one. A test screen is "colour:#rrggbb"
 // too; otherwise a screen is "screen:<n>" or "window:<X id>".
 struct VideoSendOptions
 {

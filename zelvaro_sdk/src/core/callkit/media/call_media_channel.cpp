@@ -80,9 +80,35 @@ CallMediaChannel::~CallMediaChannel()
     }
 }
 
-QCoro::Task<std::unique_ptr<CallMediaChannel>> CallMediaChannel::open(QString outputDeviceId)
+QCoro::Task<std::unique_ptr<CallMediaChannel>>
+CallMediaChannel::open(QString outputDeviceId, nlohmann::ordered_json iceServers)
 {
-    engine::Value args = mediaMapOf({{"outputDeviceId", engine::Value(outputDeviceId)}});
+    // Only well-formed entries travel: text URLs, text credentials.
+    engine::ValueList servers;
+    for (const auto &server :
+         iceServers.is_array() ? iceServers : nlohmann::ordered_json::array()) {
+        if (!server.is_object())
+            continue;
+        engine::ValueList urls;
+        const auto u = server.find("urls");
+        if (u != server.end() && u->is_string())
+            urls.emplace_back(u->get<std::string>());
+        else if (u != server.end() && u->is_array())
+            for (const auto &url : *u)
+                if (url.is_string())
+                    urls.emplace_back(url.get<std::string>());
+        if (urls.empty())
+            continue;
+        const auto text = [&server](const char *key) {
+            const auto it = server.find(key);
+            return it != server.end() && it->is_string() ? it->get<std::string>() : std::string();
+        };
+        servers.emplace_back(mediaMapOf({{"urls", engine::Value(std::move(urls))},
+                                         {"username", engine::Value(text("username"))},
+                                         {"credential", engine::Value(text("credential"))}}));
+    }
+    engine::Value args = mediaMapOf({{"outputDeviceId", engine::Value(outputDeviceId)},
+                                     {"iceServers", engine::Value(std::move(servers))}});
     const engine::Value r = co_await call(QStringLiteral("call.create"), std::move(args));
     co_return std::unique_ptr<CallMediaChannel>(new CallMediaChannel(mediaIntOf(r, "sessionId")));
 }

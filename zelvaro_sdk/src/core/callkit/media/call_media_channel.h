@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <optional>
@@ -62,7 +63,10 @@ public:
     };
 
     // A new session playing on the output device (empty: the default).
-    static QCoro::Task<std::unique_ptr<CallMediaChannel>> open(QString outputDeviceId);
+    // `iceServers`: the room's [{urls, username, credential}].
+    static QCoro::Task<std::unique_ptr<CallMediaChannel>>
+    open(QString outputDeviceId,
+         nlohmann::ordered_json iceServers = nlohmann::ordered_json::array());
     ~CallMediaChannel() override;
 
     qint64 sessionId() const { return m_sessionId; }

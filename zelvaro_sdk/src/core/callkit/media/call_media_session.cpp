@@ -4,9 +4,11 @@
 
 namespace zel {
 
-QCoro::Task<std::unique_ptr<RoomMedia>> CallMediaSession::open(Request request, QString output)
+QCoro::Task<std::unique_ptr<RoomMedia>> CallMediaSession::open(Request request, QString output,
+                                                               Json iceServers)
 {
-    std::unique_ptr<CallMediaChannel> media = co_await CallMediaChannel::open(output);
+    std::unique_ptr<CallMediaChannel> media =
+        co_await CallMediaChannel::open(output, std::move(iceServers));
     co_return std::make_unique<CallMediaSession>(std::move(media), std::move(request));
 }
 

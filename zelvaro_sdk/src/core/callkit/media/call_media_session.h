@@ -17,7 +17,8 @@ class CallMediaSession : public RoomMedia
 public:
     // The room factory of the running client: a session of the plug-in's
     // media component, opened on the first call.
-    static QCoro::Task<std::unique_ptr<RoomMedia>> open(Request request, QString output);
+    static QCoro::Task<std::unique_ptr<RoomMedia>> open(Request request, QString output,
+                                                        Json iceServers);
 
     explicit CallMediaSession(std::unique_ptr<CallMediaChannel> media, Request request,
                               QObject *parent = nullptr);

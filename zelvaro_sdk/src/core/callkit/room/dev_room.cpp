@@ -457,6 +457,9 @@ void DevRoom::applySnapshot(const Json &result, bool resume)
     m_sessionId = roomText(result, "sessionId");
     m_resumeSecret = roomText(result, "resumeSecret");
     m_resumeWindowMs = qint64(roomNumber(result, "resumeWindowMs", 15000));
+    // The servers the room's media uses besides host candidates (none named: none).
+    const auto ice = result.find("iceServers");
+    m_iceServers = ice != result.end() && ice->is_array() ? *ice : Json::array();
     const Json &self = field(result, "participant");
     if (!resume || !localParticipant()) {
         const QString identity = roomText(self, "identity");

@@ -175,6 +175,7 @@ private:
     QString m_sessionId;
     QString m_resumeSecret;
     qint64 m_resumeWindowMs = 15000;
+    Json m_iceServers = Json::array(); // the join answer's STUN and TURN servers
     qint64 m_signalTimeoutMs = 10000;
     qint64 m_captureTimeoutMs = 5000;
     std::shared_ptr<LocalMediaSource> m_media;

@@ -77,7 +77,7 @@ QCoro::Task<> DevRoom::openRoomMedia()
     std::unique_ptr<RoomMedia> media;
     std::optional<RoomError> failure;
     try {
-        media = co_await m_mediaFactory(std::move(request), audioOutput());
+        media = co_await m_mediaFactory(std::move(request), audioOutput(), m_iceServers);
     } catch (const RoomError &e) {
         failure.emplace(e);
     } catch (const std::exception &e) {

@@ -25,9 +25,11 @@ public:
     using Json = nlohmann::ordered_json;
     // Sends one request on the room's socket and answers its result.
     using Request = std::function<QCoro::Task<Json>(QString type, Json body)>;
-    // Opens a session playing on the output device (empty: the default).
-    using Factory =
-        std::function<QCoro::Task<std::unique_ptr<RoomMedia>>(Request request, QString output)>;
+    // Opens a session playing on the output device (empty: the default),
+    // whose ICE uses the STUN and TURN servers the room named (the join
+    // answer's "iceServers": [{urls, username, credential}]).
+    using Factory = std::function<QCoro::Task<std::unique_ptr<RoomMedia>>(
+        Request request, QString output, Json iceServers)>;
 
     using QObject::QObject;
 
