@@ -9,14 +9,28 @@
 
 namespace zeldev {
 
-DevServerFixture::DevServerFixture(bool testControl, const QString &seed, bool plainHttp)
-    : m_server(std::make_unique<DevServer>())
+namespace {
+
+DevServerOptions optionsOf(bool testControl, const QString &seed, bool plainHttp)
 {
     DevServerOptions options;
-    options.dataDir = m_dir.path();
     options.testControl = testControl;
     options.seed = seed;
     options.plainHttp = plainHttp;
+    return options;
+}
+
+} // namespace
+
+DevServerFixture::DevServerFixture(bool testControl, const QString &seed, bool plainHttp)
+    : DevServerFixture(optionsOf(testControl, seed, plainHttp))
+{}
+
+DevServerFixture::DevServerFixture(DevServerOptions options)
+    : m_server(std::make_unique<DevServer>())
+{
+    options.dataDir = m_dir.path();
+    const bool plainHttp = options.plainHttp;
     if (!m_server->start(options, &m_error))
         return;
     m_tls = QSslConfiguration::defaultConfiguration();

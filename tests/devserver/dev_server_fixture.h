@@ -22,6 +22,8 @@ class DevServerFixture
 public:
     explicit DevServerFixture(bool testControl = true, const QString &seed = QStringLiteral("demo"),
                               bool plainHttp = false);
+    // A server started with these options (its data folder is the fixture's own).
+    explicit DevServerFixture(DevServerOptions options);
     ~DevServerFixture();
 
     bool ok() const { return m_error.isEmpty(); }

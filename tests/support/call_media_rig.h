@@ -36,9 +36,11 @@ class CallMediaRig
 public:
     enum Hosting { OnChannel, WithEngine };
 
-    explicit CallMediaRig(Hosting hosting = OnChannel)
+    // `server`: the dev server's options (test control is always on).
+    explicit CallMediaRig(Hosting hosting = OnChannel, zeldev::DevServerOptions server = {})
     {
-        m_fixture = std::make_unique<zeldev::DevServerFixture>();
+        server.testControl = true;
+        m_fixture = std::make_unique<zeldev::DevServerFixture>(std::move(server));
         if (!m_fixture->ok())
             return;
         alice = std::make_unique<zeldev::TestClient>(*m_fixture);
