@@ -248,7 +248,9 @@ private Q_SLOTS:
                                      QStringLiteral("#0 frame"), QStringLiteral("zone"));
         const QString text = QString::fromUtf8(capture.text());
         QVERIFY2(text.startsWith(QStringLiteral("zel [SEVERE ")), qPrintable(text));
-        QVERIFY(text.endsWith(QStringLiteral("]: uncaught zone\n")));
+        // The error's text and the stack trace the recorder was handed are on the line.
+        QVERIFY2(text.endsWith(QStringLiteral("]: uncaught zone: boom (stack: #0 frame)\n")),
+                 qPrintable(text));
     }
 };
 

@@ -19,13 +19,45 @@ private Q_SLOTS:
         forgetSecrets();
     }
 
+    // The message, then what went wrong: the error's text and the stack
+    // trace, each on the record's one line.
+    void lineFormat_data()
+    {
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("stack");
+        QTest::addColumn<QString>("line");
+        const QString head = QStringLiteral("zel [SEVERE 2026-01-31 09:05:07.123]: uncaught zone");
+        QTest::newRow("message only") << ""
+                                      << "" << head;
+        QTest::newRow("error") << "camera busy"
+                               << "" << head + ": camera busy";
+        QTest::newRow("error and stack") << "camera busy"
+                                         << "#0 main\n#1 start\n"
+                                         << head + ": camera busy (stack: #0 main | #1 start)";
+        QTest::newRow("error of several lines") << "open failed\r\n  device gone\n"
+                                                << "" << head + ": open failed | device gone";
+        QTest::newRow("stack without error") << ""
+                                             << "#0 main" << head + " (stack: #0 main)";
+        QTest::newRow("secret in the error")
+            << "GET https://h/?tmpsid=abc123 failed: Bearer eyJ1c2VySWQiOjF9"
+            << "" << head + ": GET https://h/?tmpsid=*** failed: Bearer ***";
+        QTest::newRow("secret in the stack")
+            << "boom"
+            << "#0 connect(wss://h/ws?token=zzz&p=1)"
+            << head + ": boom (stack: #0 connect(wss://h/ws?token=***&p=1))";
+    }
     void lineFormat()
     {
-        LogRecord record{LogLevel::Info,         QStringLiteral("backgroundMessage: x"),
-                         QStringLiteral("zel"),  QDateTime(QDate(2026, 1, 31), QTime(9, 5, 7, 123)),
-                         QStringLiteral("boom"), QStringLiteral("#0 main")};
-        QCOMPARE(formatLogLine(record),
-                 QStringLiteral("zel [INFO 2026-01-31 09:05:07.123]: backgroundMessage: x"));
+        QFETCH(QString, error);
+        QFETCH(QString, stack);
+        QFETCH(QString, line);
+        LogRecord record{LogLevel::Severe,
+                         QStringLiteral("uncaught zone"),
+                         QStringLiteral("zel"),
+                         QDateTime(QDate(2026, 1, 31), QTime(9, 5, 7, 123)),
+                         error,
+                         stack};
+        QCOMPARE(formatLogLine(record), line);
     }
 
     void levelFilter_data()
@@ -60,14 +92,12 @@ private Q_SLOTS:
             QCOMPARE(text, QString());
             return;
         }
+        // One line: the message, the error and the stack trace.
         const QRegularExpression shape(
-            QStringLiteral(
-                "^%1 \\[%2 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]: hello\\n$")
+            QStringLiteral("^%1 \\[%2 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\]: "
+                           "hello: the error \\(stack: the stack\\)\\n$")
                 .arg(QRegularExpression::escape(logger), QLatin1String(chosen.name)));
         QVERIFY2(shape.match(text).hasMatch(), qPrintable(text));
-        // The error and the stack trace stay with the record.
-        QVERIFY(!text.contains(QStringLiteral("the error")));
-        QVERIFY(!text.contains(QStringLiteral("the stack")));
     }
 
     void sharedLevel()

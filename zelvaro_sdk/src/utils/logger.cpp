@@ -4,6 +4,7 @@
 
 #include <QMutexLocker>
 #include <QRecursiveMutex>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cstdio>
@@ -107,13 +108,40 @@ void Logger::removeListener(int id)
     t.listeners.erase(id);
 }
 
+namespace {
+
+// An error text or a stack trace on the record's one line: its own line breaks
+// become separators, so a record never spreads over lines a reader would take
+// for records of their own.
+QString onOneLine(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n]+"));
+    QStringList lines = text.split(breaks, Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.trimmed();
+    lines.removeAll(QString());
+    return lines.join(QLatin1String(" | "));
+}
+
+} // namespace
+
 QString formatLogLine(const LogRecord &record)
 {
-    // Messages are reduced here as the last line of defence: no secret that
-    // slipped into an error text reaches the console.
-    return record.loggerName + QLatin1String(" [") + QLatin1String(record.level.name) +
-           QLatin1Char(' ') + record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-           QLatin1String("]: ") + redactSecrets(record.message);
+    // Everything printed is reduced here as the last line of defence: no
+    // secret that slipped into a message or an error text reaches the console.
+    QString line = record.loggerName + QLatin1String(" [") + QLatin1String(record.level.name) +
+                   QLatin1Char(' ') +
+                   record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                   QLatin1String("]: ") + record.message;
+    // What went wrong travels with the record: the error's text after the
+    // message, then the stack trace the recorder was handed.
+    const QString error = onOneLine(record.error);
+    if (!error.isEmpty())
+        line += QLatin1String(": ") + error;
+    const QString stack = onOneLine(record.stackTrace);
+    if (!stack.isEmpty())
+        line += QLatin1String(" (stack: ") + stack + QLatin1Char(')');
+    return redactSecrets(line);
 }
 
 void initLogger()
