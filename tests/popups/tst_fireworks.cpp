@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -118,6 +119,36 @@ private Q_SLOTS:
         QVERIFY(!fw.isRunning());
         QCOMPARE(m_clock.pendingTimers(), 0);
         QTRY_COMPARE(window.root->findChildren<FireworkOverlay *>().size(), 0);
+    }
+
+    // The burst starts in the middle of the window the overlay covers, even
+    // when the window is smaller than its screen and the caller is a view
+    // deep inside it.
+    void burstCentredInWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("small") << QSize(400, 300);
+        QTest::newRow("tall narrow") << QSize(320, 560);
+    }
+    void burstCentredInWindow()
+    {
+        QFETCH(QSize, size);
+        ThemedWindow window(ZelBrightness::light, size);
+        auto *button = window.add(new QPushButton(QStringLiteral("React")));
+        window.show();
+        QVERIFY(window.root->screen());
+        const QSize screen = window.root->screen()->size();
+        QVERIFY(screen.width() > size.width() + 100 || screen.height() > size.height() + 100);
+        FireworkService &fw = FireworkService::instance();
+        fw.showFireworks(button, {QStringLiteral("🎉")});
+        QCOMPARE(fw.overlay()->geometry(), window.root->rect());
+        const QPointF centre(size.width() / 2.0, size.height() / 2.0);
+        QCOMPARE(fw.particles().size(), FireworkService::kParticles);
+        for (const FireworkParticle &p : fw.particles()) {
+            const QPointF offset = p.position - centre;
+            QVERIFY2(offset.x() >= -50 && offset.x() < 50 && offset.y() >= -50 && offset.y() < 50,
+                     qPrintable(QStringLiteral("%1,%2").arg(p.position.x()).arg(p.position.y())));
+        }
     }
 
     // An empty list starts nothing.

@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -81,9 +80,9 @@ void FireworkService::showFireworks(QWidget *context, const QStringList &emoji)
     if (emoji.isEmpty() || !context || !context->window())
         return;
     QWidget *window = context->window();
-    const QSizeF screen =
-        context->screen() ? QSizeF(context->screen()->size()) : QSizeF(window->size());
-    const QPointF centre(screen.width() / 2, screen.height() / 2);
+    // The burst starts in the middle of what the overlay covers: the window,
+    // whatever its size and wherever it sits on its screen.
+    const QPointF centre(window->width() / 2.0, window->height() / 2.0);
 
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     auto between = [&](double a, double b) { return a + (b - a) * unit(m_random); };
