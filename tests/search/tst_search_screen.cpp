@@ -8,12 +8,15 @@
 #include "core/routing/zel_router.h"
 #include "fake_analytics_client.h"
 #include "kit_icon_badge.h"
+#include "kit_list_row.h"
 #include "screens/home/home_filter_chips.h"
 #include "screens/search/search_result_row.h"
 #include "screens/search/unified_search_screen.h"
 #include "utils/clock.h"
 #include "zel_avatar.h"
 #include "zel_avatar_text.h"
+#include "zel_icon.h"
+#include "zel_icon_assets.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -366,6 +369,14 @@ private Q_SLOTS:
         m_store->stored = {"foo", "bar"};
         open(SearchScope::all);
         QTRY_VERIFY(byKey<QWidget>(QStringLiteral("search-recent-bar")));
+        // Each recent search leads with the history icon.
+        for (const char *entry : {"search-recent-foo", "search-recent-bar"}) {
+            auto *row = byKey<KitListRow>(QLatin1String(entry));
+            QVERIFY(row);
+            auto *badge = qobject_cast<KitIconBadge *>(row->leadingWidget());
+            QVERIFY(badge);
+            QCOMPARE(badge->icon()->assetPath(), zelIconPath("general__history.svg"));
+        }
         QTest::mouseClick(byKey<QWidget>(QStringLiteral("search-recent-bar")), Qt::LeftButton);
         QCOMPARE(m_screen->queryField()->text(), QStringLiteral("bar"));
         QCOMPARE(m_screen->queryField()->cursorPosition(), 3);

@@ -380,7 +380,7 @@ QWidget *UnifiedSearchScreen::buildRecent()
             detached(m_search->removeRecent(entry), QStringLiteral("search recent"));
         });
         KitListRow::Options o;
-        o.iconPath = zelIconPath("custom_icons__timer.svg");
+        o.iconPath = zelIconPath("general__history.svg");
         o.title = text;
         o.trailing = remove;
         o.onTap = [this, text] {
