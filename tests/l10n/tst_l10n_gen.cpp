@@ -401,12 +401,29 @@ private Q_SLOTS:
         for (const QString &key : keys)
             data.removeKey(QStringLiteral("zh_Hant"), key);
         QCOMPARE(data.read(QStringLiteral("zh_Hant")).value(u"keys").toObject().size(), 620);
+        // The search chips and the notification centre's titles read as the
+        // home and list texts they repeat, which this catalogue takes from zh.
+        QCOMPARE(data.run(&out, &err), 1);
+        static const QRegularExpression repeated(
+            QStringLiteral("locale zh_Hant, key (\\w+): must read as the text of (\\w+)"));
+        QMap<QString, QString> sameText;
+        for (auto it = repeated.globalMatch(err); it.hasNext();) {
+            const auto m = it.next();
+            sameText.insert(m.captured(1), m.captured(2));
+        }
+        QCOMPARE(sameText, (QMap<QString, QString>{{"notificationsTitle", "settingsNotifications"},
+                                                   {"notificationsYesterday", "listYesterday"},
+                                                   {"searchScopeChats", "homeTitleChats"},
+                                                   {"searchScopeEvents", "homeTitleEvents"}}));
+        const QJsonObject zh = data.read(QStringLiteral("zh")).value(u"keys").toObject();
+        for (auto it = sameText.begin(); it != sameText.end(); ++it)
+            data.setKey(QStringLiteral("zh_Hant"), it.key(), zh.value(it.value()));
         QCOMPARE(data.run(&out, &err), 0);
         QVERIFY2(err.isEmpty(), qPrintable(err));
 
-        // One inherited key given back fails alone.
+        // One inherited key given back fails alone, even with the text zh gives it.
         data.setKey(QStringLiteral("zh_Hant"), QStringLiteral("listYesterday"),
-                    QStringLiteral("昨日"));
+                    zh.value(QStringLiteral("listYesterday")));
         QCOMPARE(data.run(&out, &err), 1);
         QCOMPARE(err.trimmed(),
                  QStringLiteral("l10n_gen: error: locale zh_Hant, key listYesterday: defines a "
@@ -483,6 +500,15 @@ private Q_SLOTS:
             << "de"
             << "notificationsTitle" << QJsonValue("Mitteilungen")
             << "locale de, key notificationsTitle: must read as the text of settingsNotifications";
+        // The same-text rule holds in every language, not only in the first group.
+        QTest::newRow("same-text key that differs in Ukrainian")
+            << "uk"
+            << "searchScopeEvents" << QJsonValue(QString::fromUtf8("Заходи"))
+            << "locale uk, key searchScopeEvents: must read as the text of homeTitleEvents";
+        QTest::newRow("same-text key that differs in Korean")
+            << "ko"
+            << "searchHintChats" << QJsonValue(QString::fromUtf8("채팅 찾기…"))
+            << "locale ko, key searchHintChats: must read as the text of homeSearchChatsHint";
     }
     void checksRejectCompleteLocale()
     {

@@ -334,7 +334,7 @@ public:
                 namesProduct = namesProduct || any > 0;
             }
             // A same-text key is checked against its key, whose own text meets these rules.
-            const bool sameText = firstGroup && sameTextKeys().count(name);
+            const bool sameText = sameTextKeys().count(name) > 0;
             for (const Variant &v : message.variants) {
                 const Variant *enForm = findVariant(en, v.tag);
                 if (!sameText && enForm && enForm->text == v.text &&
@@ -369,11 +369,18 @@ public:
                 finding(FindingKind::FormSet, name,
                         "the plural forms differ from the stated set " + join(forms));
         }
-        if (firstGroup) {
-            for (const auto &[name, target] : sameTextKeys()) {
-                if (!sameTexts(shown(m_locale, name), shown(m_locale, target)))
-                    finding(FindingKind::SameText, name, "must read as the text of " + target);
-            }
+        // In every language a same-text key reads as its key: the search chips
+        // and hints name what home names.
+        // The traditional-script catalogue shows the simplified one's text
+        // where it has none of its own.
+        auto shownHere = [&](const std::string &key) -> const Message & {
+            if (traditional && zh && !m_locale.messages.count(key))
+                return shown(*zh, key);
+            return shown(m_locale, key);
+        };
+        for (const auto &[name, target] : sameTextKeys()) {
+            if (!sameTexts(shownHere(name), shownHere(target)))
+                finding(FindingKind::SameText, name, "must read as the text of " + target);
         }
     }
 
