@@ -3,6 +3,8 @@
 #include "actor_menu.h"
 #include "actor_quick_actions.h"
 #include "core/actor_open/actor_commands.h"
+#include "core/analytics/zel_analytics.h"
+#include "core/analytics/zel_events.h"
 #include "kit_toast_presenter.h"
 #include "providers/zel.h"
 #include "screens/pages/pages_widget.h"
@@ -10,6 +12,7 @@
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "widgets/images/zel_image_cache.h"
+#include "zel_ui_hooks.h"
 
 namespace zel_app {
 
@@ -17,6 +20,10 @@ void bindKitServices()
 {
     zel::AppToast::setPresenter([](QWidget *context, const QString &message) {
         zel::KitToastPresenter::show(context, message);
+    });
+    // The kit's own controls (the search field's clear button) report to analytics.
+    zel::ZelUiHooks::setUiControlReporter([](const QString &control, const QString &screen) {
+        zel::ZelAnalytics::instance().track(zel::ZelEvents::uiControl(screen, control));
     });
     // A list row's "more" opens the actor menu.
     zel::ActorQuickActions::setMoreHandler(

@@ -17,16 +17,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace zeltest {
 
 // Empty once the window is open; otherwise what went wrong. The restored
-// session then lands on the home screen of the workspace.
+// session then lands on the home screen of the workspace. beforeStart runs
+// once the profile is in place, just before the program starts.
 inline QString startClient(std::unique_ptr<zeldev::DevServerFixture> &server,
                            std::unique_ptr<zeldev::TestClient> &user, const QTemporaryDir &home,
                            std::unique_ptr<EngineWindow> &window, int userId,
-                           const QString &workspace)
+                           const QString &workspace, const std::function<void()> &beforeStart = {})
 {
     server = std::make_unique<zeldev::DevServerFixture>();
     if (!server->ok())
@@ -42,6 +44,9 @@ inline QString startClient(std::unique_ptr<zeldev::DevServerFixture> &server,
     const QString seeded = seedSession(QStringLiteral(SEEDER_PATH), server->site(), workspace, sid);
     if (!seeded.isEmpty())
         return seeded;
+    // What the test sets in the profile's environment before the program starts.
+    if (beforeStart)
+        beforeStart();
     // The program's own start: the main window with its engine and plug-ins.
     engine::EngineProject project = engine::EngineProject::fromDataFolder();
     project.programDir = QStringLiteral(PROGRAM_DIR);

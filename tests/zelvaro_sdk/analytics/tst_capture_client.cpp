@@ -153,6 +153,47 @@ private Q_SLOTS:
         QVERIFY(client.distinctId() != QStringLiteral("7"));
     }
 
+    // Events of an anonymous install (before identify, after reset) ask for
+    // no person profile; identified events, "$identify" included, carry no
+    // such mark.
+    void personProfilesOnlyWhenIdentified()
+    {
+        ManualClock clock;
+        CaptureClient client(&clock);
+        std::vector<Post> posts;
+        client.setPoster([&](const QUrl &, const QByteArray &body, std::function<void(bool)> done) {
+            posts.push_back(
+                {{}, json::parse(CaptureClient::gunzip(body).toStdString()), std::move(done)});
+        });
+        QCoro::waitFor(client.setup(config()));
+        QCoro::waitFor(client.capture(QStringLiteral("before"), {}));
+        QCoro::waitFor(client.screen(QStringLiteral("/")));
+        QCoro::waitFor(client.identify(QStringLiteral("7")));
+        QCoro::waitFor(client.capture(QStringLiteral("while"), {}));
+        QCoro::waitFor(client.reset());
+        QCoro::waitFor(client.capture(QStringLiteral("after"), {}));
+        client.flush();
+        QCOMPARE(posts.size(), size_t(1));
+        const json &batch = posts[0].body["batch"];
+        QCOMPARE(batch.size(), size_t(5));
+        const std::pair<const char *, bool> expected[] = {{"before", true},
+                                                          {"$screen", true},
+                                                          {"$identify", false},
+                                                          {"while", false},
+                                                          {"after", true}};
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const json &properties = batch[i]["properties"];
+            QCOMPARE(batch[i]["event"].get<std::string>(), std::string(expected[i].first));
+            if (expected[i].second) {
+                QVERIFY2(properties.contains("$process_person_profile"), expected[i].first);
+                QVERIFY(properties["$process_person_profile"] == json(false));
+            } else {
+                QVERIFY2(!properties.contains("$process_person_profile"), expected[i].first);
+            }
+        }
+        QVERIFY(batch[4]["properties"]["distinct_id"] != json("7"));
+    }
+
     void gzipRoundTrip()
     {
         const QByteArray text = QByteArray("{\"a\":1}").repeated(100);

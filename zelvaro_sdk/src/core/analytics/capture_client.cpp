@@ -106,6 +106,7 @@ QCoro::Task<> CaptureClient::identify(QString userId)
     auto props = nlohmann::ordered_json::object();
     props["$anon_distinct_id"] = m_distinctId.toStdString();
     m_distinctId = userId;
+    m_identified = true;
     enqueue(QStringLiteral("$identify"), std::move(props));
     co_return;
 }
@@ -113,6 +114,7 @@ QCoro::Task<> CaptureClient::identify(QString userId)
 QCoro::Task<> CaptureClient::reset()
 {
     m_distinctId = newAnonymousId();
+    m_identified = false;
     co_return;
 }
 
@@ -125,6 +127,11 @@ void CaptureClient::enqueue(const QString &event, nlohmann::ordered_json propert
         merged[key] = value;
     merged["distinct_id"] = m_distinctId.toStdString();
     merged["$lib"] = "zelvaro-desktop";
+    // Person profiles are made for identified users only: an event of an
+    // anonymous install (before sign-in, after sign-out) says so, and the
+    // service then keeps it without a profile.
+    if (!m_identified)
+        merged["$process_person_profile"] = false;
     nlohmann::ordered_json item = {
         {"event", event.toStdString()},
         {"properties", std::move(merged)},

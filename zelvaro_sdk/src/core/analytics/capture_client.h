@@ -39,6 +39,8 @@ public:
 
     int queued() const { return int(m_queue.size()); }
     const QString &distinctId() const { return m_distinctId; }
+    // Between identify and reset; events outside it make no person profile.
+    bool isIdentified() const { return m_identified; }
     QUrl batchUrl() const;
 
     static QByteArray gzip(const QByteArray &data);
@@ -54,6 +56,7 @@ private:
     bool m_ready = false;
     bool m_posting = false;
     QString m_distinctId;
+    bool m_identified = false;
     nlohmann::ordered_json m_superProperties = nlohmann::ordered_json::object();
     std::deque<nlohmann::ordered_json> m_queue;
     Clock::TimerId m_timer = 0;
