@@ -81,6 +81,8 @@ set(ZEL_TEST_ALONE
     tests/zel_pxu/tst_pxu_inputs.cpp
     tests/zel_pxu/tst_pxu_inputs_view.cpp
     tests/zelvaro/tst_client_ai.cpp
+    tests/zelvaro/tst_client_analytics.cpp
+    tests/zelvaro/tst_client_app_links.cpp
     tests/zelvaro/tst_client_attachments.cpp
     tests/zelvaro/tst_client_call.cpp
     tests/zelvaro/tst_client_event.cpp

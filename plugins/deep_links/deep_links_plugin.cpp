@@ -19,11 +19,20 @@ void DeepLinksPlugin::registerWith(engine::PluginRegistrar *registrar)
     auto *plugin = install(registrar, QStringLiteral("zelvaro/deep_links"),
                            std::make_unique<DeepLinksPlugin>());
     plugin->m_initialLink = initialLinkFrom(registrar->engine()->project().entryArguments);
-    engine::EventChannel events(registrar->messenger(), QStringLiteral("zelvaro/deep_links/events"));
+    engine::EventChannel events(registrar->messenger(),
+                                QStringLiteral("zelvaro/deep_links/events"));
     events.setStreamHandler(
-        {[plugin](const engine::Value &, std::unique_ptr<engine::EventSink> sink)
-             -> std::optional<engine::StreamError> {
+        {[plugin](const engine::Value &,
+                  std::unique_ptr<engine::EventSink> sink) -> std::optional<engine::StreamError> {
              plugin->m_sink = std::move(sink);
+             // The link the program was started with is the first incoming
+             // link: the client listens once it can open links (a session
+             // restored), and the link waits until then. It is handed out once;
+             // a later listener does not open it again.
+             if (!plugin->m_initialLinkDelivered && !plugin->m_initialLink.isEmpty()) {
+                 plugin->m_initialLinkDelivered = true;
+                 plugin->m_sink->success(engine::Value(plugin->m_initialLink));
+             }
              return std::nullopt;
          },
          [plugin](const engine::Value &) -> std::optional<engine::StreamError> {
@@ -64,8 +73,8 @@ QString DeepLinksPlugin::initialLinkFrom(const std::vector<std::string> &argumen
 {
     for (const auto &arg : arguments) {
         const QUrl url(QString::fromStdString(arg), QUrl::StrictMode);
-        if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1
-            && !url.isLocalFile())
+        if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1 &&
+            !url.isLocalFile())
             return url.toString();
     }
     return {};

@@ -8,9 +8,10 @@
 
 namespace zel_plugins {
 
-// Incoming links: the link the program was started with ("getInitialLink" on
-// "zelvaro/deep_links") and a stream of links that arrive while it runs
-// ("zelvaro/deep_links/events").
+// Incoming links on "zelvaro/deep_links/events": first the link the program
+// was started with, as soon as someone listens, then the links that arrive
+// while it runs. "getInitialLink" on "zelvaro/deep_links" answers the start
+// link too.
 class DeepLinksPlugin : public ChannelPlugin
 {
 public:
@@ -31,6 +32,7 @@ public:
 private:
     std::unique_ptr<engine::EventSink> m_sink;
     QString m_initialLink;
+    bool m_initialLinkDelivered = false;
 };
 
 } // namespace zel_plugins

@@ -370,8 +370,23 @@ void TestPluginChannels::deepLinks()
     listener.listen({[&](const Value &v) { links << v.toQString(); }}, Value(),
                     [&](const MethodReply &r) { listening = r; });
     QTRY_VERIFY(listening.has_value());
+    // The start link comes first on the stream, once someone listens.
+    QTRY_COMPARE(links, QStringList{"https://example.test/chats/w1/list/chats/a1"});
     zel_plugins::DeepLinksPlugin::deliverLink("https://example.test/actors_graph/w/view/a");
-    QTRY_COMPARE(links, QStringList{"https://example.test/actors_graph/w/view/a"});
+    QTRY_COMPARE(links, (QStringList{"https://example.test/chats/w1/list/chats/a1",
+                                     "https://example.test/actors_graph/w/view/a"}));
+
+    // A listener that comes later gets the links that arrive from then on,
+    // not the start link a second time.
+    listener.cancel();
+    QStringList later;
+    EventStreamListener again(m_engine->clientMessenger(), "zelvaro/deep_links/events");
+    std::optional<MethodReply> listeningAgain;
+    again.listen({[&](const Value &v) { later << v.toQString(); }}, Value(),
+                 [&](const MethodReply &r) { listeningAgain = r; });
+    QTRY_VERIFY(listeningAgain.has_value());
+    zel_plugins::DeepLinksPlugin::deliverLink("https://example.test/chats/w/list/p2p/b");
+    QTRY_COMPARE(later, QStringList{"https://example.test/chats/w/list/p2p/b"});
 
     QCOMPARE(zel_plugins::DeepLinksPlugin::initialLinkFrom({"--x", "C:\\a\\b", "plain"}),
              QString());

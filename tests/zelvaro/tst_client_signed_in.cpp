@@ -4,6 +4,7 @@
 // what it cannot store. A first run shows the start screen without loading
 // what only the network or a call needs.
 #include "../support/mapped_library.h"
+#include "client_process.h"
 #include "dev_server_fixture.h"
 #include "realtime_hub.h"
 
@@ -16,78 +17,16 @@
 #include <QTest>
 
 using namespace zeldev;
+using zeltest::ClientRun;
+using zeltest::homeListPainted;
+using zeltest::profileEnvironment;
+using zeltest::seed;
+using zeltest::SeedResult;
 
 namespace {
 
 constexpr int kStartMs = 90000; // a sanitized build starts slowly
 constexpr int kFlowMs = 30000;  // a step of a client that has started
-
-// A profile of its own: the home folder and nothing that points elsewhere;
-// no session bus, so the token key goes to the profile's key file.
-QProcessEnvironment profileEnvironment(const QString &home, DevServerFixture &server)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_DOCUMENTS_DIR", "ZEL_ANALYTICS_KEY"})
-        env.remove(QString::fromLatin1(name));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-               QStringLiteral("unix:path=/nonexistent/bus"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("ZELVARO_SERVER"), server.site());
-    env.insert(QStringLiteral("ZELVARO_EXTRA_CA"), server.server().caPath());
-    return env;
-}
-
-// The client program started on a profile, its merged output gathered as it
-// comes; stopped when the run goes.
-struct ClientRun
-{
-    QString output;
-    QProcess app;
-    explicit ClientRun(const QProcessEnvironment &env)
-    {
-        app.setProcessEnvironment(env);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        QObject::connect(&app, &QProcess::readyRead, &app,
-                         [this] { output += QString::fromUtf8(app.readAll()); });
-        app.start(QStringLiteral(CLIENT_PATH), {});
-    }
-    ~ClientRun()
-    {
-        app.kill();
-        app.waitForFinished();
-    }
-};
-
-// The client's log line of a home list painted with rows.
-bool homeListPainted(const QString &output)
-{
-    static const QRegularExpression painted(
-        QStringLiteral("home list painted: ([1-9][0-9]*) rows \\(events\\)"));
-    return painted.match(output).hasMatch();
-}
-
-struct SeedResult
-{
-    int exitCode = -1;
-    QString output;
-};
-
-SeedResult seed(const QProcessEnvironment &env, const QStringList &args, const QByteArray &input)
-{
-    QProcess seeder;
-    seeder.setProcessEnvironment(env);
-    seeder.setProcessChannelMode(QProcess::MergedChannels);
-    seeder.start(QStringLiteral(SEEDER_PATH), args);
-    if (!seeder.waitForStarted())
-        return {};
-    seeder.write(input);
-    seeder.closeWriteChannel();
-    if (!seeder.waitForFinished(60000))
-        return {};
-    return {seeder.exitCode(), QString::fromUtf8(seeder.readAll())};
-}
 
 } // namespace
 

@@ -88,6 +88,13 @@ void AppLinksService::subscribeDeepLinks()
         // A malformed link fails in parsing; the zone logs it and drops it.
         detached(
             [](AppLinksService *self, QString link) -> QCoro::Task<> {
+                // An incoming link that matches no pattern is dropped; the
+                // line names no part of it (its query may carry anything).
+                if (!self->recognise(link)) {
+                    slog().info(QStringLiteral("app link: incoming link matches no pattern, "
+                                               "dropped"));
+                    co_return;
+                }
                 co_await self->parseAndOpen(std::move(link));
             }(this, link),
             QStringLiteral("app_link"));
