@@ -6,12 +6,14 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/callkit/engine/call_kit_binding.h"
+#include "core/global_provider.h"
 #include "core/routing/zel_root_view.h"
 #include "core/services/actors_service.h"
 #include "core/zelvaro_app.h"
 #include "engine/engine.h"
 #include "engine/engine_application.h"
 #include "engine/engine_view.h"
+#include "providers/settings_notifier.h"
 #include "providers/zel.h"
 #include "screens/meeting/meeting_mini_widget.h"
 #include "utils/detached.h"
@@ -37,6 +39,13 @@ extern "C" ENGINE_APP_EXPORT void engine_app_main(EngineRef ref, int argc, const
             auto *engine = engine::Engine::fromRef(ref);
             zel::AppBinding::ensureInitialized(engine);
             zel_app::bindKitServices();
+            // The system's preferred languages come from the engine, which
+            // reports their changes while the client runs; with "System
+            // language" chosen the interface follows them at once.
+            zel::Settings::systemLocales = [engine] { return engine->preferredLanguages(); };
+            QObject::connect(engine, &engine::Engine::localesChanged,
+                             &zel::GlobalProvider::instance().read<zel::Settings>(),
+                             &zel::Settings::didChangeLocales);
             // Every shared actor the lists and screens show comes from the server.
             zel::ActorsService::instance().setSource(std::make_shared<zel::RpcActorSource>());
             zel::bindActorOpening(zel::zelNotifier());

@@ -12,6 +12,8 @@
 #include "core/actor_open/zel_open_actor.h"
 #include "core/global_provider.h"
 #include "core/routing/zel_router.h"
+#include "engine/engine.h"
+#include "engine/view_controller.h"
 #include "kit_list_row.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
@@ -184,6 +186,46 @@ private Q_SLOTS:
         m_window.reset();
         m_user.reset();
         m_server.reset();
+    }
+
+    // With "System language" (a fresh profile's choice), a change of the
+    // system's preferred languages while the client runs is followed at once:
+    // German, then English again.
+    void systemLanguageChangeIsFollowed()
+    {
+        Settings &settings = GlobalProvider::instance().read<Settings>();
+        QVERIFY(settings.state().followSystem);
+        QCOMPARE(ZelL10n::tag(settings.zelLocale()), QStringLiteral("en"));
+        const QHash<QString, QString> english = englishOnly();
+        QVERIFY(!staleTexts(m_window.get(), english).isEmpty());
+        engine::Engine *engine = m_window->controller()->engine();
+        QVERIFY(engine);
+
+        Q_EMIT engine->localesChanged({QStringLiteral("de-DE"), QStringLiteral("en-US")});
+        QTRY_COMPARE_WITH_TIMEOUT(ZelL10n::tag(settings.zelLocale()), QStringLiteral("de"),
+                                  kFlowMs);
+        QVERIFY(settings.state().followSystem);
+        QCOMPARE(settings.state().locale.language(), QLocale::German);
+        checkPage(QStringLiteral("/home"), english);
+        const QString germanSettings =
+            catalogue("de").value(QStringLiteral("homeTabSettings")).toString();
+        QVERIFY(!germanSettings.isEmpty());
+        auto shown = [this] {
+            QStringList texts;
+            for (const QWidget *w : m_window->findChildren<QWidget *>())
+                if (w->isVisible())
+                    texts << textsOf(w);
+            return texts;
+        };
+        QVERIFY(shown().contains(germanSettings));
+
+        Q_EMIT engine->localesChanged({QStringLiteral("en-GB")});
+        QTRY_COMPARE_WITH_TIMEOUT(ZelL10n::tag(settings.zelLocale()), QStringLiteral("en"),
+                                  kFlowMs);
+        const QString englishSettings =
+            catalogue("en").value(QStringLiteral("homeTabSettings")).toString();
+        QTRY_VERIFY(shown().contains(englishSettings));
+        QVERIFY(!shown().contains(germanSettings));
     }
 
     void languageChangeReachesEveryTextOnScreen()

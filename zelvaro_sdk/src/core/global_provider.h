@@ -12,6 +12,9 @@ namespace zel {
 class GlobalProvider
 {
 public:
+    // Defined out of line: a header-defined container would be one per
+    // shared library that inlines it, and the application's entry would read
+    // other notifiers than the screens.
     static GlobalProvider &instance();
 
     // The one T of the process, created with its default constructor on first read.
@@ -32,11 +35,5 @@ private:
     GlobalProvider() = default;
     std::unordered_map<std::type_index, std::shared_ptr<void>> m_entries;
 };
-
-inline GlobalProvider &GlobalProvider::instance()
-{
-    static auto *container = new GlobalProvider; // outlives every view
-    return *container;
-}
 
 } // namespace zel

@@ -121,6 +121,9 @@ QCoro::Task<> Settings::setLocale(std::optional<ZelLocale> locale)
 
 void Settings::didChangeLocales(const QStringList &locales)
 {
+    // Observed from init on: init reads the system's list itself.
+    if (!m_observing)
+        return;
     m_source.setSystemLanguages(locales);
     if (!m_state.followSystem)
         return;
