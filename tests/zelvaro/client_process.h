@@ -83,4 +83,20 @@ inline SeedResult seed(const QProcessEnvironment &env, const QStringList &args,
     return {seeder.exitCode(), QString::fromUtf8(seeder.readAll())};
 }
 
+// Signs the user in at the dev server and stores that session in the
+// profile, with the workspace selected, as the browser sign-in leaves it.
+// Empty when stored; otherwise what went wrong.
+inline QString seedSignedIn(zeldev::DevServerFixture &server, const QProcessEnvironment &env,
+                            qint64 userId, const QString &workspace)
+{
+    zeldev::TestClient client(server);
+    const QString sid = client.signIn(userId);
+    if (sid.isEmpty())
+        return QStringLiteral("user %1 could not sign in").arg(userId);
+    const SeedResult seeded = seed(
+        env, {QStringLiteral("--site"), server.site(), QStringLiteral("--workspace"), workspace},
+        sid.toUtf8() + '\n');
+    return seeded.exitCode == 0 ? QString() : seeded.output;
+}
+
 } // namespace zeltest

@@ -14,7 +14,6 @@ using namespace zeldev;
 using zeltest::ClientRun;
 using zeltest::homeListPainted;
 using zeltest::profileEnvironment;
-using zeltest::seed;
 
 namespace {
 
@@ -82,19 +81,11 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QString, actorId);
         QFETCH(bool, opens);
-        TestClient client(*m_server);
-        client.control(QStringLiteral("/_test/reset"));
-        m_server->server().faults().reset();
-        const QString sid = client.signIn(1);
-        QVERIFY(!sid.isEmpty());
+        TestClient(*m_server).control(QStringLiteral("/_test/reset"));
         QTemporaryDir home;
         const QProcessEnvironment env = profileEnvironment(home.path(), *m_server);
-        QCOMPARE(seed(env,
-                      {QStringLiteral("--site"), m_server->site(), QStringLiteral("--workspace"),
-                       QStringLiteral("ws-acme")},
-                      sid.toUtf8() + '\n')
-                     .exitCode,
-                 0);
+        const QString seeded = zeltest::seedSignedIn(*m_server, env, 1, QStringLiteral("ws-acme"));
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
 
         const QString link = m_server->site() + path + QStringLiteral("?tab=chat&token=") + kSecret;
         ClientRun run(env, {link});

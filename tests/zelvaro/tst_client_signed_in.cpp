@@ -161,17 +161,10 @@ private Q_SLOTS:
     // followed nothing.
     void homeListPaintsWhileTheSocketIsHeld()
     {
-        TestClient client(*m_server);
-        const QString sid = client.signIn(1);
-        QVERIFY(!sid.isEmpty());
         QTemporaryDir home;
         const QProcessEnvironment env = profileEnvironment(home.path(), *m_server);
-        QCOMPARE(seed(env,
-                      {QStringLiteral("--site"), m_server->site(), QStringLiteral("--workspace"),
-                       QStringLiteral("ws-acme")},
-                      sid.toUtf8() + '\n')
-                     .exitCode,
-                 0);
+        const QString seeded = zeltest::seedSignedIn(*m_server, env, 1, QStringLiteral("ws-acme"));
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
         zeldev::FaultControl &faults = m_server->server().faults();
         faults.reset();
         FaultRule hold;
