@@ -1,5 +1,7 @@
 #include "room_frame.h"
 
+#include "utils/bounded_json.h"
+
 namespace zeldev {
 
 namespace {
@@ -15,7 +17,7 @@ std::optional<RoomClientFrame> parseRoomClientFrame(const QByteArray &text, QStr
     };
     if (text.size() > kMaxFrame)
         return fail("frame too large");
-    Json j = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    Json j = zel::parseJsonBounded(std::string_view(text.constData(), size_t(text.size())));
     if (j.is_discarded() || !j.is_object())
         return fail("not a JSON object");
     const auto id = j.find("id");

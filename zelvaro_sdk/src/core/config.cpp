@@ -2,11 +2,10 @@
 
 #include "api/http/url_path.h"
 #include "core/zelvaro_sdk.h"
+#include "utils/bounded_json.h"
 #include "utils/redact.h"
 
 #include <QCoreApplication>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 #include <QUrl>
 
@@ -51,9 +50,10 @@ void Config::setSessionToken(std::optional<QString> token)
     if (token && !token->isEmpty()) {
         rememberSecret(*token);
         // The token travels decoded too: "userId|token" in the socket's sub-protocol.
-        const QJsonObject inner =
-            QJsonDocument::fromJson(QByteArray::fromBase64(token->toUtf8())).object();
-        rememberSecret(inner.value(QLatin1String("token")).toString());
+        const Json inner = parseJsonBounded(QByteArray::fromBase64(token->toUtf8()).toStdString());
+        const auto secret = inner.find("token");
+        if (secret != inner.end() && secret->is_string())
+            rememberSecret(QString::fromStdString(secret->get_ref<const std::string &>()));
     }
     state().token = std::move(token);
 }

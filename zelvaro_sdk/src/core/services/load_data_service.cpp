@@ -4,6 +4,7 @@
 #include "core/guard/guarded.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
+#include "utils/bounded_json.h"
 
 namespace zel {
 
@@ -20,7 +21,7 @@ QString usersJson(const QList<ZelUser> &users)
 QList<ZelUser> usersFromJson(const QString &text)
 {
     QList<ZelUser> users;
-    const Json list = Json::parse(text.toStdString(), nullptr, false);
+    const Json list = parseJsonBounded(text.toStdString());
     if (!list.is_array())
         return users;
     for (const Json &item : list) {

@@ -1,8 +1,9 @@
 #include "storage.h"
 
 #include "app_database.h"
-#include "uuid_v1.h"
+#include "utils/bounded_json.h"
 #include "utils/logger.h"
+#include "uuid_v1.h"
 
 #include <QMutex>
 #include <QSet>
@@ -52,8 +53,9 @@ void Storage::reportUndecodable(const char *key, const QString &why)
     if (reported.contains(QLatin1String(key)))
         return;
     reported.insert(QLatin1String(key));
-    slog().warning(QStringLiteral("[storage] The preference \"%1\" cannot be read and is ignored: %2")
-                       .arg(QLatin1String(key), why));
+    slog().warning(
+        QStringLiteral("[storage] The preference \"%1\" cannot be read and is ignored: %2")
+            .arg(QLatin1String(key), why));
 }
 
 QCoro::Task<QString> Storage::deviceIdGet()
@@ -73,7 +75,7 @@ QCoro::Task<std::pair<QString, QString>> Storage::selectedWorkspaceGet()
     const auto stored = text(kSelectedWorkspace);
     if (!stored)
         co_return std::pair<QString, QString>{};
-    const auto json = nlohmann::ordered_json::parse(stored->toStdString(), nullptr, false);
+    const auto json = parseJsonBounded(stored->toStdString());
     if (json.is_discarded() || !json.is_object()) {
         reportUndecodable(kSelectedWorkspace, QStringLiteral("not a JSON object"));
         co_return std::pair<QString, QString>{};

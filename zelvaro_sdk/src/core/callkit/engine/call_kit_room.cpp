@@ -6,6 +6,7 @@
 #include "core/callkit/chat/call_chat_feed.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/engine/client_attributes.h"
+#include "utils/bounded_json.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 
@@ -202,14 +203,16 @@ ParticipantMetadata CallKit::participantMetadataParse(const QString &metadata)
 {
     if (metadata.isEmpty())
         return ParticipantMetadata::fromJson(Json::object());
-    try {
-        const Json json = Json::parse(metadata.toStdString());
-        if (!json.is_object())
-            throw std::runtime_error("metadata is not a JSON object");
+    // Another participant's text: bounded in length and nesting like every
+    // other JSON from outside.
+    const Json json = metadata.size() > kMaxParticipantMetadataChars
+                          ? Json(Json::value_t::discarded)
+                          : parseJsonBounded(metadata.toStdString());
+    if (json.is_object())
         return ParticipantMetadata::fromJson(json);
-    } catch (const std::exception &e) {
-        slog().info(QStringLiteral("json.decode error: ") + QString::fromUtf8(e.what()));
-    }
+    slog().info(QStringLiteral("json.decode error: ") +
+                (json.is_discarded() ? QStringLiteral("metadata is not readable JSON")
+                                     : QStringLiteral("metadata is not a JSON object")));
     return ParticipantMetadata::fromJson(Json::object());
 }
 

@@ -1,6 +1,7 @@
 #include "core/callkit/room/participant.h"
 
 #include "core/callkit/room/room_backend.h"
+#include "utils/logger.h"
 
 namespace zel {
 
@@ -68,6 +69,12 @@ void Participant::applyMetadata(const QString &metadata)
 {
     if (metadata == m_metadata)
         return;
+    if (metadata.size() > kMaxParticipantMetadataChars) {
+        slog().info(QStringLiteral("[Room] metadata of %1 refused: %2 characters")
+                        .arg(m_identity)
+                        .arg(metadata.size()));
+        return;
+    }
     m_metadata = metadata;
     Q_EMIT metadataUpdated(metadata);
     Q_EMIT changed();
@@ -75,6 +82,18 @@ void Participant::applyMetadata(const QString &metadata)
 
 void Participant::applyAttributes(const RoomAttributes &changedAttributes)
 {
+    RoomAttributes merged = m_attributes;
+    for (auto it = changedAttributes.begin(); it != changedAttributes.end(); ++it)
+        merged.insert(it.key(), it.value());
+    qsizetype total = 0;
+    for (auto it = merged.begin(); it != merged.end(); ++it)
+        total += it.key().size() + it.value().size();
+    if (total > kMaxParticipantAttributesChars) {
+        slog().info(QStringLiteral("[Room] attributes of %1 refused: %2 characters")
+                        .arg(m_identity)
+                        .arg(total));
+        return;
+    }
     RoomAttributes really;
     for (auto it = changedAttributes.begin(); it != changedAttributes.end(); ++it) {
         if (m_attributes.value(it.key()) != it.value() || !m_attributes.contains(it.key())) {

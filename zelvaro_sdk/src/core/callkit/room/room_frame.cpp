@@ -1,5 +1,6 @@
 #include "core/callkit/room/room_frame.h"
 
+#include "utils/bounded_json.h"
 namespace zel {
 
 using Json = nlohmann::ordered_json;
@@ -43,7 +44,7 @@ std::optional<RoomServerFrame> parseRoomServerFrame(const QByteArray &text, QStr
     };
     if (text.size() > kMaxFrame)
         return fail("frame too large");
-    Json j = Json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    Json j = parseJsonBounded(std::string_view(text.constData(), size_t(text.size())));
     if (j.is_discarded() || !j.is_object())
         return fail("not a JSON object");
     const QString type = roomText(j, "type");

@@ -11,6 +11,13 @@ namespace zel {
 
 using RoomAttributes = QMap<QString, QString>;
 
+// Any participant of a room sets its own metadata and attributes, and every
+// other client reads them: a participant's metadata longer than this, or
+// attributes whose keys and values add up past it, are refused (what was there
+// stays). The client's own fit in a few hundred characters.
+inline constexpr qsizetype kMaxParticipantMetadataChars = 64 * 1024;
+inline constexpr qsizetype kMaxParticipantAttributesChars = 64 * 1024;
+
 enum class RoomConnectionState { Disconnected, Connecting, Connected, Reconnecting };
 // "disconnected", "connecting", "connected", "reconnecting".
 QString roomConnectionStateName(RoomConnectionState state);

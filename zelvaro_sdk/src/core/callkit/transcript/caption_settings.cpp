@@ -3,6 +3,7 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/storage/storage.h"
+#include "utils/bounded_json.h"
 
 #include <QSettings>
 
@@ -93,8 +94,7 @@ QCoro::Task<> CaptionSettings::load()
     const QString text = prefs()->value(QLatin1String(kPreference)).toString();
     if (!text.isEmpty()) {
         const QByteArray utf8 = text.toUtf8();
-        const Json json =
-            Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+        const Json json = parseJsonBounded(std::string_view(utf8.constData(), utf8.size()));
         if (json.is_object())
             apply(json);
     }
