@@ -94,6 +94,27 @@ class TstE2eChatController : public QObject
         return out;
     }
 
+    // The session's own realtime socket, the one the chat controller watches,
+    // connected in place of the test's socket; its retries on the clock.
+    WsApi &sessionSocket(ManualClock &clock)
+    {
+        m_chat.closeSocket();
+        WsApi &ws = zelApi().ws;
+        ws.setClock(&clock);
+        ws.setSslConfiguration(m_chat.server().fixture().tls());
+        ws.setEventsController(&eventsController());
+        QString realtime = m_chat.server().site();
+        realtime.replace(0, 5, QStringLiteral("wss"));
+        QCoro::waitFor(ws.connect(realtime, m_chat.server().session()));
+        return ws;
+    }
+    void restoreSocket()
+    {
+        zelApi().ws.close();
+        zelApi().ws.setClock(nullptr);
+        QVERIFY(m_chat.connectSocket());
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -366,15 +387,8 @@ private Q_SLOTS:
     // and the next older page repeats nothing.
     void anOpenChatCatchesUpAfterTheSocketWasDown()
     {
-        m_chat.closeSocket(); // the session's own socket is the one watched here
         ManualClock clock;
-        WsApi &ws = zelApi().ws;
-        ws.setClock(&clock);
-        ws.setSslConfiguration(m_chat.server().fixture().tls());
-        ws.setEventsController(&eventsController());
-        QString realtime = m_chat.server().site();
-        realtime.replace(0, 5, QStringLiteral("wss"));
-        QCoro::waitFor(ws.connect(realtime, m_chat.server().session()));
+        WsApi &ws = sessionSocket(clock);
         QTRY_VERIFY(ws.isConnected());
 
         auto chat = open(kChat);
@@ -406,9 +420,7 @@ private Q_SLOTS:
         const QStringList server = m_chat.serverThread(kChat).mid(0, shown.size());
         QCOMPARE(once, QSet<QString>(server.begin(), server.end()));
 
-        ws.close();
-        ws.setClock(nullptr);
-        QVERIFY(m_chat.connectSocket());
+        restoreSocket();
     }
 
     // A message whose upload outlives its chat view is still delivered; when
@@ -472,6 +484,91 @@ private Q_SLOTS:
         // Nothing left: the next close ends the service with its view.
         again.reset();
         QTRY_VERIFY(!service);
+    }
+
+    // The socket drops and is refused while Bruno writes more than a page:
+    // once it is back, the open chat shows every message, in the order
+    // written, once. Past the catch-up's ceiling it starts again from the
+    // newest page. Paging older afterwards repeats and skips nothing.
+    void anOpenChatCatchesUpAfterAnOutage_data()
+    {
+        QTest::addColumn<int>("missed");
+        QTest::addColumn<bool>("reloaded");
+        QTest::newRow("more than a page") << 40 << false;
+        QTest::newRow("past the ceiling")
+            << ChatMessageService::kCatchUpPages * SmartListControllerBase::kPageSize + 10 << true;
+    }
+
+    void anOpenChatCatchesUpAfterAnOutage()
+    {
+        QFETCH(int, missed);
+        QFETCH(bool, reloaded);
+        ManualClock clock;
+        WsApi &ws = sessionSocket(clock);
+        QTRY_VERIFY(ws.isConnected());
+
+        auto chat = open(kChat);
+        QVERIFY(chat);
+        QCoro::waitFor(chat->list()->loadMore());
+        QVERIFY(m_chat.control()
+                    .control(QStringLiteral("/_test/ws/drop"), Json::object())
+                    .json.value("dropped", 0) > 0);
+        QVERIFY(
+            m_chat.control()
+                .control(QStringLiteral("/_test/ws/refuse"), Json{{"status", 403}, {"times", 2}})
+                .status == 200);
+        QTRY_VERIFY(!ws.isConnected());
+        QStringList written;
+        for (int i = 0; i < missed; ++i)
+            written << brunoWrites(QStringLiteral("Missed while away %1").arg(i));
+        QVERIFY(!written.contains(QString()));
+        QVERIFY(!itemById(*chat, written.first()));
+        const int lists = int(listCalls(kChat).size());
+        // Two refused attempts, then the socket is back. Each step passes the
+        // longest wait between attempts, never an attempt's own time-out.
+        for (int step = 0; step < 20 && !ws.isConnected(); ++step) {
+            clock.advance(3'000);
+            QTest::qWaitFor([&] { return ws.isConnected(); }, 2000);
+        }
+        QVERIFY(ws.isConnected());
+        const auto shownIds = [&] {
+            QStringList out;
+            for (const ZelReaction &r : chat->list()->items())
+                out << r.id;
+            return out;
+        };
+        if (!reloaded) {
+            const auto shownOrder = [&] {
+                QStringList out;
+                const QSet<QString> wanted(written.begin(), written.end());
+                for (const QString &id : shownIds())
+                    if (wanted.contains(id))
+                        out.prepend(id); // the list is newest first
+                return out;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(shownOrder().size(), written.size(), 10000);
+            QCOMPARE(shownOrder(), written);
+            QVERIFY(itemById(*chat, written.first())->unreadMark);
+        } else {
+            // The catch-up's pages; the chat starts again at the first of them.
+            QTRY_COMPARE_WITH_TIMEOUT(int(listCalls(kChat).size()),
+                                      lists + ChatMessageService::kCatchUpPages, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(itemById(*chat, written.last()), 10000);
+            const QStringList shown = shownIds();
+            QCOMPARE(shown.size(), SmartListControllerBase::kPageSize);
+            QCOMPARE(shown.first(), written.last());
+            QCOMPARE(shown, m_chat.serverThread(kChat, 300).mid(0, shown.size()));
+            QVERIFY(itemById(*chat, written.last())->unreadMark);
+        }
+        // Older pages continue where the held messages end.
+        QCoro::waitFor(chat->list()->loadMore());
+        const QStringList shown = shownIds();
+        const QSet<QString> once(shown.begin(), shown.end());
+        QCOMPARE(once.size(), shown.size());
+        const QStringList server = m_chat.serverThread(kChat, 500).mid(0, shown.size());
+        QCOMPARE(once, QSet<QString>(server.begin(), server.end()));
+
+        restoreSocket();
     }
 
     void askAiSendsAPromptOnceAndTurnsOff()

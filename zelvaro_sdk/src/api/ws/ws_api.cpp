@@ -125,8 +125,9 @@ QCoro::Task<> WsApi::connect(QString realtimeApi, QString sid)
     if (realtimeApi != m_realtimeApi || sid != m_sid) {
         close();
         m_attempt = 0;
-        m_closed = false;
     }
+    // Asked to connect again after a close: the socket comes back after drops too.
+    m_closed = false;
     m_realtimeApi = std::move(realtimeApi);
     m_sid = std::move(sid);
     auto task = connectWithBackoff();

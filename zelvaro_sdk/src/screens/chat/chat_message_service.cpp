@@ -717,6 +717,70 @@ QCoro::Task<> ChatMessageService::resyncRecent()
     }
 }
 
+QCoro::Task<> ChatMessageService::catchUp()
+{
+    QPointer<ChatMessageService> self(this);
+    if (!m_list)
+        co_return;
+    // The server's records held now (not my copies still on their way): the
+    // pages stop at the first of them. Those that arrive meanwhile are newer.
+    QSet<QString> held;
+    for (int i = 0, n = m_list->count(); i < n; ++i) {
+        const ZelReaction &item = m_list->at(i);
+        if (ridOf(item) != item.id)
+            held.insert(item.id);
+    }
+    // Nothing held yet: the first page still on its way brings the newest.
+    if (held.isEmpty() && m_list->state() != SmartListState::finish)
+        co_return;
+    QList<ZelReaction> missed; // newest first
+    qint64 readTime = 0;
+    bool met = false;
+    for (int page = 0; page < kCatchUpPages && !met; ++page) {
+        auto task = m_reactionApi.list(m_accId, m_actor->id, kResyncLimit, page * kResyncLimit);
+        const RpcReactionList list = co_await std::move(task);
+        if (!self || !m_list)
+            co_return;
+        readTime = std::max(readTime, list.readTime);
+        for (const ZelReaction &reaction : list.reactions) {
+            met = met || held.contains(reaction.id);
+            missed.append(reaction);
+        }
+        met = met || list.reactions.size() < kResyncLimit; // the thread's start
+    }
+    if (readTime > m_actor->maxReadTimeOtherUsers) {
+        ZelActor::Changes changes;
+        changes.maxReadTimeOtherUsers = readTime;
+        m_actor->update(changes);
+    }
+    if (!met) {
+        // Too much was missed to page through: the chat starts again at its
+        // newest page, as on opening at the newest end; what others wrote
+        // there since is unread, and my messages still on their way stay.
+        QList<ZelReaction> newest = missed.mid(0, kResyncLimit);
+        for (ZelReaction &reaction : newest) {
+            if (!held.contains(reaction.id))
+                reaction.tryMarkAsUnread();
+        }
+        m_list->restartWith(newest);
+        if (!m_unsent.isEmpty())
+            m_list->addItems(m_unsent.values());
+        co_return;
+    }
+    // Oldest first, as if each had just arrived: a new message stands above
+    // those of the same second before it; my own replace their local copies,
+    // others' keep their unread marks, new ones get theirs.
+    for (auto it = missed.crbegin(); it != missed.crend(); ++it) {
+        if (m_deletedIds.contains(it->id))
+            continue;
+        addOrUpdateNewMsg(*it);
+    }
+    // A list opened in the middle of the thread now holds everything from its
+    // newest end.
+    if (m_list->refreshOffset() > 0)
+        m_list->markHeldFromNewest();
+}
+
 void ChatMessageService::onRealtimeConnected()
 {
     if (!m_subscribed || !m_list)
@@ -733,7 +797,7 @@ void ChatMessageService::onRealtimeConnected()
                 self->m_catchUpAgain = false;
                 std::exception_ptr failed;
                 try {
-                    auto task = self->resyncRecent();
+                    auto task = self->catchUp();
                     co_await std::move(task);
                 } catch (...) {
                     failed = std::current_exception();

@@ -82,8 +82,14 @@ public:
     void wsUnsubscribe();
     // Merges the newest page of the thread; fails with the server's failure.
     QCoro::Task<> resyncRecent();
+    // Merges what was written while the realtime socket was down: pages from
+    // the newest end until one reaches a message held before (or the thread's
+    // start). Past kCatchUpPages pages the list starts again at the newest
+    // page, as a chat does on opening. Fails with the server's failure.
+    QCoro::Task<> catchUp();
+    static constexpr int kCatchUpPages = 10;
     // The realtime socket came (back) up: what was written while it was down
-    // is merged from the newest page; one reload at a time.
+    // is merged (catchUp); one catch-up at a time.
     void onRealtimeConnected();
 
     // The `extra` that marks a message as a prompt for the AI.

@@ -135,14 +135,7 @@ public:
     // Clears the items and loads again from the start; a load still running is dropped.
     void refresh() override
     {
-        ++m_generation;
-        m_running.reset();
-        m_entries.clear();
-        m_heldIds.clear();
-        m_newerAdded = 0;
-        m_olderSkipped = 0;
-        markChangedFrom(0);
-        markAllTouched();
+        dropAll();
         setState(SmartListState::loading);
         notify();
         QPointer<SmartListController> self(this);
@@ -152,6 +145,33 @@ public:
                     co_await self->loadMore();
             },
             QStringLiteral("smart_list_refresh"));
+    }
+
+    // Drops the items and starts again at the newest end with this page of
+    // the newest items, fetched by the caller (a load still running is
+    // dropped). The next older page starts below it.
+    void restartWith(const QList<T> &newestPage)
+    {
+        dropAll();
+        m_initOffset = 0;
+        m_refreshOffset = 0;
+        m_firstLoad = false;
+        m_failure.reset();
+        insertPage(newestPage, Page::older);
+        setState(newestPage.size() < kPageSize ? SmartListState::finish : SmartListState::ready);
+        notify();
+    }
+
+    // Everything from the newest end of the server's list down to the oldest
+    // held item is held now (the gap above a start in the middle was filled):
+    // the next older page starts where the held items end.
+    void markHeldFromNewest()
+    {
+        m_initOffset = 0;
+        m_refreshOffset = 0;
+        m_newerAdded = 0;
+        m_olderSkipped = 0;
+        m_firstLoad = false;
     }
 
     // Adds items that arrived outside paging (new ones), re-sorts newest first
@@ -358,6 +378,18 @@ private:
             out.append(item);
         }
         return out;
+    }
+    // Forgets every item and the load running (its page is dropped when it comes).
+    void dropAll()
+    {
+        ++m_generation;
+        m_running.reset();
+        m_entries.clear();
+        m_heldIds.clear();
+        m_newerAdded = 0;
+        m_olderSkipped = 0;
+        markChangedFrom(0);
+        markAllTouched();
     }
     void hold(const QString &id) { ++m_heldIds[id]; }
     void release(const QString &id)
