@@ -57,6 +57,17 @@ void signInAlice(bool aiAgent)
     zelNotifier().setStateForTest(state);
 }
 
+// The smart-form panel a message's row shows (in its holder), if any.
+SmartFormPanel *formPanelOf(MessageRow *row)
+{
+    QWidget *part = row ? row->smartFormPanel() : nullptr;
+    if (!part)
+        return nullptr;
+    if (auto *panel = qobject_cast<SmartFormPanel *>(part))
+        return panel;
+    return part->findChild<SmartFormPanel *>();
+}
+
 ChatScreen *shownChat()
 {
     QWidget *page = ZelRouter::instance().currentPage();
@@ -468,15 +479,7 @@ private Q_SLOTS:
             SmartListElement *element = list->rowFor(id);
             return element ? qobject_cast<MessageRow *>(element->child()) : nullptr;
         };
-        const auto panelOf = [&rowOf]() -> SmartFormPanel * {
-            MessageRow *row = rowOf();
-            QWidget *part = row ? row->smartFormPanel() : nullptr;
-            if (!part)
-                return nullptr;
-            if (auto *panel = qobject_cast<SmartFormPanel *>(part))
-                return panel;
-            return part->findChild<SmartFormPanel *>();
-        };
+        const auto panelOf = [&rowOf]() { return formPanelOf(rowOf()); };
         const auto moodOf = [&panelOf]() -> QLineEdit * {
             SmartFormPanel *panel = panelOf();
             PagesWidget *pages = panel ? panel->pagesWidget() : nullptr;
@@ -560,6 +563,108 @@ private Q_SLOTS:
             },
             30000));
         QTRY_VERIFY_WITH_TIMEOUT(keptState(), 5000);
+    }
+
+    // The server's model of a message in the chat, as Alice reads it, with the
+    // chat named at its top as realtime events carry it.
+    Json serverModel(const QString &chatId, const QString &id)
+    {
+        zeldev::TestClient alice(m_chat.server().fixture());
+        alice.setSession(m_chat.server().session());
+        const auto reply =
+            alice.rpc(QStringLiteral("reaction/list"),
+                      Json{{"accId", kAcc.toStdString()},
+                           {"rootActorId", chatId.toStdString()},
+                           {"limit", 200},
+                           {"offset", 0},
+                           {"with", Json::array({"user", "attachments", "parentActor:user"})}});
+        const Json list = reply.json["result"].value("list", Json::array());
+        for (const Json &item : list)
+            if (item.value("id", std::string()) == id.toStdString()) {
+                Json model = item;
+                model["rootActorId"] = chatId.toStdString();
+                return model;
+            }
+        qWarning() << reply.body.left(400);
+        return Json();
+    }
+
+    // A realtime change of who may use a message's smart form shows in its
+    // card at once, though the card's panel is kept across row rebuilds.
+    void aMessageFormFollowsItsSharingSettings()
+    {
+        const QString chatId = QStringLiteral("acme-chat-everything");
+        const QString text = QStringLiteral("Please fill in the survey.");
+        ChatScreen *screen = openChat(chatId);
+        QVERIFY(screen);
+        ChatWidget *chat = screen->chat();
+        QString id;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const ZelReaction &r : chat->controller()->list()->items())
+                    if (r.description.startsWith(text)) // an earlier case may have edited it
+                        id = r.id;
+                return !id.isEmpty();
+            }(),
+            10000);
+        const auto panelOf = [chat, &id]() {
+            SmartListElement *element = chat->list()->rowFor(id);
+            return formPanelOf(element ? qobject_cast<MessageRow *>(element->child()) : nullptr);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf() && panelOf()->visibility(), 15000);
+        QCOMPARE(*panelOf()->visibility(), SmartFormVisibility::visible);
+        const QPointer<SmartFormPanel> kept = panelOf();
+
+        // Shared with another person only: Alice's card says so.
+        Json model = serverModel(chatId, id);
+        QVERIFY(model.is_object());
+        model["appSettings"] = Json{{"autorun", true}, {"users", Json::array({5})}};
+        QVERIFY(m_chat.push(Json{{"type", "updateReaction"}, {"payload", {{"model", model}}}}));
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf() && panelOf()->visibility() &&
+                                     *panelOf()->visibility() == SmartFormVisibility::notShared,
+                                 10000);
+        QCOMPARE(panelOf(), kept.data());
+        QCOMPARE(shownChat(), screen);
+
+        // Shared with her again.
+        model["appSettings"] = Json{{"autorun", true}, {"users", Json::array({1, 5})}};
+        QVERIFY(m_chat.push(Json{{"type", "updateReaction"}, {"payload", {{"model", model}}}}));
+        QTRY_VERIFY_WITH_TIMEOUT(panelOf() && panelOf()->visibility() &&
+                                     *panelOf()->visibility() == SmartFormVisibility::visible,
+                                 10000);
+    }
+
+    // A comment whose model carries the thread's place without any AI state
+    // (as realtime events carry it) is a message in a bubble, not an AI card.
+    void aCommentWithItsThreadPlaceIsABubble()
+    {
+        ChatScreen *screen = openChat(kChat);
+        QVERIFY(screen);
+        ChatWidget *chat = screen->chat();
+        QTRY_VERIFY_WITH_TIMEOUT(chat->controller()->list()->count() > 0, 10000);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const QString id = QStringLiteral("pushed-with-tree-info");
+        const Json model{{"id", id.toStdString()},
+                         {"description", "A plain comment from Bruno"},
+                         {"data", {{"type", "comment"}}},
+                         {"user", {{"id", 2}, {"nick", "Bruno"}}},
+                         {"createdAt", now},
+                         {"updatedAt", now},
+                         {"treeInfo", {{"rootActorId", kChat.toStdString()}}}};
+        QVERIFY(m_chat.push(Json{{"type", "createReaction"}, {"payload", {{"model", model}}}}));
+        MessageRow *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                SmartListElement *element = chat->list()->rowFor(id);
+                row = element ? qobject_cast<MessageRow *>(element->child()) : nullptr;
+                return row != nullptr;
+            }(),
+            10000);
+        QVERIFY(!row->aiAnswerCard());
+        QVERIFY(!row->bubbleRect().isEmpty());
+        for (const ZelReaction &r : chat->controller()->list()->items())
+            if (r.id == id)
+                QVERIFY(!r.ai);
     }
 
     // A title too long for the header is cut with an ellipsis at its end.

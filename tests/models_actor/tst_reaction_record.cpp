@@ -99,7 +99,8 @@ private Q_SLOTS:
         QCOMPARE(r.appId, QStringLiteral("7"));
         QVERIFY(r.appSettings.has_value());
         QVERIFY(!r.appSettings->autorun);
-        QVERIFY(r.ai.has_value());
+        // The thread's place alone is no AI answer.
+        QVERIFY(!r.ai.has_value());
         QCOMPARE(r.attachments.size(), 1);
         QCOMPARE(r.attachments[0].id, 4);
         QCOMPARE(r.parentActor->id, QStringLiteral("p1"));
@@ -217,6 +218,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(ModelTypeError, ReadReaction::fromJson(parse(R"({"accId":1})")));
         QVERIFY_THROWS_EXCEPTION(ModelTypeError,
                                  ReadReaction::fromJson(parse(R"({"unreadReactions":"1"})")));
+    }
+
+    // A "treeInfo" is kept as the AI state only when it carries one.
+    void aiStateOnlyWhenCarried_data()
+    {
+        QTest::addColumn<QString>("treeInfo");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("thread place") << R"({"rootActorId":"a"})" << false;
+        QTest::newRow("empty") << R"({})" << false;
+        QTest::newRow("extra without turn") << R"({"rootActorId":"a","extra":{"x":1}})" << false;
+        QTest::newRow("reasoning not an object") << R"({"reasoning":[1]})" << false;
+        QTest::newRow("reasoning")
+            << R"({"rootActorId":"a","reasoning":{"inProgress":true}})" << true;
+        QTest::newRow("turn") << R"({"extra":{"aiTurn":{"status":"running"}}})" << true;
+    }
+
+    void aiStateOnlyWhenCarried()
+    {
+        QFETCH(QString, treeInfo);
+        QFETCH(bool, kept);
+        const ZelReaction r = ZelReaction::fromJson(
+            parse(QStringLiteral(R"({"id":"r1","treeInfo":)") + treeInfo + u'}'));
+        QCOMPARE(r.ai.has_value(), kept);
+        if (kept)
+            QVERIFY(*r.ai == parse(treeInfo));
     }
 
     void aiTaskFinished_data()

@@ -109,7 +109,7 @@ ZelReaction ZelReaction::fromJson(const Json &json)
     r.appId = jr::textForm(json, "appId", {});
     if (const Json *settings = jr::find(json, "appSettings"))
         r.appSettings = ZelAppSettings::fromJson(*settings);
-    if (const Json *tree = jr::find(json, "treeInfo"); tree != nullptr && tree->is_object())
+    if (const Json *tree = jr::find(json, "treeInfo"); tree != nullptr && carriesAiState(*tree))
         r.ai = *tree;
     return r;
 }
@@ -141,6 +141,17 @@ ZelReaction ZelReaction::sending(const std::optional<QList<Attachment>> &attachm
     r.attachments = attachments.value_or(QList<Attachment>());
     r.status = ReactionStatus::sending;
     return r;
+}
+
+bool ZelReaction::carriesAiState(const Json &treeInfo)
+{
+    if (!treeInfo.is_object())
+        return false;
+    const auto isObject = [](const Json *value) { return value != nullptr && value->is_object(); };
+    if (isObject(jr::find(treeInfo, "reasoning")))
+        return true;
+    const Json *extra = jr::find(treeInfo, "extra");
+    return isObject(extra) && isObject(jr::find(*extra, "aiTurn"));
 }
 
 QString ZelReaction::rootActorIdFromModel(const Json &json)

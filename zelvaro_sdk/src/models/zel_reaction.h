@@ -39,7 +39,9 @@ public:
     QList<Attachment> attachments;
     QString appId;
     std::optional<ZelAppSettings> appSettings;
-    // The reply's "treeInfo" object of an AI answer, kept for the chat's AI state.
+    // The reply's "treeInfo" object of an AI answer, kept for the chat's AI
+    // state; only when it carries AI state (the thread's place alone, as
+    // realtime events carry it, makes no answer).
     std::optional<Json> ai;
     ReactionStatus status = ReactionStatus::init;
     quint64 listKey;
@@ -54,6 +56,9 @@ public:
     static ZelReaction sending(const std::optional<QList<Attachment>> &attachments,
                                const QString &description,
                                std::shared_ptr<const ZelReaction> parent, const QString &quote);
+    // Whether a "treeInfo" object carries an AI answer's state: its reasoning
+    // or its turn.
+    static bool carriesAiState(const Json &treeInfo);
     // The identifier of the actor whose thread holds the reaction's JSON.
     static QString rootActorIdFromModel(const Json &json);
 

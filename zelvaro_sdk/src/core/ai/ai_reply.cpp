@@ -1,5 +1,7 @@
 #include "core/ai/ai_reply.h"
 
+#include "models/zel_reaction.h"
+
 #include <cmath>
 #include <limits>
 
@@ -59,13 +61,11 @@ std::optional<AiReply> AiReply::fromReactionJson(const Json &reaction)
 
 std::optional<AiReply> AiReply::fromTreeInfo(const Json &treeInfo)
 {
-    if (!treeInfo.is_object())
+    if (!ZelReaction::carriesAiState(treeInfo))
         return std::nullopt;
     const Json *reasoning = objectAt(treeInfo, "reasoning");
     const Json *extra = objectAt(treeInfo, "extra");
     const Json *turn = extra ? objectAt(*extra, "aiTurn") : nullptr;
-    if (reasoning == nullptr && turn == nullptr)
-        return std::nullopt;
     AiReply reply;
     if (reasoning != nullptr) {
         if (const Json *thoughts = jr::find(*reasoning, "thoughts");

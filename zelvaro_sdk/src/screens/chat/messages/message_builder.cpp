@@ -48,6 +48,11 @@ MessageSettings messageSettingsFor(const MessageChatContext &chat, const ZelReac
 QWidget *buildMessageSmartForm(const MessageChatContext &chat, const ZelReaction &message)
 {
     if (chat.forms) {
+        // A kept panel takes the message's current sharing settings: who may
+        // use the form can change while the chat is open.
+        if (auto *kept =
+                qobject_cast<SmartFormPanel *>(chat.forms->panel(message.id, message.appId)))
+            kept->setSettings(message.appSettings);
         MessageChatContext alone = chat;
         alone.forms.reset();
         return chat.forms->holderFor(message.id, message.appId, [&alone, &message] {
