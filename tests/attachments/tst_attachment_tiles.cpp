@@ -236,6 +236,33 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), line + QStringLiteral("\nsecond\n"));
     }
 
+    // A title is shown in its tile's tooltip as it is written: markup in it
+    // (another user's file) is neither drawn nor loads a local picture.
+    void titlesShowAsWrittenInTooltips_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("plain") << QStringLiteral("minutes.txt");
+        QTest::newRow("heading and picture")
+            << QStringLiteral("<h1>Big</h1><img src=\"file:///etc/hostname\">.png");
+        QTest::newRow("entity and tag") << QStringLiteral("Smith &amp; <i>Co</i>.pdf");
+    }
+
+    void titlesShowAsWrittenInTooltips()
+    {
+        QFETCH(QString, title);
+        Attachment a;
+        a.id = 7;
+        a.title = title;
+        a.type = QStringLiteral("application/pdf");
+        a.fileName = QStringLiteral("f.bin");
+        a.bucket = QStringLiteral("files");
+        ThemedWindow window(ZelBrightness::light, QSize(260, 200));
+        auto *grid = window.add(new AttachmentsList({a}));
+        window.show();
+        QCOMPARE(grid->tiles().size(), 1);
+        QCOMPARE(shownToolTip(grid->tiles().first()->toolTip()), title);
+    }
+
     void gridOpensTheViewerAtTheTappedTile()
     {
         QList<Attachment> files;

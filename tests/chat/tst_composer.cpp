@@ -5,6 +5,7 @@
 
 #include "composer_test_fixture.h"
 #include "fake_analytics_client.h"
+#include "view_fixture.h"
 
 #include "bottom_action_sheet.h"
 #include "composer_button.h"
@@ -225,6 +226,29 @@ private Q_SLOTS:
                      QStringList{QStringLiteral("capture ui_control screen=chat,"
                                                 "control=close_preview,state=") +
                                  state});
+    }
+
+    // A picked file's name shows in its tile's tooltip as it is written, also
+    // when it looks like markup.
+    void fileNamesShowAsWrittenInTooltips()
+    {
+        QTemporaryDir dir;
+        // A name cannot hold "/", so no closing tags.
+        const QStringList names{QStringLiteral("<h1>Big<img src=x>.txt"),
+                                QStringLiteral("Smith &amp; <b>Co.txt"),
+                                QStringLiteral("notes.txt")};
+        QList<FilePickerResult> files;
+        for (const QString &name : names)
+            files << FilePickerResult::of(dir.filePath(name), 3);
+        Composer c;
+        c.field->setContext(
+            SendFieldParentModel{nullptr, std::nullopt, files, SendFieldParentType::file});
+        QVERIFY(c.show());
+        SendFieldParent *bar = c.field->contextBar();
+        QVERIFY(bar);
+        QCOMPARE(bar->tiles().size(), names.size());
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(zeltest::shownToolTip(bar->tiles().at(i)->toolTip()), names.at(i));
     }
 
     void rightToLeft()

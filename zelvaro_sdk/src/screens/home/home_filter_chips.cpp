@@ -1,6 +1,7 @@
 #include "screens/home/home_filter_chips.h"
 
 #include "app_localizations.h"
+#include "utils/string_extensions.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
@@ -94,7 +95,8 @@ void HomeFilterPill::retranslate()
     if (m_label)
         m_label->setText(text);
     setAccessibleName(iconOnly() && m_chip.manageStreams ? l10n.homeManageStreams() : text);
-    setToolTip(iconOnly() ? accessibleName() : QString());
+    // A stream's chip is named by the server: its name is never markup.
+    setToolTip(iconOnly() ? plainToolTip(accessibleName()) : QString());
 }
 
 void HomeFilterPill::paintEvent(QPaintEvent *)

@@ -1,5 +1,6 @@
 #include "widgets/attachments/attachments_list.h"
 
+#include "utils/string_extensions.h"
 #include "widgets/attachments/attachment_preview.h"
 #include "widgets/dialogs/show_media_viewer.h"
 #include "zel_flow_layout.h"
@@ -56,7 +57,7 @@ AttachmentsList::AttachmentsList(QList<Attachment> attachments, QWidget *parent)
     for (int i = 0; i < m_attachments.size(); ++i) {
         const Attachment &a = m_attachments.at(i);
         auto *tile = new AttachmentPreview(addressOf(a), a.type, kTileSize, {}, true, this);
-        tile->setToolTip(a.title);
+        tile->setToolTip(plainToolTip(a.title)); // another user's text, never markup
         new TileTap(tile, [this, i] { showMediaViewer(this, m_attachments, i); });
         flow->addWidget(tile);
         m_tiles << tile;

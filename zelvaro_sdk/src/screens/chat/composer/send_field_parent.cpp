@@ -5,6 +5,7 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/text/bb_code.h"
+#include "utils/string_extensions.h"
 #include "widgets/attachments/attachment_preview.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
@@ -109,7 +110,7 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
         tiles->setSpacing(8);
         for (const FilePickerResult &file : files) {
             auto *tile = new AttachmentPreview(file.file.value_or(QString()), QString(), kTileSize);
-            tile->setToolTip(file.name());
+            tile->setToolTip(plainToolTip(file.name()));
             tiles->addWidget(tile);
             m_tiles.append(tile);
         }

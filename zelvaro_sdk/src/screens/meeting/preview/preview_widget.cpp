@@ -20,6 +20,7 @@
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
+#include "utils/string_extensions.h"
 #include "widgets/images/zel_avatar.h"
 #include "zel_localization_scope.h"
 
@@ -410,7 +411,7 @@ void PreviewWidget::renderUsers()
     } else {
         for (const ZelUser &user : std::as_const(m_users)) {
             auto *avatar = new ZelAvatar(user.saId, kAvatarSize);
-            avatar->setToolTip(user.nick);
+            avatar->setToolTip(plainToolTip(user.nick));
             m_avatars << avatar;
             m_stripRow->addWidget(avatar);
         }
