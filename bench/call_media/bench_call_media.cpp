@@ -50,6 +50,18 @@ using zeltest::wait;
 
 namespace {
 
+// Leaves the room; a leave the server does not answer still ends the room
+// here (the room says so, the run goes on).
+void leave(DevRoom &room)
+{
+    try {
+        wait(room.disconnect());
+    } catch (const RoomError &e) {
+        std::fprintf(stderr, "leave not answered, the room ended here: %s\n",
+                     qPrintable(e.message()));
+    }
+}
+
 constexpr auto kRoomActor = "acme-script-survey"; // its owner and users 2..8 may join
 constexpr int kCallSeconds = 30;
 
@@ -224,7 +236,7 @@ int runCallClient(const QString &url, const QString &token, const QString &caPat
         return 3;
     say("receiving");
     spinUntil([&] { return leaving; }, 300000);
-    wait(room->disconnect());
+    leave(*room);
     return 0;
 }
 
@@ -318,8 +330,8 @@ void BM_MouthToEarLatency(benchmark::State &state)
             const double arrivedAt = double(heard.newestAtUs) - heard.onsetAgoMs * 1000.0;
             latencies.push_back((arrivedAt - double(spokeAt)) / 1000.0);
         }
-        wait(alice->disconnect());
-        wait(bruno->disconnect());
+        leave(*alice);
+        leave(*bruno);
         if (latencies.empty()) {
             state.SkipWithError("no onset was heard");
             break;
@@ -414,9 +426,14 @@ void BM_ClientInFourPartyCall(benchmark::State &state)
         for (const auto &p : peers)
             peerVideos += videosShown(*p, media.textures());
         child.write("leave\n");
-        child.waitForFinished(30000);
+        // The server runs on this thread: it answers the client's leave only
+        // while this loop turns (a blocking wait here left it unanswered).
+        if (!spinUntil([&] { return child.state() == QProcess::NotRunning; }, 30000)) {
+            child.kill();
+            child.waitForFinished();
+        }
         for (auto &p : peers)
-            wait(p->disconnect());
+            leave(*p);
 
         state.counters["cpu_percent_of_core"] =
             100.0 * (last.cpuSeconds - start.cpuSeconds) / wallSeconds;

@@ -88,6 +88,16 @@ bool CallMediaHost::deviceGone(const QString &deviceId)
     return TestDeviceSet::enabled() && !TestDeviceSet::instance().present(deviceId);
 }
 
+bool CallMediaHost::noDefaultLeft(const QString &what, const QString &deviceId)
+{
+    // The default capture is the first listed device: with every test
+    // microphone or camera taken away there is none, as on a machine without.
+    if (!TestDeviceSet::enabled() || !deviceId.isEmpty() || what == QLatin1String("Screen"))
+        return false;
+    const char *kind = what == QLatin1String("Microphone") ? "audioinput" : "videoinput";
+    return TestDeviceSet::instance().defaultDevice(kind).isEmpty();
+}
+
 CallMediaHost::~CallMediaHost()
 {
     for (Session *s : std::as_const(m_sessions)) {
@@ -346,7 +356,8 @@ void CallMediaHost::publish(Session &s, const engine::Value &args, const QString
     QString error;
     int track = 0;
     QString device;
-    if (deviceGone(stringOf(args, what == QLatin1String("Screen") ? "sourceId" : "deviceId"))) {
+    if (deviceGone(stringOf(args, what == QLatin1String("Screen") ? "sourceId" : "deviceId")) ||
+        noDefaultLeft(what, stringOf(args, "deviceId"))) {
         result.error(QStringLiteral("noDevice"), QStringLiteral("No device detected"));
         return;
     }

@@ -93,6 +93,9 @@ private:
     int64_t textureFor(Session &s, const QString &key);
     // A test device taken away (never true without test devices).
     static bool deviceGone(const QString &deviceId);
+    // An empty device (the default) of a kind whose test devices were all
+    // taken away.
+    static bool noDefaultLeft(const QString &what, const QString &deviceId);
     void send(engine::Value event);
 
     engine::TextureRegistrar *m_textures;

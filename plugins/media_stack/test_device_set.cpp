@@ -36,6 +36,16 @@ bool TestDeviceSet::present(const QString &deviceId) const
     return !m_gone.contains(deviceId);
 }
 
+QString TestDeviceSet::defaultDevice(const char *kind) const
+{
+    for (const zel::media::TestDevice &d : zel::media::kTestDevices) {
+        const QString id = QString::fromLatin1(d.id);
+        if (qstrcmp(d.kind, kind) == 0 && !m_gone.contains(id))
+            return id;
+    }
+    return {};
+}
+
 bool TestDeviceSet::unplug(const QString &deviceId)
 {
     if (deviceId.isEmpty() || m_gone.contains(deviceId))

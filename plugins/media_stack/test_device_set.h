@@ -26,6 +26,9 @@ public:
     engine::Value list() const;
     // False for a device taken away (any other test identifier opens).
     bool present(const QString &deviceId) const;
+    // The system default of a kind ("audioinput", "videoinput"): the first
+    // listed device still there; empty when every one was taken away.
+    QString defaultDevice(const char *kind) const;
     // False when nothing changed.
     bool unplug(const QString &deviceId);
     bool plug(const QString &deviceId);

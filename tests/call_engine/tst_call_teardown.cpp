@@ -196,23 +196,27 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("[endCall] LiveKit teardown")), 0);
     }
 
-    // A room that ends because its media could not be restored tells the
-    // user so; a room ended by the server for another reason says nothing.
+    // A room that ends because its connection or its media could not be
+    // restored tells the user so; a room ended by the server for another
+    // reason says nothing.
     void roomEndedByItsMediaShowsTheMessage_data()
     {
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("message");
+        const QString cannotConnect =
+            QStringLiteral("Couldn't connect to the call. Check your connection and try again.");
         QTest::newRow("media not restored")
-            << QString::fromLatin1(kRoomMediaFailedReason)
-            << QStringLiteral("Couldn't connect to the call. Check your connection and try again.");
+            << QString::fromLatin1(kRoomMediaFailedReason) << cannotConnect;
         QTest::newRow("server shutdown") << QStringLiteral("SERVER_SHUTDOWN") << QString();
-        QTest::newRow("resume refused") << QStringLiteral("resumeRefused") << QString();
+        QTest::newRow("resume refused") << QStringLiteral("resumeRefused") << cannotConnect;
+        QTest::newRow("resume timed out") << QStringLiteral("resumeTimeout") << cannotConnect;
     }
     void roomEndedByItsMediaShowsTheMessage()
     {
         QFETCH(QString, reason);
         QFETCH(QString, message);
         CallKitRig rig;
+        LogRecorder log;
         QStackedWidget host;
         host.resize(400, 300);
         host.show();
@@ -230,6 +234,11 @@ private Q_SLOTS:
         for (const KitToast *toast : host.findChildren<KitToast *>())
             shown << toast->message();
         QCOMPARE(shown, message.isEmpty() ? QStringList() : QStringList{message});
+        // The log says why the call ended.
+        QCOMPARE(log.count(QStringLiteral("[CallKit] the call ended: its connection could not be "
+                                          "resumed (") +
+                           reason + QLatin1Char(')')),
+                 message.isEmpty() ? 0 : 1);
     }
 
     void hangingDisconnectTimesOutAndLaterFailureIsOnlyLogged()

@@ -2,8 +2,7 @@
 // the first one's publisher connected to the second one's subscriber through
 // in-memory signalling. What arrives is decoded and checked: the tone's
 // frequency, the camera's colour, the silence of a muted microphone.
-#include "call_media/audio_analysis.h"
-#include "call_media/call_media_loader.h"
+#include "call_media_link.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +12,8 @@
 #include <chrono>
 
 using namespace zel::media;
+using zeltest::Link;
+using zeltest::near;
 
 namespace {
 
@@ -21,68 +22,6 @@ constexpr double kSilentLevel = 0.003; // RMS of what a muted microphone leaves
 // The first negotiation of the process also loads the codecs' plug-ins, which
 // takes over 10 s on a loaded machine with the sanitizers.
 constexpr int kNegotiationMs = 30000;
-
-// Publisher of `from` to subscriber of `to`, as the server would relay it.
-struct Link
-{
-    std::unique_ptr<CallSession> alice;
-    std::unique_ptr<CallSession> bruno;
-    QStringList errors;
-    QStringList remoteTracks; // "<kind>:<mid>" seen by Bruno
-
-    bool open()
-    {
-        SessionConfig config;
-        config.testDevices = true;
-        QString error;
-        alice = CallMediaLoader::createSession(config, &error);
-        bruno = CallMediaLoader::createSession(config, &error);
-        if (!alice || !bruno) {
-            qWarning() << "no session:" << error;
-            return false;
-        }
-        CallSession::Callbacks a;
-        a.localDescription = [this](Transport t, QString type, QString sdp) {
-            QCOMPARE(t, Transport::Publisher);
-            QCOMPARE(type, QStringLiteral("offer"));
-            QVERIFY(bruno->setRemoteDescription(Transport::Subscriber, type, sdp));
-        };
-        a.localCandidate = [this](Transport, QString c, int m) {
-            bruno->addRemoteCandidate(Transport::Subscriber, c, m);
-        };
-        a.error = [this](QString m) { errors << m; };
-        alice->setCallbacks(a);
-        CallSession::Callbacks b;
-        b.localDescription = [this](Transport t, QString type, QString sdp) {
-            QCOMPARE(t, Transport::Subscriber);
-            QVERIFY(alice->setRemoteDescription(Transport::Publisher, type, sdp));
-        };
-        b.localCandidate = [this](Transport, QString c, int m) {
-            alice->addRemoteCandidate(Transport::Publisher, c, m);
-        };
-        b.remoteTrack = [this](QString mid, QString kind) {
-            remoteTracks << kind + QLatin1Char(':') + mid;
-        };
-        b.error = [this](QString m) { errors << m; };
-        bruno->setCallbacks(b);
-        return true;
-    }
-
-    double heardFrequency(int ms = 500) const
-    {
-        return dominantFrequency(bruno->recording(ms).samples, CallSession::kSampleRate);
-    }
-    double heardLevel(int ms = 200) const
-    {
-        const OutputRecording r = bruno->recording(ms);
-        return rmsLevel(r.samples);
-    }
-    QColor centreOf(const QString &key) const
-    {
-        const QImage frame = bruno->latestFrame(key);
-        return frame.isNull() ? QColor() : frame.pixelColor(frame.width() / 2, frame.height() / 2);
-    }
-};
 
 qint64 steadyNowUs()
 {
@@ -142,12 +81,6 @@ struct Held
         return threads == o.threads && descriptors == o.descriptors && udpSockets == o.udpSockets;
     }
 };
-
-bool near(const QColor &c, const QColor &want)
-{
-    return c.isValid() && qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
-           qAbs(c.blue() - want.blue()) < 40;
-}
 
 AudioSendOptions microphone(const QString &deviceId, bool processing)
 {

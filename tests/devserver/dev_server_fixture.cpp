@@ -33,6 +33,8 @@ DevServerFixture::DevServerFixture(DevServerOptions options)
     const bool plainHttp = options.plainHttp;
     if (!m_server->start(options, &m_error))
         return;
+    options.port = m_server->port();
+    m_options = options;
     m_tls = QSslConfiguration::defaultConfiguration();
     QList<QSslCertificate> cas = m_tls.caCertificates();
     if (!plainHttp)
@@ -41,6 +43,14 @@ DevServerFixture::DevServerFixture(DevServerOptions options)
 }
 
 DevServerFixture::~DevServerFixture() = default;
+
+bool DevServerFixture::restart()
+{
+    m_server.reset();
+    m_server = std::make_unique<DevServer>();
+    m_error.clear();
+    return m_server->start(m_options, &m_error);
+}
 
 QString errorReason(const HttpResult &r)
 {

@@ -33,9 +33,13 @@ public:
     QString dataDir() const { return m_dir.path(); }
     // TLS settings that trust the server's certificate in addition to the system store.
     QSslConfiguration tls() const { return m_tls; }
+    // Stops the server (every socket goes, as when its process ends) and
+    // starts it again on the same port and data; false when it did not start.
+    bool restart();
 
 private:
     QTemporaryDir m_dir;
+    DevServerOptions m_options;
     std::unique_ptr<DevServer> m_server;
     QSslConfiguration m_tls;
     QString m_error;

@@ -535,6 +535,27 @@ private Q_SLOTS:
         QVERIFY(!activeFor(*m_bruno));
     }
 
+    // A server that stops with a meeting running and starts again on the same
+    // data holds nobody in that room: the chat no longer says a meeting runs.
+    void theMeetingFlagDoesNotOutliveTheServer()
+    {
+        const std::string room = kActor.toStdString();
+        const auto activeFor = [&](TestClient &who) {
+            const auto got =
+                who.rpc(QStringLiteral("actor/get"), Json{{"accId", "ws-acme"}, {"actorId", room}});
+            return got.json["result"]["data"].value("isActiveMeeting", false);
+        };
+        m_aliceRoom = makeRoom();
+        wait(m_aliceRoom->connect(url(), token(*m_alice), {}));
+        QTRY_VERIFY_WITH_TIMEOUT(activeFor(*m_bruno), 5000);
+        QVERIFY(m_fixture->restart());
+        // The room's socket went with the server; its session is not resumed.
+        QTRY_COMPARE_WITH_TIMEOUT(m_aliceRoom->connectionState(), RoomConnectionState::Disconnected,
+                                  30000);
+        QVERIFY(!activeFor(*m_bruno));
+        QVERIFY(!activeFor(*m_alice));
+    }
+
     void tokenTable_data()
     {
         QTest::addColumn<QString>("which");
@@ -688,6 +709,9 @@ private Q_SLOTS:
         QCOMPARE(m_failures.size(), 1);
     }
 
+    // A participant of its own that sends no media reads as sending nothing:
+    // the server makes up no figures for it. Only the test controls' scripted
+    // participants have invented media, which grows and can be frozen.
     void statisticsGrowAndFreeze()
     {
         joinBoth({true, true, false});
@@ -695,30 +719,54 @@ private Q_SLOTS:
         const auto mic = alice->publicationBySource(TrackSource::Microphone);
         const auto cam = alice->publicationBySource(TrackSource::Camera);
         QVERIFY(mic && cam);
-        const auto a1 = wait(mic->track()->audioReceiverStats());
+        const auto silent = wait(mic->track()->audioReceiverStats());
+        QVERIFY(silent);
+        QCOMPARE(silent->packetsReceived, 0);
+        QCOMPARE(silent->totalSamplesDuration, 0.0);
+        QTest::qWait(120);
+        QCOMPARE(wait(mic->track()->audioReceiverStats())->packetsReceived, 0);
+        const auto dark = wait(cam->track()->videoReceiverStats());
+        QVERIFY(dark);
+        QCOMPARE(dark->bytesReceived, 0);
+        QCOMPARE(dark->frameWidth, 0);
+        const auto localMic =
+            m_aliceRoom->localParticipant()->publicationBySource(TrackSource::Microphone);
+        QCOMPARE(wait(localMic->track()->senderStats())->bytesSent, 0);
+
+        control(QStringLiteral("participant"),
+                Json{{"room", kActor.toStdString()},
+                     {"identity", "scripted-1"},
+                     {"name", "Scripted"},
+                     {"tracks",
+                      Json::array({Json{{"source", "microphone"}}, Json{{"source", "camera"}}})}});
+        QTRY_VERIFY_WITH_TIMEOUT(m_brunoRoom->remoteParticipant(QStringLiteral("scripted-1")),
+                                 5000);
+        RemoteParticipant *scripted = m_brunoRoom->remoteParticipant(QStringLiteral("scripted-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(scripted->publicationBySource(TrackSource::Microphone) &&
+                                     scripted->publicationBySource(TrackSource::Camera),
+                                 5000);
+        const auto smic = scripted->publicationBySource(TrackSource::Microphone);
+        const auto scam = scripted->publicationBySource(TrackSource::Camera);
+        const auto a1 = wait(smic->track()->audioReceiverStats());
         QVERIFY(a1);
         QCOMPARE(a1->codecMimeType, QStringLiteral("audio/opus"));
         QTest::qWait(120);
-        const auto a2 = wait(mic->track()->audioReceiverStats());
+        const auto a2 = wait(smic->track()->audioReceiverStats());
         QVERIFY(a2->packetsReceived > a1->packetsReceived);
         QVERIFY(a2->totalSamplesDuration > a1->totalSamplesDuration);
         QVERIFY(a2->totalAudioEnergy >= a1->totalAudioEnergy);
-        const auto v = wait(cam->track()->videoReceiverStats());
+        const auto v = wait(scam->track()->videoReceiverStats());
         QVERIFY(v);
         QCOMPARE(v->frameWidth, 1280);
         QVERIFY(v->bytesReceived > 0);
-        // The sender side of the local microphone, then a silent microphone.
-        const auto localMic =
-            m_aliceRoom->localParticipant()->publicationBySource(TrackSource::Microphone);
-        const auto s1 = wait(localMic->track()->senderStats());
-        QVERIFY(s1 && s1->bytesSent > 0);
+        // A silent microphone: its counters stop.
         control(QStringLiteral("stats/freeze"),
-                Json{{"room", kActor.toStdString()}, {"identity", aliceId().toStdString()}});
-        const auto f1 = wait(localMic->track()->senderStats());
+                Json{{"room", kActor.toStdString()}, {"identity", "scripted-1"}});
+        const auto f1 = wait(smic->track()->audioReceiverStats());
         QTest::qWait(120);
-        const auto f2 = wait(localMic->track()->senderStats());
-        QCOMPARE(f2->bytesSent, f1->bytesSent);
-        QVERIFY(f1->bytesSent >= s1->bytesSent);
+        const auto f2 = wait(smic->track()->audioReceiverStats());
+        QCOMPARE(f2->packetsReceived, f1->packetsReceived);
+        QVERIFY(f1->packetsReceived >= a2->packetsReceived);
     }
 
     void transportQueriesAnswerHangAndFail()

@@ -154,6 +154,7 @@ bool DevServer::start(const DevServerOptions &options, QString *error)
         return false;
     if (m_options.seed == QLatin1String("demo") && m_store.isEmpty())
         seedDemo(m_store, filesDir());
+    m_rooms->clearStaleMeetingFlags();
     if (!m_http.listen(m_options.host, m_options.port)) {
         *error = m_http.errorString();
         return false;

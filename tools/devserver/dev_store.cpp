@@ -59,6 +59,9 @@ const char *const kSchema[] = {
     "INTEGER)",
     "CREATE TABLE IF NOT EXISTS push_tokens (session_hash TEXT PRIMARY KEY, token_hash TEXT, voip "
     "INTEGER)",
+    // The rooms whose meeting flag the room emulation set: cleared when the
+    // server starts, since no room outlives it.
+    "CREATE TABLE IF NOT EXISTS meeting_marks (actor_id TEXT PRIMARY KEY)",
     "CREATE TABLE IF NOT EXISTS analytics (id INTEGER PRIMARY KEY AUTOINCREMENT, path TEXT, body "
     "TEXT, received_at INTEGER)",
 };

@@ -435,7 +435,7 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
                 t.liveMs += nowMs() - t.unmutedSince;
             t.unmutedSince = frozen || t.muted ? -1 : nowMs();
             // Real media keeps flowing; its counters are shown as they were.
-            t.frozenStats = frozen ? trackStats(t) : Json();
+            t.frozenStats = frozen ? trackStats(*m, t) : Json();
             t.frozen = frozen;
         }
         return Json{{"ok", true}};

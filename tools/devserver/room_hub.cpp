@@ -437,7 +437,7 @@ void RoomHub::broadcastSpeakers(RoomState &room)
     broadcast(room, Json{{"type", "event"}, {"event", "activeSpeakers"}, {"speakers", list}});
 }
 
-Json RoomHub::trackStats(const RoomTrack &t) const
+Json RoomHub::trackStats(const RoomMember &owner, const RoomTrack &t) const
 {
     // Real media: what the forwarding server measured (as it was, while frozen).
     if (m_media && m_media->carries(t.sid)) {
@@ -446,6 +446,25 @@ Json RoomHub::trackStats(const RoomTrack &t) const
         if (const auto real = m_media->stats(t.sid))
             return *real;
     }
+    if (!owner.scripted) {
+        // A participant of its own sends what it sends: nothing has arrived
+        // of this track, and no figure is made up for it.
+        if (t.kind == QLatin1String("audio"))
+            return Json{{"kind", "audio"},
+                        {"bytes", 0},
+                        {"packets", 0},
+                        {"packetsLost", 0},
+                        {"jitter", 0.0},
+                        {"codec", "audio/opus"},
+                        {"totalAudioEnergy", 0.0},
+                        {"totalSamplesDuration", 0.0}};
+        return Json{{"kind", "video"},
+                    {"bytes", 0},
+                    {"framesPerSecond", 0},
+                    {"frameWidth", 0},
+                    {"frameHeight", 0}};
+    }
+    // A made-up participant's made-up media.
     qint64 ms = t.liveMs;
     if (t.unmutedSince >= 0 && !t.frozen)
         ms += nowMs() - t.unmutedSince;
@@ -466,6 +485,19 @@ Json RoomHub::trackStats(const RoomTrack &t) const
                 {"framesPerSecond", ms > 0 ? (screen ? 15 : 30) : 0},
                 {"frameWidth", screen ? 1920 : 1280},
                 {"frameHeight", screen ? 1080 : 720}};
+}
+
+void RoomHub::clearStaleMeetingFlags()
+{
+    // Nobody is in any room yet: a meeting flag this server set before it
+    // stopped marks a meeting with nobody in it.
+    QStringList marked;
+    QSqlQuery q = m_server->store().exec(QStringLiteral("SELECT actor_id FROM meeting_marks"));
+    while (q.next())
+        marked << q.value(0).toString();
+    for (const QString &name : std::as_const(marked))
+        syncMeetingFlag(name);
+    m_server->store().exec(QStringLiteral("DELETE FROM meeting_marks"));
 }
 
 void RoomHub::syncMeetingFlag(const QString &roomName)
@@ -491,6 +523,12 @@ void RoomHub::syncMeetingFlag(const QString &roomName)
     data["isActiveMeeting"] = active;
     store.exec(QStringLiteral("UPDATE actors SET doc = ? WHERE id = ?"),
                {DevStore::dump(doc), roomName});
+    // Remembered, so that a restart (which empties every room) clears it.
+    if (active)
+        store.exec(QStringLiteral("INSERT OR IGNORE INTO meeting_marks (actor_id) VALUES (?)"),
+                   {roomName});
+    else
+        store.exec(QStringLiteral("DELETE FROM meeting_marks WHERE actor_id = ?"), {roomName});
     const Json with = Json::array({"user", "privs", "access", "starred", "reactionsStats",
                                    "executionState", "unreadReactions"});
     for (qint64 user : actorUserIds(store, roomName))

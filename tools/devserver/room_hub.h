@@ -112,6 +112,9 @@ public:
     // Answers a "/_test/room/..." control; status 404 for an unknown one.
     Json control(const QString &path, const Json &body, int *status);
     void reset();
+    // Clears the meeting flags this server left set when it stopped (its
+    // rooms do not outlive it); run once the store is open.
+    void clearStaleMeetingFlags();
 
     qint64 nowMs() const { return m_clock.elapsed(); }
     static constexpr int kResumeWindowMs = 15000;
@@ -154,7 +157,9 @@ private:
     void setSpeaking(RoomState &room, RoomMember &member, bool speaking);
     void broadcastSpeakers(RoomState &room);
     Json controlParticipant(const Json &body, int *status);
-    Json trackStats(const RoomTrack &track) const;
+    // A track's counters: what the forwarding server measured of real
+    // media; invented ones only for the test controls' scripted members.
+    Json trackStats(const RoomMember &owner, const RoomTrack &track) const;
     // The forwarding server, started with GStreamer on the first media negotiation.
     MediaForwarder *media();
     void syncMedia(RoomState &room);

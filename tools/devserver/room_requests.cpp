@@ -228,7 +228,7 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
                        QStringLiteral("No such track"));
             return;
         }
-        Json result = trackStats(*t);
+        Json result = trackStats(*owner, *t);
         // What the forwarding server sent of that track to the asker.
         if (m_media && m_media->carries(t->sid) && !t->frozen)
             result["packetsSent"] = m_media->packetsSent(r->name, me->identity, t->sid);

@@ -200,8 +200,9 @@ int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
     const bool screen = o.kind == VideoSendOptions::Kind::Screen;
     QString deviceId = o.deviceId;
     const bool keyFramesOnRequest = takeKeyFramesOnRequest(m_config.testDevices, &deviceId);
-    SourceChoice src = screen ? makeScreenSource(m_config.testDevices, deviceId)
-                              : makeCameraSource(m_config.testDevices, deviceId);
+    SourceChoice src =
+        screen ? makeScreenSource(m_config.testDevices && !m_config.screensFromDisplay, deviceId)
+               : makeCameraSource(m_config.testDevices, deviceId);
     if (!src.element) {
         *error = src.error;
         return 0;
@@ -436,9 +437,10 @@ bool GstCallSession::switchDevice(int id, const QString &deviceId)
     QString device = deviceId;
     if (!it->audio)
         takeKeyFramesOnRequest(m_config.testDevices, &device);
-    SourceChoice next = it->audio ? makeMicrophoneSource(m_config.testDevices, device)
-                        : screen  ? makeScreenSource(m_config.testDevices, device)
-                                  : makeCameraSource(m_config.testDevices, device);
+    SourceChoice next =
+        it->audio ? makeMicrophoneSource(m_config.testDevices, device)
+        : screen  ? makeScreenSource(m_config.testDevices && !m_config.screensFromDisplay, device)
+                  : makeCameraSource(m_config.testDevices, device);
     if (!next.element)
         return false;
     GstElement *old = it->source;

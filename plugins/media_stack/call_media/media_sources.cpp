@@ -2,7 +2,14 @@
 
 #include "gst_helpers.h"
 
+#include "call_media/test_devices.h"
+
 #include <QColor>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+
+#include <optional>
 
 namespace zel::media {
 
@@ -139,10 +146,69 @@ SourceChoice makeCameraSource(bool testDevices, const QString &deviceId)
     return c;
 }
 
+namespace {
+
+// The X display and the rectangle of it that the screen picker's
+// "screen:<n>" shows: the application's n-th screen. Screens of one X screen
+// (monitors side by side) share a display and differ in rectangle; each
+// further X screen of the display is a virtual desktop of its own, listed
+// after the ones before it.
+struct ScreenArea
+{
+    QString display;
+    QRect pixels;
+};
+
+std::optional<ScreenArea> screenArea(qsizetype index)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (index < 0 || index >= screens.size())
+        return std::nullopt;
+    QScreen *screen = screens.at(index);
+    int desktop = 0;
+    QList<QScreen *> seen;
+    for (QScreen *s : screens) {
+        if (s == screen)
+            break;
+        if (seen.contains(s))
+            continue;
+        seen.append(s->virtualSiblings());
+        if (!s->virtualSiblings().contains(screen))
+            ++desktop;
+    }
+    ScreenArea area;
+    if (desktop > 0) {
+        QString display = qEnvironmentVariable("DISPLAY");
+        const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+        const qsizetype dot = display.indexOf(QLatin1Char('.'), colon);
+        if (colon < 0)
+            return std::nullopt;
+        if (dot > 0)
+            display.truncate(dot);
+        area.display = display + QLatin1Char('.') + QString::number(desktop);
+    }
+    const QRect g = screen->geometry();
+    const qreal ratio = screen->devicePixelRatio();
+    // Within its virtual desktop, in device pixels.
+    const QPoint origin = screen->virtualGeometry().topLeft();
+    area.pixels = QRect(qRound((g.x() - origin.x()) * ratio), qRound((g.y() - origin.y()) * ratio),
+                        qRound(g.width() * ratio), qRound(g.height() * ratio));
+    if (area.pixels.isEmpty())
+        return std::nullopt;
+    return area;
+}
+
+} // namespace
+
 SourceChoice makeScreenSource(bool testDevices, const QString &sourceId)
 {
-    if (testDevices)
-        return makeCameraSource(true, sourceId);
+    if (testDevices) {
+        // A test picture stands for whatever the picker offered: a screen or
+        // a window shows the test screen's colour.
+        const bool picture = sourceId.startsWith(QLatin1String("colour:")) ||
+                             sourceId.startsWith(QLatin1String("pattern:"));
+        return makeCameraSource(true, picture ? sourceId : QString::fromLatin1(kTestScreen));
+    }
     SourceChoice c;
     GstElement *src = make("ximagesrc");
     if (!src)
@@ -152,14 +218,26 @@ SourceChoice makeScreenSource(bool testDevices, const QString &sourceId)
         const qulonglong xid = sourceId.mid(7).toULongLong(&ok);
         if (ok)
             g_object_set(src, "xid", guint64(xid), nullptr);
-    } else if (sourceId.startsWith(QLatin1String("screen:")) || sourceId.isEmpty()) {
-        ok = true;
+    } else if (sourceId.startsWith(QLatin1String("screen:"))) {
+        // Only the chosen screen: its rectangle, never the whole display.
+        const qsizetype index = sourceId.mid(7).toLongLong(&ok);
+        const std::optional<ScreenArea> area = ok ? screenArea(index) : std::nullopt;
+        ok = area.has_value();
+        if (ok) {
+            if (!area->display.isEmpty())
+                g_object_set(src, "display-name", area->display.toUtf8().constData(), nullptr);
+            const QRect r = area->pixels;
+            g_object_set(src, "startx", guint(r.left()), "starty", guint(r.top()), "endx",
+                         guint(r.right()), "endy", guint(r.bottom()), nullptr);
+        }
     }
     if (!ok) {
         gst_object_unref(gst_object_ref_sink(src));
         return failed("noSource");
     }
-    g_object_set(src, "use-damage", FALSE, nullptr);
+    // Without the pointer: ximagesrc 1.22 draws it in through XFixes and, on
+    // the X screen that holds the pointer, delivers black frames instead.
+    g_object_set(src, "use-damage", FALSE, "show-pointer", FALSE, nullptr);
     c.element = src;
     c.deviceId = sourceId;
     return c;

@@ -47,6 +47,9 @@ struct SessionConfig
     QString outputDeviceId;
     // The servers ICE uses besides the host candidates of every interface.
     std::vector<IceServer> iceServers;
+    // With test devices, shared screens and windows still come from the X
+    // display (a test under a virtual X server that paints them).
+    bool screensFromDisplay = false;
 };
 
 // A published microphone. With test devices the device identifier chooses

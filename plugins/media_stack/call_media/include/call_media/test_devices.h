@@ -25,6 +25,10 @@ inline constexpr std::array<TestDevice, 6> kTestDevices = {{
     {"audiooutput", "record:2", "Test output 2"},
 }};
 
+// What a shared screen or window shows with the test devices, whatever the
+// picker offered for it (a test picture identifier shows itself instead).
+inline constexpr const char *kTestScreen = "colour:#00ff00";
+
 // The test output that records when none is chosen.
 inline constexpr const char *kDefaultTestOutput = "record:1";
 

@@ -40,8 +40,7 @@ namespace {
 std::unique_ptr<Room> defaultRoom(const RoomOptions &options)
 {
     // TLS settings are made at the first connection, not when the engine is.
-    auto room =
-        std::make_unique<DevRoom>(options, [] { return RequestFactory::instance().tls(); });
+    auto room = std::make_unique<DevRoom>(options, [] { return RequestFactory::instance().tls(); });
     // The call's audio and video go through the media stack plug-in.
     room->setMediaFactory(&CallMediaSession::open);
     return room;
@@ -140,6 +139,17 @@ std::unique_ptr<Room> CallKit::createNewRoom()
     std::unique_ptr<Room> room = m_deps.roomFactory(RoomOptions{});
     // The room's asynchronous failures go through the signal-decode guard.
     m_deps.decodeGuard->install(*room);
+    // A capture the room started on its own (the join's) that could not
+    // start: its control is off again, and the user is told.
+    Room *made = room.get();
+    connect(made, &Room::captureFailed, this, [this, made](TrackSource source, const QString &why) {
+        if (made != m_room.get())
+            return;
+        slog().warning(QStringLiteral("[CallKit] capture failed: ") + trackSourceName(source) +
+                       QStringLiteral(": ") + why);
+        Q_EMIT changed();
+        Q_EMIT publicationFailed(source);
+    });
     return room;
 }
 

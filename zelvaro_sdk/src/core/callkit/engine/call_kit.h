@@ -193,6 +193,11 @@ public:
     // may throw; listeners are told at once. Empty restores the engine's own.
     void setActiveCallForTest(std::function<bool()> probe);
 
+Q_SIGNALS:
+    // A microphone, camera or screen capture could not start, so its control
+    // stayed off (a device missing, busy or refused); the views tell the user.
+    void publicationFailed(zel::TrackSource source);
+
 private:
     QCoro::Task<> newCall(CallOptions options);
     CallTranscriptSession::PageLoader transcriptPages(const CallOptions &options) const;
@@ -242,6 +247,9 @@ private:
     void onRoomEvent(const RoomEvent &event);
     QCoro::Task<> onConnected(std::shared_ptr<CallTelemetrySession> telemetry);
     void onDisconnected(const QString &reason);
+    // Whether a room that ended by itself with the reason lost its
+    // connection (rather than being ended by the server or the user).
+    static bool endedByTheConnection(const QString &reason);
     void onMetadataUpdated(const QString &identity, const QString &metadata);
     void stopShareRemoteScreen(const QString &identity);
     QCoro::Task<> publishClientAttributes();

@@ -26,6 +26,22 @@ QString boolWord(bool value)
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
 
+// The device itself would not capture (as opposed to the room not
+// confirming the state): the user is told.
+bool isCaptureFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RoomError &e) {
+        static const QStringList codes{QStringLiteral("noDevice"), QStringLiteral("captureFailed"),
+                                       QStringLiteral("captureTimeout"),
+                                       QStringLiteral("noSource")};
+        return codes.contains(e.code());
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void CallKit::initMicrophone()
@@ -34,9 +50,11 @@ void CallKit::initMicrophone()
     m_micPublication = std::make_unique<MicrophonePublicationOperation>(
         *m_micPort,
         [](bool target) { ZelAnalytics::instance().track(ZelEvents::micState(target)); },
-        [](bool target, const std::exception_ptr &error) {
+        [this](bool target, const std::exception_ptr &error) {
             slog().warning(QStringLiteral("Failed to set microphone enabled=") + boolWord(target),
                            errorText(error));
+            if (target && isCaptureFailure(error))
+                Q_EMIT publicationFailed(TrackSource::Microphone);
         },
         [this] { Q_EMIT changed(); });
     m_micGate = std::make_unique<EndedCallMicrophoneGate>(

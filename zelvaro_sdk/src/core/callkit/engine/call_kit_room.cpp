@@ -100,6 +100,13 @@ void CallKit::onRoomEvent(const RoomEvent &event)
     }
 }
 
+bool CallKit::endedByTheConnection(const QString &reason)
+{
+    return reason == QLatin1String(kRoomMediaFailedReason) ||
+           reason == QLatin1String(kRoomResumeTimeoutReason) ||
+           reason == QLatin1String(kRoomResumeRefusedReason);
+}
+
 QCoro::Task<> CallKit::onConnected(std::shared_ptr<CallTelemetrySession> telemetry)
 {
     detached(publishClientAttributes(), QStringLiteral("client_attributes"));
@@ -143,10 +150,16 @@ void CallKit::onDisconnected(const QString &reason)
     if (const std::shared_ptr<CallChatFeed> feed = std::exchange(m_chatFeed, nullptr))
         feed->dispose();
     Q_EMIT changed();
-    // A call whose media could not be brought back ends with the message a
-    // call that cannot connect shows.
-    if (reason == QLatin1String(kRoomMediaFailedReason))
+    // A call whose connection or media could not be brought back ends with
+    // the message a call that cannot connect shows, and the log says why.
+    if (endedByTheConnection(reason)) {
+        slog().warning(QStringLiteral("[CallKit] the call ended: its connection could not be "
+                                      "resumed (") +
+                       reason + QLatin1Char(')'));
         showJoinFailed();
+    } else {
+        slog().info(QStringLiteral("[CallKit] the room ended the call: ") + reason);
+    }
     runOnCallEnded();
 }
 
@@ -264,11 +277,24 @@ QCoro::Task<> CallKit::localParticipantRaisedHand(bool raised)
 
 QCoro::Task<> CallKit::setCameraEnabled(bool enabled)
 {
+    std::exception_ptr failure;
     if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
-        auto applying = local->setCameraEnabled(enabled);
-        co_await std::move(applying);
+        try {
+            auto applying = local->setCameraEnabled(enabled);
+            co_await std::move(applying);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     Q_EMIT changed();
+    if (failure) {
+        slog().warning(QStringLiteral("Failed to set camera enabled=") +
+                           (enabled ? QStringLiteral("true") : QStringLiteral("false")),
+                       errorText(failure));
+        if (enabled)
+            Q_EMIT publicationFailed(TrackSource::Camera);
+        std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<> CallKit::setScreenShareEnabled()
@@ -286,11 +312,21 @@ QCoro::Task<> CallKit::setScreenShareSource(QString sourceId)
     // screen-share settings (1920 x 1080, 15 fps, 2.5 Mbit/s). Without a
     // local participant there is nowhere to publish, so no capture is opened:
     // nothing is left running.
+    std::exception_ptr failure;
     if (LocalParticipant *local = m_room ? m_room->localParticipant() : nullptr) {
-        auto publishing = local->publishScreenShare(sourceId);
-        co_await std::move(publishing);
+        try {
+            auto publishing = local->publishScreenShare(sourceId);
+            co_await std::move(publishing);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
+    // A share that could not start leaves the control off.
     Q_EMIT changed();
+    if (failure) {
+        Q_EMIT publicationFailed(TrackSource::ScreenShare);
+        std::rethrow_exception(failure);
+    }
 }
 
 void CallKit::selectParticipant(Participant *participant, bool screenShare)

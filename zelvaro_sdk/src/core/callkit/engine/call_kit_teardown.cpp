@@ -82,6 +82,10 @@ QCoro::Task<> CallKit::endCall(QString reason)
     }
     const CallOptions options = m_options;
     QPointer<Room> room = m_room.get();
+    // What belongs to this call: a call started while the teardown below
+    // waits (up to its limits) has its own, which this end leaves alone.
+    const std::shared_ptr<CallTranscriptSession> transcript = m_transcript;
+    const std::shared_ptr<CallChatFeed> chatFeed = m_chatFeed;
     co_await yieldOnce(this);
 
     m_agenda->stop();
@@ -154,11 +158,12 @@ QCoro::Task<> CallKit::endCall(QString reason)
     slog().info(QStringLiteral("[CallKit] endCall finish"));
     // The transcript stops listening but stays readable until the next call
     // begins; the chat feed goes.
-    if (m_transcript)
-        m_transcript->dispose();
-    if (m_chatFeed)
-        m_chatFeed->dispose();
-    m_chatFeed.reset();
+    if (transcript)
+        transcript->dispose();
+    if (chatFeed)
+        chatFeed->dispose();
+    if (m_chatFeed == chatFeed)
+        m_chatFeed.reset();
     if (telemetry) {
         auto ending = telemetry->end(reason);
         co_await std::move(ending);

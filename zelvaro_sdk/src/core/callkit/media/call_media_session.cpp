@@ -31,6 +31,32 @@ CallMediaSession::CallMediaSession(std::unique_ptr<CallMediaChannel> media, Requ
 
 CallMediaSession::~CallMediaSession() = default;
 
+QCoro::Task<CallMediaChannel::Published>
+CallMediaSession::openCapture(TrackSource source, QString deviceId, RoomOptions options)
+{
+    if (source == TrackSource::Microphone)
+        co_return co_await m_link.media().publishMicrophone(deviceId, options.microphone);
+    if (source == TrackSource::Camera)
+        co_return co_await m_link.media().publishCamera(deviceId, options.camera);
+    co_return co_await m_link.media().publishScreen(deviceId, options.screenShare);
+}
+
+QCoro::Task<> CallMediaSession::prepare(TrackSource source, QString deviceId, RoomOptions options)
+{
+    if (m_published.contains(int(source)) || m_prepared.contains(int(source)))
+        co_return;
+    QPointer<CallMediaSession> self(this);
+    const CallMediaChannel::Published p = co_await openCapture(source, deviceId, options);
+    if (!self)
+        co_return;
+    if (m_published.contains(int(source)) || m_prepared.contains(int(source))) {
+        // Another capture of the source won the race: this one is not needed.
+        co_await m_link.media().unpublish(p.trackId);
+        co_return;
+    }
+    m_prepared.insert(int(source), p);
+}
+
 QCoro::Task<qint64> CallMediaSession::publish(TrackSource source, QString deviceId, QString sid,
                                               RoomOptions options)
 {
@@ -38,12 +64,10 @@ QCoro::Task<qint64> CallMediaSession::publish(TrackSource source, QString device
         co_return m_published.value(int(source)).textureId;
     QPointer<CallMediaSession> self(this);
     CallMediaChannel::Published p;
-    if (source == TrackSource::Microphone)
-        p = co_await m_link.media().publishMicrophone(deviceId, options.microphone);
-    else if (source == TrackSource::Camera)
-        p = co_await m_link.media().publishCamera(deviceId, options.camera);
+    if (m_prepared.contains(int(source)))
+        p = m_prepared.take(int(source));
     else
-        p = co_await m_link.media().publishScreen(deviceId, options.screenShare);
+        p = co_await openCapture(source, deviceId, options);
     if (!self)
         co_return 0;
     m_published.insert(int(source), p);
@@ -63,6 +87,12 @@ QCoro::Task<> CallMediaSession::announce()
 
 QCoro::Task<> CallMediaSession::unpublish(TrackSource source)
 {
+    if (m_prepared.contains(int(source))) {
+        // Never sent: its capture only stops.
+        const qint64 track = m_prepared.take(int(source)).trackId;
+        co_await m_link.media().unpublish(track);
+        co_return;
+    }
     const auto it = m_published.constFind(int(source));
     if (it == m_published.cend())
         co_return;
@@ -124,6 +154,7 @@ qint64 CallMediaSession::remoteTexture(const QString &sid) const
 QCoro::Task<> CallMediaSession::close()
 {
     m_published.clear();
+    m_prepared.clear();
     co_await m_link.close();
 }
 

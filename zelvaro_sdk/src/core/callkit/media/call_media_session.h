@@ -28,6 +28,7 @@ public:
 
     QCoro::Task<qint64> publish(TrackSource source, QString deviceId, QString sid,
                                 RoomOptions options) override;
+    QCoro::Task<> prepare(TrackSource source, QString deviceId, RoomOptions options) override;
     QCoro::Task<> unpublish(TrackSource source) override;
     QCoro::Task<> announce() override;
     QCoro::Task<> setMuted(TrackSource source, bool muted) override;
@@ -47,8 +48,14 @@ private:
     // The section a forwarded track arrives on; empty before it did.
     QString midOf(const QString &sid) const;
 
+    // Opens the source's capture in the media component, not yet sent.
+    QCoro::Task<CallMediaChannel::Published> openCapture(TrackSource source, QString deviceId,
+                                                         RoomOptions options);
+
     RoomMediaLink m_link;
     QHash<int, CallMediaChannel::Published> m_published; // by TrackSource
+    // Captures running before their publication: not sent yet.
+    QHash<int, CallMediaChannel::Published> m_prepared; // by TrackSource
     QHash<int, bool> m_muted;
 };
 

@@ -6,6 +6,7 @@
 #include "utils/detached.h"
 #include "utils/redact.h"
 
+#include <QDebug>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -327,7 +328,7 @@ QCoro::Task<> DevRoom::resumeLoop()
     qint64 delay = 250;
     while (self && connectionState() == RoomConnectionState::Reconnecting) {
         if (m_clock.monotonicMs() >= deadline) {
-            endWith(QStringLiteral("resumeTimeout"));
+            endWith(QString::fromLatin1(kRoomResumeTimeoutReason));
             co_return;
         }
         bool opened = false;
@@ -361,7 +362,9 @@ QCoro::Task<> DevRoom::resumeLoop()
                 if (e.code() != QLatin1String("transport") &&
                     e.kind() != RoomErrorKind::SignalTimeout) {
                     // The server refused this session: it will not come back.
-                    endWith(e.code().isEmpty() ? QStringLiteral("resumeRefused") : e.code());
+                    qWarning() << "room: the server refused to resume the session:"
+                               << (e.code().isEmpty() ? e.message() : e.code());
+                    endWith(QString::fromLatin1(kRoomResumeRefusedReason));
                     co_return;
                 }
             }

@@ -132,11 +132,21 @@ private:
     // Opens the media session after the join and sends the publications the
     // join made.
     QCoro::Task<> openRoomMedia();
-    // Starts the source's capture in the media session under the sid.
-    QCoro::Task<> sendMedia(TrackSource source, QString sid);
+    // The device (or desktop source) a publication of the source captures.
+    QString captureDevice(TrackSource source) const;
+    // Starts the source's capture in the media session before the track is
+    // announced; answers why it could not (nothing without a session).
+    QCoro::Task<std::optional<RoomError>> prepareMedia(TrackSource source);
+    // Starts the source's capture in the media session under the sid;
+    // answers why it could not.
+    QCoro::Task<std::optional<RoomError>> sendMedia(TrackSource source, QString sid);
     QCoro::Task<> stopMedia(TrackSource source);
-    // Follows a publication's mute in the media session.
-    QCoro::Task<> muteMedia(TrackSource source, QString sid, bool muted);
+    // Follows a publication's mute in the media session; answers why a
+    // capture turned back on could not start.
+    QCoro::Task<std::optional<RoomError>> muteMedia(TrackSource source, QString sid, bool muted);
+    // A publication whose capture could not start is taken back: off the
+    // server, out of the local participant, its capture released.
+    QCoro::Task<> withdrawPublication(TrackSource source, QString sid);
     bool handleMediaEvent(const QString &event, const Json &body);
     void closeRoomMedia();
     // A peer connection of the media session changed state; a failed one

@@ -126,9 +126,18 @@ QCoro::Task<> DevRoom::openRoomMedia()
         sending.append({pub->source(), pub->sid()});
     }
     for (const auto &[source, sid] : sending) {
-        co_await sendMedia(source, sid);
+        const std::optional<RoomError> failure = co_await sendMedia(source, sid);
         if (!self)
             co_return;
+        if (!failure)
+            continue;
+        // What the join published does not run: nobody is told it does.
+        qWarning() << "room media: the capture of" << trackSourceName(source)
+                   << "could not start:" << failure->message();
+        co_await withdrawPublication(source, sid);
+        if (!self)
+            co_return;
+        Q_EMIT captureFailed(source, failure->message());
     }
     if (sending.isEmpty() && m_rtc) {
         try {
@@ -147,34 +156,66 @@ QCoro::Task<Json> DevRoom::requestOf(QPointer<DevRoom> room, QString type, Json 
     co_return co_await room->request(std::move(type), std::move(body));
 }
 
-QCoro::Task<> DevRoom::sendMedia(TrackSource source, QString sid)
+QString DevRoom::captureDevice(TrackSource source) const
+{
+    return source == TrackSource::Microphone ? audioInput()
+           : source == TrackSource::Camera   ? videoInput()
+                                             : m_screenSource;
+}
+
+namespace {
+std::optional<RoomError> captureError(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RoomError &e) {
+        return e;
+    } catch (const std::exception &e) {
+        return RoomError(RoomErrorKind::Other, QString::fromUtf8(e.what()),
+                         QStringLiteral("captureFailed"));
+    } catch (...) {
+        return RoomError(RoomErrorKind::Other, QStringLiteral("the capture failed"),
+                         QStringLiteral("captureFailed"));
+    }
+}
+} // namespace
+
+QCoro::Task<std::optional<RoomError>> DevRoom::prepareMedia(TrackSource source)
 {
     if (!m_rtc || m_rtc->isPublished(source))
-        co_return;
+        co_return std::nullopt;
+    std::exception_ptr failure;
+    try {
+        co_await m_rtc->prepare(source, captureDevice(source), options());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_return captureError(failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<RoomError>> DevRoom::sendMedia(TrackSource source, QString sid)
+{
+    if (!m_rtc || m_rtc->isPublished(source))
+        co_return std::nullopt;
     QPointer<DevRoom> self(this);
     QPointer<RoomMedia> media(m_rtc.get());
-    const QString device = source == TrackSource::Microphone ? audioInput()
-                           : source == TrackSource::Camera   ? videoInput()
-                                                             : m_screenSource;
+    const QString device = captureDevice(source);
     LocalParticipant *local = localParticipant();
     const auto pub = local ? local->publicationBySource(source) : nullptr;
     if (source == TrackSource::Microphone && pub && pub->isMuted())
         co_await m_rtc->setMuted(source, true);
-    std::optional<RoomError> failure;
+    std::exception_ptr failure;
     try {
         co_await m_rtc->publish(source, device, sid, options());
-    } catch (const RoomError &e) {
-        failure.emplace(e);
-    } catch (const std::exception &e) {
-        failure.emplace(RoomErrorKind::Other, QString::fromUtf8(e.what()),
-                        QStringLiteral("captureFailed"));
+    } catch (...) {
+        failure = std::current_exception();
     }
     if (!self || !media)
-        co_return;
-    if (failure) {
-        reportFailure(*failure);
-        co_return;
-    }
+        co_return std::nullopt;
+    if (failure)
+        co_return captureError(failure);
     const RoomOptions::VideoCapture capture =
         source == TrackSource::Camera ? options().camera : options().screenShare;
     if (source == TrackSource::Camera && !m_camera)
@@ -184,6 +225,38 @@ QCoro::Task<> DevRoom::sendMedia(TrackSource source, QString sid)
     // The own tile picks the capture up.
     if (source != TrackSource::Microphone && localParticipant())
         Q_EMIT localParticipant()->changed();
+    co_return std::nullopt;
+}
+
+QCoro::Task<> DevRoom::withdrawPublication(TrackSource source, QString sid)
+{
+    QPointer<DevRoom> self(this);
+    std::exception_ptr failure;
+    try {
+        co_await request(QStringLiteral("unpublish"), Json{{"sid", sid.toStdString()}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure)
+        qWarning() << "room: a publication whose capture failed could not be taken back:"
+                   << captureError(failure)->message();
+    releaseCapture(source);
+    co_await stopMedia(source);
+    if (!self)
+        co_return;
+    LocalParticipant *local = localParticipant();
+    const TrackPublicationPtr pub = local ? local->publication(sid) : nullptr;
+    if (pub && local->removePublication(sid)) {
+        RoomEvent e = eventOf(RoomEvent::Type::LocalTrackUnpublished, local->identity());
+        e.sid = sid;
+        e.source = pub->source();
+        e.kind = pub->kind();
+        emitEvent(e);
+        if (localParticipant())
+            Q_EMIT localParticipant()->changed();
+    }
 }
 
 QCoro::Task<> DevRoom::stopMedia(TrackSource source)
@@ -202,7 +275,8 @@ QCoro::Task<> DevRoom::stopMedia(TrackSource source)
     }
 }
 
-QCoro::Task<> DevRoom::muteMedia(TrackSource source, QString sid, bool muted)
+QCoro::Task<std::optional<RoomError>> DevRoom::muteMedia(TrackSource source, QString sid,
+                                                         bool muted)
 {
     QPointer<DevRoom> self(this);
     if (source == TrackSource::Microphone && !muted && m_microphoneAway) {
@@ -216,10 +290,10 @@ QCoro::Task<> DevRoom::muteMedia(TrackSource source, QString sid, bool muted)
             qWarning() << "room media: the microphone has no device:" << e.what();
         }
         if (!self)
-            co_return;
+            co_return std::nullopt;
     }
     if (!m_rtc)
-        co_return;
+        co_return std::nullopt;
     if (source == TrackSource::Microphone) {
         // The capture keeps running: a muted microphone sends silence.
         try {
@@ -227,13 +301,16 @@ QCoro::Task<> DevRoom::muteMedia(TrackSource source, QString sid, bool muted)
         } catch (const std::exception &e) {
             qWarning() << "room media: muting failed:" << e.what();
         }
-        co_await sendMedia(source, sid);
-    } else if (muted) {
+        if (!self)
+            co_return std::nullopt;
+        co_return co_await sendMedia(source, sid);
+    }
+    if (muted) {
         // A camera turned off stops capturing.
         co_await stopMedia(source);
-    } else {
-        co_await sendMedia(source, sid);
+        co_return std::nullopt;
     }
+    co_return co_await sendMedia(source, sid);
 }
 
 void DevRoom::onCaptureActive(TrackSource source, bool active)

@@ -4,6 +4,8 @@
 #include "core/callkit/room/timed_await.h"
 #include "utils/detached.h"
 
+#include <QDebug>
+
 // Tracks: publishing local ones and the device captures behind them,
 // subscribing remote ones, and their statistics.
 
@@ -212,21 +214,65 @@ QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
     if (auto pub = local->publicationBySource(source)) {
         if (pub->isMuted() == !enabled)
             co_return;
-        co_await request(QStringLiteral("mute"), [&] {
-            return Json{{"sid", pub->sid().toStdString()}, {"muted", !enabled}};
-        }());
+        // A capture turned back on runs before anyone is told it is on.
+        if (enabled && source != TrackSource::Microphone) {
+            const std::optional<RoomError> failure = co_await prepareMedia(source);
+            if (!self)
+                co_return;
+            if (failure)
+                throw *failure;
+        }
+        std::exception_ptr refused;
+        try {
+            co_await request(QStringLiteral("mute"), [&] {
+                return Json{{"sid", pub->sid().toStdString()}, {"muted", !enabled}};
+            }());
+        } catch (...) {
+            refused = std::current_exception();
+        }
         if (!self)
             co_return;
+        if (refused) {
+            // Still off: the capture opened for it stops.
+            if (enabled && source != TrackSource::Microphone)
+                co_await stopMedia(source);
+            std::rethrow_exception(refused);
+        }
         pub->applyMuted(!enabled);
         if (localParticipant())
             Q_EMIT localParticipant()->changed();
-        if (self)
-            co_await muteMedia(source, pub->sid(), !enabled);
-        co_return;
+        const std::optional<RoomError> failure = co_await muteMedia(source, pub->sid(), !enabled);
+        if (!self || !failure)
+            co_return;
+        // It does not run after all: it is off again, for everyone.
+        std::exception_ptr muting;
+        try {
+            co_await request(QStringLiteral("mute"), [&] {
+                return Json{{"sid", pub->sid().toStdString()}, {"muted", true}};
+            }());
+        } catch (...) {
+            muting = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (muting)
+            qWarning() << "room: a track whose capture failed could not be muted again";
+        pub->applyMuted(true);
+        if (localParticipant())
+            Q_EMIT localParticipant()->changed();
+        throw *failure;
     }
     if (!enabled)
         co_return;
+    // The capture runs first: only what runs is published.
     co_await openCapture(source);
+    if (!self)
+        co_return;
+    if (const std::optional<RoomError> failure = co_await prepareMedia(source)) {
+        if (self)
+            releaseCapture(source);
+        throw *failure;
+    }
     if (!self)
         co_return;
     Json r;
@@ -243,12 +289,14 @@ QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
     if (failure) {
         // Nothing was published: the device is not kept busy for it.
         releaseCapture(source);
+        co_await stopMedia(source);
         std::rethrow_exception(failure);
     }
     if (!localParticipant())
         co_return;
     const Json &j = field(r, "publication");
-    if (!localParticipant()->publication(roomText(j, "sid"))) {
+    const QString sid = roomText(j, "sid");
+    if (!localParticipant()->publication(sid)) {
         auto pub = makePublication(localParticipant()->identity(), j, true);
         localParticipant()->addPublication(pub);
         RoomEvent e = eventOf(RoomEvent::Type::LocalTrackPublished, localParticipant()->identity());
@@ -257,8 +305,13 @@ QCoro::Task<> DevRoom::publishOrUnmute(TrackSource source, bool enabled)
         e.kind = pub->kind();
         emitEvent(e);
     }
-    if (self)
-        co_await sendMedia(source, roomText(j, "sid"));
+    if (!self)
+        co_return;
+    const std::optional<RoomError> sending = co_await sendMedia(source, sid);
+    if (!self || !sending)
+        co_return;
+    co_await withdrawPublication(source, sid);
+    throw *sending;
 }
 
 QCoro::Task<> DevRoom::setMicrophoneEnabled(bool enabled)

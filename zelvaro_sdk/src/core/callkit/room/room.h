@@ -16,6 +16,11 @@ namespace zel {
 // The reason of a room that ended because its media transports failed and
 // could not be negotiated again within the room's window.
 inline constexpr char kRoomMediaFailedReason[] = "mediaFailed";
+// The reasons of a room whose signal connection was lost and could not be
+// resumed: the server did not answer within the room's window, or it no
+// longer knew the session.
+inline constexpr char kRoomResumeTimeoutReason[] = "resumeTimeout";
+inline constexpr char kRoomResumeRefusedReason[] = "resumeRefused";
 
 // One event of a room, as its events listener delivers it.
 struct RoomEvent
@@ -127,6 +132,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged(zel::RoomConnectionState state);
+    // The capture of a publication the room made on its own (those of the
+    // join) could not start: the publication was taken back.
+    void captureFailed(zel::TrackSource source, const QString &message);
 
 protected:
     void emitEvent(const RoomEvent &event);

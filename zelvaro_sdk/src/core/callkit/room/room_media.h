@@ -37,7 +37,19 @@ public:
     // server's sid; answers the texture of a video capture (0 for audio).
     virtual QCoro::Task<qint64> publish(TrackSource source, QString deviceId, QString sid,
                                         RoomOptions options) = 0;
-    // Takes the source off the transport; its capture stops.
+    // Starts the source's capture before the room announces it, so that a
+    // device that cannot be opened fails before anyone sees the track; the
+    // next publish of the source sends this capture. Nothing where captures
+    // start only when published.
+    virtual QCoro::Task<> prepare(TrackSource source, QString deviceId, RoomOptions options)
+    {
+        Q_UNUSED(source)
+        Q_UNUSED(deviceId)
+        Q_UNUSED(options)
+        co_return;
+    }
+    // Takes the source off the transport (or drops its prepared capture);
+    // its capture stops.
     virtual QCoro::Task<> unpublish(TrackSource source) = 0;
     // Negotiates the transport with nothing to send: a participant who only
     // listens and watches still needs it, or nothing is forwarded to them.

@@ -24,6 +24,16 @@ bool sharingOn(const LocalParticipant *p)
     return p && p->isScreenShareEnabled();
 }
 
+// A control's request: the engine logs a failure and says so on screen.
+QCoro::Task<> request(QCoro::Task<> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const std::exception &) {
+        // Already told.
+    }
+}
+
 } // namespace
 
 ButtonMicrophone::ButtonMicrophone(LocalParticipant *participant, CallKit &kit, QWidget *parent)
@@ -31,7 +41,7 @@ ButtonMicrophone::ButtonMicrophone(LocalParticipant *participant, CallKit &kit, 
           micOn(participant),
           [engine = QPointer<CallKit>(&kit)](bool on) {
               if (engine)
-                  detached(engine->setMicrophoneEnabledFixIOS(on),
+                  detached(request(engine->setMicrophoneEnabledFixIOS(on)),
                            QStringLiteral("ButtonMicrophone"));
           },
           50, 22, true, parent)
@@ -56,7 +66,7 @@ ButtonCamera::ButtonCamera(LocalParticipant *participant, CallKit &kit, QWidget 
           cameraOn(participant),
           [engine = QPointer<CallKit>(&kit)](bool on) {
               if (engine)
-                  detached(engine->setCameraEnabled(on), QStringLiteral("ButtonCamera"));
+                  detached(request(engine->setCameraEnabled(on)), QStringLiteral("ButtonCamera"));
           },
           50, 22, true, parent)
     , m_participant(participant)

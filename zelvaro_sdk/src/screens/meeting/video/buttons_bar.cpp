@@ -87,6 +87,14 @@ ButtonsBar::ButtonsBar(CallKit &kit, LocalParticipant *participant, QWidget *par
             AppToast::toast(self, message);
     });
     detached(m_devices->refresh(), QStringLiteral("call devices"));
+    // A microphone or camera that would not start: its control stays off and
+    // the user is told why.
+    connect(&kit, &CallKit::publicationFailed, this, [this](TrackSource source) {
+        if (source == TrackSource::Microphone)
+            AppToast::toast(this, callDeviceFailedMessage(CallDeviceKind::mic));
+        else if (source == TrackSource::Camera)
+            AppToast::toast(this, callDeviceFailedMessage(CallDeviceKind::camera));
+    });
 
     m_mic = new ButtonMicrophone(participant, kit, this);
     m_camera = new ButtonCamera(participant, kit, this);
