@@ -4,7 +4,7 @@
 // reaches another participant as the test screen's colour, also after a
 // failed camera; leaving after all that and starting again at once runs the
 // new call; a new call started while the last one's leave hangs keeps its
-// captions and its chat.
+// captions and its chat; a call whose connection cannot be resumed says so.
 #include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
@@ -30,6 +30,7 @@
 #include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_widget.h"
 #include "screens/settings/whats_new_view.h"
+#include "utils/logger.h"
 #include "widgets/sheets/screen_share_dialog.h"
 #include "widgets/zel_modal_sheet.h"
 
@@ -111,6 +112,8 @@ class TestClientCallDevices : public QObject
     std::unique_ptr<EngineWindow> m_window;
     std::unique_ptr<DevRoom> m_peerRoom;
     int m_depth = 0;
+    QList<LogRecord> m_logs;
+    int m_logListener = 0;
 
     QString aliceIdentity() const
     {
@@ -192,6 +195,7 @@ private Q_SLOTS:
                                  call_devices::kStartMs);
         QTest::mouseClick(note->skipButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!zeltest::whatsNewOver(m_window.get()), call_devices::kFlowMs);
+        m_logListener = Logger::addListener([this](const LogRecord &r) { m_logs << r; });
         m_peer = std::make_unique<zeldev::TestClient>(*m_server);
         QVERIFY(!m_peer->signIn(3).isEmpty());
         m_depth = int(ZelRouter::instance().stack().size());
@@ -199,6 +203,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        Logger::removeListener(m_logListener);
         if (CallKit::instance().IsActiveCall())
             QCoro::waitFor(CallKit::instance().endCall());
         if (m_peerRoom)
@@ -395,6 +400,52 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(hasLine(), call_devices::kFlowMs);
         leave();
+    }
+
+    // The call's connection goes and cannot be resumed (the server refuses
+    // the session, or it stopped and started again): the call ends, says so
+    // and logs why, and the chat no longer shows a meeting nobody is in.
+    void aCallThatCannotBeResumedSaysSo_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the resume is refused") << "refuse";
+        QTest::newRow("the server restarts") << "restart";
+    }
+    void aCallThatCannotBeResumedSaysSo()
+    {
+        QFETCH(QString, how);
+        if (m_peerRoom)
+            QCoro::waitFor(m_peerRoom->dispose());
+        m_peerRoom.reset();
+        startFromTheChat();
+        const int logged = int(m_logs.size());
+        const std::string room = call_devices::kGroupChat.toStdString();
+        if (how == QLatin1String("refuse")) {
+            m_alice->control(QStringLiteral("/_test/room/fault"),
+                             Json{{"room", room}, {"op", "resume"}, {"mode", "refuse"}});
+            m_alice->control(QStringLiteral("/_test/room/drop"),
+                             Json{{"room", room}, {"identity", aliceIdentity().toStdString()}});
+        } else {
+            QVERIFY(m_server->restart());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!CallKit::instance().IsActiveCall(), 2 * call_devices::kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            call_devices::toastTexts().contains(QStringLiteral(
+                "Couldn't connect to the call. Check your connection and try again.")),
+            call_devices::kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!meeting(), call_devices::kFlowMs);
+        bool said = false;
+        for (int i = logged; i < m_logs.size(); ++i)
+            said = said || m_logs[i].message.startsWith(QLatin1String(
+                               "[CallKit] the call ended: its connection could not be resumed"));
+        QVERIFY(said);
+        const auto active = [this, &room] {
+            const auto got = m_alice->rpc(QStringLiteral("actor/get"),
+                                          Json{{"accId", "ws-acme"}, {"actorId", room}});
+            return got.json["result"]["data"].value("isActiveMeeting", false);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!active(), call_devices::kFlowMs);
+        m_alice->control(QStringLiteral("/_test/reset"));
     }
 };
 
