@@ -5,6 +5,7 @@
 #include "view_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -149,6 +150,10 @@ private Q_SLOTS:
             QVERIFY2(offset.x() >= -50 && offset.x() < 50 && offset.y() >= -50 && offset.y() < 50,
                      qPrintable(QStringLiteral("%1,%2").arg(p.position.x()).arg(p.position.y())));
         }
+        // A few ticks in, the burst is drawn around the window's middle.
+        m_clock.advance(160);
+        window.root->grab().save(QDir::temp().filePath(
+            QStringLiteral("fireworks_%1x%2.png").arg(size.width()).arg(size.height())));
     }
 
     // An empty list starts nothing.
