@@ -235,6 +235,38 @@ private Q_SLOTS:
         QTRY_VERIFY(!tab->rowFor(5));
     }
 
+    // A refused change says so and leaves the list as the server keeps it.
+    void aRefusedChangeKeepsTheListAndSaysSo()
+    {
+        auto actor = fetch(kEvent);
+        QVERIFY(actor);
+        const QList<AccessUser> before = actor->access;
+        QVERIFY(m_server.fault(Json{{"match", "access_rule/actor/share"},
+                                    {"mode", "rpcError"},
+                                    {"reason", "internalError"},
+                                    {"message", "refused for the test"},
+                                    {"times", 1}}));
+        ThemedWindow window(ZelBrightness::light, QSize(480, 720));
+        auto *tab = window.add(new ActorUsers(actor));
+        window.show();
+        const QString roleBefore = tab->rowFor(3)->findChild<QLabel *>("accessRole")->text();
+        click(tab->rowFor(3));
+        auto *rights = window.root->findChild<AccessDialog *>();
+        QVERIFY(rights);
+        click(rights->chips().at(3)); // Sign
+        click(rights->confirmButton());
+
+        QTRY_COMPARE(shareCalls().size(), 1);
+        QTRY_COMPARE(m_toasts, QStringList{"Something went wrong"});
+        QCOMPARE(tab->names(), (QStringList{"Alice Martin", "Bruno Keller", "Chiara Rossi"}));
+        QCOMPARE(tab->rowFor(3)->findChild<QLabel *>("accessRole")->text(), roleBefore);
+        QCOMPARE(actor->access, before);
+        QVERIFY2(m_uncaught.isEmpty(), qPrintable(m_uncaught.join(QStringLiteral("; "))));
+        auto stored = fetch(kEvent);
+        QVERIFY(stored);
+        QCOMPARE(stored->access, before);
+    }
+
     void whoMayChangeAccess()
     {
         // A one-to-one chat never offers the add button.

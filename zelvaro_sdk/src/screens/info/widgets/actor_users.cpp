@@ -368,7 +368,17 @@ void ActorUsers::applyChanges(QList<AccessUserWithPrivs> users)
     auto run = [](QPointer<ActorUsers> self, std::shared_ptr<ZelActor> actor,
                   QList<AccessShare> shares) -> QCoro::Task<> {
         auto call = zelApi().accessRule.actorShare(actor->accId, actor->id, shares);
-        const RpcAccessRuleList answer = co_await std::move(call);
+        RpcAccessRuleList answer;
+        try {
+            answer = co_await std::move(call);
+        } catch (const ApiFailure &e) {
+            // Refused or unreachable: the list stays what the server last
+            // gave, and the user learns that the change did not happen.
+            slog().warning(QStringLiteral("access change failed: ") + QString::fromUtf8(e.what()));
+            if (self)
+                AppToast::toast(self, ZelL10nContext::l10n(self).commonSomethingWentWrong());
+            co_return;
+        }
         ZelActor::Changes changes;
         changes.access = answer.users;
         actor->update(changes);
