@@ -520,13 +520,33 @@ private Q_SLOTS:
 
     // ---- commands ----
 
-    void markAllReadWithoutCountsSendsNothing()
+    // A count of 0 beside unread entries in the feed (a frame that brought no
+    // count) still marks that workspace: the entries are what the user sees.
+    void markAllReadTargetsUnreadEntriesWithoutACount()
     {
         Fixture f;
         f.seed();
         f.center.applyFrame(frame(QStringLiteral("notificationRead"),
                                   QStringLiteral(R"({"accId":"ws-a","unread":0})")));
         QVERIFY(f.center.state().feed(QStringLiteral("ws-a"))->hasUnreadEntry());
+        QCOMPARE(countsText(f.center.state()), QStringLiteral("ws-a=0,ws-b=1"));
+        auto mark = start(f.center.markAllRead(QStringLiteral("ws-a")));
+        QCOMPARE(f.api->callsOf(QStringLiteral("markWorkspaceRead")), 1);
+        QCOMPARE(feedText(f.center.state(), QStringLiteral("ws-a")),
+                 QStringLiteral("n1:%1,n2:100,n3:%1").arg(kNow));
+        f.api->counts[0].setValue(ZelNotificationCounts{0});
+        QVERIFY(mark->done && !mark->failed);
+        QCOMPARE(countsText(f.center.state()), QStringLiteral("ws-a=0,ws-b=1"));
+    }
+
+    // Nothing unread anywhere visible: nothing is sent and nothing changes.
+    void markAllReadWithNothingUnreadSendsNothing()
+    {
+        Fixture f;
+        f.seed();
+        f.center.applyFrame(frame(QStringLiteral("notificationRead"),
+                                  QStringLiteral(R"({"accId":"ws-a","all":true,"unread":0})")));
+        QVERIFY(!f.center.state().feed(QStringLiteral("ws-a"))->hasUnreadEntry());
         const NotificationCenterState before = f.center.state();
         auto mark = start(f.center.markAllRead(QStringLiteral("ws-a")));
         QVERIFY(mark->done);

@@ -21,6 +21,7 @@
 #include "utils/app_toast.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -302,6 +303,67 @@ private Q_SLOTS:
             qint64(notificationCenter().state().unreadByAcc.value(QStringLiteral("ws-north"))),
             north, kFlowMs);
         QTRY_COMPARE_WITH_TIMEOUT(notificationCenter().state().total(), int(acme + north), kFlowMs);
+    }
+
+    // A notification pushed without a count leaves the workspace at 0 while
+    // its entry is unread: "Mark all as read" is offered and marks it, on the
+    // server too.
+    void markAllReadMarksEntriesThatCameWithoutACount()
+    {
+        while (ZelRouter::instance().stack().size() > 1)
+            ZelRouter::instance().pop();
+        const int lists = recordedCount(*m_server, QStringLiteral("notification/list"));
+        ZelRouter::instance().push(QStringLiteral("/notifications"));
+        QTRY_VERIFY_WITH_TIMEOUT(centreScreen() && centreScreen()->isVisible(), kFlowMs);
+        NotificationCenterScreen *centre = centreScreen();
+        if (centre->scopeToggle()->isVisible())
+            QTest::mouseClick(centre->scopeThisButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!notificationCenter().state().scopeAll, kFlowMs);
+        // The centre's own reload is answered before the push (its page would
+        // replace the feed, and the pushed entry is not on the server).
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recordedCount(*m_server, QStringLiteral("notification/list")) > lists, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(notificationCenter().state().feed(kWorkspace) &&
+                                     !notificationCenter().state().feed(kWorkspace)->loading,
+                                 kFlowMs);
+
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const Json entry{{"id", "e2e-no-count"},
+                         {"accId", kWorkspace.toStdString()},
+                         {"actorId", kP2pChat.toStdString()},
+                         {"type", "comment"},
+                         {"title", "Bruno Keller"},
+                         {"ownerId", 2},
+                         {"ownerName", "Bruno Keller"},
+                         {"createdAt", now},
+                         {"readAt", nullptr}};
+        QCOMPARE(m_alice
+                     ->control(
+                         QStringLiteral("/_test/ws/push"),
+                         Json{{"userId", 1},
+                              {"frame",
+                               {{"type", "notificationCreated"}, {"payload", {{"entry", entry}}}}}})
+                     .status,
+                 200);
+        const auto pushedRow = [&]() -> NotificationRow * {
+            for (NotificationRow *row : centre->rows())
+                if (row->entry().id == QLatin1String("e2e-no-count"))
+                    return row;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pushedRow(), kFlowMs);
+        QCOMPARE(notificationCenter().state().unreadByAcc.value(kWorkspace), 0);
+        QVERIFY(!pushedRow()->entry().readAt);
+        QTRY_VERIFY_WITH_TIMEOUT(centre->markAllReadButton()->isEnabled(), kFlowMs);
+
+        const int before = recordedCount(*m_server, QStringLiteral("notification/read"));
+        QTest::mouseClick(centre->markAllReadButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(recordedCount(*m_server, QStringLiteral("notification/read")),
+                                  before + 1, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(pushedRow() && pushedRow()->entry().readAt, kFlowMs);
+        QVERIFY(!notificationCenter().state().feed(kWorkspace)->hasUnreadEntry());
+        QTRY_VERIFY_WITH_TIMEOUT(!centre->markAllReadButton()->isEnabled(), kFlowMs);
+        QCOMPARE(serverUnread(kWorkspace), qint64(0));
     }
 
     // From the centre's gear to the settings; chats muted for an hour are

@@ -497,9 +497,13 @@ void NotificationCenter::refreshInBackground(const QString &current)
 
 QCoro::Task<> NotificationCenter::markAllRead(QString current)
 {
+    // A workspace is marked when its count says so, and also when its feed
+    // shows unread entries that the count does not know of (a frame that came
+    // without a count): the button offered by those entries must act on them.
     QStringList targets;
     for (const QString &accId : m_state.visibleAccIds(current)) {
-        if (m_state.unreadByAcc.value(accId) > 0)
+        const NotificationFeed *feed = m_state.feed(accId);
+        if (m_state.unreadByAcc.value(accId) > 0 || (feed && feed->hasUnreadEntry()))
             targets.append(accId);
     }
     if (targets.isEmpty())
