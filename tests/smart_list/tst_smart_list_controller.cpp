@@ -292,18 +292,34 @@ private Q_SLOTS:
         QCOMPARE(f.controller.state(), SmartListState::ready);
     }
 
+    // A second call while a page loads does not ask for the same page again;
+    // one that searches an item goes on after the joined load until it holds it.
+    void loadMoreWhileRunningJoins_data()
+    {
+        QTest::addColumn<QString>("loadToId");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("next page") << QString() << 1;
+        QTest::newRow("item on the joined page") << QStringLiteral("r10") << 1;
+        QTest::newRow("item on the third page") << QStringLiteral("r70") << 3;
+        QTest::newRow("item that never comes") << QStringLiteral("gone") << 5;
+    }
     void loadMoreWhileRunningJoins()
     {
+        QFETCH(QString, loadToId);
+        QFETCH(int, pages);
         Fixture f;
         f.pages.records = makeRecs(100, kNewest, 10);
         f.pages.hold = true;
         auto first = f.controller.loadMore();
-        auto second = f.controller.loadMore();
+        auto second = f.controller.loadMore(loadToId);
         QCOMPARE(f.pages.heldCount(), 1);
+        f.pages.hold = false;
         f.pages.release();
         QCoro::waitFor(std::move(second));
-        QCOMPARE(f.controller.count(), 30);
-        QCOMPARE(f.pages.calls.size(), 1);
+        QCOMPARE(f.pages.calls.size(), pages);
+        QCOMPARE(f.controller.count(), std::min(100, 30 * pages));
+        if (!loadToId.isEmpty() && loadToId != QLatin1String("gone"))
+            QVERIFY(f.controller.holds(loadToId));
         QCoro::waitFor(std::move(first));
     }
 

@@ -37,7 +37,8 @@ template <class T> struct SmartListGroup
 //
 // Loads are serialised by a generation: refresh() starts a new one and a page
 // of an older load is dropped when it arrives; a loadMore() while one runs
-// waits for the running one instead of asking for the same offset again.
+// waits for the running one instead of asking for the same offset again (and
+// a search for an item goes on after it).
 //
 // The list may start in the middle of the history (at the first unread item):
 // the next older page is asked where the held items end on the server, and
@@ -83,22 +84,27 @@ public:
 
     // Loads the next page of older items; with loadToId, keeps loading (at most
     // 100 further pages, and never past an empty one) until that item is held.
+    // A call that arrives while a load runs waits for it; a search for an item
+    // then goes on from where that load ended, unless it brought the item.
     QCoro::Task<> loadMore(QString loadToId = {}) override
     {
-        if (m_running) {
+        QPointer<QObject> self(this);
+        while (m_running) {
             auto joined = m_running->future();
             co_await joined;
-            co_return;
+            if (!self || loadToId.isEmpty() || holds(loadToId) ||
+                m_state == SmartListState::finish || m_state == SmartListState::error)
+                co_return;
         }
         auto promise = std::make_shared<QPromise<void>>();
         promise->start();
         m_running = promise;
-        QPointer<QObject> self(this);
         auto task = runPages(std::move(loadToId));
         co_await std::move(task);
-        promise->finish();
+        // Free the slot before waking those who joined: they may start a load.
         if (self && m_running == promise)
             m_running.reset();
+        promise->finish();
     }
 
     // Loads the page of newer items above the first loaded one.
