@@ -159,6 +159,17 @@ QList<ZelModalSheet *> ZelModalSheet::openSheets(const QWidget *window)
     return out;
 }
 
+bool ZelModalSheet::covers(const QWidget *view)
+{
+    if (!view)
+        return false;
+    const QList<ZelModalSheet *> sheets = openSheets(view->window());
+    if (sheets.isEmpty())
+        return false;
+    // A view inside the top sheet is what the keys are for.
+    return !sheets.last()->isAncestorOf(view);
+}
+
 QRect ZelModalSheet::panelRect() const
 {
     if (m_options.centeredSize.isValid()) {

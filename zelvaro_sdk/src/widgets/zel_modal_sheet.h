@@ -47,6 +47,9 @@ public:
     static ZelModalSheet *of(const QWidget *view);
     // Every sheet open over a window, bottom first.
     static QList<ZelModalSheet *> openSheets(const QWidget *window);
+    // Whether an open sheet of the view's window lies over the view (the view
+    // is not inside it, nor inside one above it).
+    static bool covers(const QWidget *view);
 
     QWidget *content() const { return m_content; }
     QWidget *panel() const { return m_panel; }

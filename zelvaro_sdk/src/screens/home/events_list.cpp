@@ -338,10 +338,31 @@ void EventsList::openSearch()
                                      : QStringLiteral("/search/event"));
 }
 
+void EventsList::setBottomBar(QWidget *bar)
+{
+    if (bar == m_bottomBar)
+        return;
+    if (m_bottomBar) {
+        m_bottomBar->hide();
+        m_bottomBar->deleteLater();
+    }
+    m_bottomBar = bar;
+    if (m_bottomBar) {
+        m_bottomBar->setParent(this);
+        placeBottomBar();
+        m_bottomBar->show();
+    }
+}
+
 void EventsList::resizeEvent(QResizeEvent *event)
 {
     ZelWidget::resizeEvent(event);
     m_content->setGeometry(rect());
+    placeBottomBar();
+}
+
+void EventsList::placeBottomBar()
+{
     if (m_bottomBar) {
         // Only the bar itself covers the list; the list stays usable beside it.
         const QSize hint = m_bottomBar->sizeHint();

@@ -40,6 +40,10 @@ public:
     // True once the stream chips have been asked for (and answered or failed).
     bool streamsLoaded() const { return m_streamsLoaded; }
 
+    // The tab bar floating over the list's bottom (none beside the sidebar);
+    // the previous one is deleted. The list itself stays as it is.
+    void setBottomBar(QWidget *bar);
+
     // Another workspace reloads the list; the chips stay.
     void setWorkspace(ZelSelectedWorkspace workspace);
 
@@ -70,6 +74,7 @@ private:
     void showStreamsFilter();
     void compose();
     void openSearch();
+    void placeBottomBar();
     void rebuildChips();
     QString listName() const;
     static Events &events();

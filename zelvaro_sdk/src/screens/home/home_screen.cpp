@@ -27,6 +27,7 @@
 #include "utils/logger.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
+#include "zel_modal_sheet.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -117,12 +118,47 @@ void HomeScreen::setAiOpener(AiOpener opener)
     aiOpener() = opener ? std::move(opener) : AiOpener(defaultAiOpener);
 }
 
+namespace {
+// The screen's column trades the sidebar and the tab bar around placing the
+// frame at a new size, so that the list is never laid out in a width it will
+// not keep (its rows would be measured twice and drift): a sidebar that goes
+// goes before the frame is placed; one that comes, after (showing it lays its
+// row out at once, at the frame's size of that moment). The layout runs before
+// the screen's own resize event.
+class HomeScreenColumn : public QVBoxLayout
+{
+public:
+    HomeScreenColumn(QWidget *parent, std::function<void(bool placed)> follow)
+        : QVBoxLayout(parent)
+        , m_follow(std::move(follow))
+    {}
+    void setGeometry(const QRect &rect) override
+    {
+        const bool resized = rect.size() != m_placed;
+        m_placed = rect.size();
+        if (resized)
+            m_follow(false);
+        QVBoxLayout::setGeometry(rect);
+        if (resized)
+            m_follow(true);
+    }
+
+private:
+    std::function<void(bool placed)> m_follow;
+    QSize m_placed;
+};
+} // namespace
+
 HomeScreen::HomeScreen(QString tab, QWidget *parent)
     : ZelWidget(parent)
     , m_tab(homeTabFromQuery(tab))
 {
     setObjectName(QStringLiteral("HomeScreen"));
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new HomeScreenColumn(this, [this](bool placed) {
+        // A sidebar that goes, before placing; one that comes, after.
+        if (placed == HomeAdaptiveLayout::showsSidebar(this))
+            followBreakpoint();
+    });
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&zelNotifier(), &Zel::changed, this, &HomeScreen::onStateChanged);
     m_workspace = zelNotifier().state().workspace;
@@ -164,34 +200,49 @@ void HomeScreen::onStateChanged()
 void HomeScreen::rebuild()
 {
     m_built = true;
-    QWidget *old = m_root;
-    m_layout = nullptr;
     m_list = nullptr;
     m_navBar = nullptr;
-    m_noWorkspace = nullptr;
     if (!m_workspace) {
+        QWidget *old = m_root;
+        m_layout = nullptr;
         m_root = m_noWorkspace = buildNoWorkspace();
-    } else {
-        m_sidebarShown = HomeAdaptiveLayout::showsSidebar(this);
-        QWidget *bottomBar = nullptr;
-        if (!m_sidebarShown)
-            bottomBar = m_navBar = new HomeNavBar(
-                m_tab, [this](int i) { onTabSelected(i); }, this);
-        QWidget *body = nullptr;
-        if (m_tab == 0 || m_tab == 1) {
-            m_list = new EventsList(*m_workspace, bottomBar,
-                                    m_tab == 1 ? SmartListType::chats : SmartListType::events);
-            m_list->setProperty("zelKey", m_tab == 1 ? QStringLiteral("home_chats")
-                                                     : QStringLiteral("home_events"));
-            body = m_list;
-        } else {
-            delete bottomBar;
-            m_navBar = nullptr;
-            body = new QWidget;
-        }
-        m_root = m_layout =
-            new HomeAdaptiveLayout([this] { return buildSidebar(); }, body, m_sidebarShown);
+        replaceRoot(old);
+        return;
     }
+    m_sidebarShown = HomeAdaptiveLayout::showsSidebar(this);
+    QWidget *body = buildBody();
+    if (m_layout) {
+        // The frame and its sidebar stay; only the body is new (another tab).
+        m_layout->setBody(body);
+        m_layout->setSidebarShown(m_sidebarShown);
+        if (m_sidebar)
+            m_sidebar->setCurrentTab(m_tab);
+        Q_EMIT rebuilt();
+        return;
+    }
+    QWidget *old = m_root;
+    m_noWorkspace = nullptr;
+    m_root = m_layout =
+        new HomeAdaptiveLayout([this] { return buildSidebar(); }, body, m_sidebarShown);
+    replaceRoot(old);
+}
+
+QWidget *HomeScreen::buildBody()
+{
+    if (m_tab != 0 && m_tab != 1)
+        return new QWidget;
+    if (!m_sidebarShown)
+        m_navBar = new HomeNavBar(
+            m_tab, [this](int i) { onTabSelected(i); }, this);
+    m_list = new EventsList(*m_workspace, m_navBar,
+                            m_tab == 1 ? SmartListType::chats : SmartListType::events);
+    m_list->setProperty("zelKey",
+                        m_tab == 1 ? QStringLiteral("home_chats") : QStringLiteral("home_events"));
+    return m_list;
+}
+
+void HomeScreen::replaceRoot(QWidget *old)
+{
     layout()->addWidget(m_root);
     if (old) {
         layout()->removeWidget(old);
@@ -201,9 +252,25 @@ void HomeScreen::rebuild()
     Q_EMIT rebuilt();
 }
 
+void HomeScreen::applyBreakpoint()
+{
+    // Only the sidebar and the tab bar trade places: the list keeps its chip,
+    // its loaded pages and its scroll position.
+    m_sidebarShown = HomeAdaptiveLayout::showsSidebar(this);
+    m_layout->setSidebarShown(m_sidebarShown);
+    if (!m_list)
+        return;
+    m_navBar = m_sidebarShown ? nullptr
+                              : new HomeNavBar(
+                                    m_tab, [this](int i) { onTabSelected(i); }, this);
+    m_list->setBottomBar(m_navBar);
+}
+
 QWidget *HomeScreen::buildSidebar()
 {
-    return new HomeWorkspaceSidebar(m_tab, [this](int i) { onTabSelected(i); });
+    auto *sidebar = new HomeWorkspaceSidebar(m_tab, [this](int i) { onTabSelected(i); });
+    m_sidebar = sidebar;
+    return sidebar;
 }
 
 QWidget *HomeScreen::buildNoWorkspace()
@@ -271,12 +338,21 @@ void HomeScreen::showEvent(QShowEvent *event)
 void HomeScreen::resizeEvent(QResizeEvent *event)
 {
     ZelWidget::resizeEvent(event);
-    if (m_built && m_workspace && HomeAdaptiveLayout::showsSidebar(this) != m_sidebarShown)
-        rebuild();
+    followBreakpoint();
+}
+
+void HomeScreen::followBreakpoint()
+{
+    if (m_built && m_workspace && m_layout &&
+        HomeAdaptiveLayout::showsSidebar(this) != m_sidebarShown)
+        applyBreakpoint();
 }
 
 bool HomeScreen::isTopRoute() const
 {
+    // A sheet over home is on top of it: the prompts wait for another start.
+    if (ZelModalSheet::covers(this))
+        return false;
     ZelRouter &router = ZelRouter::instance();
     if (router.stack().isEmpty() || !router.host())
         return true; // a screen without a route

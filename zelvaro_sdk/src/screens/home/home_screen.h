@@ -15,6 +15,7 @@ class Clock;
 class EventsList;
 class HomeAdaptiveLayout;
 class HomeNavBar;
+class HomeWorkspaceSidebar;
 
 // The page of "/home": the events or chats list of the selected workspace
 // with the tab bar (or, on an expanded window, the sidebar). After its first
@@ -62,6 +63,10 @@ protected:
 
 private:
     void rebuild();
+    QWidget *buildBody();
+    void replaceRoot(QWidget *old);
+    void applyBreakpoint();
+    void followBreakpoint();
     void onStateChanged();
     QWidget *buildNoWorkspace();
     QWidget *buildSidebar();
@@ -80,6 +85,8 @@ private:
     EventsList *m_list = nullptr;
     HomeNavBar *m_navBar = nullptr;
     QWidget *m_noWorkspace = nullptr;
+    // Made once with the frame; a tab change keeps it and its workspaces.
+    QPointer<HomeWorkspaceSidebar> m_sidebar;
 };
 
 } // namespace zel

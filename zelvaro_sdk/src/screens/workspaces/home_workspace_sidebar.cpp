@@ -15,6 +15,7 @@
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "zel_localization_scope.h"
+#include "zel_modal_sheet.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -191,6 +192,10 @@ bool HomeWorkspaceSidebar::onKey(const QKeyEvent &event)
     if (m_workspaces.size() < n)
         return false;
     if (!isVisible() || !isOnTopRoute())
+        return false;
+    // A sheet over home (a popup, the what's-new sheet, an action sheet) is
+    // bound to the workspace it opened in: the keys stay with it.
+    if (ZelModalSheet::covers(this))
         return false;
     // A dialog over the home page keeps the keys to itself.
     if (QWidget *modal = QApplication::activeModalWidget(); modal && !modal->isAncestorOf(this))
