@@ -2,6 +2,7 @@
 // the active speakers measured on the audio it receives.
 #include "room_hub.h"
 
+#include "dev_server.h"
 #include "gst_runtime.h"
 #include "media_forwarder.h"
 #include "room_frame.h"
