@@ -213,6 +213,40 @@ private Q_SLOTS:
     // Bruno's meeting screen, offscreen, in a call the call engine runs over
     // a room with media: his tile of Alice shows her camera, her avatar while
     // the camera is off, and her camera again once it is back on.
+    // Bruno asks for less of her camera: her one layer is sent smaller, and
+    // at full size again once he asks for it.
+    void aReceiversQualityResizesTheSendersLayer()
+    {
+        auto alice = m_rig->makeRoom();
+        auto bruno = m_rig->makeRoom();
+        m_rig->joinPair(*alice, *bruno, QStringLiteral("tone:440"),
+                        QStringLiteral("colour:#ff0000"), QStringLiteral("tone:660"));
+        QTRY_VERIFY_WITH_TIMEOUT(alice->roomMedia() && bruno->roomMedia(), 30000);
+        const QString camera = sidOf(*alice, TrackSource::Camera);
+        const auto width = [&] {
+            const qint64 texture =
+                bruno->roomMedia() ? bruno->roomMedia()->remoteTexture(camera) : 0;
+            return texture ? m_rig->textures->frame(texture).width() : 0;
+        };
+        QVERIFY2(CallMediaRig::within(kFirstMediaMs, [&] { return width() == 320; }),
+                 qPrintable(QString::number(width())));
+        RemoteParticipant *her = bruno->remoteParticipant(alice->localParticipant()->identity());
+        QVERIFY(her);
+        const TrackPublicationPtr pub = her->publication(camera);
+        QVERIFY(pub);
+        wait(pub->setVideoQuality(VideoQuality::Low));
+        QVERIFY2(CallMediaRig::within(30000, [&] { return width() == 80; }),
+                 qPrintable(QString::number(width())));
+        wait(pub->setVideoQuality(VideoQuality::Medium));
+        QVERIFY2(CallMediaRig::within(30000, [&] { return width() == 160; }),
+                 qPrintable(QString::number(width())));
+        wait(pub->setVideoQuality(VideoQuality::High));
+        QVERIFY2(CallMediaRig::within(30000, [&] { return width() == 320; }),
+                 qPrintable(QString::number(width())));
+        wait(alice->disconnect());
+        wait(bruno->disconnect());
+    }
+
     void brunosTileOfHerFollowsHerCamera()
     {
         auto alice = m_rig->makeRoom();

@@ -35,10 +35,11 @@ struct RoomTrack
     QString source; // "camera", "microphone", "screenShare", "screenShareAudio", "unknown"
     QString kind;   // "audio" or "video"
     bool muted = false;
-    qint64 liveMs = 0;        // unmuted time counted so far
-    qint64 unmutedSince = -1; // server clock, -1 while muted
-    bool frozen = false;      // counters stop (a silent microphone)
-    Json frozenStats;         // real-media counters as they were when frozen
+    qint64 liveMs = 0;                            // unmuted time counted so far
+    qint64 unmutedSince = -1;                     // server clock, -1 while muted
+    bool frozen = false;                          // counters stop (a silent microphone)
+    Json frozenStats;                             // real-media counters as they were when frozen
+    QString sentQuality = QStringLiteral("high"); // what its publisher was last told to send
 
     Json toJson() const;
 };
@@ -54,9 +55,10 @@ struct RoomMember
     Json attributes = Json::object();
     QSet<QString> boundKeys; // from the token: the participant cannot overwrite them
     QList<RoomTrack> tracks;
-    QSet<QString> unsubscribed; // track sids this member turned off
-    QSet<QString> disabled;     // track sids this member disabled in its track settings
-    qint64 joinedAt = 0;        // seconds
+    QSet<QString> unsubscribed;        // track sids this member turned off
+    QSet<QString> disabled;            // track sids this member disabled in its track settings
+    QHash<QString, QString> qualities; // track sid → the quality this member asked for
+    qint64 joinedAt = 0;               // seconds
     QString quality = QStringLiteral("excellent");
     bool speaking = false;
     double level = 0;
@@ -141,6 +143,9 @@ private:
     // Sends an event to every connected member of the room but `except`.
     void broadcast(RoomState &room, const Json &event, const QString &except = {});
     void sendTo(RoomMember &member, const Json &event);
+    // Tells a video track's publisher the quality its receivers ask for,
+    // when that changed.
+    void syncVideoQuality(RoomState &room, const QString &sid);
     Json snapshot(const RoomState &room, const RoomMember &self) const;
     // Takes one matching fault ("" when none applies).
     QString takeFault(const QString &room, const QString &identity, const QString &op);

@@ -151,15 +151,28 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
         return;
     }
     if (type == QLatin1String("trackSettings")) {
+        const QString sid = q(body, "sid");
         const auto enabled = body.find("enabled");
         if (enabled != body.end() && enabled->is_boolean()) {
             if (enabled->get<bool>())
-                me->disabled.remove(q(body, "sid"));
+                me->disabled.remove(sid);
             else
-                me->disabled.insert(q(body, "sid"));
+                me->disabled.insert(sid);
+        }
+        if (body.contains("quality")) {
+            static const QStringList words{QStringLiteral("low"), QStringLiteral("medium"),
+                                           QStringLiteral("high")};
+            const QString quality = q(body, "quality");
+            if (!words.contains(quality)) {
+                replyError(socket, id, QStringLiteral("invalid"),
+                           QStringLiteral("quality must be low, medium or high"));
+                return;
+            }
+            me->qualities.insert(sid, quality);
         }
         reply(socket, id, Json::object());
         syncMedia(*r);
+        syncVideoQuality(*r, sid);
         return;
     }
     if (type == QLatin1String("rpc")) {
@@ -268,6 +281,36 @@ void RoomHub::handleRequest(QWebSocket *socket, const Link &link, qint64 id, con
     }
     replyError(socket, id, QStringLiteral("unknownRequest"),
                QStringLiteral("Unknown request ") + type);
+}
+
+void RoomHub::syncVideoQuality(RoomState &r, const QString &sid)
+{
+    // One layer is sent: at the best quality any receiver asks for (high
+    // for one that asked nothing).
+    static const QStringList order{QStringLiteral("low"), QStringLiteral("medium"),
+                                   QStringLiteral("high")};
+    RoomMember *publisher = nullptr;
+    RoomTrack *track = nullptr;
+    for (RoomMember &m : r.members)
+        if (RoomTrack *t = findTrack(m, sid)) {
+            publisher = &m;
+            track = t;
+        }
+    if (!track || track->kind != QLatin1String("video"))
+        return;
+    int wanted = -1;
+    for (const RoomMember &m : r.members)
+        if (&m != publisher)
+            wanted = qMax(wanted, int(order.indexOf(m.qualities.value(sid, order.last()))));
+    const QString quality = order.value(qMax(wanted, 0));
+    if (wanted < 0 || quality == track->sentQuality)
+        return;
+    track->sentQuality = quality;
+    if (publisher->socket)
+        sendTo(*publisher, Json{{"type", "event"},
+                                {"event", "videoQuality"},
+                                {"sid", s(sid)},
+                                {"quality", s(quality)}});
 }
 
 void RoomHub::handleRpc(RoomState &r, RoomMember &caller, qint64 id, const Json &body)

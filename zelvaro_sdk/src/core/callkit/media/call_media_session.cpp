@@ -71,6 +71,10 @@ QCoro::Task<qint64> CallMediaSession::publish(TrackSource source, QString device
     if (!self)
         co_return 0;
     m_published.insert(int(source), p);
+    if (source == TrackSource::Camera)
+        m_videoCaptures.insert(int(source), options.camera);
+    else if (source == TrackSource::ScreenShare)
+        m_videoCaptures.insert(int(source), options.screenShare);
     // A microphone muted before its capture ran starts silent.
     if (m_muted.value(int(source)))
         co_await m_link.media().setMuted(p.trackId, true);
@@ -99,6 +103,20 @@ QCoro::Task<> CallMediaSession::unpublish(TrackSource source)
     const qint64 track = it->trackId;
     m_published.erase(it);
     co_await m_link.unpublish(track);
+}
+
+QCoro::Task<> CallMediaSession::setVideoQuality(TrackSource source, VideoQuality quality)
+{
+    const auto it = m_published.constFind(int(source));
+    if (it == m_published.cend() || !m_videoCaptures.contains(int(source)))
+        co_return;
+    const RoomOptions::VideoCapture full = m_videoCaptures.value(int(source));
+    // A half or a quarter of each side, a third or an eighth of the rate.
+    const int divide = quality == VideoQuality::High ? 1 : quality == VideoQuality::Medium ? 2 : 4;
+    const int rate = quality == VideoQuality::High ? 1 : quality == VideoQuality::Medium ? 3 : 8;
+    const auto even = [](int v) { return qMax(2, v & ~1); };
+    co_await m_link.media().setVideoLimits(it->trackId, full.maxBitrate / rate,
+                                           even(full.width / divide), even(full.height / divide));
 }
 
 QCoro::Task<> CallMediaSession::setMuted(TrackSource source, bool muted)

@@ -30,6 +30,7 @@ public:
                                 RoomOptions options) override;
     QCoro::Task<> prepare(TrackSource source, QString deviceId, RoomOptions options) override;
     QCoro::Task<> unpublish(TrackSource source) override;
+    QCoro::Task<> setVideoQuality(TrackSource source, VideoQuality quality) override;
     QCoro::Task<> announce() override;
     QCoro::Task<> setMuted(TrackSource source, bool muted) override;
     bool isPublished(TrackSource source) const override;
@@ -57,6 +58,8 @@ private:
     // Captures running before their publication: not sent yet.
     QHash<int, CallMediaChannel::Published> m_prepared; // by TrackSource
     QHash<int, bool> m_muted;
+    // The full size and rate of each video source, as it was published.
+    QHash<int, RoomOptions::VideoCapture> m_videoCaptures;
 };
 
 } // namespace zel

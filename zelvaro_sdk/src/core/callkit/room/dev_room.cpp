@@ -594,6 +594,19 @@ void DevRoom::handleEvent(const RoomServerFrame &frame)
                 addRemotePublication(p, makePublication(identity, j, false));
         return;
     }
+    if (word == QLatin1String("videoQuality")) {
+        // What the receivers of a local video ask for: its one layer follows.
+        LocalParticipant *local = localParticipant();
+        const TrackPublicationPtr pub = local ? local->publication(roomText(b, "sid")) : nullptr;
+        const QString word = roomText(b, "quality");
+        const VideoQuality quality = word == QLatin1String("low")      ? VideoQuality::Low
+                                     : word == QLatin1String("medium") ? VideoQuality::Medium
+                                                                       : VideoQuality::High;
+        if (pub && m_rtc)
+            detached(m_rtc->setVideoQuality(pub->source(), quality),
+                     QStringLiteral("room video quality"));
+        return;
+    }
     if (word == QLatin1String("trackUnpublished")) {
         Participant *p = participant(identity);
         const auto pub = p ? p->removePublication(roomText(b, "sid")) : nullptr;

@@ -54,6 +54,14 @@ public:
     // Negotiates the transport with nothing to send: a participant who only
     // listens and watches still needs it, or nothing is forwarded to them.
     virtual QCoro::Task<> announce() = 0;
+    // The one layer a published video sends: its full size and bit rate
+    // (high), or less of both for receivers that ask for less.
+    virtual QCoro::Task<> setVideoQuality(TrackSource source, VideoQuality quality)
+    {
+        Q_UNUSED(source)
+        Q_UNUSED(quality)
+        co_return;
+    }
     // A muted capture keeps running and sends silence or black.
     virtual QCoro::Task<> setMuted(TrackSource source, bool muted) = 0;
     virtual bool isPublished(TrackSource source) const = 0;
