@@ -10,6 +10,7 @@
 
 namespace zel {
 
+using devroom::eventOf;
 using devroom::Json;
 
 namespace {
@@ -232,8 +233,11 @@ QCoro::Task<> DevRoom::withdrawPublication(TrackSource source, QString sid)
 {
     QPointer<DevRoom> self(this);
     std::exception_ptr failure;
+    // The body is built in a statement of its own: GCC 12 cannot compile a
+    // braced list inside a co_await's expression ("array used as initializer").
+    Json body{{"sid", sid.toStdString()}};
     try {
-        co_await request(QStringLiteral("unpublish"), Json{{"sid", sid.toStdString()}});
+        co_await request(QStringLiteral("unpublish"), std::move(body));
     } catch (...) {
         failure = std::current_exception();
     }
