@@ -64,6 +64,21 @@ Json uploadSummary(const HttpRequest &request)
     }
     return Json{{"parts", parts}};
 }
+// The request as a server that ignores paging reads it: its "offset" is 0.
+HttpRequest withoutOffset(const HttpRequest &request)
+{
+    HttpRequest first = request;
+    if (request.path == QLatin1String("/api/2.0/rpc")) {
+        Json body = Json::parse(request.body.toStdString(), nullptr, false);
+        if (body.is_object() && body.contains("params") && body["params"].is_object() &&
+            body["params"].contains("offset"))
+            body["params"]["offset"] = 0;
+        if (!body.is_discarded())
+            first.body = QByteArray::fromStdString(body.dump());
+    }
+    first.query.removeAllQueryItems(QStringLiteral("offset"));
+    return first;
+}
 } // namespace
 
 DevServer::DevServer(QObject *parent)
@@ -407,6 +422,16 @@ void DevServer::handle(const HttpRequest &request, std::shared_ptr<HttpReplier> 
         replier->send(response);
         return;
     }
+    if (f.mode == QLatin1String("samePage")) {
+        answer(withoutOffset(request), replier, false);
+        return;
+    }
+    if (f.mode == QLatin1String("endless")) {
+        HttpResponse start;
+        start.body = isRpc ? R"({"jsonrpc": "2.0", "result": {"filler": ")" : R"({"filler": ")";
+        replier->endless(start, f.contentLength);
+        return;
+    }
     if (f.mode == QLatin1String("delay")) {
         QTimer::singleShot(f.delayMs, this,
                            [this, request, replier] { answer(request, replier, false); });
@@ -540,8 +565,17 @@ HttpResponse DevServer::handleControl(const HttpRequest &request)
         QList<qint64> users;
         if (body.contains("userId") && body["userId"].is_number_integer())
             users.append(body["userId"].get<qint64>());
-        const QString text = raw ? QString::fromStdString(body["raw"].get<std::string>())
-                                 : QString::fromStdString(body["frame"].dump());
+        QString text = raw ? QString::fromStdString(body["raw"].get<std::string>())
+                           : QString::fromStdString(body["frame"].dump());
+        // "padTo" pads the text with blanks to that many bytes: an oversized
+        // message that is still valid JSON.
+        if (body.contains("padTo") && body["padTo"].is_number_integer()) {
+            const qint64 padTo = body["padTo"].get<qint64>();
+            if (padTo < 0 || padTo > 512LL * 1024 * 1024)
+                return HttpResponse::json(400, Json{{"message", "padTo out of range"}});
+            if (padTo > text.toUtf8().size())
+                text += QString(padTo - text.toUtf8().size(), QLatin1Char(' '));
+        }
         return HttpResponse::json(200, Json{{"sent", m_realtime->pushText(users, text)}});
     }
     if (path == QLatin1String("/_test/ai/stall") && request.method == "POST") {

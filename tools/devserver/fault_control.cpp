@@ -3,8 +3,8 @@
 namespace zeldev {
 
 namespace {
-const char *const kModes[] = {"stall",     "status", "rpcError", "cut",  "stallBody",
-                              "malformed", "delay",  "late",     "slow", "hold"};
+const char *const kModes[] = {"stall", "status", "rpcError", "cut",  "stallBody", "malformed",
+                              "delay", "late",   "slow",     "hold", "endless",   "samePage"};
 const char *const kSecretKeys[] = {"tmpsid", "confirmToken", "pushToken", "pushTokenVoip",
                                    "token",  "sid",          "password"};
 const char *const kSecretHeaders[] = {"authorization", "cookie", "sec-websocket-protocol",
@@ -61,6 +61,8 @@ std::optional<FaultRule> FaultRule::fromJson(const Json &json, QString *error)
         *error = QStringLiteral("a slow answer needs bytesPerSecond");
         return std::nullopt;
     }
+    if (json.contains("contentLength") && json["contentLength"].is_number_integer())
+        rule.contentLength = std::max<qint64>(0, json["contentLength"].get<qint64>());
     rule.skip = std::max(0, intOf("skip", 0));
     rule.reason = textOf("reason");
     rule.message = textOf("message");

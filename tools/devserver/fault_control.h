@@ -22,7 +22,11 @@ struct FaultRule
     // normally after delayMs; "late": run the method at once and send its
     // answer after delayMs (its realtime pushes go out before the answer);
     // "slow": answer normally, a body from disk at bytesPerSecond; "hold":
-    // answer normally once the test releases the held requests.
+    // answer normally once the test releases the held requests; "endless":
+    // 200 with the start of a JSON reply and then filler bytes for as long as
+    // the peer reads, with no Content-Length or with `contentLength` declared;
+    // "samePage": answer as if the request's "offset" were 0 (a server that
+    // ignores paging and answers the same page every time).
     // A socket's handshake ("GET /ws") can be delayed or held too, by a rule
     // that names it.
     // A "location" goes out as the Location header.
@@ -32,8 +36,9 @@ struct FaultRule
     QString message;
     int delayMs = 0;
     qint64 bytesPerSecond = 0;
-    int times = -1; // -1: until reset
-    int skip = 0;   // matching requests let through before the rule applies
+    int times = -1;            // -1: until reset
+    int skip = 0;              // matching requests let through before the rule applies
+    qint64 contentLength = -1; // an "endless" answer's declared length; -1: none
     QByteArray body;
     QByteArray contentType;
     QByteArray location;

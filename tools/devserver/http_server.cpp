@@ -105,6 +105,13 @@ void HttpReplier::stallBody(const HttpResponse &response)
     m_connection.clear();
 }
 
+void HttpReplier::endless(const HttpResponse &start, qint64 declaredLength)
+{
+    if (m_connection)
+        m_connection->writeEndless(start, declaredLength);
+    m_connection.clear();
+}
+
 bool HttpReplier::connected() const
 {
     return m_connection;
@@ -353,8 +360,32 @@ void HttpConnection::write(const HttpResponse &given, Ending ending)
     finishExchange();
 }
 
+void HttpConnection::writeEndless(const HttpResponse &start, qint64 declaredLength)
+{
+    if (!m_socket)
+        return;
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(start.status) + ' ' + statusText(start.status) + "\r\n";
+    head += "Content-Type: " + start.contentType + "\r\n";
+    if (declaredLength >= 0)
+        head += "Content-Length: " + QByteArray::number(declaredLength) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    m_state = State::Busy;
+    m_endless = true;
+    m_socket->write(head + start.body);
+    pumpFile();
+}
+
 void HttpConnection::pumpFile()
 {
+    if (m_endless && m_socket) {
+        // As much filler as the socket takes without piling up here.
+        static const QByteArray filler(kFileChunkBytes, 'a');
+        while (m_socket->state() == QAbstractSocket::ConnectedState &&
+               m_socket->bytesToWrite() + m_socket->encryptedBytesToWrite() < kFileLowWaterBytes)
+            m_socket->write(filler);
+        return;
+    }
     if (!m_file || !m_socket)
         return;
     const bool paced = m_pace && m_pace->isActive();

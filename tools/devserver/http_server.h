@@ -31,6 +31,10 @@ public:
     // Sends the head and the first half of the body, then stays silent with
     // the connection open.
     void stallBody(const HttpResponse &response);
+    // Sends the head (with the declared Content-Length, or none when it is
+    // negative) and the start of the body, then filler bytes for as long as
+    // the peer reads them: a body that never ends.
+    void endless(const HttpResponse &start, qint64 declaredLength);
     bool connected() const;
 
 private:
@@ -91,6 +95,7 @@ public:
         write(response, cut ? Ending::Cut : Ending::Whole);
     }
     void writeRaw(const QByteArray &bytes, bool thenClose);
+    void writeEndless(const HttpResponse &start, qint64 declaredLength);
     // Hands the socket, with the unread upgrade request still in it, to a new owner.
     QSslSocket *takeSocket();
     // Consumes the pending head and answers it (used to refuse an upgrade).
@@ -115,6 +120,8 @@ private:
     std::unique_ptr<QFile> m_file;
     qint64 m_fileLeft = 0;
     bool m_closeAfterFile = false;
+    // An endless body: filler goes out whenever the socket drains.
+    bool m_endless = false;
     // A paced body: the bytes it may still send before the next tick.
     QTimer *m_pace = nullptr;
     qint64 m_paceBytes = 0;
