@@ -10,6 +10,7 @@
 #include "api/rpc/zel_api.h"
 #include "core/config.h"
 #include "core/services/actors_service.h"
+#include "core/services/directory_pages.h"
 #include "core/services/links_service.h"
 #include "core/services/load_data_service.h"
 #include "core/services/user_groups.h"
@@ -49,6 +50,14 @@ QString loadUsers(const QString &accId, std::function<void(QList<ZelUser>)> deli
 {
     return load<ZelUser>([accId](LoadDataService &s, auto d) { return s.loadUsers(accId, d); },
                          std::move(deliver));
+}
+
+// "ok" or the failure's reason of the chats' load; each delivery is kept.
+QString loadChats(QList<QList<std::shared_ptr<ZelActor>>> *deliveries)
+{
+    return load<std::shared_ptr<ZelActor>>(
+        [](LoadDataService &s, auto d) { return s.loadChats(A, 1001, d); },
+        [deliveries](QList<std::shared_ptr<ZelActor>> chats) { deliveries->append(chats); });
 }
 
 } // namespace
@@ -292,18 +301,97 @@ private Q_SLOTS:
     void chatsStopAfterAShortPage()
     {
         QList<QList<std::shared_ptr<ZelActor>>> deliveries;
-        auto deliver = [&deliveries](QList<std::shared_ptr<ZelActor>> chats) {
-            deliveries.append(chats);
-        };
-        QCOMPARE(load<std::shared_ptr<ZelActor>>(
-                     [](LoadDataService &s, auto d) { return s.loadChats(A, 1001, d); }, deliver),
-                 QStringLiteral("ok"));
+        QCOMPARE(loadChats(&deliveries), QStringLiteral("ok"));
         QCOMPARE(deliveries.size(), 1);
         QVERIFY(!deliveries[0].isEmpty());
         QVERIFY(deliveries[0].size() < 100);
         QCOMPARE(countOf(QStringLiteral("actor/filter/list")), 1);
         QCOMPARE(QString::fromStdString(recorded().last().params["queryData"].dump()),
                  QStringLiteral(R"({"chatType":{"$in":["p2p","group"]}})"));
+    }
+
+    // A server that ignores "offset" answers the first page every time: the
+    // paging ends with the page that brings nothing new, and each item is
+    // delivered once.
+    void aRepeatedPageEndsThePaging_data()
+    {
+        QTest::addColumn<QString>("method");
+        // A workspace whose users are not stored yet: the load asks the server.
+        QTest::newRow("users") << QStringLiteral("user/list");
+        QTest::newRow("groups") << QStringLiteral("group/list");
+    }
+    void aRepeatedPageEndsThePaging()
+    {
+        QFETCH(QString, method);
+        const bool users = method == QLatin1String("user/list");
+        const QString accId = users ? QStringLiteral("ws-north") : A;
+        QVERIFY(m_server.reset());
+        const auto first =
+            awaitValue(users ? zelApi().user.list(accId, 0) : zelApi().user.groupList(accId, 0));
+        QVERIFY(first);
+        const int count = int(first->users.size());
+        QVERIFY(count > 0);
+        fault(Json{{"match", method.toStdString()}, {"mode", "samePage"}});
+        QList<QList<ZelUser>> deliveries;
+        auto deliver = [&deliveries](QList<ZelUser> users) { deliveries.append(users); };
+        const QString outcome =
+            users ? loadUsers(accId, deliver)
+                  : load<ZelUser>([](LoadDataService &s, auto d) { return s.loadGroups(A, d); },
+                                  deliver);
+        QCOMPARE(outcome, QStringLiteral("ok"));
+        QCOMPARE(deliveries.size(), 1);
+        QCOMPARE(deliveries[0].size(), count);
+        QSet<qint64> ids;
+        for (const ZelUser &u : deliveries[0])
+            ids.insert(u.id);
+        QCOMPARE(ids.size(), count);
+        // The count above, the first page, then the same page once more.
+        QCOMPARE(countOf(method), 3);
+        QCOMPARE(recorded().last().params["offset"].get<int>(), count);
+    }
+
+    void aRepeatedFullPageOfChatsEndsThePaging()
+    {
+        Json list = Json::array();
+        for (int i = 0; i < 100; ++i)
+            list.push_back(Json{{"id", "same-chat-" + std::to_string(i)}, {"title", "Chat"}});
+        const Json reply{{"jsonrpc", "2.0"}, {"id", "x"}, {"result", {{"list", list}}}};
+        fault(Json{{"match", "actor/filter/list"},
+                   {"mode", "status"},
+                   {"status", 200},
+                   {"body", reply.dump()}});
+        QList<QList<std::shared_ptr<ZelActor>>> deliveries;
+        QCOMPARE(loadChats(&deliveries), QStringLiteral("ok"));
+        QCOMPARE(deliveries.size(), 1);
+        QCOMPARE(deliveries[0].size(), 100);
+        QCOMPARE(countOf(QStringLiteral("actor/filter/list")), 2);
+    }
+
+    // The collection itself: new items only, the end at a page of nothing
+    // new, and a ceiling of pages for a directory that never runs out.
+    void directoryPagesEnd()
+    {
+        using Pages = DirectoryPages<int>;
+        Pages pages([](const int &n) { return QString::number(n); });
+        QVERIFY(pages.add({1, 2, 3}));
+        // Overlapping pages still bring what is new.
+        QVERIFY(pages.add({3, 4}));
+        QCOMPARE(pages.items(), (QList<int>{1, 2, 3, 4}));
+        QVERIFY(!pages.add({4, 1}));
+        QCOMPARE(pages.ending(), Pages::Ending::nothingNew);
+        QCOMPARE(pages.size(), 4);
+
+        Pages empty([](const int &n) { return QString::number(n); });
+        QVERIFY(!empty.add({}));
+        QCOMPARE(empty.ending(), Pages::Ending::none);
+
+        Pages endless([](const int &n) { return QString::number(n); });
+        int asked = 0;
+        while (endless.add({2 * asked, 2 * asked + 1}))
+            ++asked;
+        QCOMPARE(endless.pages(), Pages::kMaxPages);
+        QCOMPARE(endless.ending(), Pages::Ending::ceiling);
+        QCOMPARE(endless.size(), 2 * Pages::kMaxPages);
     }
 
     void partialDeliveryCopiesTheCollectedList()

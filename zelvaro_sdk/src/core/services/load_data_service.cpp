@@ -2,9 +2,11 @@
 
 #include "api/rpc/zel_api.h"
 #include "core/guard/guarded.h"
+#include "core/services/directory_pages.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "utils/bounded_json.h"
+#include "utils/logger.h"
 
 namespace zel {
 
@@ -31,6 +33,30 @@ QList<ZelUser> usersFromJson(const QString &text)
     return users;
 }
 
+QString userKey(const ZelUser &user)
+{
+    return QString::number(user.id);
+}
+
+QString chatKey(const std::shared_ptr<ZelActor> &actor)
+{
+    return actor ? actor->id : QString();
+}
+
+// Paging that a server ended early is worth a line: the directory may be
+// incomplete.
+template <class T> void noteEnding(const DirectoryPages<T> &pages, const char *method)
+{
+    using Ending = typename DirectoryPages<T>::Ending;
+    if (pages.ending() == Ending::none)
+        return;
+    slog().warning(QLatin1String("[directory] ") + QLatin1String(method) +
+                   (pages.ending() == Ending::nothingNew
+                        ? QLatin1String(": a page brought nothing new; paging stops after ")
+                        : QLatin1String(": the ceiling of pages is reached after ")) +
+                   QString::number(pages.pages()) + QLatin1String(" pages"));
+}
+
 } // namespace
 
 LoadDataService &LoadDataService::instance()
@@ -52,20 +78,21 @@ void LoadDataService::resetForTest()
 
 QCoro::Task<QList<ZelUser>> LoadDataService::fetchUsers(QString accId, Deliver<ZelUser> deliver)
 {
-    auto users = std::make_shared<QList<ZelUser>>();
+    auto users = std::make_shared<DirectoryPages<ZelUser>>(userKey);
     std::function<QCoro::Task<>()> pages = [accId, users]() -> QCoro::Task<> {
         for (;;) {
             auto task = zelApi().user.list(accId, users->size());
             const RpcUserList page = co_await std::move(task);
-            if (page.users.isEmpty())
+            if (page.users.isEmpty() || !users->add(page.users))
                 break;
-            users->append(page.users);
         }
+        noteEnding(*users, "user/list");
     };
     // The list is read when a failure comes, so it holds every page so far.
-    auto task = deliverPartialOnFailure<ZelUser>(*users, std::move(deliver), std::move(pages));
+    auto task =
+        deliverPartialOnFailure<ZelUser>(users->items(), std::move(deliver), std::move(pages));
     co_await std::move(task);
-    co_return QList<ZelUser>(*users);
+    co_return QList<ZelUser>(users->items());
 }
 
 QCoro::Task<> LoadDataService::loadUsers(QString accId, Deliver<ZelUser> deliver)
@@ -119,25 +146,25 @@ QCoro::Task<bool> LoadDataService::runServerUpdateOnce(QString accId,
 
 QCoro::Task<> LoadDataService::loadGroups(QString accId, Deliver<ZelUser> deliver)
 {
-    auto groups = std::make_shared<QList<ZelUser>>();
+    auto groups = std::make_shared<DirectoryPages<ZelUser>>(userKey);
     std::function<QCoro::Task<>()> pages = [accId, groups]() -> QCoro::Task<> {
         for (;;) {
             auto task = zelApi().user.groupList(accId, groups->size());
             const RpcUserList page = co_await std::move(task);
-            if (page.users.isEmpty())
+            if (page.users.isEmpty() || !groups->add(page.users))
                 break;
-            groups->append(page.users);
         }
+        noteEnding(*groups, "group/list");
     };
-    auto task = deliverPartialOnFailure<ZelUser>(*groups, deliver, std::move(pages));
+    auto task = deliverPartialOnFailure<ZelUser>(groups->items(), deliver, std::move(pages));
     co_await std::move(task);
-    deliver(QList<ZelUser>(*groups));
+    deliver(QList<ZelUser>(groups->items()));
 }
 
 QCoro::Task<> LoadDataService::loadChats(QString accId, qint64 eventsFormId,
                                          Deliver<std::shared_ptr<ZelActor>> deliver)
 {
-    auto chats = std::make_shared<QList<std::shared_ptr<ZelActor>>>();
+    auto chats = std::make_shared<DirectoryPages<std::shared_ptr<ZelActor>>>(chatKey);
     std::function<QCoro::Task<>()> pages = [accId, eventsFormId, chats]() -> QCoro::Task<> {
         static constexpr qsizetype kPage = 100;
         for (;;) {
@@ -145,15 +172,15 @@ QCoro::Task<> LoadDataService::loadChats(QString accId, qint64 eventsFormId,
             auto task =
                 zelApi().actor.actorFilterListQueryData(accId, eventsFormId, chats->size(), query);
             const RpcActorFilterList page = co_await std::move(task);
-            chats->append(page.actors);
-            if (page.actors.size() < kPage)
+            if (!chats->add(page.actors) || page.actors.size() < kPage)
                 break;
         }
+        noteEnding(*chats, "actor/filter/list");
     };
-    auto task =
-        deliverPartialOnFailure<std::shared_ptr<ZelActor>>(*chats, deliver, std::move(pages));
+    auto task = deliverPartialOnFailure<std::shared_ptr<ZelActor>>(chats->items(), deliver,
+                                                                   std::move(pages));
     co_await std::move(task);
-    deliver(QList<std::shared_ptr<ZelActor>>(*chats));
+    deliver(QList<std::shared_ptr<ZelActor>>(chats->items()));
 }
 
 } // namespace zel
