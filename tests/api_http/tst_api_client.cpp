@@ -277,6 +277,48 @@ private Q_SLOTS:
         QVERIFY2(!after.failure, after.failure ? after.failure->what() : "");
     }
 
+    // A reply body that never ends, or declares more than the client reads,
+    // is cut off: the call fails as an unusable reply at once (the budget's
+    // clock stands still), and the next call is read as usual.
+    void oversizedRepliesAreRefused_data()
+    {
+        QTest::addColumn<bool>("rest");
+        QTest::addColumn<qint64>("declared");
+        QTest::newRow("rpc, endless") << false << qint64(-1);
+        QTest::newRow("rpc, 4 GB declared") << false << qint64(4LL << 30);
+        QTest::newRow("rpc, one byte over declared") << false << ApiClient::kMaxReplyBytes + 1;
+        QTest::newRow("rest, endless") << true << qint64(-1);
+    }
+    void oversizedRepliesAreRefused()
+    {
+        QFETCH(bool, rest);
+        QFETCH(qint64, declared);
+        ApiClient::instance().setClock(&m_clock);
+        Json rule{{"match", rest ? "GET /api/1.0/edge_types" : "user/list"},
+                  {"mode", "endless"},
+                  {"times", 1}};
+        if (declared >= 0)
+            rule["contentLength"] = declared;
+        fault(rule);
+        const CallOutcome out =
+            rest ? wait(ApiClient::instance().rest(QStringLiteral("GET"),
+                                                   QLatin1String("/edge_types/") +
+                                                       encodePathSegment("ws-acme"),
+                                                   QStringLiteral("GET /edge_types")))
+                 : wait(ApiClient::instance().jsonRPC(QStringLiteral("user/list"), {}));
+        QVERIFY(out.failure);
+        QCOMPARE(out.failure->reason(), QStringLiteral("invalid_response"));
+        QCOMPARE(out.failure->kind(), ApiFailureKind::badResponse);
+        QCOMPARE(out.failure->message(), QStringLiteral("Server response is too large (HTTP 200)"));
+        QCOMPARE(out.failure->httpStatus(), std::optional<int>(200));
+        QCOMPARE(m_clock.pendingTimers(), 0);
+        QCOMPARE(analyticsCount(QStringLiteral("api_network_error")), 0);
+
+        const CallOutcome after = wait(ApiClient::instance().jsonRPC(
+            QStringLiteral("user/list"), Json{{"accId", "ws-acme"}, {"limit", 5}, {"offset", 0}}));
+        QVERIFY2(!after.failure, after.failure ? after.failure->what() : "");
+    }
+
     void plainTextBodyStartingWithABraceIsRead()
     {
         fault(Json{{"match", "user/list"},

@@ -227,6 +227,39 @@ private Q_SLOTS:
         ws->close();
     }
 
+    // A message larger than the client reads is never gathered: the socket
+    // closes as "message too big", the client connects again after its
+    // back-off, and later frames arrive as before.
+    void oversizedMessageIsRefusedAndTheClientGoesOn()
+    {
+        auto ws = makeWs();
+        connectNow(*ws, m_realtime, m_sid);
+        QVERIFY(ws->isConnected());
+        m_random = 0.0;
+        QList<EventMsg> events;
+        auto sub = m_stream.listen([&](const EventMsg &e) { events.append(e); });
+        const Json big{{"type", "updateActor"}, {"payload", {{"model", {{"id", "big"}}}}}};
+        QCOMPARE(m_alice
+                     ->control(QStringLiteral("/_test/ws/push"),
+                               Json{{"frame", big}, {"padTo", WsApi::kMaxMessageBytes + 1}})
+                     .json["sent"],
+                 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!ws->isConnected(), 20000);
+        QVERIFY(events.isEmpty());
+        QCOMPARE(m_clock.pendingTimers(), 1);
+        m_clock.advance(pendingDelay());
+        QTRY_VERIFY_WITH_TIMEOUT(ws->isConnected(), 20000);
+        QTRY_COMPARE(clients().size(), 1u);
+        const Json next{{"type", "deleteEdge"}, {"payload", {{"n", 4}}}};
+        QCOMPARE(
+            m_alice->control(QStringLiteral("/_test/ws/push"), Json{{"frame", next}}).json["sent"],
+            1);
+        QTRY_COMPARE_WITH_TIMEOUT(events.size(), 1, 20000);
+        QCOMPARE(events[0].type, EventMsgType::deleteEdge);
+        QVERIFY(ws->isConnected());
+        ws->close();
+    }
+
     void reconnectsAfterADropWithBackoff()
     {
         auto ws = makeWs();

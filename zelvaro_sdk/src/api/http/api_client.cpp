@@ -121,6 +121,23 @@ void ApiClient::failWith(const ApiFailure &failure, qint64 durationMs, const QSt
     failure.raise();
 }
 
+void ApiClient::failIfTooLarge(const Exchange &exchange, qint64 durationMs, const QString &host,
+                               const QString &label)
+{
+    if (!exchange.tooLarge)
+        return;
+    const int status = exchange.status;
+    slog().warning(QLatin1String("[api] The reply to ") + label +
+                   QLatin1String(" is larger than ") + QString::number(kMaxReplyBytes) +
+                   QLatin1String(" bytes; it was not read"));
+    failWith(
+        RpcException(isOk(status) ? QStringLiteral("invalid_response") : httpStatusReason(status),
+                     QLatin1String("Server response is too large (HTTP ") +
+                         QString::number(status) + u')',
+                     status),
+        durationMs, host, label);
+}
+
 void ApiClient::failTransport(const Exchange &exchange, qint64 durationMs, const QString &host,
                               const QString &label, bool sendEvent)
 {
@@ -149,9 +166,38 @@ QCoro::Task<ApiClient::Exchange> ApiClient::send(QNetworkRequest request, QByteA
         Clock::TimerId timer = 0;
         bool timedOut = false;
         bool headSeen = false;
+        bool tooLarge = false;
+        QByteArray body;
     };
     auto timing = std::make_shared<Timing>();
     const QPointer<QNetworkReply> guard(reply);
+    // The body is taken as it arrives, so that no more than the limit is ever
+    // held: a reply that declares or brings more is cut off. The cut comes
+    // from the event loop, not from inside the reply's own signal.
+    const auto refuse = [guard, timing] {
+        timing->tooLarge = true;
+        timing->body.clear();
+        QMetaObject::invokeMethod(
+            guard.data(),
+            [guard] {
+                if (guard)
+                    guard->abort();
+            },
+            Qt::QueuedConnection);
+    };
+    const auto takeBody = [guard, timing, refuse] {
+        if (!guard || timing->tooLarge || !guard->isOpen())
+            return;
+        timing->body += guard->read(kMaxReplyBytes + 1 - timing->body.size());
+        if (timing->body.size() > kMaxReplyBytes)
+            refuse();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [guard, timing, refuse] {
+        const QVariant length = guard->header(QNetworkRequest::ContentLengthHeader);
+        if (!timing->tooLarge && length.isValid() && length.toLongLong() > kMaxReplyBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, takeBody);
     const auto expire = [guard, timing] {
         timing->timer = 0;
         timing->timedOut = true;
@@ -162,7 +208,7 @@ QCoro::Task<ApiClient::Exchange> ApiClient::send(QNetworkRequest request, QByteA
     if (!wholeBudget) {
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
                          [&clock, timing, start, budgetMs, expire] {
-                             if (timing->headSeen || timing->timedOut)
+                             if (timing->headSeen || timing->timedOut || timing->tooLarge)
                                  return;
                              timing->headSeen = true;
                              clock.cancelTimer(timing->timer);
@@ -174,15 +220,18 @@ QCoro::Task<ApiClient::Exchange> ApiClient::send(QNetworkRequest request, QByteA
         co_await reply;
     if (timing->timer)
         clock.cancelTimer(timing->timer);
+    takeBody();
     Exchange exchange;
     exchange.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isOpen())
-        exchange.body = reply->readAll();
+    exchange.body = std::move(timing->body);
     exchange.contentType = reply->rawHeader("Content-Type");
     exchange.timedOut = timing->timedOut;
+    exchange.tooLarge = timing->tooLarge && exchange.status != 0;
     const QNetworkReply::NetworkError error = reply->error();
-    if (exchange.timedOut || exchange.status == 0 ||
-        (error != QNetworkReply::NoError && !isStatusError(error))) {
+    if (exchange.tooLarge) {
+        exchange.body.clear();
+    } else if (exchange.timedOut || exchange.status == 0 ||
+               (error != QNetworkReply::NoError && !isStatusError(error))) {
         exchange.failed = true;
         exchange.errorText = reply->errorString();
     }
@@ -218,6 +267,7 @@ QCoro::Task<Json> ApiClient::jsonRPC(QString method, Json params, std::optional<
     const qint64 elapsed = m_clock->monotonicMs() - start;
     if (exchange.failed)
         failTransport(exchange, elapsed, host, method, true);
+    failIfTooLarge(exchange, elapsed, host, method);
 
     slog().info(QLatin1String("[rpc-res] ") + method +
                 (secret ? QString()
@@ -282,6 +332,7 @@ QCoro::Task<Json> ApiClient::rest(QString httpMethod, QString path, QString labe
     const qint64 elapsed = m_clock->monotonicMs() - start;
     if (exchange.failed)
         failTransport(exchange, elapsed, host, callLabel, true);
+    failIfTooLarge(exchange, elapsed, host, callLabel);
 
     slog().info(QLatin1String("[rest-res] ") + QString::number(exchange.status) +
                 QLatin1String(": ") + replyText(exchange.body, exchange.contentType));

@@ -26,6 +26,11 @@ class ApiClient
 public:
     static constexpr qint64 kCallBudgetMs = 20000;
     static constexpr qint64 kUploadBudgetMs = 120000;
+    // The largest reply body read as JSON. A larger one, declared by its
+    // Content-Length or found while reading, is not read further: the call
+    // fails with reason "invalid_response" (or the status's reason).
+    // Downloads of files and media do not come through here.
+    static constexpr qint64 kMaxReplyBytes = 32 * 1024 * 1024;
 
     static ApiClient &instance();
 
@@ -80,6 +85,8 @@ private:
         QByteArray contentType;
         bool failed = false;
         bool timedOut = false;
+        // The body passed kMaxReplyBytes and was not read to its end.
+        bool tooLarge = false;
         QString errorText;
     };
     // Sends and reads the whole reply. wholeBudget: the budget covers the whole
@@ -91,6 +98,9 @@ private:
                                     const QString &host, const QString &label, bool sendEvent);
     [[noreturn]] void failWith(const ApiFailure &failure, qint64 durationMs, const QString &host,
                                const QString &label);
+    // Raises the failure of a reply too large to read, if it was one.
+    void failIfTooLarge(const Exchange &exchange, qint64 durationMs, const QString &host,
+                        const QString &label);
 
     QNetworkAccessManager *m_network;
     Clock *m_clock;

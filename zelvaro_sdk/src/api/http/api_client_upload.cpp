@@ -92,6 +92,7 @@ QCoro::Task<Json> ApiClient::multipartRequest(QString accId, QString filePath)
     const qint64 elapsed = clock().monotonicMs() - start;
     if (exchange.failed)
         failTransport(exchange, elapsed, host, label, false);
+    failIfTooLarge(exchange, elapsed, host, label);
     const QString text = decodeReplyText(exchange.body, "text/plain; charset=utf-8")
                              .value_or(QString::fromUtf8(exchange.body));
     slog().info(QLatin1String("[rest-res] ") + QString::number(exchange.status) +

@@ -181,6 +181,9 @@ void WsApi::startSocket(quint64 generation, const QUrl &address, const QStringLi
                     WsFailure::timeout(QStringLiteral("the connect did not finish within 20 s")));
     });
     QWebSocket *socket = m_openSocket(address, protocols);
+    // Qt would otherwise gather up to 2 GiB for one message from the server.
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     m_conn->socket = socket;
     QObject::connect(socket, &QWebSocket::connected, this,
                      [this, generation] { onSocketConnected(generation); });

@@ -39,6 +39,10 @@ public:
 
     static constexpr int kMaxAttempts = 5000;
     static constexpr qint64 kConnectTimeoutMs = 20000;
+    // The largest realtime message (and frame) read. A larger one is not
+    // buffered: the socket closes with "message too big" (1009) and the
+    // connection is made again, like after any other drop.
+    static constexpr quint64 kMaxMessageBytes = 16 * 1024 * 1024;
 
     explicit WsApi(QObject *parent = nullptr);
     ~WsApi() override;
