@@ -15,6 +15,7 @@
 #include "plugin_registrant.h"
 #include "providers/zel.h"
 #include "screens/auth/auth.h"
+#include "screens/auth/auth_server_screen.h"
 #include "screens/auth/auth_splash.h"
 #include "screens/init/init_screen.h"
 
@@ -115,6 +116,36 @@ private Q_SLOTS:
         m_root.reset();
         AppBinding::ensureInitialized(nullptr);
         m_engine.reset();
+    }
+
+    // No program can show the sign-in page: the attempt ends at once with
+    // the sign-in's failure path, back at the start screen. This runs first,
+    // before anything opened the browser: Qt keeps the opener it found for
+    // the rest of the process.
+    void noUrlOpenerEndsTheAttemptAtOnce()
+    {
+        QTemporaryDir emptyBin;
+        QVERIFY(emptyBin.isValid());
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", emptyBin.path().toLocal8Bit());
+        qunsetenv("BROWSER");
+        const auto restore = qScopeGuard([path, browser] {
+            qputenv("PATH", path);
+            qputenv("BROWSER", browser);
+        });
+        startApp();
+        m_events.clear();
+        QVERIFY(clickSignIn());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_events.contains(
+                QStringLiteral("capture login_failed stage=authenticate,reason=PlatformException")),
+            kFlowMs);
+        QVERIFY(m_events.contains(QStringLiteral(
+            "capture url_launch_failed scheme=https,surface=auth_sso,result=refused")));
+        QTRY_VERIFY_WITH_TIMEOUT(initScreen() && initScreen()->signInOffered(), kFlowMs);
+        QCOMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/"));
+        QVERIFY(browserLog().isEmpty());
     }
 
     void firstSignInGoesHome()
@@ -270,6 +301,37 @@ private Q_SLOTS:
         // with no workspace selected, home goes on to the picker.
         QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
                                   QStringLiteral("/workspaces"), kFlowMs);
+    }
+
+    // The waiting screen's "Cancel" ends the attempt while the browser shows
+    // the sign-in page: back at the start, which restores the session that
+    // is still valid.
+    void cancelLeavesTheWaitingScreen()
+    {
+        zeldev::TestClient(*m_server).control(QStringLiteral("/_test/signin/auto"),
+                                              zeldev::Json{{"userId", 0}});
+        const auto restoreAuto = qScopeGuard([this] {
+            zeldev::TestClient(*m_server).control(QStringLiteral("/_test/signin/auto"),
+                                                  zeldev::Json{{"userId", 1}});
+        });
+        m_events.clear();
+        Routes::auth.go();
+        AuthServerScreen *waiting = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((waiting = authServerScreen()) != nullptr, kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(browserLog().contains(QStringLiteral("GET /auth/signin 200")),
+                                 kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_events.contains(QStringLiteral("capture login_started")),
+                                 kFlowMs);
+        QPushButton *cancel = waiting->cancelButton()->button();
+        QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+        QVERIFY(cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_events.contains(
+                QStringLiteral("capture login_failed stage=canceled,reason=PlatformException")),
+            kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"),
+                                  kFlowMs);
     }
 
     // A refused exchange of the temporary session leads back to the start;
@@ -452,6 +514,12 @@ private:
         m_root = std::make_unique<ZelRootView>();
         m_root->resize(800, 600);
         m_root->show();
+    }
+
+    static AuthServerScreen *authServerScreen()
+    {
+        auto *gate = qobject_cast<UpdateGate *>(ZelRouter::instance().currentPage());
+        return gate ? qobject_cast<AuthServerScreen *>(gate->page()) : nullptr;
     }
 
     // The start has come to rest: signed in, or offering the sign-in.

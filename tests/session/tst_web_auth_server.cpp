@@ -38,6 +38,11 @@ QByteArray request(quint16 port, const QByteArray &raw,
     return connected ? reply : QByteArray("no connection");
 }
 
+QCoro::Task<bool> openedBrowser(QString)
+{
+    co_return true;
+}
+
 QByteArray get(const QByteArray &target, const QByteArray &host)
 {
     return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
@@ -238,7 +243,10 @@ private Q_SLOTS:
         WebAuthServer server;
         QString opened;
         bool raised = false;
-        server.setOpenBrowser([&](QString url) { opened = url; });
+        server.setOpenBrowser([&](QString url) -> QCoro::Task<bool> {
+            opened = url;
+            co_return true;
+        });
         server.setRaiseWindow([&] { raised = true; });
         const quint16 port = server.listen();
         QVERIFY(port >= WebAuthServer::kPortMin && port <= WebAuthServer::kPortMax);
@@ -282,7 +290,7 @@ private Q_SLOTS:
         ManualClock clock;
         WebAuthServer server;
         server.setClock(&clock);
-        server.setOpenBrowser([](QString) {});
+        server.setOpenBrowser(openedBrowser);
         bool raised = false;
         server.setRaiseWindow([&] { raised = true; });
         server.listen();
@@ -298,10 +306,38 @@ private Q_SLOTS:
         QVERIFY(!raised);
     }
 
+    // A browser that cannot be opened ends the wait at once: nothing could
+    // call back, and the port is closed again.
+    void browserThatCannotOpenEndsTheWait()
+    {
+        ManualClock clock;
+        WebAuthServer server;
+        server.setClock(&clock);
+        int asked = 0;
+        server.setOpenBrowser([&asked](QString) -> QCoro::Task<bool> {
+            ++asked;
+            co_return false;
+        });
+        bool raised = false;
+        server.setRaiseWindow([&] { raised = true; });
+        const quint16 port = server.listen();
+        std::optional<Outcome> outcome;
+        auto task = authenticate(&server, QStringLiteral("https://server.test/signin"), &outcome);
+        QTRY_VERIFY(outcome.has_value());
+        QCOMPARE(asked, 1);
+        QCOMPARE(outcome->error, QStringLiteral("BROWSER_UNAVAILABLE"));
+        QVERIFY(!outcome->address);
+        QVERIFY(!raised);
+        QVERIFY(!server.isListening());
+        QCOMPARE(clock.pendingTimers(), 0);
+        QCOMPARE(request(port, get("/?tmpsid=T", "localhost:" + QByteArray::number(port))),
+                 QByteArray("no connection"));
+    }
+
     void oversizedRequestIsRefused()
     {
         WebAuthServer server;
-        server.setOpenBrowser([](QString) {});
+        server.setOpenBrowser(openedBrowser);
         const quint16 port = server.listen();
         std::optional<Outcome> outcome;
         auto task = authenticate(&server, QStringLiteral("https://server.test"), &outcome);

@@ -2,6 +2,7 @@
 
 #include "api/api_failure.h"
 #include "app_localizations.h"
+#include "core/app_binding.h"
 #include "core/config.h"
 #include "core/routing/app_route.h"
 #include "core/zelvaro_sdk.h"
@@ -35,7 +36,27 @@ AuthServerScreen::AuthServerScreen(QWidget *parent)
     setObjectName(QStringLiteral("AuthServerScreen"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new AuthSplash(nullptr, ZelL10nContext::l10n(this).authSigningIn(), this));
+    const AppLocalizations &l10n = ZelL10nContext::l10n(this);
+    auto *splash = new AuthSplash(nullptr, l10n.authSigningIn(), this);
+    m_cancel = new AuthSignInButton([this] { cancel(); }, l10n.commonCancel());
+    m_cancel->setObjectName(QStringLiteral("authCancel"));
+    splash->addFooter(m_cancel);
+    layout->addWidget(splash);
+}
+
+void AuthServerScreen::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    // A running attempt ends through its own failure path; without one the
+    // start screen shows at once.
+    if (m_started && !m_finished) {
+        if (m_server)
+            m_server->cancel();
+        return;
+    }
+    Routes::init.go();
 }
 
 AuthServerScreen::~AuthServerScreen() = default;
@@ -100,6 +121,7 @@ QCoro::Task<> AuthServerScreen::run()
     QPointer<AuthServerScreen> self(this);
     // The server outlives the screen: it ends with the callback or its timer.
     std::unique_ptr<WebAuthServer> server(serverFactory()());
+    m_server = server.get();
     Auth &auth = Auth::instance();
     bool bound = false;
     bool redirectReady = false;
@@ -124,6 +146,10 @@ QCoro::Task<> AuthServerScreen::run()
         const QString returnUrl = returnAddress.toString(QUrl::FullyEncoded);
         const QString browserUrl = co_await auth.createRedirectUrl(returnUrl);
         redirectReady = true;
+        // Cancelled while the address was made: no browser opens.
+        if (self && self->m_cancelled)
+            throw PlatformException(QStringLiteral("CANCELED"),
+                                    QStringLiteral("User canceled login"));
         auth.loginStarted();
         const QString callback = co_await server->authenticate(browserUrl);
         const QUrlQuery query{QUrl(callback)};
@@ -145,7 +171,12 @@ QCoro::Task<> AuthServerScreen::run()
     } catch (...) {
         error = std::current_exception();
     }
-    if (error) {
+    if (error && self && self->m_cancelled) {
+        // The user's own cancel needs no error toast: back to the start.
+        slog().info(QStringLiteral("Auth canceled by the user"));
+        auth.loginFailed(QStringLiteral("canceled"), error);
+        Routes::init.go();
+    } else if (error) {
         slog().info(QStringLiteral("Auth init error: ") + errorText(error));
         // The port is bound before the return address exists, so a failed
         // bind is the sign-in's own failure, not the redirect's.
@@ -154,8 +185,10 @@ QCoro::Task<> AuthServerScreen::run()
                          error);
         fail(errorText(error));
     }
-    if (self)
+    if (self) {
+        self->m_finished = true;
         Q_EMIT self->finished();
+    }
 }
 
 } // namespace zel

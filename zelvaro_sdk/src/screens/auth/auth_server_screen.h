@@ -7,10 +7,12 @@
 
 namespace zel {
 
+class AuthSignInButton;
 class WebAuthServer;
 
 // The desktop sign-in screen: shows "Signing you in…" while the browser
-// sign-in runs through a loopback server, once, when first shown.
+// sign-in runs through a loopback server, once, when first shown. Its
+// "Cancel" ends the attempt and leads back to the start screen.
 class AuthServerScreen : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,11 @@ public:
     // Made before the sequence starts: tests reach the server through it.
     static void setServerFactory(std::function<WebAuthServer *()> factory);
 
+    AuthSignInButton *cancelButton() const { return m_cancel; }
+    // Ends the attempt as the user asked: no callback is waited for any more,
+    // and the start screen shows.
+    void cancel();
+
 Q_SIGNALS:
     // The attempt ended (signed in, failed or cancelled); for tests.
     void finished();
@@ -42,6 +49,10 @@ private:
     static bool isLoopbackHost(const QString &host);
     QCoro::Task<> run();
     bool m_started = false;
+    bool m_finished = false;
+    bool m_cancelled = false;
+    AuthSignInButton *m_cancel;
+    QPointer<WebAuthServer> m_server;
 };
 
 } // namespace zel

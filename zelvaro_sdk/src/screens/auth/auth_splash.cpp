@@ -125,6 +125,7 @@ AuthSplash::AuthSplash(AuthSignInButton *button, std::optional<QString> message,
     auto *column = new QWidget(this);
     column->setMaximumWidth(420);
     auto *inner = new QVBoxLayout(column);
+    m_column = inner;
     inner->setSpacing(16);
     inner->addWidget(new SplashLogo(column), 0, Qt::AlignHCenter);
     m_brand->setAlignment(Qt::AlignHCenter);
@@ -148,6 +149,13 @@ AuthSplash::AuthSplash(AuthSignInButton *button, std::optional<QString> message,
     outer->addStretch();
     column->setMinimumWidth(320);
     retranslate();
+}
+
+void AuthSplash::addFooter(QWidget *widget)
+{
+    widget->setParent(m_column->parentWidget());
+    m_column->addWidget(widget);
+    widget->show(); // reparenting hid it
 }
 
 QString AuthSplash::messageText() const

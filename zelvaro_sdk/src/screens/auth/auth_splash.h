@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace zel {
 
@@ -41,6 +42,9 @@ public:
 
     QString messageText() const;
     AuthSignInButton *button() const { return m_button; }
+    // Puts a widget at the bottom of the column, under the button or the
+    // progress indicator (a way out of a wait).
+    void addFooter(QWidget *widget);
     QWidget *progress() const { return m_progress; }
 
 protected:
@@ -52,6 +56,7 @@ private:
     std::optional<QString> m_message;
     AuthSignInButton *m_button;
     QWidget *m_progress = nullptr;
+    QVBoxLayout *m_column;
     QLabel *m_brand;
     QLabel *m_text;
 };

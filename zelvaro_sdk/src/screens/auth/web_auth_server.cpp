@@ -45,13 +45,8 @@ WebAuthServer::WebAuthServer(QObject *parent)
     , m_portSource([] {
         return quint16(QRandomGenerator::system()->bounded(int(kPortMin), int(kPortMax) + 1));
     })
-    , m_openBrowser([](QString url) {
-        detached(
-            [](QString address) -> QCoro::Task<> {
-                co_await openUrlSafely(address, QStringLiteral("auth_sso"));
-            }(std::move(url)),
-            QStringLiteral("auth_sso"));
-    })
+    , m_openBrowser(
+          [](QString url) { return openUrlSafely(std::move(url), QStringLiteral("auth_sso")); })
     , m_raiseWindow([] {
         detached(
             []() -> QCoro::Task<> {
@@ -273,7 +268,21 @@ QCoro::Task<QString> WebAuthServer::authenticate(QString browserUrl)
             self->finish(std::nullopt);
         }
     });
-    m_openBrowser(browserUrl);
+    auto openTask = m_openBrowser(browserUrl);
+    const bool opened = co_await std::move(openTask);
+    if (!self)
+        throw PlatformException(QStringLiteral("CANCELED"), QStringLiteral("User canceled login"));
+    if (!opened && !m_done.isFired()) {
+        // Nothing can call back when no browser shows the sign-in page: the
+        // attempt ends now instead of waiting out its time.
+        if (m_timer) {
+            clock().cancelTimer(m_timer);
+            m_timer = 0;
+        }
+        finish(std::nullopt);
+        throw PlatformException(QStringLiteral("BROWSER_UNAVAILABLE"),
+                                QStringLiteral("The system browser could not be opened"));
+    }
     co_await done.wait();
     if (!self)
         throw PlatformException(QStringLiteral("CANCELED"), QStringLiteral("User canceled login"));

@@ -56,7 +56,9 @@ public:
     QString state() const { return QString::fromLatin1(m_state); }
 
     // Opens the browser address and waits for the callback; returns its full
-    // address. Throws PlatformException("CANCELED") when none came in 600 s.
+    // address. Throws PlatformException("CANCELED") when none came in 600 s
+    // or the wait was cancelled, and PlatformException("BROWSER_UNAVAILABLE")
+    // at once when the browser could not be opened: no callback can come then.
     QCoro::Task<QString> authenticate(QString browserUrl);
     // Ends a running wait as if the time ran out.
     void cancel();
@@ -78,7 +80,9 @@ public:
 
     // Seams: the port source, the browser opener, the window raiser, the clock.
     void setPortSource(std::function<quint16()> source) { m_portSource = std::move(source); }
-    void setOpenBrowser(std::function<void(QString)> open) { m_openBrowser = std::move(open); }
+    // The opener answers whether the browser was opened.
+    using OpenBrowser = std::function<QCoro::Task<bool>(QString)>;
+    void setOpenBrowser(OpenBrowser open) { m_openBrowser = std::move(open); }
     void setRaiseWindow(std::function<void()> raise) { m_raiseWindow = std::move(raise); }
     void setClock(Clock *clock) { m_clock = clock; }
 
@@ -102,7 +106,7 @@ private:
     Clock::TimerId m_timer = 0;
     Clock *m_clock = nullptr;
     std::function<quint16()> m_portSource;
-    std::function<void(QString)> m_openBrowser;
+    OpenBrowser m_openBrowser;
     std::function<void()> m_raiseWindow;
 };
 
