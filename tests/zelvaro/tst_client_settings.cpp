@@ -174,6 +174,24 @@ private Q_SLOTS:
         QVERIFY(!Storage::settings().contains(QStringLiteral("review_first_seen_ms")));
     }
 
+    // A page whose build throws (a user location whose "userId" is no
+    // number) is dropped: the user stays on the home screen, and the next
+    // navigation shows its page.
+    void aPageThatFailsToBuildLeavesTheUserWhereTheyWere()
+    {
+        ZelRouter &router = ZelRouter::instance();
+        QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        const qsizetype depth = router.stack().size();
+        router.push(QStringLiteral("/user?userId=x"));
+        QCOMPARE(router.screenPath(), QStringLiteral("/home"));
+        QCOMPARE(router.stack().size(), depth);
+        QVERIFY(homeScreen() && homeScreen()->isVisible());
+        router.push(QStringLiteral("/settings"));
+        QTRY_VERIFY(onTop<SettingsScreen>() && onTop<SettingsScreen>()->isVisible());
+        router.pop();
+        QTRY_VERIFY(homeScreen() && homeScreen()->isVisible());
+    }
+
     // From the home screen: the theme switch, the language, the release note
     // again, and a call-problem report.
     void settingsSwitchesAndReport()
