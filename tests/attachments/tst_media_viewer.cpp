@@ -21,6 +21,9 @@
 #include "zel_media_query.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QPdfDocument>
@@ -29,6 +32,20 @@
 
 using namespace zel;
 using namespace zeltest;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZEL_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ZEL_TEST_ASAN 1
+#endif
+#ifdef ZEL_TEST_ASAN
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 
 namespace {
 // A picture as an inline address, which the image cache reads without a server.
@@ -51,6 +68,34 @@ Attachment markdownFile()
     a.fileName = QStringLiteral("seed-files-notes.txt");
     a.bucket = QStringLiteral("files");
     return a;
+}
+
+// The bytes the process holds on its heap now.
+qint64 heapBytes()
+{
+#ifdef ZEL_TEST_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    return qint64(mallinfo2().uordblks);
+#endif
+}
+
+// A camera photo of 6000 x 4000 as JPEG, padded past 12 MB after its end
+// marker (as some cameras leave their extra data).
+QByteArray cameraPhoto()
+{
+    QImage photo(6000, 4000, QImage::Format_RGB888);
+    photo.fill(QColor(30, 120, 200));
+    for (int y = 0; y < 4000; y += 500)
+        for (int x = (y / 500) % 2 * 500; x < 6000; x += 1000)
+            for (int row = y; row < y + 500; ++row)
+                memset(photo.scanLine(row) + x * 3, 0xe0, 500 * 3);
+    QBuffer jpeg;
+    jpeg.open(QIODevice::WriteOnly);
+    photo.save(&jpeg, "JPEG", 85);
+    QByteArray bytes = jpeg.data();
+    bytes += QByteArray(12 * 1024 * 1024, '\0');
+    return bytes;
 }
 
 void click(QWidget *w)
@@ -310,6 +355,73 @@ private Q_SLOTS:
         QVERIFY(uiControls().at(1).contains(QLatin1String("control=close")));
         for (const QString &e : uiControls())
             QVERIFY2(e.contains(QLatin1String("screen=file_viewer")), qPrintable(e));
+    }
+
+    void largePhotoShowsAtTheWindowsSize()
+    {
+        // An attachment of the signed-in site larger than the download cap
+        // of other pictures, and larger than the cache decodes whole: it shows,
+        // read as wide as the screen, and sharper (within the ceiling) when
+        // zoomed, with the heap far below the photo's full 96 MB.
+        const QString name = QStringLiteral("camera-6000x4000.jpg");
+        {
+            const QByteArray bytes = cameraPhoto();
+            QVERIFY(bytes.size() > ZelImageCache::kDefaultMaxDownloadBytes);
+            QFile file(QDir(m_server.fixture().server().filesDir()).filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        zeldev::DevStore &store = m_server.fixture().server().store();
+        store.exec(QStringLiteral("INSERT INTO attachments (acc_id, owner_id, title, type, size, "
+                                  "bucket, file_name, created_at) VALUES ('ws-acme', 1, ?, "
+                                  "'image/jpeg', ?, 'files', ?, 0)"),
+                   {name,
+                    QFileInfo(QDir(m_server.fixture().server().filesDir()).filePath(name)).size(),
+                    name});
+        Attachment photo;
+        photo.id = store.scalar(QStringLiteral("SELECT last_insert_rowid()")).value().toLongLong();
+        photo.title = name;
+        photo.type = QStringLiteral("image/jpeg");
+        photo.fileName = name;
+        photo.bucket = QStringLiteral("files");
+        const qint64 before = heapBytes();
+        ThemedWindow window(ZelBrightness::light, QSize(640, 480));
+        GalleryViewerPage *page = open(window, {photo});
+        auto *image = viewerOf<ImagePreviewScreen>(page->viewer());
+        QVERIFY(image);
+        QTRY_VERIFY_WITH_TIMEOUT(image->hasImage() || image->unavailable(), 60000);
+        QVERIFY(!image->unavailable());
+        const QSize first = image->decodedSize();
+        QVERIFY2(first.width() >= 640 && first.width() <= image->decodeWidth(),
+                 qPrintable(QStringLiteral("%1x%2").arg(first.width()).arg(first.height())));
+        QVERIFY(qAbs(first.width() * 2 - first.height() * 3) <= 3); // 3:2, as the photo
+        QVERIFY(QRectF(image->rect()).contains(image->fittedRect()));
+
+        QTest::mouseDClick(image, Qt::LeftButton, {}, QPoint(320, 240));
+        QCOMPARE(image->scale(), 3.0);
+        QTRY_VERIFY_WITH_TIMEOUT(image->decodedSize().width() > first.width(), 60000);
+        const QSize sharper = image->decodedSize();
+        QVERIFY(qint64(sharper.width()) * sharper.height() <= ZelImageCache::kMaxDecodedPixels);
+        QVERIFY(sharper.width() < 6000);
+        const qint64 grown = heapBytes() - before;
+        QVERIFY2(grown < 64LL * 1024 * 1024, qPrintable(QString::number(grown)));
+    }
+
+    void ownAttachmentsTakeTheLargerCap()
+    {
+        const ZelImageCache &cache = ZelImageCache::instance();
+        const QString site = m_server.site();
+        QCOMPARE(cache.maxDownloadBytesOf(QUrl(site + QStringLiteral("/api/1.0/download/a.jpg"))),
+                 ZelImageCache::kAttachmentMaxDownloadBytes);
+        QCOMPARE(
+            cache.maxDownloadBytesOf(QUrl(site + QStringLiteral("/api/1.0/sip/download/a.jpg"))),
+            ZelImageCache::kAttachmentMaxDownloadBytes);
+        // Anything else of the site, and the same path on another host, keep the cap.
+        QCOMPARE(cache.maxDownloadBytesOf(QUrl(site + QStringLiteral("/api/1.0/avatars/x"))),
+                 ZelImageCache::kDefaultMaxDownloadBytes);
+        QCOMPARE(cache.maxDownloadBytesOf(
+                     QUrl(QStringLiteral("https://images.example.org/api/1.0/download/a.jpg"))),
+                 ZelImageCache::kDefaultMaxDownloadBytes);
     }
 
     void farPagesAreDropped()

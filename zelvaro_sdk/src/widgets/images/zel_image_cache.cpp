@@ -1,6 +1,8 @@
 #include "zel_image_cache.h"
 
 #include "api/http/session_request.h"
+#include "api/http/url_path.h"
+#include "core/config.h"
 #include "image_address.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <stdexcept>
 #include <utility>
 
 namespace zel {
@@ -64,9 +67,27 @@ ZelImageCache::ZelImageCache()
 
 ZelImageCache::~ZelImageCache() = default;
 
-ZelImageCache::Key ZelImageCache::keyOf(const QString &address, std::optional<int> decodeWidth)
+ZelImageCache::Key ZelImageCache::keyOf(const QString &address, std::optional<int> decodeWidth,
+                                        ZelDecodeFit fit)
 {
-    return Key{address, decodeWidth && *decodeWidth > 0 ? *decodeWidth : 0};
+    return Key{address, decodeWidth && *decodeWidth > 0 ? *decodeWidth : 0, fit};
+}
+
+qint64 ZelImageCache::maxDownloadBytesOf(const QUrl &url) const
+{
+    QString site;
+    try {
+        site = Config::apiCurrentUrl();
+    } catch (const std::logic_error &) {
+        return m_maxDownload;
+    }
+    const QUrl own(site);
+    const QString path = url.path();
+    const bool attachment = path.startsWith(QLatin1String("/api/1.0/download/")) ||
+                            path.startsWith(QLatin1String("/api/1.0/sip/download/"));
+    if (!attachment || !sameOrigin(url, own))
+        return m_maxDownload;
+    return std::max(m_maxDownload, kAttachmentMaxDownloadBytes);
 }
 
 std::optional<QImage> ZelImageCache::cached(const Key &key)
@@ -78,9 +99,10 @@ std::optional<QImage> ZelImageCache::cached(const Key &key)
     return it->second.image;
 }
 
-QCoro::Task<ZelImageLoad> ZelImageCache::load(QString address, std::optional<int> decodeWidth)
+QCoro::Task<ZelImageLoad> ZelImageCache::load(QString address, std::optional<int> decodeWidth,
+                                              ZelDecodeFit fit)
 {
-    const Key key = keyOf(address, decodeWidth);
+    const Key key = keyOf(address, decodeWidth, fit);
     if (std::optional<QImage> image = cached(key))
         co_return ZelImageLoad{*image, ZelImageFailure::none};
     if (auto it = m_inFlight->loads.find(key); it != m_inFlight->loads.end()) {
@@ -98,7 +120,7 @@ QCoro::Task<> ZelImageCache::fetch(Key key)
     SharedResult<ZelImageLoad> pending = m_inFlight->loads.at(key);
     ZelImageLoad result;
     try {
-        auto task = download(key.address, key.decodeWidth);
+        auto task = download(key.address, key.decodeWidth, key.fit);
         result = co_await std::move(task);
     } catch (...) {
         result.failure = ZelImageFailure::network;
@@ -111,7 +133,8 @@ QCoro::Task<> ZelImageCache::fetch(Key key)
     trim();
 }
 
-QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWidth)
+QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWidth,
+                                                  ZelDecodeFit fit)
 {
     QByteArray bytes;
     switch (ImageAddress::kindOf(address)) {
@@ -133,7 +156,7 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
         const QUrl url = *ImageAddress::networkUrl(address);
         QNetworkRequest request = sessionRequest(url);
         request.setTransferTimeout(kTransferTimeoutMs);
-        const qint64 cap = m_maxDownload;
+        const qint64 cap = maxDownloadBytesOf(url);
         QNetworkReply *reply = m_network->get(request);
         m_inFlight->replies.insert(reply);
         bool overCap = false;
@@ -184,14 +207,14 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
         break;
     }
     }
-    QFuture<QImage> decoding = QtConcurrent::run(&ZelImageCache::decode, bytes, decodeWidth);
+    QFuture<QImage> decoding = QtConcurrent::run(&ZelImageCache::decode, bytes, decodeWidth, fit);
     const QImage image = co_await decoding;
     if (image.isNull())
         co_return ZelImageLoad{{}, ZelImageFailure::undecodable};
     co_return ZelImageLoad{image, ZelImageFailure::none};
 }
 
-QImage ZelImageCache::decode(const QByteArray &bytes, int decodeWidth)
+QImage ZelImageCache::decode(const QByteArray &bytes, int decodeWidth, ZelDecodeFit fit)
 {
     const QByteArray format = rasterFormatOf(bytes);
     if (format.isEmpty())
@@ -215,10 +238,45 @@ QImage ZelImageCache::decode(const QByteArray &bytes, int decodeWidth)
             std::max(1, int(std::ceil(double(size.height()) * decodeWidth / size.width())));
         scaled = QSize(decodeWidth, height);
     }
-    if (!setDecodeSize(reader, size, scaled))
-        return QImage();
+    if (!setDecodeSize(reader, size, scaled)) {
+        if (fit == ZelDecodeFit::refuse)
+            return QImage();
+        scaled = sizeWithinCeiling(reader.format(), size, scaled);
+        if (!scaled.isValid() || !setDecodeSize(reader, size, scaled))
+            return QImage();
+    }
     QImage image = reader.read();
     return image;
+}
+
+QSize ZelImageCache::sizeWithinCeiling(const QByteArray &format, QSize full, QSize scaled)
+{
+    if (!full.isValid() || full.isEmpty() ||
+        qint64(full.width()) * full.height() > kMaxSourcePixels)
+        return {};
+    const QByteArray name = format.toLower();
+    QSize bound;
+    if (name == "jpeg" || name == "jpg") {
+        // The smallest of the reader's own reductions that fits; the picture
+        // is then read at that size (or the smaller one asked for).
+        for (int denominator : {2, 4, 8}) {
+            const QSize reduced((full.width() + denominator - 1) / denominator,
+                                (full.height() + denominator - 1) / denominator);
+            if (qint64(reduced.width()) * reduced.height() <= kMaxDecodedPixels) {
+                // Just under the reduction, so that the reader picks it.
+                bound = QSize(reduced.width() - 1, 1);
+                break;
+            }
+        }
+    } else if (name == "png") {
+        const double ratio = double(full.height()) / full.width();
+        bound = QSize(int(std::floor(std::sqrt(double(kMaxDecodedPixels) / ratio))), 1);
+    }
+    if (!bound.isValid() || bound.width() < 1)
+        return {};
+    const int width = std::min({bound.width(), scaled.width(), full.width() - 1});
+    const int height = std::max(1, int(std::floor(double(full.height()) * width / full.width())));
+    return {width, height};
 }
 
 bool ZelImageCache::setDecodeSize(QImageReader &reader, QSize full, QSize scaled)

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <list>
 #include <map>
@@ -16,6 +17,10 @@ class QNetworkAccessManager;
 namespace zel {
 
 enum class ZelImageFailure { none, refusedAddress, tooLarge, network, httpStatus, undecodable };
+
+// How a decode that would pass the cache's pixel ceiling ends: refused, or
+// read smaller (a viewer wants the most of a large photo it can have).
+enum class ZelDecodeFit { refuse, shrink };
 
 // The outcome of one image load; never an exception, so views simply draw it.
 struct ZelImageLoad
@@ -37,6 +42,10 @@ class ZelImageCache : public QObject
 public:
     static constexpr qint64 kDefaultBudgetBytes = 64LL * 1024 * 1024;
     static constexpr qint64 kDefaultMaxDownloadBytes = 10LL * 1024 * 1024;
+    // The user's own attachments (downloads of the signed-in site's files)
+    // may be as large as the viewers take any attachment; pictures from other
+    // hosts keep the download cap above.
+    static constexpr qint64 kAttachmentMaxDownloadBytes = 100LL * 1024 * 1024;
     // A decode that would make a larger picture is refused before it starts
     // (about 64 MB as ARGB). A picture read smaller than it is counts at the
     // size its format decodes it to.
@@ -50,21 +59,30 @@ public:
     {
         QString address;
         int decodeWidth = 0; // 0: the image's own size
+        ZelDecodeFit fit = ZelDecodeFit::refuse;
         bool operator==(const Key &) const = default;
         bool operator<(const Key &o) const
         {
-            return decodeWidth != o.decodeWidth ? decodeWidth < o.decodeWidth : address < o.address;
+            if (decodeWidth != o.decodeWidth)
+                return decodeWidth < o.decodeWidth;
+            if (fit != o.fit)
+                return fit < o.fit;
+            return address < o.address;
         }
     };
 
     static ZelImageCache &instance();
 
     // The image at an address, decoded at most decodeWidth pixels wide (never
-    // wider than it is). Concurrent loads of one key share one request.
-    QCoro::Task<ZelImageLoad> load(QString address, std::optional<int> decodeWidth);
+    // wider than it is). Concurrent loads of one key share one request. With
+    // ZelDecodeFit::shrink a picture that would pass kMaxDecodedPixels at that
+    // width is read as large as stays within it, instead of refused.
+    QCoro::Task<ZelImageLoad> load(QString address, std::optional<int> decodeWidth,
+                                   ZelDecodeFit fit = ZelDecodeFit::refuse);
     // The cached image of a key, without loading; marks it recently used.
     std::optional<QImage> cached(const Key &key);
-    static Key keyOf(const QString &address, std::optional<int> decodeWidth);
+    static Key keyOf(const QString &address, std::optional<int> decodeWidth,
+                     ZelDecodeFit fit = ZelDecodeFit::refuse);
 
     // A view holds the image it shows; a held image is never dropped.
     void hold(const Key &key);
@@ -78,14 +96,23 @@ public:
     void setBudget(qint64 bytes);
     qint64 maxDownloadBytes() const { return m_maxDownload; }
     void setMaxDownloadBytes(qint64 bytes) { m_maxDownload = bytes; }
+    // The cap of one address: kAttachmentMaxDownloadBytes (never less than
+    // the download cap) for a file of the signed-in site's download folders,
+    // the download cap for anything else.
+    qint64 maxDownloadBytesOf(const QUrl &url) const;
     // Decodes bytes as a raster image (no vector formats: an outside SVG could
     // name local files); a null image when they are not one or are too large.
-    static QImage decode(const QByteArray &bytes, int decodeWidth);
+    static QImage decode(const QByteArray &bytes, int decodeWidth,
+                         ZelDecodeFit fit = ZelDecodeFit::refuse);
     // Asks the reader for a picture of `scaled` (when smaller than `full`, the
     // picture's own size) and tells whether that decode stays within
     // kMaxDecodedPixels: JPEG and PNG are read small, any other format whole
     // and scaled afterwards.
     static bool setDecodeSize(QImageReader &reader, QSize full, QSize scaled);
+    // The largest size at most `scaled` whose decode of `full` in `format`
+    // stays within kMaxDecodedPixels; invalid when there is none (a format
+    // read whole, or a picture past kMaxSourcePixels).
+    static QSize sizeWithinCeiling(const QByteArray &format, QSize full, QSize scaled);
 
     // Drops every image no view holds.
     void clear();
@@ -113,7 +140,7 @@ private:
     };
 
     QCoro::Task<> fetch(Key key);
-    QCoro::Task<ZelImageLoad> download(QString address, int decodeWidth);
+    QCoro::Task<ZelImageLoad> download(QString address, int decodeWidth, ZelDecodeFit fit);
     void insert(const Key &key, const QImage &image);
     void erase(std::map<Key, Entry>::iterator it);
     void touch(Entry &entry);

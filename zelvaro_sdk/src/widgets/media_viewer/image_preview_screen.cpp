@@ -8,6 +8,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVariantAnimation>
 #include <QWheelEvent>
 
@@ -43,29 +44,70 @@ ImagePreviewScreen::ImagePreviewScreen(QString url, std::function<void(bool)> on
         update();
         report();
     });
-    const ZelImageCache::Key key = ZelImageCache::keyOf(m_url, std::nullopt);
+    m_decodeWidth = wantedWidth();
+    const ZelImageCache::Key key = ZelImageCache::keyOf(m_url, m_decodeWidth, ZelDecodeFit::shrink);
     m_hold = ZelImageHold(key);
-    if (std::optional<QImage> cached = ZelImageCache::instance().cached(key))
+    if (std::optional<QImage> cached = ZelImageCache::instance().cached(key)) {
         m_image = *cached;
-    else
-        detached(load(QPointer<ImagePreviewScreen>(this), m_url),
+        m_sharpest = m_image.width() < m_decodeWidth;
+    } else {
+        m_loading = true;
+        detached(load(QPointer<ImagePreviewScreen>(this), m_url, m_decodeWidth),
                  QStringLiteral("image_preview_load"));
+    }
     retranslate();
 }
 
 ImagePreviewScreen::~ImagePreviewScreen() = default;
 
-QCoro::Task<> ImagePreviewScreen::load(QPointer<ImagePreviewScreen> self, QString url)
+QCoro::Task<> ImagePreviewScreen::load(QPointer<ImagePreviewScreen> self, QString url, int width)
 {
-    auto task = ZelImageCache::instance().load(url, std::nullopt);
+    auto task = ZelImageCache::instance().load(url, width, ZelDecodeFit::shrink);
     const ZelImageLoad result = co_await std::move(task);
     if (!self)
         co_return;
-    self->m_image = result.image;
-    self->m_failed = !result.ok();
+    self->m_loading = false;
+    if (result.ok()) {
+        // The sharper picture takes the place of the one shown: same aspect,
+        // so the fitted place and the transform stay as they are.
+        self->m_image = result.image;
+        self->m_hold = ZelImageHold(ZelImageCache::keyOf(url, width, ZelDecodeFit::shrink));
+        self->m_decodeWidth = width;
+        self->m_sharpest = result.image.width() < width;
+        self->m_failed = false;
+    } else if (self->m_image.isNull()) {
+        self->m_failed = true;
+    } else {
+        // A sharper read failed: the one shown stays, and no other is tried.
+        self->m_sharpest = true;
+    }
     self->retranslate();
     self->update();
     Q_EMIT self->loaded();
+    self->sharpen();
+}
+
+int ImagePreviewScreen::wantedWidth() const
+{
+    // Fitted, the picture is at most as wide as the page, and the page at
+    // most as wide as its screen; zoomed, that many times wider.
+    const QScreen *on = screen();
+    const int screenWidth = on ? on->size().width() : width();
+    const double base = m_image.isNull() ? std::max(width(), screenWidth) : fittedRect().width();
+    const double wanted = std::max(1.0, base * devicePixelRatioF() * std::max(1.0, scale()));
+    return int(std::ceil(wanted / kWidthStep)) * kWidthStep;
+}
+
+void ImagePreviewScreen::sharpen()
+{
+    if (m_loading || m_sharpest || m_image.isNull())
+        return;
+    const int wanted = wantedWidth();
+    if (wanted <= m_decodeWidth)
+        return;
+    m_loading = true;
+    detached(load(QPointer<ImagePreviewScreen>(this), m_url, wanted),
+             QStringLiteral("image_preview_load"));
 }
 
 double ImagePreviewScreen::scale() const
@@ -95,6 +137,7 @@ void ImagePreviewScreen::report()
 {
     if (m_onZoomChanged)
         m_onZoomChanged(isZoomed());
+    sharpen();
 }
 
 void ImagePreviewScreen::doubleTapAt(QPointF p)

@@ -19,6 +19,11 @@ namespace zel {
 // click triples the image around the clicked point, or returns a zoomed one
 // (above 1.5) to fit, over 300 ms. Every change reports whether the image is
 // zoomed (largest axis scale above 1.01), so the gallery can lock paging.
+//
+// The picture is read no larger than the screen shows it: as wide as the
+// screen at first, wider as the user zooms in (up to the zoom's need), and
+// never past the image cache's pixel ceiling, so a camera photo of any size
+// opens at a bounded cost in memory.
 class ImagePreviewScreen : public ZelWidget
 {
     Q_OBJECT
@@ -26,6 +31,9 @@ public:
     static constexpr double kMinScale = 0.5;
     static constexpr double kMaxScale = 10.0;
     static constexpr int kZoomMs = 300;
+    // Decode widths are asked in steps of this many pixels, so that nearby
+    // zoom levels share one cached picture.
+    static constexpr int kWidthStep = 512;
 
     ImagePreviewScreen(QString url, std::function<void(bool)> onZoomChanged,
                        QWidget *parent = nullptr);
@@ -38,6 +46,10 @@ public:
     bool isZoomed() const { return scale() > 1.01; }
     bool hasImage() const { return !m_image.isNull(); }
     bool unavailable() const { return m_failed; }
+    // The size of the picture as read (not as shown).
+    QSize decodedSize() const { return m_image.size(); }
+    // The width the picture was last asked at.
+    int decodeWidth() const { return m_decodeWidth; }
     // Where the fitted image sits before the transform.
     QRectF fittedRect() const;
     QVariantAnimation *zoomAnimation() const { return m_animation; }
@@ -59,15 +71,23 @@ protected:
     void retranslate() override;
 
 private:
-    static QCoro::Task<> load(QPointer<ImagePreviewScreen> self, QString url);
+    static QCoro::Task<> load(QPointer<ImagePreviewScreen> self, QString url, int width);
     void animateZoom(const QTransform &target);
     void report();
+    // The decode width the current zoom needs: the shown width in device
+    // pixels, in steps of kWidthStep.
+    int wantedWidth() const;
+    // Asks for a sharper picture when the zoom needs more than the current one has.
+    void sharpen();
 
     QString m_url;
     std::function<void(bool)> m_onZoomChanged;
     QImage m_image;
     bool m_failed = false;
     ZelImageHold m_hold;
+    int m_decodeWidth = 0;
+    bool m_loading = false;
+    bool m_sharpest = false; // the picture came back narrower than asked: no more to have
     QTransform m_transform;
     QTransform m_from;
     QTransform m_to;
