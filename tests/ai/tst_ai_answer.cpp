@@ -11,6 +11,7 @@
 #include "theme/zel_theme_context.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QCoro/QCoroTask>
@@ -165,6 +166,41 @@ private Q_SLOTS:
         card.setData(answer(true, 4, {}, AiReplyHealth::stalled));
         for (AiStepRow *row : visible<AiStepRow>(&card))
             QVERIFY(!row->current());
+    }
+
+    void stepsPillIsAButtonThatExpands()
+    {
+        // While the assistant thinks before its first step the pill only
+        // tells so; with steps it is a button that opens and closes the list.
+        AiAnswer thinking(answer(true, 0, {}));
+        thinking.show();
+        QAccessibleInterface *plain =
+            QAccessible::queryAccessibleInterface(visible<AiStepsPill>(&thinking).first());
+        QVERIFY(plain);
+        QCOMPARE(plain->role(), QAccessible::StaticText);
+        QVERIFY(!plain->state().expandable);
+        QVERIFY(!plain->actionInterface() || plain->actionInterface()->actionNames().isEmpty());
+
+        AiAnswer card(answer(true, 3, {}));
+        card.resize(420, 300);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QAccessibleInterface *pill =
+            QAccessible::queryAccessibleInterface(visible<AiStepsPill>(&card).first());
+        QCOMPARE(pill->role(), QAccessible::Button);
+        QCOMPARE(pill->text(QAccessible::Name), QStringLiteral("Step 3"));
+        QVERIFY(pill->state().expandable);
+        QVERIFY(!pill->state().expanded);
+        QVERIFY(pill->state().collapsed);
+        // Pressed through assistive technology, it opens the list.
+        QVERIFY(pill->actionInterface());
+        pill->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(card.expanded());
+        QAccessibleInterface *open =
+            QAccessible::queryAccessibleInterface(visible<AiStepsPill>(&card).first());
+        QVERIFY(open->state().expandable);
+        QVERIFY(open->state().expanded);
+        QVERIFY(!open->state().collapsed);
     }
 
     void ratingTwiceClears()

@@ -2,11 +2,13 @@
 
 #include "app_localizations.h"
 #include "screens/chat/ai/ai_visuals.h"
+#include "widgets/actor_row/zel_date_skeletons.h"
+#include "zel_button_accessible.h"
 #include "zel_localization_scope.h"
+#include "zel_media_query.h"
 #include "zel_paint.h"
 
 #include <QKeyEvent>
-#include <cmath>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,6 +17,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
 
 namespace zel {
 
@@ -161,18 +165,36 @@ void AiStarterGrid::resizeEvent(QResizeEvent *event)
 
 AiSendButton::AiSendButton(std::function<void()> onTap, QWidget *parent)
     : ZelWidget(parent)
+    , m_fade(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("aiSendButton"));
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setTapAction(std::move(onTap));
+    // A button whose enabled state assistive technology reads from the widget.
+    zelReportAsButton(this, true);
+    m_fade->setDuration(kFadeMs);
+    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_opacity = value.toDouble();
+        update();
+    });
 }
 
 void AiSendButton::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::EnabledChange)
-        update();
+    if (event->type() == QEvent::EnabledChange) {
+        const double target = isEnabled() ? 1.0 : kDisabledOpacity;
+        m_fade->stop();
+        if (ZelPlatformSettings::instance().disableAnimations()) {
+            m_opacity = target;
+            update();
+        } else {
+            m_fade->setStartValue(m_opacity);
+            m_fade->setEndValue(target);
+            m_fade->start();
+        }
+    }
     ZelWidget::changeEvent(event);
 }
 
@@ -181,7 +203,7 @@ void AiSendButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     // Disabled: faded to 40 % (a disabled widget takes no taps).
-    p.setOpacity(isEnabled() ? 1.0 : 0.4);
+    p.setOpacity(m_opacity);
     const QRectF circle(0, 0, kSize, kSize);
     p.setPen(Qt::NoPen);
     p.setBrush(aiGradient(this, circle));
@@ -300,7 +322,6 @@ class HistoryRow : public ZelWidget
 public:
     HistoryRow(const AiConversation &c, std::function<void()> onTap)
         : m_title(c.title)
-        , m_date(QLocale().toString(c.at.date(), QLocale::ShortFormat))
     {
         setObjectName(QStringLiteral("aiHistoryRow"));
         setProperty("conversationId", c.id);
@@ -309,7 +330,9 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setTapAction(std::move(onTap));
-        m_date = QLocale().toString(c.at.date(), QStringLiteral("MMM d, yyyy"));
+        // The locale's medium date ("Mar 5, 2025" in English).
+        m_date = ZelDateSkeletons::format(QStringLiteral("yMMMd"), c.at);
+        setAccessibleDescription(m_date);
     }
     QSize sizeHint() const override { return {320, AiHistorySheet::kRowHeight}; }
 

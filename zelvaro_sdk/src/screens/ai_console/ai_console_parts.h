@@ -9,6 +9,8 @@
 
 class QPlainTextEdit;
 
+class QVariantAnimation;
+
 namespace zel {
 
 // A starter of the console: its icon in a small gradient box, a title and the
@@ -64,12 +66,22 @@ class AiSendButton : public ZelWidget
     Q_OBJECT
 public:
     static constexpr int kSize = 44;
+    static constexpr int kFadeMs = 150;
+    static constexpr double kDisabledOpacity = 0.4;
     explicit AiSendButton(std::function<void()> onTap, QWidget *parent = nullptr);
     QSize sizeHint() const override { return {kSize, kSize}; }
+    // The opacity it is drawn at now (it fades between 1 and 0.4 when its
+    // enabled state changes).
+    double opacity() const { return m_opacity; }
+    QVariantAnimation *fade() const { return m_fade; }
 
 protected:
     void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    QVariantAnimation *m_fade;
+    double m_opacity = 1.0;
 };
 
 // The prompt bar: a rounded capsule with a field of one to five lines and the

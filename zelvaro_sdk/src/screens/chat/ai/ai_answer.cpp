@@ -9,6 +9,7 @@
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "widgets/media_viewer/platform_share.h"
+#include "zel_button_accessible.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
 
@@ -135,6 +136,9 @@ AiStepsPill::AiStepsPill(QString label, bool running, bool expandable, bool expa
     setMinimumHeight(kMinHeight);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setAccessibleName(m_label);
+    // A button that opens and closes the step list while there are steps;
+    // before the first step it only says what the assistant is doing.
+    zelReportAsButton(this, expandable, expandable ? std::optional<bool>(expanded) : std::nullopt);
     if (expandable) {
         setTapAction(std::move(onToggle));
         setCursor(Qt::PointingHandCursor);
