@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <QtTest>
 
 using namespace zel;
@@ -79,6 +80,8 @@ private Q_SLOTS:
         QVERIFY(rig.overlay->showsHint());
         rig.clock.advance(1);
         QVERIFY(rig.overlay->showsNothing());
+        // The hint fades out, then the overlay is gone.
+        rig.overlay->switchAnimation()->setCurrentTime(LiveCaptionsOverlay::kSwitchMs);
         QVERIFY(!rig.overlay->isVisible());
 
         // A caption arriving while the hint shows replaces it at once.
@@ -113,6 +116,9 @@ private Q_SLOTS:
         const auto views = rig.overlay->lines();
         for (int i = 0; i < views.size(); ++i) {
             texts << views.at(i)->entry().text;
+            QCOMPARE(views.at(i)->faded(), i + 1 < views.size());
+            if (QVariantAnimation *fade = views.at(i)->fade())
+                fade->setCurrentTime(CaptionLine::kFadeMs);
             QCOMPARE(views.at(i)->opacity(), i + 1 < views.size() ? 0.6 : 1.0);
         }
         QCOMPARE(texts, shown);
@@ -153,6 +159,86 @@ private Q_SLOTS:
         QVERIFY(rig.overlay->showsNothing());
     }
 
+    void contentSwitchesAnimate_data()
+    {
+        QTest::addColumn<bool>("top");
+        QTest::newRow("bottom") << false;
+        QTest::newRow("top") << true;
+    }
+    void contentSwitchesAnimate()
+    {
+        // Nothing -> hint -> lines -> nothing: each change fades the panel in
+        // or out over 300 ms while the height moves, from the edge it sits at.
+        QFETCH(bool, top);
+        Rig rig(prefsFile());
+        if (top)
+            rig.settings.update(CaptionSettings::Update{.position = CaptionPosition::top});
+        QVariantAnimation *change = rig.overlay->switchAnimation();
+        const auto edge = [&] {
+            return top ? rig.overlay->geometry().top() : rig.overlay->geometry().bottom();
+        };
+        rig.settings.toggleVisible();
+        QVERIFY(rig.overlay->showsHint());
+        QCOMPARE(change->state(), QAbstractAnimation::Running);
+        QCOMPARE(change->duration(), 300);
+        change->pause();
+        change->setCurrentTime(150);
+        QVERIFY(rig.overlay->panelOpacity() > 0.0 && rig.overlay->panelOpacity() < 1.0);
+        const int halfHeight = rig.overlay->height();
+        const int halfEdge = edge();
+        change->setCurrentTime(300);
+        QCOMPARE(rig.overlay->panelOpacity(), 1.0);
+        QVERIFY2(halfHeight < rig.overlay->height(),
+                 qPrintable(QStringLiteral("%1 %2").arg(halfHeight).arg(rig.overlay->height())));
+        QCOMPARE(edge(), halfEdge);
+
+        // The hint gives way to a caption: the panel comes in again.
+        rig.store.applyCaption(said(QStringLiteral("s1"), QStringLiteral("hello"), true));
+        QCOMPARE(change->state(), QAbstractAnimation::Running);
+        change->pause();
+        change->setCurrentTime(100);
+        QVERIFY(rig.overlay->panelOpacity() < 1.0);
+        change->setCurrentTime(300);
+        const int full = rig.overlay->height();
+
+        // Captions off: the lines fade out and the overlay shrinks to its edge.
+        rig.settings.toggleVisible();
+        QVERIFY(rig.overlay->showsNothing());
+        QVERIFY(rig.overlay->isVisible());
+        change->pause();
+        change->setCurrentTime(150);
+        QVERIFY(rig.overlay->panelOpacity() > 0.0 && rig.overlay->panelOpacity() < 1.0);
+        QVERIFY(rig.overlay->height() < full);
+        QCOMPARE(edge(), halfEdge);
+        change->setCurrentTime(300);
+        QVERIFY(!rig.overlay->isVisible());
+    }
+
+    void olderLinesFadeOverThreeHundredMilliseconds()
+    {
+        // The newest line becomes an older one: 1.0 to 0.6 over 300 ms.
+        Rig rig(prefsFile());
+        rig.settings.update(CaptionSettings::Update{.lines = 3});
+        rig.settings.toggleVisible();
+        rig.store.applyCaption(said(QStringLiteral("s1"), QStringLiteral("one"), true));
+        QCOMPARE(rig.overlay->lines().constFirst()->opacity(), 1.0);
+        rig.store.applyCaption(said(QStringLiteral("s2"), QStringLiteral("two"), false, 6));
+        CaptionLine *older = rig.overlay->lines().constFirst();
+        QCOMPARE(older->entry().text, QStringLiteral("one"));
+        QVERIFY(older->fade());
+        QCOMPARE(older->fade()->duration(), 300);
+        older->fade()->pause();
+        older->fade()->setCurrentTime(0);
+        QCOMPARE(older->opacity(), 1.0);
+        older->fade()->setCurrentTime(150);
+        QVERIFY(older->opacity() > 0.6 && older->opacity() < 1.0);
+        older->fade()->setCurrentTime(300);
+        QCOMPARE(older->opacity(), 0.6);
+        // A line that arrives as the newest is at full strength at once.
+        QCOMPARE(rig.overlay->lines().constLast()->opacity(), 1.0);
+        QVERIFY(!rig.overlay->lines().constLast()->fade());
+    }
+
     void positionMovesAtOnce()
     {
         Rig rig(prefsFile());
@@ -171,6 +257,7 @@ private Q_SLOTS:
         Rig rig(prefsFile());
         rig.settings.toggleVisible();
         rig.store.applyCaption(said(QStringLiteral("s1"), QStringLiteral("press me"), false));
+        rig.overlay->switchAnimation()->setCurrentTime(LiveCaptionsOverlay::kSwitchMs);
         QVERIFY(rig.overlay->height() > 40);
         QTest::mouseClick(rig.overlay, Qt::LeftButton, {}, QPoint(20, 20));
         QCOMPARE(rig.taps, 1);

@@ -5,6 +5,7 @@
 #include "widgets/images/zel_avatar.h"
 #include "widgets/zel_avatar_text.h"
 #include "zel_localization_scope.h"
+#include "zel_media_query.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QTextLayout>
+#include <QVariantAnimation>
 
 namespace zel {
 
@@ -137,13 +139,48 @@ CaptionLine::CaptionLine(TranscriptEntry entry, double scale, bool faded, bool m
     column->addWidget(m_name);
     column->addWidget(m_text);
     row->addLayout(column, 1);
-    if (faded) {
-        auto *effect = new QGraphicsOpacityEffect(this);
-        effect->setOpacity(0.6);
-        setGraphicsEffect(effect);
-    }
+    setOpacity(faded ? kFadedOpacity : 1.0);
     retranslate();
     applyTheme();
+}
+
+void CaptionLine::setOpacity(double opacity)
+{
+    m_opacity = opacity;
+    // A full-strength row draws without an effect (an effect paints through
+    // an extra picture).
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+    if (opacity >= 1.0) {
+        if (effect)
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+void CaptionLine::fadeFrom(double from)
+{
+    const double target = m_faded ? kFadedOpacity : 1.0;
+    if (qFuzzyCompare(from, target))
+        return;
+    if (ZelPlatformSettings::instance().disableAnimations())
+        return;
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        m_fade->setDuration(kFadeMs);
+        m_fade->setEasingCurve(QEasingCurve::InOutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &value) { setOpacity(value.toDouble()); });
+    }
+    m_fade->stop();
+    m_fade->setStartValue(from);
+    m_fade->setEndValue(target);
+    setOpacity(from);
+    m_fade->start();
 }
 
 QString CaptionLine::shownName() const

@@ -5,6 +5,8 @@
 
 class QLabel;
 
+class QVariantAnimation;
+
 namespace zel {
 
 // The speaker avatar of caption and transcript lines: the name's initials,
@@ -56,7 +58,15 @@ public:
                 QWidget *parent = nullptr);
     const TranscriptEntry &entry() const { return m_entry; }
     bool faded() const { return m_faded; }
-    double opacity() const { return m_faded ? 0.6 : 1.0; }
+    static constexpr int kFadeMs = 300;
+    static constexpr double kFadedOpacity = 0.6;
+    // The opacity it is drawn at now: 0.6 when faded, else 1.0, or on the
+    // way there.
+    double opacity() const { return m_opacity; }
+    // The opacity it had as the row it takes over: it moves from there to its
+    // own over kFadeMs.
+    void fadeFrom(double from);
+    QVariantAnimation *fade() const { return m_fade; }
     // The shown name, empty when none.
     QString shownName() const;
     CaptionText *textView() const { return m_text; }
@@ -67,8 +77,12 @@ protected:
 
 private:
     TranscriptEntry m_entry;
+    void setOpacity(double opacity);
+
     bool m_faded;
     bool m_mine;
+    double m_opacity = 1.0;
+    QVariantAnimation *m_fade = nullptr;
     QLabel *m_name;
     CaptionText *m_text;
 };

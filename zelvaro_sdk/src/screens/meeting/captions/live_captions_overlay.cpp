@@ -6,14 +6,20 @@
 #include "widgets/zel_glass.h"
 #include "widgets/zel_icon_assets.h"
 #include "zel_localization_scope.h"
+#include "zel_media_query.h"
 
 #include <QAccessible>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace zel {
 
@@ -52,8 +58,14 @@ LiveCaptionsOverlay::LiveCaptionsOverlay(CallTranscriptStore *store, CaptionSett
     , m_onLongPress(std::move(onLongPress))
     , m_holdMs(holdMs)
     , m_clock(clock)
+    , m_switch(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("LiveCaptionsOverlay"));
+    m_switch->setStartValue(0.0);
+    m_switch->setEndValue(1.0);
+    m_switch->setDuration(kSwitchMs);
+    connect(m_switch, &QVariantAnimation::valueChanged, this, [this] { switchStep(); });
+    connect(m_switch, &QVariantAnimation::finished, this, [this] { switchStep(); });
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(0, 0, 0, 0);
     setStore(store);
@@ -101,7 +113,7 @@ void LiveCaptionsOverlay::setSettings(CaptionSettings *settings)
 void LiveCaptionsOverlay::setSuppressed(bool suppressed)
 {
     m_suppressed = suppressed;
-    setVisible(m_panel != nullptr && !m_suppressed);
+    setVisible((m_panel != nullptr || m_leaving) && !m_suppressed);
 }
 
 void LiveCaptionsOverlay::settingsChanged()
@@ -136,12 +148,28 @@ void LiveCaptionsOverlay::rebuild()
         scheduleExpiry(entries);
     }
 
-    delete m_panel;
+    // What is on screen now: the rows' opacities carry over to the rows that
+    // show the same entries, the height is where a switch starts from.
+    QHash<QString, double> shownOpacity;
+    for (CaptionLine *line : std::as_const(m_lines))
+        shownOpacity.insert(line->entry().id, line->opacity());
+    const int fromHeight = isVisible() ? height() : 0;
+    const Content before = m_content;
+    const bool withLines = visible && !entries.isEmpty();
+    const bool withHint = visible && !withLines && m_showHint;
+    const Content next = withLines ? Content::lines : withHint ? Content::hint : Content::nothing;
+
+    delete m_leaving;
+    if (m_panel && next == Content::nothing && before != Content::nothing &&
+        !ZelPlatformSettings::instance().disableAnimations()) {
+        // Kept to fade out; it takes no input meanwhile.
+        m_leaving = m_panel;
+    } else {
+        delete m_panel;
+    }
     m_panel = nullptr;
     m_lines.clear();
     m_hint = nullptr;
-    const bool withLines = visible && !entries.isEmpty();
-    const bool withHint = visible && !withLines && m_showHint;
     if (withLines || withHint) {
         m_solid = m_settings->solidBackground();
         auto *content = new QWidget;
@@ -154,6 +182,8 @@ void LiveCaptionsOverlay::rebuild()
                 auto *line = new CaptionLine(e, m_settings->scale(), i + 1 < entries.size(),
                                              e.userId == m_myUserId);
                 line->setObjectName(QStringLiteral("caption:") + e.id);
+                if (const auto shown = shownOpacity.constFind(e.id); shown != shownOpacity.cend())
+                    line->fadeFrom(*shown);
                 m_column->addWidget(line);
                 m_lines << line;
             }
@@ -179,9 +209,70 @@ void LiveCaptionsOverlay::rebuild()
         retranslate();
         applyTheme();
     }
-    setVisible(m_panel != nullptr && !m_suppressed);
+    m_content = next;
     setAccessibleName(withLines ? ZelL10nContext::l10n(this).captionsOpenTranscript() : QString());
+    if (next != before)
+        switchTo(next, fromHeight);
+    else
+        switchStep();
+}
+
+void LiveCaptionsOverlay::switchTo(Content next, int fromHeight)
+{
+    m_switch->stop();
+    m_fromHeight = fromHeight;
+    if (ZelPlatformSettings::instance().disableAnimations() ||
+        (fromHeight == 0 && next == Content::nothing)) {
+        switchStep();
+        return;
+    }
+    // Standard easing when something comes in, accelerating when it goes.
+    m_switch->setEasingCurve(next == Content::nothing ? QEasingCurve::InCubic
+                                                      : QEasingCurve::OutCubic);
+    m_switch->start();
+    switchStep();
+}
+
+double LiveCaptionsOverlay::panelOpacity() const
+{
+    const ZelWidget *panel = m_panel ? m_panel : m_leaving.data();
+    const auto *effect =
+        panel ? qobject_cast<const QGraphicsOpacityEffect *>(panel->graphicsEffect()) : nullptr;
+    return effect ? effect->opacity() : 1.0;
+}
+
+void LiveCaptionsOverlay::switchStep()
+{
+    const bool running = m_switch->state() != QAbstractAnimation::Stopped;
+    const double progress = running ? m_switch->currentValue().toDouble() : 1.0;
+    const auto fade = [](ZelWidget *panel, double opacity) {
+        if (!panel)
+            return;
+        if (opacity >= 1.0) {
+            panel->setGraphicsEffect(nullptr);
+            return;
+        }
+        auto *effect = qobject_cast<QGraphicsOpacityEffect *>(panel->graphicsEffect());
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(panel);
+            panel->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    };
+    fade(m_panel, progress);
+    if (m_leaving && progress >= 1.0)
+        delete m_leaving;
+    fade(m_leaving, 1.0 - progress);
+    setVisible((m_panel != nullptr || m_leaving) && !m_suppressed);
     place();
+}
+
+int LiveCaptionsOverlay::naturalHeight(int width) const
+{
+    if (!m_panel)
+        return 0;
+    return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                         : sizeHint().height();
 }
 
 void LiveCaptionsOverlay::scheduleExpiry(const QList<TranscriptEntry> &lines)
@@ -218,7 +309,7 @@ void LiveCaptionsOverlay::place()
 {
     // The overlay lies at the top or the bottom of the stage it lies on, by
     // the user's position setting; the stage's placer decides the distances.
-    if (!parentWidget() || !m_panel || !m_settings)
+    if (!parentWidget() || !(m_panel || m_leaving) || !m_settings)
         return;
     const QSize stage = parentWidget()->size();
     auto box = [this, &stage](int height) {
@@ -226,8 +317,12 @@ void LiveCaptionsOverlay::place()
                         : placement(stage, m_settings->position(), height);
     };
     const int width = box(0).width();
-    const int height =
-        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width) : sizeHint().height();
+    int height = naturalHeight(width);
+    if (m_switch->state() != QAbstractAnimation::Stopped) {
+        // The height moves from where it was; the edge the overlay sits at stays.
+        const double progress = m_switch->currentValue().toDouble();
+        height = int(std::lround(m_fromHeight + (height - m_fromHeight) * progress));
+    }
     setGeometry(box(height));
     raise();
 }

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QVBoxLayout;
+class QVariantAnimation;
 
 namespace zel {
 
@@ -28,6 +29,9 @@ public:
     static constexpr qint64 kLongPressMs = 500;
     static constexpr int kMaxWidth = 640;
     static constexpr int kMargin = 16;
+    // A change between nothing, the waiting hint and lines fades the panel
+    // and moves its height over this time, from the edge it sits at.
+    static constexpr int kSwitchMs = 300;
 
     LiveCaptionsOverlay(CallTranscriptStore *store, CaptionSettings *settings, qint64 myUserId,
                         std::function<void()> onTap, std::function<void()> onLongPress,
@@ -45,6 +49,10 @@ public:
     bool showsHint() const;
     bool showsNothing() const;
     bool solidPanel() const;
+    // The switch between contents under way (stopped when none is).
+    QVariantAnimation *switchAnimation() const { return m_switch; }
+    // The panel's opacity now (1 when no switch is under way).
+    double panelOpacity() const;
     bool expiryPending() const { return m_expiryTimer != 0; }
     // Where the overlay sits in a stage of that size (top or bottom, centred).
     static QRect placement(const QSize &stage, CaptionPosition position, int height);
@@ -83,6 +91,15 @@ private:
     bool m_wasVisible = false;
     QMetaObject::Connection m_storeLink;
     QMetaObject::Connection m_settingsLink;
+    enum class Content { nothing, hint, lines };
+    void switchTo(Content next, int fromHeight);
+    void switchStep();
+    int naturalHeight(int width) const;
+
+    QVariantAnimation *m_switch;
+    Content m_content = Content::nothing;
+    int m_fromHeight = 0;
+    QPointer<ZelWidget> m_leaving; // the panel that fades out to nothing
     ZelWidget *m_panel = nullptr;
     QVBoxLayout *m_column = nullptr;
     QLabel *m_hint = nullptr;
