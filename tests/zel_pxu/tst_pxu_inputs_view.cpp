@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -32,6 +33,8 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QtTest>
+
+#include <cstdlib>
 
 using namespace pxu;
 using namespace pxu_test;
@@ -293,8 +296,29 @@ void TstPxuInputsView::selectStartAndPicker()
     QCOMPARE(picker->parentWidget(), page.area.window());
     QVERIFY(picker->searchField()->hasFocus());
     QCOMPARE(picker->shownTitles(), (QStringList{"Red", "Blue", "Gone"}));
-    // A disabled row does not react.
     QListWidget *list = picker->list();
+    // The chosen row carries its check mark at its end; the others nothing there.
+    const QImage shot = list->viewport()->grab().toImage();
+    shot.save(QDir::temp().filePath(QStringLiteral("pxu_select_picker.png")));
+    const QColor primary = picker->palette().color(QPalette::Highlight);
+    const auto marksAtEnd = [&shot, list, primary](int row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        int n = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.right() - 40; x <= r.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) +
+                                 std::abs(c.blue() - primary.blue()) <
+                             40
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    QVERIFY(list->item(1)->isSelected());
+    QVERIFY(marksAtEnd(1) > 10);
+    QCOMPARE(marksAtEnd(0), 0);
+    // A disabled row does not react.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       list->visualItemRect(list->item(2)).center());
     QVERIFY(selects[0]->picker());

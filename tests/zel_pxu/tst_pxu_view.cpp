@@ -8,6 +8,7 @@
 #include "widgets/zel_pxu.h"
 #include "widgets/zel_pxu_icon.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -103,6 +104,7 @@ private Q_SLOTS:
     void labelSize();
     void labelLinks();
     void labelImagesGoThroughFetcher();
+    void svgByAddressShowsThePlaceholderWhileLoading();
     void images();
     void imageShowsLoadedFraction();
     void svgLocalFileDrawsNothing();
@@ -333,7 +335,19 @@ void TstPxuView::invalidFieldScrolls()
     QTest::ignoreMessage(QtDebugMsg,
                          "[PXU][runActionSubmit] validation failed, scrolling to first error");
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(area.verticalScrollBar()->value() < before);
+    // The scroll animates: to the field's top, then on to put it around the
+    // middle, 100 ms each.
+    QAbstractAnimation *scroll = form->scrollAnimation();
+    QVERIFY(scroll);
+    QCOMPARE(scroll->state(), QAbstractAnimation::Running);
+    QCOMPARE(scroll->totalDuration(), 2 * PxuFormView::kScrollStepMs);
+    QCOMPARE(area.verticalScrollBar()->value(), before);
+    scroll->pause();
+    scroll->setCurrentTime(50);
+    const int halfway = area.verticalScrollBar()->value();
+    QVERIFY(halfway < before && halfway > 0);
+    scroll->setCurrentTime(2 * PxuFormView::kScrollStepMs);
+    QCOMPARE(area.verticalScrollBar()->value(), 0);
     QVERIFY(!view->overlayShown());
     QTest::qWait(20);
     QVERIFY(actions.isEmpty());
@@ -511,6 +525,34 @@ void TstPxuView::imageShowsLoadedFraction()
     QCOMPARE(image.phase(), PxuImageView::Phase::raster);
     QVERIFY(!image.loadedFraction());
     QVERIFY(!image.spinnerShown());
+}
+
+void TstPxuView::svgByAddressShowsThePlaceholderWhileLoading()
+{
+    // A drawing by address: the placeholder, never the spinner or a ring,
+    // until its bytes are there.
+    std::function<void(std::optional<QByteArray>)> finish;
+    PxuHost::ImageProgress progress;
+    PxuHost::setImageFetcher([&](const QUrl &, QObject *, auto done, auto step) {
+        finish = done;
+        progress = step;
+    });
+    PxuImageView image(QStringLiteral("https://img.example/logo.svg"));
+    image.resize(200, 48);
+    image.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&image));
+    QVERIFY(finish);
+    QCOMPARE(image.phase(), PxuImageView::Phase::placeholder);
+    QVERIFY(!image.spinnerShown());
+    if (progress)
+        progress(50, 200);
+    QCOMPARE(image.phase(), PxuImageView::Phase::placeholder);
+    QVERIFY(!image.loadedFraction());
+    QVERIFY(!image.spinnerShown());
+    savePicture(&image, QStringLiteral("pxu_svg_loading.png"));
+    finish(QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">)"
+                      R"(<rect width="10" height="10" fill="red"/></svg>)"));
+    QCOMPARE(image.phase(), PxuImageView::Phase::svg);
 }
 
 void TstPxuView::images()

@@ -80,7 +80,8 @@ PxuImageView::PxuImageView(const QString &value, QWidget *parent)
     }
     const QUrl url(value);
     const bool svg = url.path().toLower().endsWith(QLatin1String(".svg"));
-    setPhase(Phase::loading);
+    // A drawing shows the placeholder while it loads; a picture its progress.
+    setPhase(svg ? Phase::placeholder : Phase::loading);
     QPointer<PxuImageView> self(this);
     PxuHost::fetchImage(
         url, this,
@@ -92,8 +93,8 @@ PxuImageView::PxuImageView(const QString &value, QWidget *parent)
             else
                 self->showBytes(*bytes, svg);
         },
-        [self](qint64 received, qint64 total) {
-            if (self)
+        [self, svg](qint64 received, qint64 total) {
+            if (self && !svg)
                 self->setProgress(received, total);
         });
 }

@@ -3,9 +3,13 @@
 #include "components/pxu_components.h"
 #include "core/pxu_props.h"
 
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSequentialAnimationGroup>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace pxu {
 
@@ -107,11 +111,36 @@ void PxuFormView::scrollToFirstError()
     if (!field)
         return;
     for (QWidget *w = field->parentWidget(); w; w = w->parentWidget()) {
-        if (auto *area = qobject_cast<QScrollArea *>(w)) {
-            // The field ends up around the middle of the viewport.
-            area->ensureWidgetVisible(field, 0, area->viewport()->height() / 2);
-            return;
-        }
+        auto *area = qobject_cast<QScrollArea *>(w);
+        if (!area || !area->widget())
+            continue;
+        // First the field's top to the top of the viewport, then on by its
+        // height less half the viewport: it ends up around the middle.
+        QScrollBar *bar = area->verticalScrollBar();
+        const int top = field->mapTo(area->widget(), QPoint(0, 0)).y();
+        const int first = std::clamp(top, bar->minimum(), bar->maximum());
+        const int last = std::clamp(first + field->height() - area->viewport()->height() / 2,
+                                    bar->minimum(), bar->maximum());
+        if (m_scroll)
+            m_scroll->stop();
+        auto *group = new QSequentialAnimationGroup(bar);
+        auto *toTop = new QPropertyAnimation(bar, "value", group);
+        toTop->setDuration(kScrollStepMs);
+        toTop->setStartValue(bar->value());
+        toTop->setEndValue(first);
+        auto *toMiddle = new QPropertyAnimation(bar, "value", group);
+        toMiddle->setDuration(kScrollStepMs);
+        toMiddle->setStartValue(first);
+        toMiddle->setEndValue(last);
+        // Fast and linear at first, easing in slowly at the end.
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.18, 1.0), QPointF(0.04, 1.0), QPointF(1.0, 1.0));
+        toMiddle->setEasingCurve(curve);
+        group->addAnimation(toTop);
+        group->addAnimation(toMiddle);
+        m_scroll = group;
+        group->start(QAbstractAnimation::DeleteWhenStopped);
+        return;
     }
 }
 

@@ -12,10 +12,29 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace pxu {
+
+namespace {
+// A row's icon (the single choice's check mark) at the end of the row, after
+// the title.
+class TrailingMarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Right;
+        option->decorationAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
+} // namespace
 
 namespace {
 constexpr int kValueRole = Qt::UserRole + 1;
@@ -110,6 +129,17 @@ PxuPickerPage::PxuPickerPage(QWidget *window, const QString &title, const QList<
     auto *stack = new QStackedLayout(body);
     stack->setStackingMode(QStackedLayout::StackAll);
     m_list = new QListWidget(body);
+    m_list->setItemDelegate(new TrailingMarkDelegate(m_list));
+    {
+        // The chosen row on a light tint, so that its check mark (in the
+        // primary colour) stands out; its text stays the text colour.
+        QPalette tinted = m_list->palette();
+        QColor tint = palette().color(QPalette::Highlight);
+        tint.setAlphaF(0.12);
+        tinted.setColor(QPalette::Highlight, tint);
+        tinted.setColor(QPalette::HighlightedText, tinted.color(QPalette::Text));
+        m_list->setPalette(tinted);
+    }
     m_list->setObjectName(QStringLiteral("pxu_picker_list"));
     m_list->setFrameShape(QFrame::NoFrame);
     connect(m_list, &QListWidget::itemClicked, this, &PxuPickerPage::rowClicked);
