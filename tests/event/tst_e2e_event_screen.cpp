@@ -30,10 +30,12 @@
 #include "utils/app_toast.h"
 #include "view_fixture.h"
 #include "widgets/rich_text/details_content.h"
+#include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 #include "zel_media_query.h"
 #include "zel_modal_sheet.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -276,6 +278,17 @@ private Q_SLOTS:
                     ->findChild<QLabel *>(QStringLiteral("actorInvitesText"))
                     ->text()
                     .startsWith(QStringLiteral("1 access request")));
+        // The group icon carries its dot badge at its top end.
+        auto *icon = details->banner()->findChild<QWidget *>(QStringLiteral("actorInvitesIcon"));
+        auto *dot = details->banner()->findChild<QWidget *>(QStringLiteral("actorInvitesDot"));
+        QVERIFY(icon && dot);
+        QTRY_VERIFY(dot->isVisible());
+        QCOMPARE(dot->parentWidget(), icon);
+        QCOMPARE(dot->size(), QSize(8, 8));
+        QCOMPARE(dot->geometry().top(), 0);
+        QCOMPARE(dot->geometry().right(), icon->width() - 1);
+        QVERIFY(details->banner()->grab().save(
+            QDir::temp().filePath(QStringLiteral("access_requests_banner.png"))));
     }
 
     void doubleSignSendsOne()
@@ -416,6 +429,39 @@ private Q_SLOTS:
         }
     }
 
+    void quoteTakesBlanksButNotNothing()
+    {
+        // A selection of blanks is quoted as it is; only no selection at all
+        // leaves "Quote" without effect.
+        auto approval = fetch(kApproval);
+        ThemedWindow window(ZelBrightness::light, QSize(640, 800));
+        QStringList quoted;
+        auto *details = window.add(
+            new EventTabDetails(approval, false, [&](const QString &t) { quoted << t; }, {}));
+        window.show();
+        DetailsContent *text = details->description();
+        const int blank = text->toPlainText().indexOf(QLatin1Char(' '));
+        QVERIFY(blank >= 0);
+        QTextCursor cursor(text->document());
+        cursor.setPosition(blank);
+        cursor.setPosition(blank + 1, QTextCursor::KeepAnchor);
+        text->setTextCursor(cursor);
+        QCOMPARE(details->selectedText(), QStringLiteral(" "));
+        const auto quote = [details] {
+            QMenu *menu = details->selectionMenu(QPoint(4, 4));
+            QCOMPARE(menu->actions().first()->objectName(), QStringLiteral("eventQuote"));
+            menu->actions().first()->trigger();
+            delete menu;
+        };
+        quote();
+        QCOMPARE(quoted, QStringList{QStringLiteral(" ")});
+        cursor.clearSelection();
+        text->setTextCursor(cursor);
+        QVERIFY(details->selectedText().isEmpty());
+        quote();
+        QCOMPARE(quoted.size(), 1);
+    }
+
     void attachments_data()
     {
         QTest::addColumn<QString>("event");
@@ -493,6 +539,15 @@ private Q_SLOTS:
         if (edit)
             QTest::mouseClick(screen->editCard(), Qt::LeftButton);
         QCOMPARE(screen->editCard()->isSelected(), edit);
+        // The button carries the open lock before its text.
+        QPushButton *button = screen->requestButton();
+        QVERIFY(button);
+        QVERIFY(!button->icon().isNull());
+        QCOMPARE(button->iconSize(), QSize(18, 18));
+        QVERIFY(!ZelIconAssets::resourceFor(zelIconPath("general__lock_off.svg")).isEmpty());
+        if (!edit)
+            QVERIFY(window.root->grab().save(
+                QDir::temp().filePath(QStringLiteral("access_denied.png"))));
         QSignalSpy finished(screen, &EventAccessDeniedScreen::requestFinished);
         QTest::mouseClick(screen->requestButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);

@@ -2,22 +2,25 @@
 // the participants summary, the reaction bar's buttons and in-flight state,
 // and the read-aloud bar's figures.
 
+#include "actor_meeting_icon.h"
 #include "app_localizations.h"
 #include "core/speech/description_speaker.h"
 #include "event_info_panel.h"
 #include "event_status_pills.h"
 #include "fake_tts.h"
+#include "kit_segmented_tabs.h"
 #include "models/zel_actor.h"
 #include "screens/event/event_participants_card.h"
 #include "screens/event/event_reaction_bar.h"
 #include "screens/event/event_tabs.h"
-#include "kit_segmented_tabs.h"
-#include "actor_meeting_icon.h"
 #include "screens/event/speech_bar.h"
+#include "widgets/actor_row/actor_meeting_icon.h"
+#include "widgets/actor_row/actor_unread_messages.h"
 #include "zel_avatar.h"
 #include "zel_localization_scope.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -283,14 +286,48 @@ private Q_SLOTS:
         auto *tabs = new EventTabs(actor, 2, &root);
         root.resize(480, 80);
         tabs->resize(480, 60);
-        QCOMPARE(tabs->strip()->tabs(),
-                 (QStringList{"Details", "Chat", "Meeting", "People"}));
+        QCOMPARE(tabs->strip()->tabs(), (QStringList{"Details", "Chat", "Meeting", "People"}));
         scope->setLocale(ZelLocale::fromName(QStringLiteral("es")));
-        QCOMPARE(tabs->strip()->tabs(),
-                 (QStringList{"Detalles", "Chat", "Reunión", "Personas"}));
+        QCOMPARE(tabs->strip()->tabs(), (QStringList{"Detalles", "Chat", "Reunión", "Personas"}));
         // The chosen tab and the badges' places survive the new labels.
         QCOMPARE(tabs->currentIndex(), 2);
         QVERIFY(tabs->strip()->tabRect(2).contains(tabs->meetingBadge()->geometry().center()));
+    }
+
+    void badgesSitFourPixelsAfterTheirLabels()
+    {
+        // The unread counter after "Chat" and the live-meeting mark after
+        // "Meeting", 4 px from the text, label and badge centred together.
+        Json json{{"id", "e1"},
+                  {"accId", "w1"},
+                  {"title", "Kick-off"},
+                  {"unreadReactions", 3},
+                  {"data", {{"isActiveMeeting", true}}},
+                  {"privs", {{"view", true}}}};
+        auto actor = ZelActor::fromJson(json);
+        QWidget root;
+        auto *tabs = new EventTabs(actor, 0, &root);
+        root.resize(480, 80);
+        tabs->resize(480, 60);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        KitSegmentedTabs *strip = tabs->strip();
+        const auto check = [&](QWidget *badge, int tab) {
+            QVERIFY(badge->isVisible());
+            const QRect label = strip->labelRect(tab);
+            const QRect placed = badge->geometry();
+            QCOMPARE(placed.left(), label.right() + 1 + 4);
+            const QRect box = strip->tabRect(tab).adjusted(4, 0, -4, 0);
+            QVERIFY(qAbs((label.left() - box.left()) - (box.right() - placed.right())) <= 2);
+            QVERIFY(qAbs(placed.center().y() - label.center().y()) <= 1);
+        };
+        check(tabs->unreadBadge(), 1);
+        check(tabs->meetingBadge(), 2);
+        // The chosen tab's label is bolder, hence wider: the badge follows it.
+        QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(1).center());
+        QCOMPARE(tabs->currentIndex(), 1);
+        check(tabs->unreadBadge(), 1);
+        QVERIFY(root.grab().save(QDir::temp().filePath(QStringLiteral("event_tabs.png"))));
     }
 
     void speechBarHiddenWhileIdle()

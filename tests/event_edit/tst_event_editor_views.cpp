@@ -4,6 +4,7 @@
 
 #include "kit_choice_segments.h"
 #include "kit_form_field.h"
+#include "kit_section.h"
 #include "models/zel_selected_workspace.h"
 #include "providers/zel.h"
 #include "screens/event_edit/date_time_picker.h"
@@ -19,10 +20,13 @@
 #include "widgets/linked_actors/linked_actors_block.h"
 #include "widgets/sheets/bottom_action_sheet.h"
 #include "widgets/sheets/menu_item.h"
+#include "zel_icon.h"
+#include "zel_icon_assets.h"
 #include "zel_media_query.h"
 #include "zel_modal_sheet.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -307,6 +311,25 @@ private Q_SLOTS:
         QCOMPARE(again.expiryText()->text(), QStringLiteral("05.03.2026 11:00"));
         QVERIFY(again.changeDateButton());
         QVERIFY(again.expirySwitch()->isChecked());
+    }
+
+    void sectionTitleHasTheDocumentIcon()
+    {
+        // "Smart form" with the document icon before it, card or flat.
+        SmartFormEditorBlock block(
+            SmartFormDraft{}, {}, {}, [] {}, &m_clock);
+        block.resize(480, 200);
+        block.show();
+        auto *section = block.findChild<KitSection *>();
+        QVERIFY(section);
+        QCOMPARE(section->iconPath(), zelIconPath("files__file_document.svg"));
+        auto *icon = section->findChild<ZelIcon *>(QStringLiteral("kitSectionIcon"));
+        QVERIFY(icon);
+        QCOMPARE(icon->assetPath(), zelIconPath("files__file_document.svg"));
+        QCOMPARE(icon->iconSize(), 16.0);
+        QVERIFY(icon->isVisible());
+        QVERIFY(!ZelIconAssets::resourceFor(icon->assetPath()).isEmpty());
+        QVERIFY(block.grab().save(QDir::temp().filePath(QStringLiteral("smart_form_block.png"))));
     }
 
     void chipsChooseWhoSeesTheForm()

@@ -20,6 +20,7 @@
 #include "core/zelvaro_sdk.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
+#include "kit_list_row.h"
 #include "models/zel_actor.h"
 #include "providers/zel.h"
 #include "screens/pages/pages_screen.h"
@@ -637,6 +638,41 @@ private Q_SLOTS:
             labelTexts(&panel).contains(QStringLiteral("Needs a server update")),
             qPrintable(labelTexts(&panel).join(u'|')), kFlowMs);
         shot(&panel, QStringLiteral("panel_unsupported"));
+    }
+
+    // A script that cannot run: its long error under "Unable to run script"
+    // is cut to three lines with an ellipsis, and "Retry" is there.
+    void runFailureCappedAtThreeLines()
+    {
+        QString reason = QStringLiteral("The script stopped:");
+        for (int i = 0; i < 20; ++i)
+            reason += QStringLiteral(" step %1 failed because a value was missing").arg(i);
+        fault(Json{{"match", "application/get"},
+                   {"mode", "rpcError"},
+                   {"reason", "accessDenied"},
+                   {"message", reason.toStdString()}});
+        SmartFormPanel panel(kAcme, kSurvey, std::nullopt, eventContext(), std::nullopt);
+        panel.resize(360, 400);
+        panel.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.isLoading() && panel.errorText(), kFlowMs);
+        QCOMPARE(*panel.errorText(), reason);
+        KitListRow *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = panel.findChild<KitListRow *>()) && row->isVisible(),
+                                 kFlowMs);
+        QCOMPARE(row->titleLabel()->text(), QStringLiteral("Unable to run script"));
+        QLabel *subtitle = row->subtitleLabel();
+        QVERIFY(subtitle);
+        QTRY_VERIFY(subtitle->text().endsWith(QChar(0x2026)));
+        // The shown text takes three lines at the label's width.
+        const QFontMetrics fm(subtitle->font());
+        const int shown = fm.boundingRect(QRect(0, 0, subtitle->contentsRect().width(), 1 << 20),
+                                          Qt::TextWordWrap, subtitle->text())
+                              .height();
+        QVERIFY2(shown <= 3 * fm.lineSpacing() && shown > 2 * fm.lineSpacing(),
+                 qPrintable(QStringLiteral("%1 %2").arg(shown).arg(subtitle->text())));
+        QVERIFY(subtitle->heightForWidth(subtitle->width()) <= 3 * fm.lineSpacing());
+        QVERIFY(panel.findChild<QPushButton *>(QStringLiteral("smart_form_retry")));
+        shot(&panel, QStringLiteral("panel_run_failed"));
     }
 
     // The survey's page "all" on the screen of "/pages": every component

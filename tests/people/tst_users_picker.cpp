@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QtTest>
 
@@ -396,6 +397,32 @@ private Q_SLOTS:
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.first().view, chips.at(0));
         QCOMPARE(saved.first().sign, chips.at(3));
+        QTRY_VERIFY(!guard);
+    }
+
+    void accessChipsWrap()
+    {
+        // On a narrow dialog the five rights go onto further lines, 8 px
+        // apart, each whole and inside the dialog.
+        ThemedWindow window;
+        window.show();
+        AccessDialog *d = showSingleUserAccessPopup(
+            window.root.get(), [](AccessUserPrivs) {}, std::nullopt, person(7, "Grace"));
+        QPointer<AccessDialog> guard(d);
+        d->setMinimumSize(0, 0);
+        d->resize(280, 420);
+        d->layout()->activate();
+        QCoreApplication::processEvents();
+        QSet<int> rows;
+        for (QPushButton *chip : d->chips()) {
+            const QRect r(chip->mapTo(d, QPoint(0, 0)), chip->size());
+            QVERIFY2(d->rect().contains(r), qPrintable(chip->text()));
+            QCOMPARE(chip->width(), chip->sizeHint().width());
+            rows.insert(r.top());
+        }
+        QVERIFY(rows.size() > 1);
+        QVERIFY(d->grab().save(QDir::temp().filePath(QStringLiteral("access_chips.png"))));
+        d->reject();
         QTRY_VERIFY(!guard);
     }
 

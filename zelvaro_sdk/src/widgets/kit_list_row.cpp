@@ -1,5 +1,6 @@
 #include "kit_list_row.h"
 
+#include "kit_capped_label.h"
 #include "kit_icon_badge.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
@@ -38,8 +39,12 @@ KitListRow::KitListRow(Options options, QWidget *parent)
     if (m_o.subtitleView) {
         column->addWidget(m_o.subtitleView);
     } else if (!m_o.subtitle.isEmpty()) {
-        m_subtitle = zelMakeLabel(m_o.subtitle);
-        m_subtitle->setWordWrap(true);
+        if (m_o.subtitleMaxLines > 0) {
+            m_subtitle = new KitCappedLabel(m_o.subtitle, m_o.subtitleMaxLines);
+        } else {
+            m_subtitle = zelMakeLabel(m_o.subtitle);
+            m_subtitle->setWordWrap(true);
+        }
         column->addWidget(m_subtitle);
     }
 

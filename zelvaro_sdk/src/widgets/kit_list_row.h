@@ -30,6 +30,7 @@ public:
         bool emphasised = false;
         std::function<void()> onTap;
         std::optional<bool> mergeSemantics;
+        int subtitleMaxLines = 0; // the subtitle's lines at most; 0: as many as it takes
     };
 
     explicit KitListRow(Options options, QWidget *parent = nullptr);
@@ -40,6 +41,7 @@ public:
     QWidget *leadingWidget() const { return m_leadingWidget; }
     QLabel *valueLabel() const { return m_value; }
     QLabel *titleLabel() const { return m_title; }
+    QLabel *subtitleLabel() const { return m_subtitle; }
     // Whether the parts are announced as one element.
     bool mergesSemantics() const;
 

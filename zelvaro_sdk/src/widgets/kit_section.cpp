@@ -3,8 +3,10 @@
 #include "kit_field_label.h"
 #include "kit_flat_sections.h"
 #include "kit_section_header.h"
+#include "zel_icon.h"
 #include "zel_paint.h"
 
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -65,6 +67,19 @@ void KitSection::rebuild(bool flat)
         if (hasTitle)
             m_header = new KitSectionHeader(m_title, m_trailing);
     }
+    if (m_header && !m_iconPath.isEmpty()) {
+        // The icon before the title, centred on the title's row.
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("kitSectionTitleRow"));
+        auto *line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(6);
+        auto *icon = new ZelIcon(m_iconPath, 16);
+        icon->setObjectName(QStringLiteral("kitSectionIcon"));
+        line->addWidget(icon, 0, Qt::AlignTop);
+        line->addWidget(m_header, 1);
+        m_header = row;
+    }
     if (m_header)
         layout->insertWidget(0, m_header);
     else if (m_trailing)
@@ -79,6 +94,15 @@ void KitSection::setTitle(const QString &title)
     if (title == m_title)
         return;
     m_title = title;
+    if (m_built)
+        rebuild(m_flat);
+}
+
+void KitSection::setIcon(const QString &iconPath)
+{
+    if (iconPath == m_iconPath)
+        return;
+    m_iconPath = iconPath;
     if (m_built)
         rebuild(m_flat);
 }

@@ -25,6 +25,9 @@ public:
     QRect cardRect() const;
     // Another caption (a language change); the header is built again.
     void setTitle(const QString &title);
+    // An icon (asset path, 16 px) before the title; none when empty.
+    void setIcon(const QString &iconPath);
+    QString iconPath() const { return m_iconPath; }
 
 protected:
     void applyTheme() override;
@@ -34,6 +37,7 @@ private:
     void rebuild(bool flat);
 
     QString m_title;
+    QString m_iconPath;
     QWidget *m_trailing;
     QWidget *m_child;
     QMargins m_inner;

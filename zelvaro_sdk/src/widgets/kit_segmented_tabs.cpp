@@ -46,6 +46,39 @@ QRect KitSegmentedTabs::tabRect(int index) const
     return QRect(int(index * w), 0, int((index + 1) * w) - int(index * w), height());
 }
 
+void KitSegmentedTabs::setTrailing(int index, int width)
+{
+    if (m_trailing.value(index) == width)
+        return;
+    m_trailing.insert(index, std::max(0, width));
+    update();
+}
+
+QFont KitSegmentedTabs::labelFont(int index) const
+{
+    return (index == m_current ? zelText().labelLarge.withWeight(600)
+                               : zelText().labelLarge.withWeight(500))
+        .font();
+}
+
+QString KitSegmentedTabs::shownLabel(int index) const
+{
+    const QRect room = tabRect(index).adjusted(4, 0, -4, 0);
+    const QFontMetrics fm(labelFont(index));
+    return fm.elidedText(m_tabs.at(index), Qt::ElideRight,
+                         std::max(0, room.width() - m_trailing.value(index)));
+}
+
+QRect KitSegmentedTabs::labelRect(int index) const
+{
+    if (index < 0 || index >= m_tabs.size())
+        return QRect();
+    const QRect room = tabRect(index).adjusted(4, 0, -4, 0);
+    const int width = QFontMetrics(labelFont(index)).horizontalAdvance(shownLabel(index));
+    const int left = room.left() + (room.width() - width - m_trailing.value(index)) / 2;
+    return QRect(left, room.top(), width, room.height());
+}
+
 QSize KitSegmentedTabs::sizeHint() const
 {
     const QFontMetricsF fm(zelText().labelLarge.withWeight(600).font());
@@ -75,13 +108,9 @@ void KitSegmentedTabs::paintEvent(QPaintEvent *)
             paintBoxShadows(p, indicator, 9, zelShadows().level(1));
             zelPaintBox(p, indicator, 9, c.surface);
         }
-        const ZelTextStyle style =
-            selected ? zelText().labelLarge.withWeight(600) : zelText().labelLarge.withWeight(500);
-        p.setFont(style.font());
+        p.setFont(labelFont(i));
         p.setPen((selected ? c.textPrimary : c.textSecondary).q());
-        const QRect text = tab.adjusted(4, 0, -4, 0);
-        p.drawText(text, Qt::AlignCenter,
-                   p.fontMetrics().elidedText(m_tabs.at(i), Qt::ElideRight, text.width()));
+        p.drawText(labelRect(i), Qt::AlignCenter, shownLabel(i));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "zel_widget.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace zel {
@@ -21,6 +22,11 @@ public:
     void setTabs(QStringList tabs);
     void setCurrentIndex(int index);
     QRect tabRect(int index) const;
+    // Room kept right after a tab's label for a view laid over the strip (a
+    // badge): the label, cut to fit, and the room are centred together.
+    void setTrailing(int index, int width);
+    // Where a tab's label is drawn: as wide as its shown text.
+    QRect labelRect(int index) const;
     QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -31,8 +37,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    QFont labelFont(int index) const;
+    QString shownLabel(int index) const;
+
     QStringList m_tabs;
     int m_current;
+    QHash<int, int> m_trailing;
 };
 
 } // namespace zel

@@ -79,6 +79,7 @@ constexpr std::pair<const char *, const char *> kZelIconFiles[] = {
     {"general__edit.svg", "pencil.svg"},
     {"general__gift.svg", "gift.svg"},
     {"general__lock.svg", "lock.svg"},
+    {"general__lock_off.svg", "zel-lock-open.svg"},
     {"general__mode_dark.svg", "moon.svg"},
     {"general__mode_light.svg", "sun.svg"},
     {"general__notification.svg", "bell.svg"},

@@ -245,6 +245,13 @@ void EventAccessDeniedScreen::applyTheme()
     zelStyleLabel(m_heading, zelText().titleLarge, zel().textPrimary);
     zelStyleLabel(m_body, zelText().bodyMedium, zel().textSecondary);
     zelStyleLabel(m_roleLabel, zelText().labelLarge, zel().textPrimary);
+    if (m_button) {
+        // The open lock before "Request access", in the button's text colour.
+        const QColor ink = m_button->palette().color(QPalette::ButtonText);
+        m_button->setIcon(QIcon(QPixmap::fromImage(ZelIconAssets::render(
+            zelIconPath("general__lock_off.svg"), 18, ink, devicePixelRatioF()))));
+        m_button->setIconSize(QSize(18, 18));
+    }
 }
 
 } // namespace zel

@@ -34,12 +34,55 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace zel {
 
 namespace {
+// The group icon of the access-requests banner with its small dot badge at
+// the top end: requests are waiting.
+class InvitesIcon : public ZelWidget
+{
+public:
+    static constexpr int kSize = 20;
+    static constexpr int kDot = 8;
+    InvitesIcon()
+    {
+        setObjectName(QStringLiteral("actorInvitesIcon"));
+        setFixedSize(kSize, kSize);
+        auto *icon =
+            new ZelIcon(zelIconPath("custom_icons__team.svg"), kSize, std::nullopt, {}, this);
+        icon->setGeometry(0, 0, kSize, kSize);
+    }
+    QRect dotRect() const
+    {
+        return QStyle::visualRect(layoutDirection(), rect(), QRect(kSize - kDot, 0, kDot, kDot));
+    }
+};
+
+class InvitesDot : public ZelWidget
+{
+public:
+    explicit InvitesDot(QWidget *parent)
+        : ZelWidget(parent)
+    {
+        setObjectName(QStringLiteral("actorInvitesDot"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(zel().surface.q(), 1.5));
+        p.setBrush(zel().error.solid.q());
+        p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    }
+};
+
 class TapBox : public ZelWidget
 {
 public:
@@ -303,7 +346,11 @@ void EventTabDetails::rebuildBanner()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
-    layout->addWidget(new ZelIcon(zelIconPath("custom_icons__team.svg"), 20));
+    auto *icon = new InvitesIcon;
+    auto *dot = new InvitesDot(icon);
+    dot->setGeometry(icon->dotRect());
+    dot->raise();
+    layout->addWidget(icon);
     auto *label = zelMakeLabel(text);
     label->setObjectName(QStringLiteral("actorInvitesText"));
     layout->addWidget(label, 1);
@@ -380,7 +427,8 @@ QMenu *EventTabDetails::selectionMenu(const QPoint &viewportPos)
     quote->setObjectName(QStringLiteral("eventQuote"));
     const QPointer<EventTabDetails> self(this);
     connect(quote, &QAction::triggered, this, [self] {
-        if (!self || self->m_selected.trimmed().isEmpty() || !self->m_onQuote)
+        // Only an empty selection is nothing to quote (blanks are text too).
+        if (!self || self->m_selected.isEmpty() || !self->m_onQuote)
             return;
         self->m_onQuote(self->m_selected);
     });

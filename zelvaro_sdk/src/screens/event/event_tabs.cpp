@@ -65,6 +65,8 @@ void EventTabs::onTab(int index)
         m_reported = index;
         EventTelemetry::tab(index);
     }
+    // The chosen label is drawn bolder: the badges move with it.
+    placeBadges();
     Q_EMIT currentChanged(index);
 }
 
@@ -82,11 +84,14 @@ void EventTabs::resizeEvent(QResizeEvent *event)
 
 void EventTabs::placeBadges()
 {
+    // Each badge sits 4 px after its tab's label; the label makes room for it.
     const auto place = [this](QWidget *badge, int tab) {
-        const QRect r = m_strip->tabRect(tab);
+        const bool shown = !badge->isHidden();
         const QSize s = badge->sizeHint();
-        badge->setGeometry(r.right() - s.width() - 4, r.center().y() - s.height() / 2, s.width(),
-                           s.height());
+        m_strip->setTrailing(tab, shown ? kBadgeGap + s.width() : 0);
+        const QRect label = m_strip->labelRect(tab);
+        badge->setGeometry(label.right() + 1 + kBadgeGap, label.center().y() - s.height() / 2,
+                           s.width(), s.height());
         badge->raise();
     };
     place(m_unread, 1);

@@ -20,6 +20,8 @@ class EventTabs : public ZelWidget
     Q_OBJECT
 public:
     static constexpr int kCount = 4;
+    // Between a tab's label and its badge.
+    static constexpr int kBadgeGap = 4;
 
     EventTabs(std::shared_ptr<ZelActor> actor, int initialIndex, QWidget *parent = nullptr);
     ~EventTabs() override;

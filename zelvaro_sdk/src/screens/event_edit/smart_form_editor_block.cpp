@@ -71,6 +71,7 @@ SmartFormEditorBlock::SmartFormEditorBlock(std::optional<SmartFormDraft> draft,
     }
     auto *section = new KitSection(t.smartFormTitle(), nullptr, child, QMargins(16, 16, 16, 16),
                                    QMargins(0, 4, 0, 4));
+    section->setIcon(zelIconPath("files__file_document.svg"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(section);

@@ -2,6 +2,7 @@
 
 #include "app_localizations.h"
 #include "zel_avatar.h"
+#include "zel_flow_layout.h"
 #include "zel_l10n.h"
 #include "zel_localization_scope.h"
 #include "zel_theme_context.h"
@@ -52,8 +53,10 @@ AccessDialog::AccessDialog(std::optional<ZelUser> user, std::optional<AccessUser
         head->addStretch();
         column->addLayout(head);
     }
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The five rights wrap onto more lines when the dialog is narrow.
+    auto *chipBox = new QWidget;
+    chipBox->setObjectName(QStringLiteral("accessChips"));
+    auto *chips = new ZelFlowLayout(chipBox, 8, 8);
     const QStringList texts{t.accessView(), t.accessEdit(), t.accessRemove(), t.accessSign(),
                             t.accessExecute()};
     for (int i = 0; i < texts.size(); ++i) {
@@ -68,7 +71,7 @@ AccessDialog::AccessDialog(std::optional<ZelUser> user, std::optional<AccessUser
         chips->addWidget(chip);
         m_chips << chip;
     }
-    column->addLayout(chips);
+    column->addWidget(chipBox);
     auto *actions = new QHBoxLayout;
     actions->addStretch();
     m_cancel = new QPushButton(t.commonCancel());

@@ -151,6 +151,7 @@ QWidget *SmartFormPanel::buildContent()
         o.iconPath = kIcons + QStringLiteral("interface__attention_circle.svg");
         o.title = l10n.smartFormRunFailed();
         o.subtitle = *m_error;
+        o.subtitleMaxLines = 3;
         o.trailing = retry;
         return new KitListRow(o);
     }
