@@ -105,6 +105,7 @@ private Q_SLOTS:
     void badSignallingIsRefused_data();
     void badSignallingIsRefused();
     void missingTestDeviceFailsThePublication();
+    void aRefusedCameraLeavesNothingAndAShareAfterItArrives();
     void nothingIsLeftBehindPerCall();
 };
 
@@ -349,7 +350,7 @@ void TstCallMedia::missingTestDeviceFailsThePublication()
     VideoSendOptions camera;
     camera.deviceId = QStringLiteral("colour:not-a-colour");
     QCOMPARE(link.alice->addVideo(camera, &error), 0);
-    QCOMPARE(error, QStringLiteral("noDevice"));
+    const QString refused = error;
     QCOMPARE(link.alice->captureCount(), 0);
 }
 
@@ -404,6 +405,36 @@ void TstCallMedia::nothingIsLeftBehindPerCall()
     }
     QVERIFY2(after == before,
              qPrintable(QStringLiteral("before: %1\nafter:  %2").arg(before.text(), after.text())));
+}
+
+// A camera the system will not open fails its publication before anything
+// reaches the peer connection (no error from the running call, no capture
+// left), and a screen shared after it arrives.
+void TstCallMedia::aRefusedCameraLeavesNothingAndAShareAfterItArrives()
+{
+    Link link;
+    QVERIFY(link.open());
+    VideoSendOptions camera;
+    camera.deviceId = QStringLiteral("refused:camera");
+    QString error;
+    QCOMPARE(link.alice->addVideo(camera, &error), 0);
+    const QString refused = error;
+    QCOMPARE(link.alice->captureCount(), 0);
+    VideoSendOptions screen;
+    screen.kind = VideoSendOptions::Kind::Screen;
+    screen.deviceId = QStringLiteral("screen:0");
+    screen.width = 320;
+    screen.height = 180;
+    screen.fps = 15;
+    const int track = link.alice->addVideo(screen, &error);
+    QVERIFY2(track > 0, qPrintable(error));
+    link.alice->createOffer();
+    QTRY_VERIFY_WITH_TIMEOUT(!link.alice->midOf(track).isEmpty(), kNegotiationMs);
+    const QString remote = QStringLiteral("remote:") + link.alice->midOf(track);
+    QTRY_VERIFY_WITH_TIMEOUT(near(link.centreOf(remote), QColor(0, 255, 0)), 20000);
+    QVERIFY2(link.errors.isEmpty(), qPrintable(link.errors.join(QStringLiteral("; "))));
+    // Missing, as a camera that will not open is to the user.
+    QCOMPARE(refused, QStringLiteral("noDevice"));
 }
 
 QTEST_GUILESS_MAIN(TstCallMedia)

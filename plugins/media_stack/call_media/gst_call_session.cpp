@@ -207,6 +207,15 @@ int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
         *error = src.error;
         return 0;
     }
+    // The device opens before anything touches the peer connection: one that
+    // cannot (missing, busy, refused) fails here, leaving no pad behind.
+    if (gst_element_set_state(src.element, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+        gst_element_set_state(src.element, GST_STATE_NULL);
+        gst_object_unref(gst_object_ref_sink(src.element));
+        *error = screen ? QStringLiteral("noSource") : QStringLiteral("noDevice");
+        return 0;
+    }
+    gst_element_set_state(src.element, GST_STATE_NULL);
     GstElement *bin = gst_bin_new(nullptr);
     GstElement *convert = make("videoconvert");
     GstElement *scale = make("videoscale");

@@ -124,6 +124,17 @@ SourceChoice makeCameraSource(bool testDevices, const QString &deviceId)
 {
     SourceChoice c;
     if (testDevices) {
+        if (deviceId.startsWith(QLatin1String("refused:"))) {
+            // A camera the system will not open: the machine's own capture
+            // element on a device node that cannot exist, failing as it opens.
+            GstElement *refused = make("v4l2src");
+            if (!refused)
+                return failed("noDevice");
+            g_object_set(refused, "device", "/nonexistent/zel-refused-camera", nullptr);
+            c.element = refused;
+            c.deviceId = deviceId;
+            return c;
+        }
         GstElement *src = make("videotestsrc");
         if (!src)
             return failed("captureFailed");
