@@ -3,6 +3,8 @@
 // and the row tap.
 #include "models/zel_actor.h"
 #include "screens/workspaces/streams_dialog.h"
+#include "zel_avatar_actor.h"
+#include "zel_avatar_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -99,6 +101,13 @@ private Q_SLOTS:
         QVERIFY(!second->descriptionLabel());
         QVERIFY(first->starSwitch()->isChecked());
         QVERIFY(!second->starSwitch()->isChecked());
+        // Each row shows its stream's own avatar at 50.
+        for (StreamRow *row : {first, second}) {
+            QVERIFY(row->avatar());
+            QCOMPARE(row->avatar()->choice(), ZelAvatarActor::choiceFor(*row->stream()));
+            QCOMPARE(row->avatar()->size(), QSize(50, 50));
+        }
+        QVERIFY(!first->findChild<ZelAvatarText *>(QString(), Qt::FindDirectChildrenOnly));
         QVERIFY(dialog->grab().save(QDir::temp().filePath("streams_dialog.png")));
 
         // Starring: the server call, then the actor and the callback.

@@ -6,7 +6,7 @@
 #include "models/zel_actor.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
-#include "zel_avatar_text.h"
+#include "zel_avatar_actor.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
 #include "zel_theme_context.h"
@@ -87,8 +87,9 @@ StreamRow::StreamRow(std::shared_ptr<ZelActor> stream, std::function<void()> onT
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(16);
-    // The actor avatar (pictures, user avatars) comes with the shared avatar views.
-    auto *avatar = new ZelAvatarText(m_stream->title(), 50);
+    // The stream's own avatar: its picture, else its initials.
+    m_avatar = new ZelAvatarActor(m_stream, 50);
+    auto *avatar = m_avatar;
     avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar, 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;

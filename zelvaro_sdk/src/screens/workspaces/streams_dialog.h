@@ -15,6 +15,7 @@ class QLabel;
 namespace zel {
 
 class ZelActor;
+class ZelAvatarActor;
 
 // An on/off switch drawn from the tokens. A tap asks for the other value; the
 // shown value changes only through setChecked.
@@ -49,6 +50,7 @@ public:
     const std::shared_ptr<ZelActor> &stream() const { return m_stream; }
     StreamSwitch *starSwitch() const { return m_switch; }
     QLabel *titleLabel() const { return m_title; }
+    ZelAvatarActor *avatar() const { return m_avatar; }
     // Null when the description is empty.
     QLabel *descriptionLabel() const { return m_description; }
     // Shows the actor's starred flag again.
@@ -67,6 +69,7 @@ private:
     QLabel *m_title;
     QLabel *m_description = nullptr;
     StreamSwitch *m_switch;
+    ZelAvatarActor *m_avatar = nullptr;
 };
 
 // The home's streams dialog: every stream actor of the workspace with a
