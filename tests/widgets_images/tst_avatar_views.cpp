@@ -5,12 +5,18 @@
 #include "view_fixture.h"
 
 #include "api/rpc/api_config.h"
+#include "context_menu.h"
+#include "context_menu_box.h"
 #include "core/config.h"
 #include "core/routing/zel_router.h"
 #include "kit_pill.h"
+#include "menu_animation_controller.h"
 #include "models/session_user.h"
 #include "models/zel_actor.h"
+#include "overlay_menu_widget.h"
 #include "providers/zel.h"
+#include "quick_action_anchor.h"
+#include "quick_action_menu.h"
 #include "user_card.h"
 #include "zel_avatar.h"
 #include "zel_avatar_actor.h"
@@ -23,9 +29,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace zel;
 using zeldev_json = nlohmann::ordered_json;
@@ -407,6 +416,58 @@ private Q_SLOTS:
         QCOMPARE(openedId, 3);
         QCOMPARE(opened, user);
         QCOMPARE(taps, 2);
+    }
+
+    // The card wears the app's context menu: a secondary click through the
+    // window lifts the row (tag: the user id) with "Info" below it; a primary
+    // click through the window is still the card's tap.
+    void userCardMenuLiftsTheRow()
+    {
+        qam::MenuAnimationController::setAnimationsEnabled(false);
+        const ZelUser user = userOf(3, 303, QStringLiteral("Chiara Rossi"));
+        int taps = 0;
+        zeltest::ThemedWindow window(ZelBrightness::light, QSize(400, 600));
+        window.layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new QWidget;
+        auto *column = new QVBoxLayout(page);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addSpacing(100);
+        auto *card = new UserCard(user, false, [&] { ++taps; });
+        column->addWidget(card);
+        column->addStretch();
+        auto *host = window.add(new qam::QuickActionMenu(page));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.root.get()));
+        QTRY_VERIFY(card->contextMenu()->anchor()->host());
+        QCOMPARE(card->contextMenu()->tag(), QStringLiteral("3"));
+        QCOMPARE(card->menuTag(), QStringLiteral("3"));
+        QWindow *handle = window.root->windowHandle();
+        const QPoint at = card->nickLabel()->mapTo(window.root.get(), QPoint(4, 4));
+
+        QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+        QTRY_COMPARE(taps, 1);
+        QVERIFY(!host->state()->isMenuDisplayed());
+
+        QTest::mouseClick(handle, Qt::RightButton, {}, at);
+        QTRY_VERIFY(host->state()->isMenuDisplayed());
+        QCOMPARE(host->state()->currentTag(), QStringLiteral("3"));
+        QTRY_VERIFY(card->contextMenu()->isOpen()); // the row is lifted
+        qam::OverlayMenuWidget *overlay = host->state()->currentOverlay();
+        QVERIFY(overlay);
+        auto *box = qobject_cast<ContextMenuBox *>(overlay->config().bottomView.data());
+        QVERIFY(box);
+        QCOMPARE(box->items().size(), 1);
+        QCOMPARE(box->items().first()->text(), QStringLiteral("Info"));
+        QVERIFY(!box->findChildren<QMenu *>().size());
+        window.root->grab().save(QDir::temp().filePath("user_card_menu.png"));
+
+        qint64 openedId = 0;
+        UserCard::setInfoOpener([&](qint64 id, const ZelUser &) { openedId = id; });
+        QTest::mouseClick(box->items().first(), Qt::LeftButton);
+        QTRY_COMPARE(openedId, 3);
+        UserCard::setInfoOpener({});
+        QTRY_VERIFY(!host->state()->isMenuDisplayed());
+        QCOMPARE(taps, 1);
     }
 
     void userCardInfoPushesTheUserRoute()

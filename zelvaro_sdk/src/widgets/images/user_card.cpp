@@ -1,6 +1,7 @@
 #include "user_card.h"
 
 #include "app_localizations.h"
+#include "context_menu.h"
 #include "core/routing/app_route.h"
 #include "core/routing/nav_user_info_e.h"
 #include "utils/string_extensions.h"
@@ -11,11 +12,10 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace zel {
@@ -50,7 +50,9 @@ UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWi
     , m_nick(zelMakeLabel(m_nickText))
     , m_info(new QAction(this))
 {
-    auto *row = new QHBoxLayout(this);
+    // The row is what the context menu lifts out of the list.
+    auto *body = new QWidget;
+    auto *row = new QHBoxLayout(body);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
@@ -74,6 +76,14 @@ UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWi
         m_email->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_email->installEventFilter(this);
     }
+    // A secondary click, the menu key or a long press lifts the row with its
+    // one entry below it.
+    m_menu = new ContextMenu({}, body, menuTag());
+    m_menu->setObjectName(QStringLiteral("userCardMenu-%1").arg(m_user.id));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(m_menu);
     setTapAction(std::move(onTap));
     setAccessibleName(m_nickText);
     connect(m_info, &QAction::triggered, this, [this] { openUserInfo(m_user.id, m_user); });
@@ -111,6 +121,15 @@ void UserCard::applyTheme()
 void UserCard::retranslate()
 {
     m_info->setText(ZelL10nContext::l10n(this).homeMenuInfo());
+    Menu info;
+    info.title = m_info->text();
+    info.svgIcon = zelIconPath("interface__information_circle.svg");
+    QPointer<QAction> action(m_info);
+    info.action = [action] {
+        if (action)
+            action->trigger();
+    };
+    m_menu->setEntries({info});
 }
 
 bool UserCard::eventFilter(QObject *watched, QEvent *event)
@@ -140,17 +159,6 @@ void UserCard::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.fillRect(rect(), zel().pressedOverlay.q());
-}
-
-void UserCard::contextMenuEvent(QContextMenuEvent *event)
-{
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    m_info->setIcon(
-        QIcon(ZelIconAssets::resourceFor(zelIconPath("interface__information_circle.svg"))));
-    menu->addAction(m_info);
-    menu->popup(event->globalPos());
-    event->accept();
 }
 
 } // namespace zel

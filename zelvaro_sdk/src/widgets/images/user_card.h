@@ -11,11 +11,13 @@ class QLabel;
 
 namespace zel {
 
+class ContextMenu;
 class ZelAvatar;
 
 // A user in a people list: avatar, nickname (at most 100 characters shown)
 // and e-mail, a ticked box when selected. A tap runs the tap action; the
-// secondary click offers "Info", which opens the user's information screen.
+// app's context menu (secondary click, menu key, long press) lifts the row and
+// offers "Info", which opens the user's information screen.
 class UserCard : public ZelWidget
 {
     Q_OBJECT
@@ -35,6 +37,7 @@ public:
     // The menu's tag: the user id as text.
     QString menuTag() const { return QString::number(m_user.id); }
     QAction *infoAction() const { return m_info; }
+    ContextMenu *contextMenu() const { return m_menu; }
     QLabel *nickLabel() const { return m_nick; }
     QLabel *emailLabel() const { return m_email; }
     QCheckBox *checkBox() const { return m_check; }
@@ -43,7 +46,6 @@ protected:
     void applyTheme() override;
     void retranslate() override;
     void paintEvent(QPaintEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -56,6 +58,7 @@ private:
     QLabel *m_email = nullptr;
     QCheckBox *m_check = nullptr;
     QAction *m_info;
+    ContextMenu *m_menu = nullptr;
 };
 
 } // namespace zel
