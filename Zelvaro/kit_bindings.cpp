@@ -37,12 +37,13 @@ void bindKitServices()
         zel::detached(zel::zelNotifier().commands().goUserInfo(userId, std::nullopt, user),
                       QStringLiteral("user_card_info"));
     });
-    // The images of a session that ends stop loading with it: a request still
-    // queued behind the others would otherwise leave after the sign-out. Both
-    // at its start and at its end, for the loads the closing screens begin.
+    // The images of a session that ends stop loading with it, and the screens
+    // that close or rebuild meanwhile start no new load: a request would
+    // otherwise leave with the old session, even after the server ended it.
+    // Loads resume with the next session.
     zel::ZelImageCache &images = zel::ZelImageCache::instance();
     QObject::connect(&zel::zelNotifier(), &zel::Zel::signingOut, &images,
-                     &zel::ZelImageCache::abortLoads);
+                     &zel::ZelImageCache::closeSession);
     QObject::connect(&zel::zelNotifier(), &zel::Zel::signedOut, &images,
                      &zel::ZelImageCache::abortLoads);
 }

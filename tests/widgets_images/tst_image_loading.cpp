@@ -228,6 +228,57 @@ private Q_SLOTS:
         QCOMPARE(requests(*m_own, path).size(), 6);
     }
 
+    // Signing out: the load under way stops, and a load begun while the
+    // session ends (a screen rebuilt on its way out) or once it has ended
+    // sends nothing, with the old token or with none. The next session loads.
+    void aClosedSessionSendsNothingUntilTheNextOne()
+    {
+        ZelImageCache &cache = ZelImageCache::instance();
+        const std::optional<QString> sid = Config::sessionToken();
+        const auto sent = [this](int user) {
+            return requests(*m_own, QStringLiteral("GET /api/1.0/avatars/global/%1/").arg(user))
+                .size();
+        };
+        zeldev::FaultRule held;
+        held.match = QStringLiteral("GET /api/1.0/avatars/global/31/");
+        held.mode = QStringLiteral("stall");
+        m_own->server().faults().add(held);
+        std::optional<ZelImageLoad> underWay;
+        QCoro::Task<> watching =
+            cache.load(avatar(*m_own, 31), 40).then([&](ZelImageLoad load) { underWay = load; });
+        QTRY_COMPARE(sent(31), 1);
+        QVERIFY(!underWay);
+
+        cache.closeSession();
+        QVERIFY(cache.sessionClosed());
+        QTRY_VERIFY(underWay);
+        QCOMPARE(underWay->failure, ZelImageFailure::network);
+        // Still signed in with the token that ends, then signed out.
+        QCOMPARE(loadNow(avatar(*m_own, 32), 40).failure, ZelImageFailure::network);
+        Config::setSessionToken(std::nullopt);
+        QVERIFY(cache.sessionClosed());
+        QCOMPARE(loadNow(avatar(*m_own, 33), 40).failure, ZelImageFailure::network);
+        // Another site's image would not carry the token, but still waits for
+        // the next session.
+        QCOMPARE(loadNow(avatar(*m_other, 34), 40).failure, ZelImageFailure::network);
+        // What is inline needs no request and still shows.
+        QVERIFY(loadNow(zeltest::pngAddress(4, 4)).ok());
+        QTest::qWait(100);
+        QCOMPARE(sent(32), 0);
+        QCOMPARE(sent(33), 0);
+        QCOMPARE(requests(*m_other, QStringLiteral("GET /api/1.0/avatars/global/34/")).size(), 0);
+
+        // A new session: loads leave again, with its own token.
+        zeldev::TestClient signer(*m_own);
+        const QString next = signer.signIn(1);
+        QVERIFY(!next.isEmpty());
+        Config::setSessionToken(next);
+        QVERIFY(!cache.sessionClosed());
+        QVERIFY(loadNow(avatar(*m_own, 35), 40).ok());
+        QCOMPARE(sent(35), 1);
+        Config::setSessionToken(sid);
+    }
+
     void viewsHoldImagesAndReleaseThemWhenGone()
     {
         ZelImageCache &cache = ZelImageCache::instance();

@@ -153,6 +153,8 @@ QCoro::Task<ZelImageLoad> ZelImageCache::download(QString address, int decodeWid
         break;
     }
     case ImageAddress::Kind::network: {
+        if (sessionClosed())
+            co_return ZelImageLoad{{}, ZelImageFailure::network};
         const QUrl url = *ImageAddress::networkUrl(address);
         QNetworkRequest request = sessionRequest(url);
         request.setTransferTimeout(kTransferTimeoutMs);
@@ -397,8 +399,23 @@ void ZelImageCache::abortLoads()
         QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
 }
 
+void ZelImageCache::closeSession()
+{
+    m_closedSession = Config::sessionToken().value_or(QString());
+    abortLoads();
+}
+
+bool ZelImageCache::sessionClosed() const
+{
+    if (!m_closedSession)
+        return false;
+    const QString token = Config::sessionToken().value_or(QString());
+    return token.isEmpty() || token == *m_closedSession;
+}
+
 void ZelImageCache::resetForTest()
 {
+    m_closedSession.reset();
     m_entries.clear();
     m_lru.clear();
     m_holds.clear();

@@ -120,6 +120,13 @@ public:
     // A session that ends sends nothing more, not even a request still queued
     // behind the others to the same server.
     void abortLoads();
+    // The session that signs out sends nothing more: its downloads under way
+    // are stopped, and from now until another session begins (a token other
+    // than the one that ends) a load from the network ends at once as a
+    // network failure, without a request. Screens that close or rebuild while
+    // signing out would otherwise start loads that leave with the old session.
+    void closeSession();
+    bool sessionClosed() const;
     // Back to a fresh cache with the default limits and a new transport (tests).
     void resetForTest();
 
@@ -154,6 +161,7 @@ private:
     qint64 m_bytes = 0;
     qint64 m_budget = kDefaultBudgetBytes;
     qint64 m_maxDownload = kDefaultMaxDownloadBytes;
+    std::optional<QString> m_closedSession; // the token of the session that ended
 };
 
 // Holds one cached image for as long as it lives (a view's member).
