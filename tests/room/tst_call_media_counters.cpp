@@ -10,6 +10,7 @@
 #include "core/callkit/engine/microphone/microphone_health_monitor.h"
 #include "core/callkit/support/participant_media_stats.h"
 #include "screens/meeting/devices/livekit_mic_level_source.h"
+#include "screens/meeting/stage/call_audio_level.h"
 
 #include "call_kit_rig.h"
 #include "dev_call_engine.h"
@@ -196,6 +197,9 @@ private Q_SLOTS:
         wait(meter.start());
         QVERIFY(!meter.status());
         QTRY_VERIFY_WITH_TIMEOUT(meter.level() > 0.01, 20000);
+        // The test devices' tone is a sine at half of full scale (about -9 dBFS
+        // root mean square): a loud voice, which lights four of the five bars.
+        QTRY_COMPARE_WITH_TIMEOUT(CallAudioLevel::lit(meter.level()), 4, 5000);
 
         // She mutes: her capture goes on, her meter shows nothing, his decoded
         // level falls below speaking and the server no longer hears her.

@@ -338,6 +338,28 @@ private Q_SLOTS:
         QVERIFY(b.first() <= b.at(1));
     }
 
+    void meterLevel_data()
+    {
+        QTest::addColumn<double>("amplitude");
+        QTest::addColumn<double>("level");
+        QTest::newRow("full scale") << 1.0 << 1.0;
+        QTest::newRow("-20 dBFS") << 0.1 << 2.0 / 3.0;
+        QTest::newRow("-40 dBFS") << 0.01 << 1.0 / 3.0;
+        QTest::newRow("floor") << 0.001 << 0.0;
+        QTest::newRow("below floor") << 0.0001 << 0.0;
+        QTest::newRow("silence") << 0.0 << 0.0;
+        QTest::newRow("negative") << -0.5 << 0.0;
+        QTest::newRow("above full scale") << 2.0 << 1.0;
+        QTest::newRow("not a number") << std::nan("") << 0.0;
+    }
+    void meterLevel()
+    {
+        QFETCH(double, amplitude);
+        QFETCH(double, level);
+        const double got = AudioVisualizer::meterLevelOf(amplitude);
+        QVERIFY2(std::abs(got - level) < 1e-9, QByteArray::number(got));
+    }
+
     void visualiserFollowsTheMicrophone()
     {
         ManualClock clock;
@@ -345,10 +367,14 @@ private Q_SLOTS:
         auto visualizer = AudioVisualizer::forLocalTrack(track, clock);
         QSignalSpy levels(visualizer.get(), &AudioVisualizer::levels);
         visualizer->start();
+        // An amplitude of a quarter of full scale is -12 dBFS: 48 dB above the
+        // meter's floor of -60 dBFS, four fifths of the way up.
         m_stack->setToneLevel(0.25);
         clock.advance(AudioVisualizer::kPeriodMs);
         QTRY_COMPARE(levels.count(), 1);
-        QCOMPARE(levels.at(0).at(0).value<QList<double>>().at(AudioVisualizer::kBands / 2), 0.25);
+        const double shown =
+            levels.at(0).at(0).value<QList<double>>().at(AudioVisualizer::kBands / 2);
+        QVERIFY2(std::abs(shown - 0.8) < 0.001, QByteArray::number(shown));
         // A capture that went away skips its periods without stopping the visualiser.
         wait(track->stop());
         clock.advance(AudioVisualizer::kPeriodMs);

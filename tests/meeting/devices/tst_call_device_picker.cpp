@@ -262,13 +262,15 @@ private Q_SLOTS:
         QCOMPARE(rig->stack->runningCaptures(), 1);
         QList<ZelModalSheet *> sheets = ZelModalSheet::openSheets(window.get());
         QCOMPARE(sheets.size(), 1);
-        // Live level in the row.
-        rig->stack->setToneLevel(0.8);
+        // Live level in the row: a tone at a quarter of full scale (-12 dBFS,
+        // a voice at an ordinary level) lights four of the five bars.
+        rig->stack->setToneLevel(0.25);
         clock.advance(100);
         auto *bars =
             sheets.at(0)->findChild<CallAudioLevel *>(QStringLiteral("call-device-mic-level"));
         QVERIFY(bars);
-        QTRY_COMPARE(bars->level(), 0.8);
+        QTRY_COMPARE(CallAudioLevel::lit(bars->level()), 4);
+        QCOMPARE(bars->accessibleDescription(), QStringLiteral("4 of 5"));
         QTest::keyClick(sheets.at(0), Qt::Key_Escape);
         QTRY_VERIFY(closed);
         QVERIFY(!meter.isRunning());

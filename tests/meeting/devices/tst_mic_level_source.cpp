@@ -7,16 +7,25 @@
 #include "core/callkit/media/media_stack_channel.h"
 #include "fake_room.h"
 #include "screens/meeting/devices/livekit_mic_level_source.h"
+#include "screens/meeting/stage/call_audio_level.h"
 #include "utils/clock.h"
 #include "wait_task.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace zel;
 using namespace zeltest;
 
 namespace {
+// The amplitude (1 = full scale) of a level in dB below full scale.
+double fromDbfs(double dbfs)
+{
+    return std::pow(10.0, dbfs / 20.0);
+}
+
 class TestEngine : public CallKitSeam
 {
 public:
@@ -124,7 +133,7 @@ private Q_SLOTS:
         wait(room.setMicrophoneEnabled(true));
         const QString sid =
             room.localParticipant()->publicationBySource(TrackSource::Microphone)->sid();
-        room.setSenderStats(sid, AudioSenderStats{4000, 20, 0.45});
+        room.setSenderStats(sid, AudioSenderStats{4000, 20, fromDbfs(-12)});
         wait(room.setMicrophoneEnabled(false));
         engine.touch();
         QTRY_COMPARE(meter.status(), std::optional<QString>("Unmute to test the microphone."));
@@ -141,13 +150,13 @@ private Q_SLOTS:
         // it, not the level the server reports for the speaker.
         QSignalSpy levels(&meter, &LiveKitMicLevelSource::levelChanged);
         room.setSpeakers({QStringLiteral("me")});
-        QVERIFY(room.localParticipant()->audioLevel() != 0.45);
+        QVERIFY(room.localParticipant()->audioLevel() != 0.8);
         clock.advance(AudioVisualizer::kPeriodMs);
-        QTRY_COMPARE(meter.level(), 0.45);
+        QTRY_COMPARE(meter.level(), 0.8);
         QVERIFY(levels.count() >= 1);
-        room.setSenderStats(sid, AudioSenderStats{4000, 20, 0.2});
+        room.setSenderStats(sid, AudioSenderStats{4000, 20, fromDbfs(-30)});
         clock.advance(AudioVisualizer::kPeriodMs);
-        QTRY_COMPARE(meter.level(), 0.2);
+        QTRY_COMPARE(meter.level(), 0.5);
 
         // A call meter owns no capture.
         QVERIFY(!meter.ownedTrack());
@@ -177,9 +186,9 @@ private Q_SLOTS:
         QVERIFY(opener.lastOptions.noiseSuppression && opener.lastOptions.echoCancellation &&
                 opener.lastOptions.autoGainControl && opener.lastOptions.typingNoiseDetection &&
                 !opener.lastOptions.highPassFilter);
-        rig->stack->setToneLevel(0.4);
+        rig->stack->setToneLevel(fromDbfs(-24));
         clock.advance(AudioVisualizer::kPeriodMs);
-        QTRY_COMPARE(meter.level(), 0.4);
+        QTRY_COMPARE(meter.level(), 0.6);
 
         // Another microphone: the capture is replaced by one on it.
         rig->hardware->selectAudioInput(
@@ -193,6 +202,66 @@ private Q_SLOTS:
         QVERIFY(!meter.ownedTrack());
         QCOMPARE(rig->stack->runningCaptures(), 0);
         QCOMPARE(meter.level(), 0.0);
+        QVERIFY(rig->errors.isEmpty());
+    }
+
+    // Both meters read a capture's amplitude and show it on a scale even in
+    // decibels from 60 dB below full scale: ordinary speech (about -12 dBFS)
+    // lights four of the five bars, not the first one only.
+    void barsFollowTheDecibelScale_data()
+    {
+        QTest::addColumn<bool>("inCall");
+        QTest::addColumn<double>("dbfs");
+        QTest::addColumn<int>("bars");
+        const struct
+        {
+            const char *name;
+            double dbfs;
+            int bars;
+        } rows[] = {{"-70 dBFS", -70, 0}, {"-40 dBFS", -40, 2}, {"-24 dBFS", -24, 3},
+                    {"-12 dBFS", -12, 4}, {"-3 dBFS", -3, 5},   {"full scale", 0, 5}};
+        for (bool inCall : {false, true}) {
+            for (const auto &r : rows) {
+                const QByteArray name =
+                    QByteArray(inCall ? "call " : "preview ") + QByteArray(r.name);
+                QTest::newRow(name.constData()) << inCall << r.dbfs << r.bars;
+            }
+        }
+    }
+    void barsFollowTheDecibelScale()
+    {
+        QFETCH(bool, inCall);
+        QFETCH(double, dbfs);
+        QFETCH(int, bars);
+        FakeRoom room;
+        std::unique_ptr<LiveKitMicLevelSource> meter;
+        if (inCall) {
+            room.setLocalIdentity(QStringLiteral("me"));
+            wait(room.connect(QStringLiteral("wss://x"), QStringLiteral("t"), {}));
+            wait(room.setMicrophoneEnabled(true));
+            const QString sid =
+                room.localParticipant()->publicationBySource(TrackSource::Microphone)->sid();
+            room.setSenderStats(sid, AudioSenderStats{4000, 20, fromDbfs(dbfs)});
+            meter = std::make_unique<LiveKitMicLevelSource>(CallDeviceSurface::call, deps(&room));
+        } else {
+            wait(rig->hardware->enumerateDevices());
+            rig->stack->setToneLevel(fromDbfs(dbfs));
+            meter = std::make_unique<LiveKitMicLevelSource>(CallDeviceSurface::preview, deps());
+        }
+        wait(meter->start());
+        QVERIFY(meter->isAttached());
+        QSignalSpy levels(meter.get(), &LiveKitMicLevelSource::levelChanged);
+        clock.advance(AudioVisualizer::kPeriodMs);
+        if (bars > 0)
+            QTRY_VERIFY(levels.count() >= 1);
+        else
+            QTest::qWait(20);
+        CallAudioLevel shown(meter->level());
+        QObject::connect(meter.get(), &LiveKitMicLevelSource::levelChanged, &shown,
+                         &CallAudioLevel::setLevel);
+        QCOMPARE(CallAudioLevel::lit(shown.level()), bars);
+        QCOMPARE(shown.accessibleDescription(), QStringLiteral("%1 of 5").arg(bars));
+        wait(meter->stop());
         QVERIFY(rig->errors.isEmpty());
     }
 

@@ -71,6 +71,14 @@ void AudioVisualizer::dispose()
     stop();
 }
 
+double AudioVisualizer::meterLevelOf(double amplitude)
+{
+    if (!std::isfinite(amplitude) || amplitude <= 0)
+        return 0;
+    const double dbfs = 20.0 * std::log10(amplitude);
+    return qBound(0.0, (dbfs - kFloorDbfs) / -kFloorDbfs, 1.0);
+}
+
 QList<double> AudioVisualizer::bandsOf(double level)
 {
     if (!std::isfinite(level))
@@ -100,10 +108,10 @@ QCoro::Task<> AudioVisualizer::tick()
 {
     QPointer<AudioVisualizer> self(this);
     m_reading = true;
-    double level = 0;
+    double amplitude = 0;
     bool read = false;
     try {
-        level = co_await m_reader();
+        amplitude = co_await m_reader();
         read = true;
     } catch (const std::exception &) {
         // A capture that went away shows nothing for this period.
@@ -112,7 +120,7 @@ QCoro::Task<> AudioVisualizer::tick()
         co_return;
     m_reading = false;
     if (read && m_timer)
-        Q_EMIT levels(bandsOf(level));
+        Q_EMIT levels(bandsOf(meterLevelOf(amplitude)));
 }
 
 } // namespace zel

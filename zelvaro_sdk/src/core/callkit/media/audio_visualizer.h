@@ -15,12 +15,15 @@ namespace zel {
 class TrackPublication;
 
 // The level of one audio track as a few bands, delivered every period while
-// started. Levels lie in 0..1; the loudest band carries the track's level.
+// started. Readers answer the track's amplitude (linear, 1 = full scale);
+// the bands carry it on a meter scale in 0..1 that is linear in decibels, so
+// speech at ordinary levels fills most of a meter rather than its first step.
 class AudioVisualizer : public QObject
 {
     Q_OBJECT
 public:
-    // Answers the track's current level (0..1); may fail, which skips a period.
+    // Answers the track's current amplitude (0..1 of full scale); may fail,
+    // which skips a period.
     using LevelReader = std::function<QCoro::Task<double>()>;
 
     static constexpr int kBands = 7;
@@ -44,7 +47,15 @@ public:
     void dispose();
     bool isRunning() const { return m_timer != 0; }
 
-    // The bands of one level: highest in the middle.
+    // The quietest level a meter shows, in dB below full scale: a meter
+    // level is 0 at this level or below and rises evenly to 1 at full scale.
+    static constexpr double kFloorDbfs = -60.0;
+
+    // The meter level (0..1) of an amplitude (1 = full scale); 0 for silence
+    // and for a value that is not a number.
+    static double meterLevelOf(double amplitude);
+
+    // The bands of one meter level: highest in the middle.
     static QList<double> bandsOf(double level);
 
 Q_SIGNALS:
