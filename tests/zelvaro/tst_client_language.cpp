@@ -17,7 +17,11 @@
 #include "kit_list_row.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
+#include "kit_esign_chip.h"
+#include "pinned_date.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/notification_bell_button.h"
+#include "zel_counter.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/settings/whats_new_view.h"
@@ -25,6 +29,7 @@
 #include "zel_modal_sheet.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QFile>
@@ -136,6 +141,51 @@ WhatsNewView *whatsNewOver(QWidget *window)
             if (auto *view = qobject_cast<WhatsNewView *>(sheet->content()))
                 return view;
     return nullptr;
+}
+
+// Whether the text holds digits of the Arabic-Indic set (else of the Latin one).
+bool hasDigits(const QString &text, bool arabicIndic)
+{
+    for (QChar ch : text)
+        if (arabicIndic ? (ch.unicode() >= 0x0660 && ch.unicode() <= 0x0669)
+                        : (ch >= u'0' && ch <= u'9'))
+            return true;
+    return false;
+}
+
+NotificationBellButton *homeBell()
+{
+    HomeScreen *home = homeScreen();
+    return home ? home->findChild<NotificationBellButton *>() : nullptr;
+}
+
+ZelCounter *bellBadge()
+{
+    NotificationBellButton *bell = homeBell();
+    return bell ? bell->badge() : nullptr;
+}
+
+// The counters of the event rows shown on home (signed, done).
+QStringList counterTexts()
+{
+    QStringList out;
+    if (HomeScreen *home = homeScreen())
+        for (KitEsignChip *chip : home->findChildren<KitEsignChip *>())
+            if (chip->isVisible() && hasDigits(chip->label(), false) !=
+                                         hasDigits(chip->label(), true))
+                out << chip->label();
+    return out;
+}
+
+// The day labels shown on home that name a date (not "Today" or "Yesterday").
+QStringList dayTexts()
+{
+    QStringList out;
+    if (HomeScreen *home = homeScreen())
+        for (PinnedDate *day : home->findChildren<PinnedDate *>())
+            if (day->isVisible() && day->key().contains(u'-'))
+                out << day->accessibleName();
+    return out;
 }
 
 } // namespace
@@ -269,6 +319,58 @@ private Q_SLOTS:
         for (const char *key : {"homeTabSettings", "homeSearchChatsHint"}) {
             const QString text = deutsch.value(QLatin1String(key)).toString();
             QVERIFY2(shown.contains(text), key);
+        }
+    }
+
+    // Arabic and back while home is shown: the counters of the event rows,
+    // the day labels and the bell's badge follow each switch at once, without
+    // the user moving anywhere.
+    void arabicAndBackFollowAtOnce()
+    {
+        while (ZelRouter::instance().stack().size() > 1)
+            ZelRouter::instance().pop();
+        QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kFlowMs);
+        homeScreen()->onTabSelected(0);
+        // A notification keeps the bell's badge up.
+        QCOMPARE(m_user
+                     ->control(QStringLiteral("/_test/ws/push"),
+                               zeldev::Json{{"userId", 1},
+                                            {"frame",
+                                             {{"type", "notificationCreated"},
+                                              {"payload",
+                                               {{"entry",
+                                                 {{"id", "lang-badge"},
+                                                  {"accId", kWorkspace.toStdString()},
+                                                  {"type", "comment"},
+                                                  {"readAt", nullptr}}},
+                                                {"unread", 3}}}}}})
+                     .status,
+                 200);
+        QTRY_VERIFY_WITH_TIMEOUT(bellBadge(), kFlowMs);
+        // Tall enough for older days and events with signatures.
+        m_window->resize(1280, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!counterTexts().isEmpty() && !dayTexts().isEmpty(), kFlowMs);
+
+        Settings &settings = GlobalProvider::instance().read<Settings>();
+        for (const char *tag : {"ar", "en", "ar", "en"}) {
+            const bool arabic = QLatin1String(tag) == QLatin1String("ar");
+            QCoro::waitFor(settings.setLocale(ZelLocale::fromName(QLatin1String(tag))));
+            QTRY_COMPARE(ZelL10n::tag(settings.zelLocale()), QLatin1String(tag));
+            QCoreApplication::processEvents();
+            const QString state = QStringLiteral("%1: %2 | %3")
+                                      .arg(QLatin1String(tag), counterTexts().join(u','),
+                                           dayTexts().join(u','));
+            for (const QString &text : counterTexts() + dayTexts()) {
+                QVERIFY2(hasDigits(text, arabic), qPrintable(state));
+                QVERIFY2(!hasDigits(text, !arabic), qPrintable(state));
+            }
+            // The badge sits at the icon's end corner: right in English, left in Arabic.
+            NotificationBellButton *bell = homeBell();
+            QVERIFY(bell && bellBadge());
+            const bool right = bellBadge()->geometry().center().x() > bell->width() / 2;
+            QVERIFY2(right != arabic, tag);
+            m_window->grab().save(
+                QDir::temp().filePath(QStringLiteral("language_%1_home.png").arg(tag)));
         }
     }
 };

@@ -96,4 +96,17 @@ void KitEsignChip::paintEvent(QPaintEvent *)
     zelPaintBox(p, QRectF(chipRect()), 8, colors.background, colors.border);
 }
 
+QString KitEsignChip::label() const
+{
+    return m_label->text();
+}
+
+void KitEsignChip::setLabel(const QString &label)
+{
+    if (label == m_label->text())
+        return;
+    m_label->setText(label);
+    updateGeometry();
+}
+
 } // namespace zel

@@ -27,6 +27,9 @@ public:
     };
     static Colors colorsFor(const ZelColors &c, KitEsignState state);
     bool showsRing() const { return m_state == KitEsignState::busy; }
+    QString label() const;
+    // Another text in the same state (a new language's words and digits).
+    void setLabel(const QString &label);
 
 protected:
     void applyTheme() override;

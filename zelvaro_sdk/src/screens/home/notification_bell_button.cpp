@@ -92,6 +92,17 @@ void NotificationBellButton::retranslate()
         total < 1 ? l10n.notificationsTitle() : l10n.notificationsBellUnread(total);
     setToolTip(label);
     setAccessibleName(label);
+    // A new language may read the other way: the badge goes to the icon's
+    // other top corner, and its digits are the language's.
+    placeBadge();
+    m_badge->update();
+}
+
+void NotificationBellButton::changeEvent(QEvent *event)
+{
+    ZelWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeBadge();
 }
 
 } // namespace zel

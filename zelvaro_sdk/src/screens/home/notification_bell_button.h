@@ -25,6 +25,7 @@ protected:
     void applyTheme() override;
     void retranslate() override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void onCenterChanged();

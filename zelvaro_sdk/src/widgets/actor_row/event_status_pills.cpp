@@ -55,6 +55,8 @@ bool EventStatusPills::waitingForOthers(const ZelActor &actor, qint64 userId)
 EventStatusPills::EventStatusPills(std::shared_ptr<ZelActor> actor, qint64 userId,
                                    std::function<void()> onTap, QWidget *parent)
     : ZelWidget(parent)
+    , m_actor(actor)
+    , m_userId(userId)
 {
     setObjectName(QStringLiteral("eventStatusPills"));
     auto *column = new QVBoxLayout(this);
@@ -83,6 +85,15 @@ EventStatusPills::EventStatusPills(std::shared_ptr<ZelActor> actor, qint64 userI
     }
     if (list.isEmpty() && !m_wait)
         hide();
+}
+
+void EventStatusPills::retranslate()
+{
+    if (!m_actor || m_chips.isEmpty())
+        return;
+    const QList<EventPill> list = pills(*m_actor, m_userId, ZelL10nContext::l10n(this));
+    for (qsizetype i = 0; i < list.size() && i < m_chips.size(); ++i)
+        m_chips[i]->setLabel(list[i].text);
 }
 
 void EventStatusPills::applyTheme()

@@ -49,8 +49,12 @@ public:
 
 protected:
     void applyTheme() override;
+    // The counts' words and digits follow the language at once.
+    void retranslate() override;
 
 private:
+    std::shared_ptr<ZelActor> m_actor;
+    qint64 m_userId;
     QList<KitEsignChip *> m_chips;
     QLabel *m_wait = nullptr;
 };

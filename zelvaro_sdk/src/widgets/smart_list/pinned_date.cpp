@@ -1,6 +1,7 @@
 #include "pinned_date.h"
 
 #include "app_localizations.h"
+#include "zel_bidi.h"
 #include "zel_localization_scope.h"
 
 #include <QPainter>
@@ -47,7 +48,8 @@ QString PinnedDate::text() const
         return ZelL10nContext::l10n(this).listToday();
     if (m_key == QLatin1String("Yesterday"))
         return ZelL10nContext::l10n(this).listYesterday();
-    return m_key;
+    // A day key is shown as it is, in the language's digits.
+    return zelLocaleDigits(m_key);
 }
 
 void PinnedDate::setKey(const QString &key)
@@ -72,6 +74,7 @@ QSize PinnedDate::sizeHint() const
 void PinnedDate::retranslate()
 {
     setAccessibleName(text());
+    update();
 }
 
 void PinnedDate::paintEvent(QPaintEvent *)
