@@ -15,23 +15,24 @@
 #include "engine/engine.h"
 #include "engine/view_controller.h"
 #include "kit_list_row.h"
+#include "kit_pill.h"
+#include "pinned_date.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
-#include "kit_esign_chip.h"
-#include "pinned_date.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/notification_bell_button.h"
-#include "zel_counter.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
 #include "screens/settings/whats_new_view.h"
+#include "zel_counter.h"
 #include "zel_l10n.h"
 #include "zel_modal_sheet.h"
+#include "zel_reaction_button.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -165,15 +166,15 @@ ZelCounter *bellBadge()
     return bell ? bell->badge() : nullptr;
 }
 
-// The counters of the event rows shown on home (signed, done).
+// The counters of the event rows shown on home (signed, done), as drawn and
+// as announced.
 QStringList counterTexts()
 {
     QStringList out;
     if (HomeScreen *home = homeScreen())
-        for (KitEsignChip *chip : home->findChildren<KitEsignChip *>())
-            if (chip->isVisible() && hasDigits(chip->label(), false) !=
-                                         hasDigits(chip->label(), true))
-                out << chip->label();
+        for (ZelReactionButton *pill : home->findChildren<ZelReactionButton *>())
+            if (pill->isVisible() && pill->pill() && pill->pill()->label())
+                out << pill->pill()->label()->text() << pill->accessibleName();
     return out;
 }
 
@@ -357,9 +358,9 @@ private Q_SLOTS:
             QCoro::waitFor(settings.setLocale(ZelLocale::fromName(QLatin1String(tag))));
             QTRY_COMPARE(ZelL10n::tag(settings.zelLocale()), QLatin1String(tag));
             QCoreApplication::processEvents();
-            const QString state = QStringLiteral("%1: %2 | %3")
-                                      .arg(QLatin1String(tag), counterTexts().join(u','),
-                                           dayTexts().join(u','));
+            const QString state =
+                QStringLiteral("%1: %2 | %3")
+                    .arg(QLatin1String(tag), counterTexts().join(u','), dayTexts().join(u','));
             for (const QString &text : counterTexts() + dayTexts()) {
                 QVERIFY2(hasDigits(text, arabic), qPrintable(state));
                 QVERIFY2(!hasDigits(text, !arabic), qPrintable(state));

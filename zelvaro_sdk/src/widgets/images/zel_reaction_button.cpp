@@ -80,10 +80,18 @@ void ZelReactionButton::refresh(bool force)
     m_pill->setAccessibleName(QString());
     m_pill->setFocusPolicy(Qt::NoFocus);
     layout()->addWidget(m_pill);
-    retranslate();
+    announce();
 }
 
 void ZelReactionButton::retranslate()
+{
+    // The count is written in the language's digits: a new language makes a
+    // new pill at once, not at the actor's next change.
+    refresh(false);
+    announce();
+}
+
+void ZelReactionButton::announce()
 {
     const AppLocalizations &l10n = ZelL10nContext::l10n(this);
     QString label;

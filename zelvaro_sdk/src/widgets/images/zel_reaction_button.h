@@ -41,6 +41,8 @@ protected:
 
 private:
     void refresh(bool force);
+    // The one label screen readers read: the reaction's name and its count.
+    void announce();
 
     std::shared_ptr<ZelActor> m_actor;
     ReactionType m_type;
