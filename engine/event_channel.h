@@ -74,6 +74,9 @@ public:
     void listen(Callbacks callbacks, const Value &arguments = Value(),
                 MethodReplyHandler onListenReply = {});
     void cancel();
+    // The messenger went away with its engine: forgets the stream without
+    // touching it (neither now nor when destroyed).
+    void abandon() { m_listening = false; }
 
 private:
     BinaryMessenger *m_messenger;

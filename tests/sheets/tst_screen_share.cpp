@@ -4,6 +4,7 @@
 
 #include "core/app_binding.h"
 #include "engine/binary_messenger.h"
+#include "engine/engine.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "screen_share_dialog.h"
@@ -163,6 +164,35 @@ private Q_SLOTS:
         QVERIFY(!m_calls.contains(QStringLiteral("desktopCapturer.getSources")));
         QVERIFY(m_log.contains(QStringLiteral("cancelled screenshare")));
         QVERIFY(s.published.isEmpty());
+        QTRY_VERIFY(!m_sink);
+    }
+
+    // The client's window, and the engine with it, went while the dialog was
+    // open: closing the dialog afterwards leaves the gone channel alone, and a
+    // later dialog listens on the channel bound then.
+    void closedAfterTheEngineWent()
+    {
+        auto engine = std::make_unique<engine::Engine>(engine::EngineProject{});
+        AppBinding::ensureInitialized(engine.get());
+        {
+            Shown s;
+            open(s);
+            QTRY_VERIFY(s.dialog());
+            QVERIFY(DesktopCapturer::instance().isListening());
+            engine.reset();
+            QVERIFY(!AppBinding::messenger());
+            QTest::keyClick(s.window.root->windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(s.done);
+            QVERIFY(!DesktopCapturer::instance().isListening());
+        }
+        AppBinding::ensureInitialized(nullptr);
+        AppBinding::setMessenger(m_bus->clientSide());
+
+        Shown s;
+        open(s);
+        QTRY_VERIFY(m_sink && m_sink->isActive());
+        QTest::keyClick(s.window.root->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(s.done);
         QTRY_VERIFY(!m_sink);
     }
 

@@ -10,6 +10,8 @@ namespace {
 struct Binding
 {
     QPointer<engine::Engine> engine;
+    // The messenger belongs to the bound engine and goes with it.
+    bool fromEngine = false;
     engine::BinaryMessenger *messenger = nullptr;
 };
 Binding &binding()
@@ -22,9 +24,11 @@ Binding &binding()
 void AppBinding::ensureInitialized(engine::Engine *engine)
 {
     auto &b = binding();
-    if (b.engine == engine)
+    // Unbinding after the engine was destroyed still drops its messenger.
+    if (b.engine == engine && (engine || !b.fromEngine))
         return;
     b.engine = engine;
+    b.fromEngine = engine != nullptr;
     b.messenger = engine ? engine->clientMessenger() : nullptr;
 }
 
@@ -35,12 +39,17 @@ engine::Engine *AppBinding::engine()
 
 engine::BinaryMessenger *AppBinding::messenger()
 {
-    return binding().messenger;
+    const auto &b = binding();
+    if (b.fromEngine && !b.engine)
+        return nullptr;
+    return b.messenger;
 }
 
 void AppBinding::setMessenger(engine::BinaryMessenger *messenger)
 {
-    binding().messenger = messenger;
+    auto &b = binding();
+    b.messenger = messenger;
+    b.fromEngine = false;
 }
 
 MissingPluginException::MissingPluginException(const QString &method, const QString &channel)

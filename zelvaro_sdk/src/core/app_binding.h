@@ -16,6 +16,7 @@ class AppBinding
 public:
     static void ensureInitialized(engine::Engine *engine);
     static engine::Engine *engine();
+    // Null once the bound engine is destroyed.
     static engine::BinaryMessenger *messenger();
     // Channels without an engine (tests).
     static void setMessenger(engine::BinaryMessenger *messenger);

@@ -93,6 +93,7 @@ void DesktopCapturer::subscribe()
     engine::BinaryMessenger *messenger = AppBinding::messenger();
     if (!messenger)
         return;
+    m_listenedOn = messenger;
     m_listener =
         std::make_unique<engine::EventStreamListener>(messenger, QString::fromLatin1(kEvents));
     m_listener->listen({[this](const engine::Value &event) { onEvent(event); },
@@ -107,9 +108,17 @@ void DesktopCapturer::unsubscribe()
 {
     if (m_subscribers == 0 || --m_subscribers > 0)
         return;
-    if (m_listener)
-        m_listener->cancel();
+    if (m_listener) {
+        // The engine (and its messenger) may be gone by now, e.g. when the
+        // client's window closed while a dialog still listened; only a
+        // messenger still bound is told that the stream ends.
+        if (AppBinding::messenger() == m_listenedOn)
+            m_listener->cancel();
+        else
+            m_listener->abandon();
+    }
     m_listener.reset();
+    m_listenedOn = nullptr;
 }
 
 void DesktopCapturer::onEvent(const engine::Value &event)

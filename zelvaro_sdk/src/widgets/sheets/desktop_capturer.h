@@ -11,8 +11,9 @@
 #include <memory>
 
 namespace engine {
+class BinaryMessenger;
 class EventStreamListener;
-}
+} // namespace engine
 
 namespace zel {
 
@@ -66,6 +67,9 @@ private:
     void onEvent(const engine::Value &event);
     int m_subscribers = 0;
     std::unique_ptr<engine::EventStreamListener> m_listener;
+    // The messenger the listener runs on; never dereferenced here, only
+    // compared with the one bound now.
+    engine::BinaryMessenger *m_listenedOn = nullptr;
 };
 
 } // namespace zel
