@@ -6,6 +6,7 @@
 
 #include "api/rpc/api_config.h"
 #include "chat_e2e.h"
+#include "chat_screen_e2e.h"
 #include "components/bbcode_widget.h"
 #include "components/edit_view.h"
 #include "core/ai/ai_conversations.h"
@@ -43,41 +44,7 @@
 using namespace zel;
 using namespace zeltest;
 
-namespace {
-const QString kGroup = QStringLiteral("acme-chat-unread"); // Alice, Bruno and a third member
-const QString kFrozen = QStringLiteral("acme-chat-frozen");
-
-void signInAlice(bool aiAgent)
-{
-    ZelState state;
-    state.user = demoUser(1, QStringLiteral("Alice Martin"));
-    auto config = std::make_shared<ApiConfig>();
-    config->aiAgent = aiAgent;
-    state.workspace = ZelSelectedWorkspace::fromWorkspace(kAcc, QStringLiteral("Acme"), config, {});
-    zelNotifier().setStateForTest(state);
-}
-
-// The smart-form panel a message's row shows (in its holder), if any.
-SmartFormPanel *formPanelOf(MessageRow *row)
-{
-    QWidget *part = row ? row->smartFormPanel() : nullptr;
-    if (!part)
-        return nullptr;
-    if (auto *panel = qobject_cast<SmartFormPanel *>(part))
-        return panel;
-    return part->findChild<SmartFormPanel *>();
-}
-
-ChatScreen *shownChat()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *screen = qobject_cast<ChatScreen *>(page))
-        return screen;
-    return page->findChild<ChatScreen *>();
-}
-} // namespace
+using namespace chat_screen_e2e;
 
 class TstE2eChatScreen : public QObject
 {

@@ -5,6 +5,7 @@
 // configuration, and who sees a panel or an event's bar.
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "dev_server_fixture.h"
+#include "pages_e2e_support.h"
 #include "temp_home.h"
 
 #include "Zelvaro/kit_bindings.h"
@@ -62,58 +63,7 @@ using namespace zel;
 using zeldev::DevServerFixture;
 using zeldev::TestClient;
 
-namespace {
-constexpr int kFlowMs = 30000;
-const QString kAcme = QStringLiteral("ws-acme");
-const QString kSurvey = QStringLiteral("acme-script-survey");
-const QString kEvent = QStringLiteral("acme-event-form-anyone");
-
-SmartFormScript survey()
-{
-    SmartFormScript s;
-    s.id = kSurvey;
-    s.accId = kAcme;
-    s.ref = QStringLiteral("survey");
-    s.title = QStringLiteral("Weekly survey");
-    s.sharedWithAnyone = true;
-    return s;
-}
-
-SmartFormContext eventContext()
-{
-    return SmartFormContext{kSurvey, kEvent, kEvent};
-}
-
-QPushButton *buttonTitled(QWidget *root, const QString &title,
-                          const QString &kind = QStringLiteral("pxu_button"))
-{
-    if (!root)
-        return nullptr;
-    for (QPushButton *b : root->findChildren<QPushButton *>(kind))
-        if (b->text() == title && b->isVisible() && b->isEnabled())
-            return b;
-    return nullptr;
-}
-
-QStringList labelTexts(QWidget *root)
-{
-    QStringList texts;
-    for (QLabel *l : root->findChildren<QLabel *>())
-        if (l->isVisibleTo(root) && !l->text().isEmpty())
-            texts << l->text();
-    return texts;
-}
-
-// Writes the widget to $ZEL_TEST_SHOTS/<name>.png when the folder is given.
-void shot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("ZEL_TEST_SHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-} // namespace
+using namespace pages_e2e;
 
 class TstE2ePages : public QObject
 {
