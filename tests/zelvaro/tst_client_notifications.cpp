@@ -21,6 +21,7 @@
 #include "utils/app_toast.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QLabel>
 #include <QMenu>
@@ -326,6 +327,11 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(notificationCenter().state().feed(kWorkspace) &&
                                      !notificationCenter().state().feed(kWorkspace)->loading,
                                  kFlowMs);
+        // A reload still on its way (the centre's own, counts first, or one a
+        // test before started) would replace the feed after the push: one the
+        // test waits for supersedes it.
+        QCoro::waitFor(notificationCenter().refresh(kWorkspace));
+        QVERIFY(!notificationCenter().state().feed(kWorkspace)->loading);
 
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         const Json entry{{"id", "e2e-no-count"},
