@@ -3,6 +3,7 @@
 #include "chat_message_records.h"
 #include "chat_message_service.h"
 
+#include "api/rpc/rpc_reaction.h"
 #include "core/guard/guarded.h"
 #include "core/push/push.h"
 
