@@ -39,8 +39,10 @@ set(ZEL_UNGROUPED_TEST_FOLDERS)
 
 # Tests that keep a program of their own because they check what their own
 # process image holds (which libraries are mapped before first use), which a
-# neighbour's libraries in the same program would change.
+# neighbour's libraries in the same program would change, or what runs at their
+# exit (the order in which statics and held plug-ins are freed).
 set(ZEL_TEST_OWN_PROGRAM
+    tst_plugin_exit
     tst_plugin_registration
 )
 

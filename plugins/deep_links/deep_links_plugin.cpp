@@ -7,10 +7,12 @@
 namespace zel_plugins {
 
 namespace {
+// Never freed: the engine's plug-ins can be freed after the program's statics
+// (exit() when the display goes away), and each leaves this set as it goes.
 QSet<DeepLinksPlugin *> &livePlugins()
 {
-    static QSet<DeepLinksPlugin *> set;
-    return set;
+    static auto *set = new QSet<DeepLinksPlugin *>;
+    return *set;
 }
 } // namespace
 
