@@ -74,10 +74,7 @@ class TstCallMediaCounters : public QObject
     {
         return CallMediaRig::sidOf(room, source);
     }
-    QString failure() const
-    {
-        return m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message();
-    }
+    QString failure() const { return m_rig->firstFailure(); }
     void freeze(const QString &identity, const char *source, bool frozen)
     {
         m_rig->control(QStringLiteral("stats/freeze"),

@@ -79,10 +79,7 @@ class TstDevRoomCallMedia : public QObject
         }
         return -1;
     }
-    QString failure() const
-    {
-        return m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message();
-    }
+    QString failure() const { return m_rig->firstFailure(); }
 
 private Q_SLOTS:
     void initTestCase()

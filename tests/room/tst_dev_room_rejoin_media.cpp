@@ -35,10 +35,7 @@ class TstDevRoomRejoinMedia : public QObject
     Q_OBJECT
     std::unique_ptr<CallMediaRig> m_rig;
 
-    QString failure() const
-    {
-        return m_rig->failures.isEmpty() ? QString() : m_rig->failures.first().message();
-    }
+    QString failure() const { return m_rig->firstFailure(); }
 
 private Q_SLOTS:
     void initTestCase()

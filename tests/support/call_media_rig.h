@@ -100,6 +100,11 @@ public:
 
     bool ok() const { return m_fixture->ok(); }
     QString error() const { return m_fixture->error(); }
+    // The first room failure kept, as its message ("" when none came).
+    QString firstFailure() const
+    {
+        return failures.isEmpty() ? QString() : failures.first().message();
+    }
 
     // The dev server's room socket.
     QString url() const
