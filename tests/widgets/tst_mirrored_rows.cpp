@@ -3,6 +3,8 @@
 // do, and texts start at the row's leading edge (beside the avatar) reading
 // in their own direction.
 #include "app_localizations.h"
+#include "kit_list_row.h"
+#include "letter_avatar.h"
 #include "models/zel_actor.h"
 #include "screens/info/widgets/actor_users.h"
 #include "screens/notifications/notification_row.h"
@@ -73,13 +75,14 @@ bool writesLocaleDigits(const QString &text)
     return any;
 }
 
-// The first and last columns with ink darker than mid grey in the band.
-std::pair<int, int> inkColumns(const QImage &image, int left, int right)
+// The first and last columns with ink darker than mid grey (or the given
+// grey) in the band.
+std::pair<int, int> inkColumns(const QImage &image, int left, int right, int below = 160)
 {
     int first = -1, last = -1;
     for (int x = left; x < right; ++x)
         for (int y = 0; y < image.height(); ++y)
-            if (qGray(image.pixel(x, y)) < 160) {
+            if (qGray(image.pixel(x, y)) < below) {
                 if (first < 0)
                     first = x;
                 last = x;
@@ -179,7 +182,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rtlRow");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("rtlText");
-        for (const char *widget : {"people name", "picker name", "notification excerpt"}) {
+        for (const char *widget :
+             {"people name", "picker name", "notification excerpt", "list row title"}) {
             const QString w = QString::fromLatin1(widget);
             QTest::addRow("%s: Latin in a mirrored row", widget)
                 << w << true << QStringLiteral("Ann (ops)") << false;
@@ -217,6 +221,41 @@ private Q_SLOTS:
             QCOMPARE(name->alignment() & Qt::AlignHorizontal_Mask,
                      Qt::AlignAbsolute | (rtlRow ? Qt::AlignLeft : Qt::AlignRight));
             QCOMPARE(name->layoutDirection(), rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+            return;
+        }
+        if (widget == QLatin1String("list row title")) {
+            // A list row with an avatar (members, search results, workspaces):
+            // its title and subtitle start beside the avatar, its value keeps
+            // to the row's end; a direction switch afterwards takes them along.
+            auto *avatar = new LetterAvatar(text, 40);
+            KitListRow listRow(KitListRow::Options{
+                .leading = avatar, .title = text, .subtitle = text, .value = QStringLiteral("7")});
+            listRow.resize(420, 72);
+            listRow.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&listRow));
+            for (const bool rtl : {rtlRow, !rtlRow}) {
+                listRow.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+                QTRY_COMPARE(avatar->geometry().center().x() > listRow.width() / 2, rtl);
+                const QImage shot = listRow.grab().toImage();
+                for (QLabel *label : {listRow.titleLabel(), listRow.subtitleLabel()}) {
+                    const QRect box = label->geometry();
+                    const auto [first, last] = inkColumns(shot.copy(box), 0, box.width());
+                    QVERIFY(first >= 0);
+                    const int gap = rtl ? avatar->geometry().left() - (box.left() + last)
+                                        : box.left() + first - avatar->geometry().right();
+                    QVERIFY2(gap > 0 && gap <= 16, qPrintable(QString::number(gap)));
+                    QCOMPARE(label->layoutDirection(), rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+                }
+                const QRect value = listRow.valueLabel()->geometry();
+                // The value is drawn in a light grey.
+                const auto [first, last] = inkColumns(shot.copy(value), 0, value.width(), 215);
+                QVERIFY(first >= 0);
+                if (rtl)
+                    QVERIFY2(value.left() + first <= 16 + 3, qPrintable(QString::number(first)));
+                else
+                    QVERIFY2(value.left() + last >= listRow.width() - 16 - 4,
+                             qPrintable(QString::number(last)));
+            }
             return;
         }
         if (widget == QLatin1String("picker name")) {

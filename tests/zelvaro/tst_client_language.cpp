@@ -20,6 +20,7 @@
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/home_top_bar.h"
 #include "screens/home/notification_bell_button.h"
 #include "screens/settings/settings_body.h"
 #include "screens/settings/settings_screen.h"
@@ -187,6 +188,40 @@ QStringList dayTexts()
             if (day->isVisible() && day->key().contains(u'-'))
                 out << day->accessibleName();
     return out;
+}
+
+// The first and last columns of the rectangle holding text ink (darker than
+// mid grey): where a text is drawn, whatever the width of its widget.
+std::pair<int, int> inkColumns(const QImage &shot, const QRect &box)
+{
+    int first = -1, last = -1;
+    for (int x = std::max(0, box.left()); x <= std::min(shot.width() - 1, box.right()); ++x)
+        for (int y = std::max(0, box.top()); y <= std::min(shot.height() - 1, box.bottom()); ++y)
+            if (qGray(shot.pixel(x, y)) < 160) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+QRect inWindow(const QWidget *w, const QWidget *window)
+{
+    return QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+}
+
+// How far a text's ink lies from the avatar (or tile) it belongs to, on the
+// avatar's side: its start edge in a left-to-right layout, its end edge in a
+// mirrored one. Negative when the text lies on the other side.
+int gapFromAvatar(const QImage &shot, const QWidget *window, const QWidget *avatar,
+                  const QWidget *text, bool rtl)
+{
+    const QRect a = inWindow(avatar, window);
+    const auto [first, last] = inkColumns(shot, inWindow(text, window));
+    if (first < 0)
+        return -1000;
+    return rtl ? a.left() - 1 - last : first - a.right() - 1;
 }
 
 } // namespace
@@ -372,6 +407,89 @@ private Q_SLOTS:
             QVERIFY2(right != arabic, tag);
             m_window->grab().save(
                 QDir::temp().filePath(QStringLiteral("language_%1_home.png").arg(tag)));
+        }
+    }
+
+    // Latin names in the mirrored layout: each list row's title starts beside
+    // its avatar, and the workspace switcher keeps its tile, name and arrow
+    // together at the bar's start, after each switch in either direction.
+    void namesSitBesideTheirAvatars()
+    {
+        while (ZelRouter::instance().stack().size() > 1)
+            ZelRouter::instance().pop();
+        QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kFlowMs);
+        m_window->resize(1280, 1400);
+        Settings &settings = GlobalProvider::instance().read<Settings>();
+        for (const char *tag : {"ar", "en", "ar", "en"}) {
+            const bool rtl = QLatin1String(tag) == QLatin1String("ar");
+            QCoro::waitFor(settings.setLocale(ZelLocale::fromName(QLatin1String(tag))));
+            QTRY_COMPARE(ZelL10n::tag(settings.zelLocale()), QLatin1String(tag));
+            for (int tab : {1, 0}) {
+                homeScreen()->onTabSelected(tab);
+                const QString where = QStringLiteral("%1, tab %2").arg(QLatin1String(tag)).arg(tab);
+                auto rows = [] {
+                    QList<QWidget *> out;
+                    for (QWidget *w :
+                         homeScreen()->findChildren<QWidget *>(QStringLiteral("actor-row-card")))
+                        if (w->isVisible())
+                            out << w;
+                    return out;
+                };
+                QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 3, kFlowMs);
+                QTRY_COMPARE(homeScreen()->layoutDirection(),
+                             rtl ? Qt::RightToLeft : Qt::LeftToRight);
+                QTest::qWait(200);
+                const QImage shot = m_window->grab().toImage();
+                shot.save(QDir::temp().filePath(
+                    QStringLiteral("language_names_%1_%2.png").arg(QLatin1String(tag)).arg(tab)));
+                int checked = 0;
+                for (QWidget *row : rows()) {
+                    QWidget *avatar = row->findChild<QWidget *>(QStringLiteral("actor-row-avatar"));
+                    QWidget *title = row->findChild<QWidget *>(QStringLiteral("actor-row-title"));
+                    QVERIFY(avatar && title);
+                    if (!m_window->rect().contains(inWindow(row, m_window.get())))
+                        continue;
+                    const int gap = gapFromAvatar(shot, m_window.get(), avatar, title, rtl);
+                    QVERIFY2(gap >= 0 && gap <= 20,
+                             qPrintable(QStringLiteral("%1: row %2 title %3 px from its avatar")
+                                            .arg(where, row->accessibleName())
+                                            .arg(gap)));
+                    ++checked;
+                }
+                QVERIFY2(checked >= 3, qPrintable(where));
+
+                HomeWorkspaceSwitcher *switcher = nullptr;
+                for (auto *s : homeScreen()->findChildren<HomeWorkspaceSwitcher *>())
+                    if (s->isVisible())
+                        switcher = s;
+                QVERIFY(switcher);
+                QLabel *name = switcher->nameLabel();
+                QWidget *tile = switcher->monogramLabel()->parentWidget();
+                QVERIFY(switcher->name().contains(QLatin1String("Acme")));
+                const int nameGap = gapFromAvatar(shot, m_window.get(), tile, name, rtl);
+                QVERIFY2(nameGap >= 0 && nameGap <= 12,
+                         qPrintable(QStringLiteral("%1: workspace name %2 px from its tile")
+                                        .arg(where)
+                                        .arg(nameGap)));
+                // The arrow follows the name's ink, 8 px on.
+                QWidget *arrow = nullptr;
+                for (QWidget *w : switcher->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                    if (w != tile && w != name)
+                        arrow = w;
+                QVERIFY(arrow);
+                const auto [first, last] = inkColumns(shot, inWindow(name, m_window.get()));
+                const QRect a = inWindow(arrow, m_window.get());
+                const int arrowGap = rtl ? first - 1 - a.right() : a.left() - last - 1;
+                QVERIFY2(
+                    arrowGap >= 0 && arrowGap <= 12,
+                    qPrintable(
+                        QStringLiteral("%1: arrow %2 px from the name").arg(where).arg(arrowGap)));
+                // All three at the bar's start side.
+                const QRect box = inWindow(switcher, m_window.get());
+                const QRect t = inWindow(tile, m_window.get());
+                QVERIFY2(rtl ? t.right() >= box.right() - 12 : t.left() <= box.left() + 12,
+                         qPrintable(where));
+            }
         }
     }
 };

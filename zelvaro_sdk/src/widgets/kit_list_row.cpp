@@ -2,6 +2,7 @@
 
 #include "kit_capped_label.h"
 #include "kit_icon_badge.h"
+#include "zel_bidi.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 
@@ -36,6 +37,9 @@ KitListRow::KitListRow(Options options, QWidget *parent)
     column->setSpacing(2);
     m_title->setWordWrap(true);
     column->addWidget(m_title);
+    // Title and subtitle start beside the leading view in either direction,
+    // a Latin name in a mirrored row included; the value keeps to the end.
+    zelFollowText(m_title);
     if (m_o.subtitleView) {
         column->addWidget(m_o.subtitleView);
     } else if (!m_o.subtitle.isEmpty()) {
@@ -46,6 +50,7 @@ KitListRow::KitListRow(Options options, QWidget *parent)
             m_subtitle->setWordWrap(true);
         }
         column->addWidget(m_subtitle);
+        zelFollowText(m_subtitle);
     }
 
     if (m_o.trailing) {
@@ -65,7 +70,8 @@ KitListRow::KitListRow(Options options, QWidget *parent)
         end->setSpacing(4);
         m_value = zelMakeLabel(m_o.value);
         m_value->setWordWrap(true);
-        m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_value->setAlignment(Qt::AlignVCenter);
+        zelFollowText(m_value, TextEdge::trailing);
         end->addWidget(m_value, 1);
         if (m_trailingWidget)
             end->addWidget(m_trailingWidget, 0, Qt::AlignVCenter);

@@ -19,10 +19,14 @@ Qt::LayoutDirection zelOwnDirection(const QString &text, Qt::LayoutDirection fal
 // The absolute horizontal alignment of a row's leading edge.
 Qt::Alignment zelLeadingEdge(Qt::LayoutDirection row);
 
+enum class TextEdge { leading, trailing };
+
 // A plain label that reads in its text's direction and sits at the leading
-// edge of the row it is in (its parent's direction); its vertical alignment
-// stays. Call again after the text changes.
-void zelFollowText(QLabel *label);
+// (or trailing) edge of the row it is in, after its parent's direction, not
+// its text's: a Latin name stays beside the avatar of a mirrored row. Its
+// vertical alignment stays. It keeps following: a new text, a new parent and
+// the row turning round (a language switch) are taken before the next paint.
+void zelFollowText(QLabel *label, TextEdge edge = TextEdge::leading);
 
 // The text with its ASCII digits written in the digits of the formatting
 // locale in force (Arabic-Indic in Arabic, Latin in English).

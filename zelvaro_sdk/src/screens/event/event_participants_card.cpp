@@ -1,4 +1,5 @@
 #include "screens/event/event_participants_card.h"
+#include "zel_bidi.h"
 
 #include "app_localizations.h"
 #include "kit_section.h"
@@ -100,6 +101,7 @@ EventParticipantsCard::EventParticipantsCard(std::shared_ptr<ZelActor> actor,
     m_summary->setWordWrap(true);
     m_summary->setMaximumHeight(m_summary->fontMetrics().lineSpacing() * 2 + 4);
     layout->addWidget(m_summary, 1);
+    zelFollowText(m_summary);
     layout->addWidget(new ZelIcon(zelIconPath("arrow__arrow_right_1.svg"), 18));
     row->setAccessibleName(t.eventParticipants() + QStringLiteral(", ") + m_summary->text());
     row->setAccessibleDescription(t.eventParticipantsHint());

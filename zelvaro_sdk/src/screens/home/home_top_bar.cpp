@@ -1,7 +1,9 @@
 #include "screens/home/home_top_bar.h"
 
 #include "app_localizations.h"
+#include "kit_elided_label.h"
 #include "screens/home/notification_bell_button.h"
+#include "zel_bidi.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
@@ -58,7 +60,7 @@ HomeWorkspaceSwitcher::HomeWorkspaceSwitcher(QString name, std::function<void()>
     , m_workspace(std::move(name))
     , m_tile(new MonogramTile)
     , m_monogram(zelMakeLabel(monogram(m_workspace)))
-    , m_name(zelMakeLabel(m_workspace))
+    , m_name(new KitElidedLabel)
     , m_arrow(new ZelIcon(
           QStringLiteral("packages/zelvaro_sdk/assets/icons/arrow__arrow_down_2.svg"), 16))
 {
@@ -66,16 +68,19 @@ HomeWorkspaceSwitcher::HomeWorkspaceSwitcher(QString name, std::function<void()>
     auto *tileLayout = new QHBoxLayout(m_tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
     tileLayout->addWidget(m_monogram, 0, Qt::AlignCenter);
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setMinimumWidth(0);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    static_cast<KitElidedLabel *>(m_name)->setFullText(m_workspace);
+    // Tile, name and arrow stay one piece at the bar's start in either
+    // direction: the name sits beside the tile whatever its script, the arrow
+    // right after it, the rest of the width stays empty (and tappable).
+    zelFollowText(m_name);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
     row->addWidget(m_tile);
-    row->addWidget(m_name, 1);
+    row->addWidget(m_name);
     row->addWidget(m_arrow);
+    row->addStretch(1);
     setMinimumHeight(44);
     setTapAction(std::move(onTap));
     retranslate();
@@ -118,8 +123,7 @@ void HomeWorkspaceSwitcher::resizeEvent(QResizeEvent *event)
 // The name ends in an ellipsis when it does not fit.
 void HomeWorkspaceSwitcher::elide()
 {
-    m_name->setText(m_name->fontMetrics().elidedText(m_workspace, Qt::ElideRight,
-                                                     std::max(0, m_name->width())));
+    static_cast<KitElidedLabel *>(m_name)->setFullText(m_workspace);
 }
 
 void HomeTopBar::setComposeLabel(const QString &label)

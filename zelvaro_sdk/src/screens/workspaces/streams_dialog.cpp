@@ -1,4 +1,5 @@
 #include "screens/workspaces/streams_dialog.h"
+#include "zel_bidi.h"
 
 #include "api/api_failure.h"
 #include "api/rpc/zel_api.h"
@@ -102,6 +103,8 @@ StreamRow::StreamRow(std::shared_ptr<ZelActor> stream, std::function<void()> onT
     }
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addLayout(column, 1);
+    zelFollowText(m_title);
+    zelFollowText(m_description);
     row->addWidget(m_switch, 0, Qt::AlignVCenter);
     setMinimumHeight(66);
     setAccessibleName(m_stream->title());

@@ -1,4 +1,5 @@
 #include "widgets/access/invites_widget.h"
+#include "zel_bidi.h"
 
 #include "api/rpc/zel_api.h"
 #include "app_localizations.h"
@@ -101,6 +102,7 @@ void InvitesWidget::rebuild()
         nameFont.setWeight(QFont::Medium);
         name->setFont(nameFont);
         column->addWidget(name);
+        zelFollowText(name);
         auto *meta = new QHBoxLayout;
         meta->setSpacing(8);
         auto *pill = new KitPill(invite.modify ? zelIconPath("general__edit.svg")
@@ -117,6 +119,7 @@ void InvitesWidget::rebuild()
         muted.setColor(QPalette::WindowText, c.textSecondary);
         date->setPalette(muted);
         meta->addWidget(date, 1);
+        zelFollowText(date, TextEdge::trailing);
         column->addLayout(meta);
         column->addSpacing(8);
         auto *buttons = new QHBoxLayout;

@@ -1,4 +1,5 @@
 #include "mention_suggestion_card.h"
+#include "zel_bidi.h"
 
 #include "zel_avatar.h"
 #include "zel_paint.h"
@@ -26,6 +27,7 @@ public:
         m_name = zelMakeLabel(user.name);
         m_name->setTextInteractionFlags(Qt::NoTextInteraction);
         row->addWidget(m_name, 1);
+        zelFollowText(m_name);
         setAccessibleName(user.name);
         setTapAction(std::move(onTap));
     }

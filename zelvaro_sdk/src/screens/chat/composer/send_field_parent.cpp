@@ -5,6 +5,7 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/text/bb_code.h"
+#include "kit_elided_label.h"
 #include "utils/string_extensions.h"
 #include "widgets/attachments/attachment_preview.h"
 #include "zel_icon.h"
@@ -24,41 +25,6 @@ namespace zel {
 namespace {
 constexpr int kStripe = 3;
 constexpr int kRadius = 12;
-
-// One line of plain text cut with an ellipsis at whatever width it gets.
-class ElidingLabel : public QLabel
-{
-public:
-    ElidingLabel()
-    {
-        setTextFormat(Qt::PlainText);
-        setWordWrap(false);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        elide();
-    }
-    QString fullText() const { return m_full; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width())); }
-    QString m_full;
-};
 } // namespace
 
 SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void()> onClose,
@@ -68,8 +34,8 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
     , m_onClose(std::move(onClose))
     , m_icon(new ZelIcon(iconFor(m_model.type), 20))
     , m_block(new QWidget)
-    , m_title(new ElidingLabel)
-    , m_preview(new ElidingLabel)
+    , m_title(new KitElidedLabel)
+    , m_preview(new KitElidedLabel)
     , m_close(new ComposerButton(zelIconPath("interface__close.svg"), QString(),
                                  ComposerButton::Look::plain))
 {
@@ -83,6 +49,9 @@ SendFieldParent::SendFieldParent(SendFieldParentModel model, std::function<void(
     auto *column = new QVBoxLayout(m_block);
     placeText();
     column->setSpacing(2);
+    // Both lines take the block's width whatever their text's.
+    for (QLabel *line : {m_title, m_preview})
+        line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_title->setObjectName(QStringLiteral("contextTitle"));
     m_preview->setObjectName(QStringLiteral("contextPreview"));
     column->addWidget(m_title);
@@ -175,8 +144,8 @@ void SendFieldParent::applyTheme()
 
 void SendFieldParent::elide()
 {
-    static_cast<ElidingLabel *>(m_title)->setFullText(m_titleText);
-    static_cast<ElidingLabel *>(m_preview)->setFullText(m_previewText);
+    static_cast<KitElidedLabel *>(m_title)->setFullText(m_titleText);
+    static_cast<KitElidedLabel *>(m_preview)->setFullText(m_previewText);
 }
 
 QRect SendFieldParent::stripeRect() const
