@@ -6,6 +6,7 @@
 #include "kit_list_row.h"
 #include "letter_avatar.h"
 #include "models/zel_actor.h"
+#include "screens/info/widgets/actor_info.h"
 #include "screens/info/widgets/actor_users.h"
 #include "screens/notifications/notification_row.h"
 #include "screens/notifications/notification_texts.h"
@@ -182,8 +183,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rtlRow");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("rtlText");
-        for (const char *widget :
-             {"people name", "picker name", "notification excerpt", "list row title"}) {
+        for (const char *widget : {"people name", "picker name", "notification excerpt",
+                                   "list row title", "event owner"}) {
             const QString w = QString::fromLatin1(widget);
             QTest::addRow("%s: Latin in a mirrored row", widget)
                 << w << true << QStringLiteral("Ann (ops)") << false;
@@ -221,6 +222,30 @@ private Q_SLOTS:
             QCOMPARE(name->alignment() & Qt::AlignHorizontal_Mask,
                      Qt::AlignAbsolute | (rtlRow ? Qt::AlignLeft : Qt::AlignRight));
             QCOMPARE(name->layoutDirection(), rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+            return;
+        }
+        if (widget == QLatin1String("event owner")) {
+            // Event info's owner line: the avatar, then the name filling the rest.
+            auto event = signedEvent();
+            event->user.nick = text;
+            ActorInfo info(event);
+            info.resize(420, 600);
+            info.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&info));
+            auto *owner = info.findChild<QLabel *>(QStringLiteral("actorOwner"));
+            QVERIFY(owner);
+            QCOMPARE(owner->text(), text);
+            QCOMPARE(owner->alignment() & Qt::AlignHorizontal_Mask,
+                     Qt::AlignAbsolute | (rtlRow ? Qt::AlignRight : Qt::AlignLeft));
+            QCOMPARE(owner->layoutDirection(), rtlText ? Qt::RightToLeft : Qt::LeftToRight);
+            QVERIFY(owner->width() > owner->fontMetrics().horizontalAdvance(text) + 40);
+            const QImage shot = owner->grab().toImage();
+            const auto [first, last] = inkColumns(shot, 0, shot.width());
+            QVERIFY(first >= 0);
+            if (rtlRow)
+                QVERIFY2(last >= shot.width() - 4, qPrintable(QString::number(last)));
+            else
+                QVERIFY2(first <= 3, qPrintable(QString::number(first)));
             return;
         }
         if (widget == QLatin1String("list row title")) {

@@ -1,4 +1,5 @@
 #include "screens/info/widgets/actor_info.h"
+#include "zel_bidi.h"
 
 #include "app_localizations.h"
 #include "kit_copy_chip.h"
@@ -52,6 +53,7 @@ ActorInfo::ActorInfo(std::shared_ptr<ZelActor> actor, QWidget *parent)
     ownerNick->setTextFormat(Qt::PlainText);
     ownerNick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     ownerRow->addWidget(ownerNick, 1);
+    zelFollowText(ownerNick);
     QLabel *title = KitLabelValue::valueText(a.title());
     title->setTextFormat(Qt::PlainText);
     m_box = new InfoBox({

@@ -1,4 +1,5 @@
 #include "screens/meeting/captions/caption_line.h"
+#include "zel_bidi.h"
 
 #include "app_localizations.h"
 #include "screens/meeting/stage/call_stage.h"
@@ -137,6 +138,8 @@ CaptionLine::CaptionLine(TranscriptEntry entry, double scale, bool faded, bool m
     m_name->setObjectName(QStringLiteral("captionSpeaker"));
     m_name->setTextFormat(Qt::PlainText);
     column->addWidget(m_name);
+    // The speaker's name starts beside the avatar whatever its script.
+    zelFollowText(m_name);
     column->addWidget(m_text);
     row->addLayout(column, 1);
     setOpacity(faded ? kFadedOpacity : 1.0);
