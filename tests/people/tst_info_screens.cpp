@@ -141,27 +141,51 @@ private Q_SLOTS:
         QCOMPARE(o.peerSaId.value_or(-1), peer);
     }
 
-    void actorIdShowsItsHeadAndCopiesTheWhole_data()
+    // The id chip shows the whole id (a part before a "-" would read as the
+    // workspace) and copies it whole; the owner's nick is one line in the
+    // same type as the other values.
+    void actorIdAndOwnerReadLikeTheOtherValues_data()
     {
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("shown");
-        QTest::newRow("dashed") << u"abc-def"_qs << u"abc"_qs;
-        QTest::newRow("no dash") << u"abcdef"_qs << u"abcdef"_qs;
+        QTest::addColumn<QString>("nick");
+        QTest::newRow("workspace-prefixed") << u"acme-chat-unread"_qs << u"Olga"_qs;
+        QTest::newRow("no dash") << u"abcdef"_qs << u"Olga"_qs;
+        QTest::newRow("long nick")
+            << u"5f0c-77aa"_qs << u"Olga Maria Wilhelmina Fernanda Kowalczyk-Brandt"_qs;
     }
-    void actorIdShowsItsHeadAndCopiesTheWhole()
+    void actorIdAndOwnerReadLikeTheOtherValues()
     {
         QFETCH(QString, id);
-        QFETCH(QString, shown);
-        ThemedWindow window;
-        auto *info = window.add(new ActorInfo(eventOwnedBy(person(9, "Olga"), id)));
+        QFETCH(QString, nick);
+        ThemedWindow window(ZelBrightness::light, QSize(360, 560));
+        auto *info = window.add(new ActorInfo(eventOwnedBy(person(9, nick), id)));
         window.show();
-        QCOMPARE(ActorInfo::shortId(id), shown);
         QCOMPARE(info->box()->rows().size(), 5);
+        auto *shown = info->idChip()->findChild<QLabel *>();
+        QVERIFY(shown);
+        QCOMPARE(shown->text(), id);
         QApplication::clipboard()->clear();
         QTest::mouseClick(info->idChip(), Qt::LeftButton, {}, info->idChip()->rect().center());
         QCOMPARE(QApplication::clipboard()->text(), id);
+
         auto *owner = info->findChild<QLabel *>(QStringLiteral("actorOwner"));
-        QCOMPARE(owner->text(), QStringLiteral("Olga"));
+        QVERIFY(owner);
+        auto *title = qobject_cast<QLabel *>(info->box()->rows().at(1)->value());
+        QVERIFY(title);
+        QCOMPARE(owner->font(), title->font());
+        QCOMPARE(owner->palette().color(QPalette::WindowText),
+                 title->palette().color(QPalette::WindowText));
+        // One line, cut at the row's end when it does not fit.
+        QVERIFY2(owner->height() < 2 * owner->fontMetrics().height(),
+                 qPrintable(QString::number(owner->height())));
+        QVERIFY(owner->geometry().right() <= info->box()->rows().at(4)->width());
+        if (owner->fontMetrics().horizontalAdvance(nick) > owner->width())
+            QVERIFY2(owner->text().endsWith(QChar(0x2026)), qPrintable(owner->text()));
+        else
+            QCOMPARE(owner->text(), nick);
+        QString file = QStringLiteral("actor_info_%1.png").arg(QTest::currentDataTag());
+        file.replace(QLatin1Char(' '), QLatin1Char('_'));
+        QVERIFY(window.root->grab().save(QDir::temp().filePath(file)));
     }
 
     void userScreenShowsPhoneAndMail()

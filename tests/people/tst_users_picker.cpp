@@ -17,8 +17,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QToolButton>
 #include <QtTest>
@@ -263,6 +265,68 @@ private Q_SLOTS:
         click(m->doneButton());
         QCOMPARE(done.size(), 1);
         QCOMPARE(nicks(done.first()), QStringList{"Ann"});
+        fake.calls[0].gate->release();
+    }
+
+    // A user aims at the rows where they are on the screen: picking one (the
+    // first, or one that opens a further line of chips) leaves every row
+    // where it was, so a click at the next row's old place picks that row.
+    void pickingKeepsTheRowsUnderThePointer()
+    {
+        FakeLoader fake;
+        ThemedWindow window(ZelBrightness::light, QSize(420, 640));
+        auto *m = window.add(new UsersMultiWidget(
+            QStringLiteral("ws"), {}, [](QList<ZelUser>) {}, {}, fake.loader()));
+        window.show();
+        QList<ZelUser> users;
+        for (int i = 0; i < 40; ++i)
+            users << person(10 + i, QStringLiteral("%1 Person %2").arg(QChar('A' + i / 4)).arg(i));
+        fake.calls[0].deliver(users);
+        QWidget *root = window.root.get();
+        auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        auto centreOf = [root](QWidget *w) { return w->mapTo(root, w->rect().center()); };
+        // What a click at that point of the window reaches, as the pointer would.
+        auto clickAt = [root](QPoint at) {
+            QWidget *target = root->childAt(at);
+            QVERIFY(target);
+            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(root, at));
+        };
+        settle();
+        QPointer<UserCard> first = m->list()->rowFor(10);
+        QPointer<UserCard> second = m->list()->rowFor(11);
+        QVERIFY(first && second);
+        const QPoint secondAt = centreOf(second);
+        clickAt(centreOf(first));
+        settle();
+        QCOMPARE(nicks(m->picked()), QStringList{users[0].nick});
+        QVERIFY2(first && second, "the rows were built anew");
+        QVERIFY(first->isSelected());
+        QCOMPARE(centreOf(second), secondAt);
+        clickAt(secondAt);
+        settle();
+        QCOMPARE(nicks(m->picked()), (QStringList{users[0].nick, users[1].nick}));
+
+        // Down the list, then as many picks as open a second line of chips.
+        QScrollBar *bar = m->list()->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        settle();
+        const int chipsHeight = m->chipsArea()->height();
+        for (int i = 2; i < 40 && m->chipsArea()->height() == chipsHeight; ++i) {
+            UserCard *row = m->list()->rowFor(10 + i);
+            UserCard *next = m->list()->rowFor(11 + i);
+            if (!row || !next ||
+                !row->visibleRegion().boundingRect().contains(row->rect().center()))
+                continue;
+            const QPoint nextAt = centreOf(next);
+            clickAt(centreOf(row));
+            settle();
+            QCOMPARE(centreOf(next), nextAt);
+        }
+        QVERIFY2(m->chipsArea()->height() > chipsHeight, "no second line of chips");
+        QVERIFY(window.root->grab().save(QDir::temp().filePath("users_pick_in_place.png")));
         fake.calls[0].gate->release();
     }
 

@@ -9,6 +9,7 @@
 #include "context_menu_box.h"
 #include "core/config.h"
 #include "core/routing/zel_router.h"
+#include "kit_check_box.h"
 #include "kit_pill.h"
 #include "menu_animation_controller.h"
 #include "models/session_user.h"
@@ -380,6 +381,50 @@ private Q_SLOTS:
         QVERIFY(!card->emailLabel());
         QVERIFY(!card->checkBox());
         QCOMPARE(card->menuTag(), QStringLiteral("3"));
+    }
+
+    // The selected card's box is the kit's: filled with the accent and ticked
+    // in its foreground, in either brightness; it comes and goes in place.
+    void userCardBoxIsTheKitsBox_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void userCardBoxIsTheKitsBox()
+    {
+        QFETCH(bool, dark);
+        zeltest::ThemedWindow window(dark ? ZelBrightness::dark : ZelBrightness::light,
+                                     QSize(420, 120));
+        auto *card =
+            window.add(new UserCard(userOf(3, 303, QStringLiteral("Chiara Rossi")), false, {}));
+        window.show();
+        QVERIFY(!card->isSelected());
+        const QRect nick = card->nickLabel()->geometry();
+        card->setSelected(true);
+        QTRY_VERIFY(card->checkBox() && card->checkBox()->isVisible());
+        auto *box = qobject_cast<KitCheckBox *>(card->checkBox());
+        QVERIFY2(box, "the row's box is not the kit's");
+        const ZelColors &c = ZelThemeContext::zel(card);
+        const QImage shot = card->grab().toImage();
+        const QRect inner = box->boxRect().translated(box->mapTo(card, QPoint()));
+        // A corner inside the rounding, the middle of the tick's long stroke.
+        const qreal dpr = shot.devicePixelRatio();
+        auto at = [&](QPoint p) { return shot.pixelColor(p * dpr); };
+        QCOMPARE(at(inner.topLeft() + QPoint(5, 14)).rgb(), c.primary.fill.q().rgb());
+        const QColor tick = at(inner.topLeft() + QPoint(10, 9));
+        const QColor onFill = c.primary.onFill.q();
+        QVERIFY2(std::abs(tick.red() - onFill.red()) < 40 &&
+                     std::abs(tick.green() - onFill.green()) < 40 &&
+                     std::abs(tick.blue() - onFill.blue()) < 40,
+                 qPrintable(tick.name()));
+        QVERIFY(shot.save(QDir::temp().filePath(
+            QStringLiteral("user_card_selected_%1.png").arg(QTest::currentDataTag()))));
+        // Unselected again: the box hides; picking never moves the texts' start.
+        card->setSelected(false);
+        QVERIFY(!card->isSelected());
+        QVERIFY(card->checkBox()->isHidden());
+        QTRY_COMPARE(card->nickLabel()->geometry().topLeft(), nick.topLeft());
     }
 
     void userCardTapSelectionAndInfo()

@@ -14,6 +14,7 @@
 #include "bottom_action_sheet.h"
 #include "context_menu_box.h"
 #include "core/routing/zel_router.h"
+#include "kit_check_box.h"
 #include "providers/zel.h"
 #include "screens/chat/chat_create.h"
 #include "screens/chat/chat_screen.h"
@@ -35,6 +36,7 @@
 #include "smart_list_element.h"
 #include "user_card.h"
 #include "zel_modal_sheet.h"
+#include "zel_theme_context.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -156,6 +158,14 @@ ChatCreate *openCompose()
     if (!QTest::qWaitFor([&] { return !ZelModalSheet::openSheets(window).isEmpty(); }, kFlowMs))
         return nullptr;
     return window->findChild<ChatCreate *>();
+}
+
+// A click at that point of the window, on whatever the pointer would reach there.
+void clickAt(QWidget *window, QPoint at)
+{
+    QWidget *target = window->childAt(at);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
 }
 
 // Waits for the picker's list to show that user's row.
@@ -672,6 +682,54 @@ private Q_SLOTS:
         screen->window()->grab().save(
             QDir::temp().filePath(QStringLiteral("client_chat_group.png")));
         ZelRouter::instance().pop();
+    }
+
+    // The group picker as a user meets it: the first pick leaves the next
+    // row where it was, so a click at its place picks it (not a letter
+    // header), and the picked rows carry the kit's ticked box.
+    void groupPickKeepsTheNextRowUnderThePointer()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/home"),
+                                  kFlowMs);
+        ChatCreate *picker = openCompose();
+        QVERIFY(picker);
+        QWidget *window = picker->window();
+        auto *entry = picker->single()->findChild<UsersMenuGroup *>();
+        QVERIFY(entry);
+        QTRY_VERIFY_WITH_TIMEOUT(entry->link()->isVisible(), kFlowMs);
+        QTest::mouseClick(entry->link(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(picker->multi(), kFlowMs);
+        UsersMultiWidget *multi = picker->multi();
+        // Bruno and Chiara: the first two rows, under "B" and "C".
+        UserCard *bruno = waitForRow(multi->list(), 2);
+        UserCard *chiara = waitForRow(multi->list(), 3);
+        QVERIFY(bruno && chiara);
+        QCoreApplication::processEvents();
+        const QPoint chiaraAt = chiara->mapTo(window, chiara->rect().center());
+        clickAt(window, bruno->mapTo(window, bruno->rect().center()));
+        QTRY_COMPARE_WITH_TIMEOUT(multi->picked().size(), 1, kFlowMs);
+        QCOMPARE(multi->picked().first().id, 2);
+        QCoreApplication::processEvents();
+        clickAt(window, chiaraAt);
+        QTRY_COMPARE_WITH_TIMEOUT(multi->picked().size(), 2, kFlowMs);
+        QCOMPARE(multi->picked().at(1).id, 3);
+        // Both rows show the kit's box: filled with the accent colour.
+        QCoreApplication::processEvents();
+        const QImage shot = window->grab().toImage();
+        shot.save(QDir::temp().filePath(QStringLiteral("client_chat_group_pick.png")));
+        for (qint64 id : {2, 3}) {
+            UserCard *card = multi->list()->rowFor(id);
+            QVERIFY(card && card->isSelected());
+            auto *box = qobject_cast<KitCheckBox *>(card->checkBox());
+            QVERIFY2(box, "the picked row's box is not the kit's");
+            const QPoint corner = box->mapTo(window, box->boxRect().topLeft() + QPoint(5, 14));
+            QCOMPARE(shot.pixelColor(corner * shot.devicePixelRatio()).rgb(),
+                     ZelThemeContext::zel(card).primary.fill.q().rgb());
+        }
+        QPointer<ChatCreate> open(picker);
+        for (ZelModalSheet *sheet : ZelModalSheet::openSheets(window))
+            sheet->dismiss();
+        QTRY_VERIFY_WITH_TIMEOUT(!open, kFlowMs);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "engine_window.h"
 #include "in_process_client.h"
 
+#include "actor_card_event.h"
 #include "core/routing/zel_router.h"
 #include "providers/zel.h"
 #include "screens/home/events_list.h"
@@ -19,9 +20,11 @@
 #include "screens/workspaces/home_workspace_sidebar.h"
 #include "screens/workspaces/workspace_switch.h"
 #include "smart_list.h"
+#include "smart_list_element.h"
 #include "utils/clock.h"
 #include "zel_modal_sheet.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -139,6 +142,36 @@ private Q_SLOTS:
         m_window.reset();
         m_alice.reset();
         m_server.reset();
+    }
+
+    // Right after start every row of the chats list stands at the height of
+    // its card: avatar and texts in their own fonts, 72 px for the seed's chats.
+    void chatsRowsRightAfterStart()
+    {
+        HomeScreen *home = homeScreen();
+        QVERIFY(home);
+        home->onTabSelected(1);
+        EventsList *list = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((list = home->eventsList()) &&
+                                     list->listType() == SmartListType::chats &&
+                                     list->controller()->count() > 0,
+                                 kFlowMs);
+        QTRY_VERIFY_WITH_TIMEOUT(list->controller()->state() != SmartListState::loading, kFlowMs);
+        auto heights = [list] {
+            QStringList out;
+            for (SmartListElement *e : list->list()->findChildren<SmartListElement *>())
+                if (e->isVisible() && e->findChild<ActorCardEvent *>())
+                    out << QString::number(e->height());
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!heights().isEmpty(), kFlowMs);
+        QCoreApplication::processEvents();
+        m_window->grab().save(QDir::temp().filePath(QStringLiteral("client_home_chats_start.png")));
+        const QStringList shown = heights();
+        QVERIFY2(shown.size() >= 3, qPrintable(shown.join(QLatin1Char(' '))));
+        QVERIFY2(shown.count(QStringLiteral("72")) == shown.size(),
+                 qPrintable(shown.join(QLatin1Char(' '))));
+        home->onTabSelected(0);
     }
 
     // The release note of a fresh profile is due, but a sheet covers home

@@ -33,9 +33,16 @@ QLabel *KitLabelValue::valueText(const QString &text)
 void KitLabelValue::applyTheme()
 {
     zelStyleLabel(m_label, zelText().bodyMedium, zel().textSecondary);
-    if (auto *text = qobject_cast<QLabel *>(m_value);
-        text && text->property("zelValueText").toBool())
-        zelStyleLabel(text, zelText().bodyMedium, zel().textStrong);
+    if (!m_value)
+        return;
+    // Value texts read alike whether they are the value itself or sit inside
+    // a composed value (an avatar beside a name).
+    QList<QLabel *> texts = m_value->findChildren<QLabel *>();
+    if (auto *text = qobject_cast<QLabel *>(m_value))
+        texts.prepend(text);
+    for (QLabel *text : std::as_const(texts))
+        if (text->property("zelValueText").toBool())
+            zelStyleLabel(text, zelText().bodyMedium, zel().textStrong);
 }
 
 } // namespace zel

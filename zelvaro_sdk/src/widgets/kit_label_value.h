@@ -14,7 +14,8 @@ class KitLabelValue : public ZelWidget
 public:
     KitLabelValue(const QString &label, QWidget *value, int labelWidth = 112,
                   QWidget *parent = nullptr);
-    // A value that is plain text, in bodyMedium textStrong.
+    // A value that is plain text, in bodyMedium textStrong; also when it sits
+    // inside a composed value view.
     static QLabel *valueText(const QString &text);
 
 protected:

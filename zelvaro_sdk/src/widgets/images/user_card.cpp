@@ -4,6 +4,7 @@
 #include "context_menu.h"
 #include "core/routing/app_route.h"
 #include "core/routing/nav_user_info_e.h"
+#include "kit_check_box.h"
 #include "utils/string_extensions.h"
 #include "zel_avatar.h"
 #include "zel_bidi.h"
@@ -11,7 +12,6 @@
 #include "zel_localization_scope.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,11 +22,12 @@ namespace zel {
 
 namespace {
 // Shows the selection only: a click on it is the card's tap, never a change.
-class SelectedBox : public QCheckBox
+class SelectedBox : public KitCheckBox
 {
 public:
     SelectedBox()
     {
+        setObjectName(QStringLiteral("userCardCheck"));
         setChecked(true);
         setFocusPolicy(Qt::NoFocus);
     }
@@ -46,7 +47,7 @@ UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWi
     : ZelWidget(parent)
     , m_user(std::move(user))
     , m_nickText(nickText(m_user))
-    , m_avatar(new ZelAvatar(m_user.saId, 40))
+    , m_avatar(new ZelAvatar(m_user.saId, kAvatarSize))
     , m_nick(zelMakeLabel(m_nickText))
     , m_info(new QAction(this))
 {
@@ -55,6 +56,9 @@ UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWi
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(12);
+    // The avatar's height even while its picture has no address: ticking the
+    // box never changes the row's height, so the rows below stay in place.
+    body->setMinimumHeight(kAvatarSize + 16);
     row->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *column = new QVBoxLayout;
     column->setSpacing(0);
@@ -65,10 +69,8 @@ UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWi
         column->addWidget(m_email);
     }
     row->addLayout(column, 1);
-    if (selected) {
-        m_check = new SelectedBox;
-        row->addWidget(m_check, 0, Qt::AlignVCenter);
-    }
+    m_row = row;
+    setSelected(selected);
     m_nick->setMinimumWidth(0);
     m_nick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_nick->installEventFilter(this);
@@ -88,6 +90,23 @@ UserCard::UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWi
     setAccessibleName(m_nickText);
     connect(m_info, &QAction::triggered, this, [this] { openUserInfo(m_user.id, m_user); });
     retranslate();
+}
+
+void UserCard::setSelected(bool selected)
+{
+    // The box keeps its place once made: the nick and e-mail do not move when
+    // the row is picked and unpicked.
+    if (selected && !m_check) {
+        m_check = new SelectedBox;
+        m_row->addWidget(m_check, 0, Qt::AlignVCenter);
+    }
+    if (m_check)
+        m_check->setVisible(selected);
+}
+
+bool UserCard::isSelected() const
+{
+    return m_check && !m_check->isHidden();
 }
 
 void UserCard::setInfoOpener(InfoOpener opener)

@@ -7,6 +7,7 @@
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 
 namespace zel {
@@ -23,6 +24,7 @@ class UserCard : public ZelWidget
     Q_OBJECT
 public:
     static constexpr int kNickLength = 100;
+    static constexpr int kAvatarSize = 40;
 
     UserCard(ZelUser user, bool selected, std::function<void()> onTap, QWidget *parent = nullptr);
 
@@ -40,7 +42,11 @@ public:
     ContextMenu *contextMenu() const { return m_menu; }
     QLabel *nickLabel() const { return m_nick; }
     QLabel *emailLabel() const { return m_email; }
+    // The ticked box of a selected card (null until the card is first selected).
     QCheckBox *checkBox() const { return m_check; }
+    // Shows or hides the ticked box in place.
+    void setSelected(bool selected);
+    bool isSelected() const;
 
 protected:
     void applyTheme() override;
@@ -57,6 +63,7 @@ private:
     QLabel *m_nick;
     QLabel *m_email = nullptr;
     QCheckBox *m_check = nullptr;
+    QHBoxLayout *m_row = nullptr;
     QAction *m_info;
     ContextMenu *m_menu = nullptr;
 };

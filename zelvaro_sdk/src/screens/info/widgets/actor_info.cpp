@@ -2,6 +2,7 @@
 #include "zel_bidi.h"
 
 #include "app_localizations.h"
+#include "kit_capped_label.h"
 #include "kit_copy_chip.h"
 #include "kit_label_value.h"
 #include "screens/info/widgets/info.h"
@@ -20,12 +21,6 @@
 
 namespace zel {
 
-QString ActorInfo::shortId(const QString &id)
-{
-    const qsizetype dash = id.indexOf(QLatin1Char('-'));
-    return dash < 0 ? id : id.left(dash);
-}
-
 ActorInfo::ActorInfo(std::shared_ptr<ZelActor> actor, QWidget *parent)
     : ZelWidget(parent)
     , m_actor(std::move(actor))
@@ -36,7 +31,9 @@ ActorInfo::ActorInfo(std::shared_ptr<ZelActor> actor, QWidget *parent)
     const ZelActor &a = m_actor ? *m_actor : empty;
     const QString id = a.id;
     QPointer<ActorInfo> self(this);
-    m_idChip = new KitCopyChip(shortId(id), [self, id] {
+    // The whole id: its part before a "-" is often the workspace's name and
+    // would read as that, not as the actor's id.
+    m_idChip = new KitCopyChip(id, [self, id] {
         QApplication::clipboard()->setText(id);
         if (self)
             AppToast::toast(self, ZelL10nContext::l10n(self).infoCopied());
@@ -48,10 +45,13 @@ ActorInfo::ActorInfo(std::shared_ptr<ZelActor> actor, QWidget *parent)
     ownerRow->setContentsMargins(0, 0, 0, 0);
     ownerRow->setSpacing(8);
     ownerRow->addWidget(new ZelAvatar(a.user.saId, 24));
-    QLabel *ownerNick = KitLabelValue::valueText(a.user.nick);
+    // One line cut with an ellipsis, in the same style as the other values.
+    auto *ownerNick = new KitCappedLabel(a.user.nick, 1);
     ownerNick->setObjectName(QStringLiteral("actorOwner"));
-    ownerNick->setTextFormat(Qt::PlainText);
-    ownerNick->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ownerNick->setProperty("zelValueText", true);
+    QSizePolicy nickPolicy = ownerNick->sizePolicy();
+    nickPolicy.setHorizontalPolicy(QSizePolicy::Ignored);
+    ownerNick->setSizePolicy(nickPolicy);
     ownerRow->addWidget(ownerNick, 1);
     zelFollowText(ownerNick);
     QLabel *title = KitLabelValue::valueText(a.title());

@@ -10,8 +10,8 @@ namespace zel {
 class InfoBox;
 class KitCopyChip;
 
-// The facts of an actor: its id (shown up to the first "-", copied whole),
-// title, creation and update times, and owner.
+// The facts of an actor: its id (shown and copied whole), title, creation and
+// update times, and owner (avatar and one line of nick in the values' style).
 class ActorInfo : public ZelWidget
 {
     Q_OBJECT
@@ -22,8 +22,6 @@ public:
 
     InfoBox *box() const { return m_box; }
     KitCopyChip *idChip() const { return m_idChip; }
-    // The id as the chip shows it: up to its first "-".
-    static QString shortId(const QString &id);
 
 private:
     std::shared_ptr<ZelActor> m_actor;

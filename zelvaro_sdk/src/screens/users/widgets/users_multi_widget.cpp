@@ -135,8 +135,9 @@ void UsersMultiWidget::rebuildChips()
         ids.insert(user.id);
         auto *chip = new PickedChip;
         chip->setObjectName(QStringLiteral("usersChip-%1").arg(user.id));
+        chip->setFixedHeight(kChipHeight);
         auto *row = new QHBoxLayout(chip);
-        row->setContentsMargins(4, 4, 2, 4);
+        row->setContentsMargins(4, 0, 2, 0);
         row->setSpacing(6);
         row->addWidget(new ZelAvatar(user.saId, 24));
         QLabel *nick = zelMakeLabel(QString());
@@ -160,7 +161,6 @@ void UsersMultiWidget::rebuildChips()
     }
     m_chipsArea->setWidget(m_chipsBody);
     m_chipsBody->setAutoFillBackground(false);
-    m_chipsArea->setVisible(!m_picked.isEmpty());
     fitChipsArea();
     m_done->setEnabled(!m_picked.isEmpty());
     if (m_list)
@@ -169,15 +169,26 @@ void UsersMultiWidget::rebuildChips()
 
 void UsersMultiWidget::fitChipsArea()
 {
-    // As high as the wrapped lines need, up to the cap; beyond it the area scrolls.
+    // As high as the wrapped lines need, up to the cap; beyond it the area
+    // scrolls. One line is kept even while nothing is picked, so the first
+    // pick does not push the list down under the pointer.
     if (!m_chipsBody || !m_chipsBody->layout())
         return;
-    const int needed = m_chipsBody->layout()->heightForWidth(width());
-    m_chipsArea->setFixedHeight(std::min(needed, int(kChipsMaxHeight)));
-    // Place the list under the new height now: a layout request posted while
-    // the area was hidden can leave the list where the empty area was.
+    const int needed = std::max(m_chipsBody->layout()->heightForWidth(width()), int(kChipHeight));
+    const int height = std::min(needed, int(kChipsMaxHeight));
+    const int grown = height - m_chipsArea->height();
+    if (m_chipsArea->minimumHeight() == height && m_chipsArea->maximumHeight() == height)
+        return;
+    m_chipsArea->setFixedHeight(height);
     layout()->invalidate();
     layout()->activate();
+    // A further line moves the list's top down by as much: scroll the list
+    // by the same amount, as far as it can, so the rows stay where they were
+    // on the screen and the next click lands on the row the user aimed at.
+    if (m_list && grown != 0 && isVisible()) {
+        QScrollBar *bar = m_list->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->value() + grown);
+    }
 }
 
 void UsersMultiWidget::resizeEvent(QResizeEvent *event)

@@ -24,6 +24,8 @@ class UsersMultiWidget : public ZelWidget
     Q_OBJECT
 public:
     static constexpr int kChipsMaxHeight = 200;
+    // A chip's height, and so one line of the chips area.
+    static constexpr int kChipHeight = 32;
     // A longer nick is cut with an ellipsis in its chip.
     static constexpr int kChipNickWidth = 180;
 

@@ -141,9 +141,11 @@ void UsersWidget::setPickedIds(QSet<qint64> pickedIds)
     if (pickedIds == m_picked)
         return;
     m_picked = std::move(pickedIds);
-    const int value = m_scroll->verticalScrollBar()->value();
-    rebuildList();
-    m_scroll->verticalScrollBar()->setValue(value);
+    // The built rows tick or untick in place: the list neither moves nor
+    // builds its rows again under the pointer; rows built later read m_picked.
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        if (UserCard *card = it.value())
+            card->setSelected(m_picked.contains(it.key()));
 }
 
 void UsersWidget::setFilter(Filter filter)
