@@ -164,7 +164,11 @@ ChatCreate *openCompose()
 void clickAt(QWidget *window, QPoint at)
 {
     QWidget *target = window->childAt(at);
-    QVERIFY(target);
+    QVERIFY2(target, qPrintable(QStringLiteral("nothing at %1,%2 of a window of %3x%4")
+                                    .arg(at.x())
+                                    .arg(at.y())
+                                    .arg(window->width())
+                                    .arg(window->height())));
     QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(window, at));
 }
 
@@ -704,7 +708,17 @@ private Q_SLOTS:
         UserCard *bruno = waitForRow(multi->list(), 2);
         UserCard *chiara = waitForRow(multi->list(), 3);
         QVERIFY(bruno && chiara);
-        QCoreApplication::processEvents();
+        // The sheet has risen and the list stands still.
+        QPoint last(-1, -1);
+        int still = 0;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QPoint now = chiara->mapTo(window, chiara->rect().center());
+                still = now == last ? still + 1 : 0;
+                last = now;
+                return still >= 5;
+            },
+            kFlowMs));
         const QPoint chiaraAt = chiara->mapTo(window, chiara->rect().center());
         clickAt(window, bruno->mapTo(window, bruno->rect().center()));
         QTRY_COMPARE_WITH_TIMEOUT(multi->picked().size(), 1, kFlowMs);

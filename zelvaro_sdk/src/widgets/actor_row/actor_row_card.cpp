@@ -257,7 +257,15 @@ void ActorRowCard::refresh(const QDateTime &now)
 
     m_unread->refresh();
     m_meeting->setActive(a.isActiveMeeting());
+    // An idle meeting icon takes no place (nor the column's spacing above it).
+    m_meeting->setVisible(a.isActiveMeeting());
     m_badges->setVisible(a.unreadReactions > 0 || a.isActiveMeeting());
+    // Parts were shown, hidden or given new styles: the row's layouts measure
+    // again. A row the list builds is measured before it is first shown, and
+    // the layouts of a widget not shown yet keep the size hints they cached.
+    m_root->invalidate();
+    for (QLayout *nested : m_root->findChildren<QLayout *>())
+        nested->invalidate();
     updateGeometry();
     update();
 }
