@@ -4,19 +4,14 @@
 #include "screen_capture.h"
 #include "test_device_set.h"
 
+#include "call_media/call_media_loader.h"
 #include "engine/texture_registrar.h"
 
 #include <QAudioDevice>
-#include <QAudioSource>
-#include <QCamera>
 #include <QCameraDevice>
-#include <QMediaCaptureSession>
 #include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
 
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 
 namespace zel_plugins {
 
@@ -52,157 +47,119 @@ template <class Device> QList<Device> defaultFirst(QList<Device> all, const Devi
     return all;
 }
 
-QAudioDevice findAudioInput(const QString &id)
-{
-    if (id.isEmpty())
-        return QMediaDevices::defaultAudioInput();
-    for (const QAudioDevice &d : QMediaDevices::audioInputs())
-        if (idOf(d.id()) == id)
-            return d;
-    return {};
-}
-
-QCameraDevice findCamera(const QString &id)
-{
-    if (id.isEmpty())
-        return QMediaDevices::defaultVideoInput();
-    for (const QCameraDevice &d : QMediaDevices::videoInputs())
-        if (idOf(d.id()) == id)
-            return d;
-    return {};
-}
-
 qint64 captureIdOf(const engine::Value &args)
 {
     return intOf(args, "captureId");
 }
 
-// The largest magnitude among samples of one type, scaled to 0..1.
-template <class Sample>
-double peakOfSamples(const QByteArray &data, double fullScale, double offset = 0)
+// Why a device cannot be captured before anything opens it: a named device
+// that is not there, or a default of a kind that has none. Empty when there
+// is something to open.
+QString missingDevice(const char *kind, const QString &deviceId)
 {
-    double peak = 0;
-    for (qsizetype i = 0; i + qsizetype(sizeof(Sample)) <= data.size(); i += sizeof(Sample)) {
-        Sample s;
-        std::memcpy(&s, data.constData() + i, sizeof(Sample));
-        const double v = std::abs(double(s) - offset) / fullScale;
-        if (std::isfinite(v))
-            peak = qMax(peak, v);
+    if (TestDeviceSet::enabled()) {
+        const TestDeviceSet &set = TestDeviceSet::instance();
+        if (deviceId.isEmpty() ? set.defaultDevice(kind).isEmpty() : !set.present(deviceId))
+            return qstrcmp(kind, "videoinput") == 0 ? QStringLiteral("No camera detected")
+                                                    : QStringLiteral("No audio device detected");
+        return {};
     }
-    return peak;
+    if (qstrcmp(kind, "videoinput") == 0) {
+        const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
+        const bool there = deviceId.isEmpty() ? !cameras.isEmpty()
+                                              : std::any_of(cameras.cbegin(), cameras.cend(),
+                                                            [&deviceId](const QCameraDevice &d) {
+                                                                return idOf(d.id()) == deviceId;
+                                                            });
+        return there ? QString() : QStringLiteral("No camera detected");
+    }
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    const bool there =
+        deviceId.isEmpty()
+            ? !inputs.isEmpty()
+            : std::any_of(inputs.cbegin(), inputs.cend(),
+                          [&deviceId](const QAudioDevice &d) { return idOf(d.id()) == deviceId; });
+    return there ? QString() : QStringLiteral("No audio device detected");
+}
+
+zel::media::CaptureRequest requestOf(bool camera, const engine::Value &args)
+{
+    zel::media::CaptureRequest r;
+    r.kind = camera ? zel::media::CaptureRequest::Kind::Camera
+                    : zel::media::CaptureRequest::Kind::Microphone;
+    r.deviceId = stringOf(args, "deviceId");
+    if (const int64_t w = intOf(args, "width"); w > 0)
+        r.width = int(w);
+    if (const int64_t h = intOf(args, "height"); h > 0)
+        r.height = int(h);
+    if (const int64_t fps = intOf(args, "fps"); fps > 0)
+        r.fps = int(fps);
+    return r;
 }
 
 } // namespace
 
-double MediaCaptureHost::samplePeak(const QByteArray &data, QAudioFormat::SampleFormat format)
+// One capture outside a call, in the call media component: the device layer
+// a call's capture uses. A camera's pictures are published as a texture,
+// which stays when the capture moves to another camera.
+struct MediaCaptureHost::Opened
 {
-    double peak = 0;
-    switch (format) {
-    case QAudioFormat::Int16:
-        peak = peakOfSamples<qint16>(data, 32768.0);
-        break;
-    case QAudioFormat::Int32:
-        peak = peakOfSamples<qint32>(data, 2147483648.0);
-        break;
-    case QAudioFormat::Float:
-        peak = peakOfSamples<float>(data, 1.0);
-        break;
-    case QAudioFormat::UInt8:
-        peak = peakOfSamples<quint8>(data, 128.0, 128.0);
-        break;
-    default:
-        break;
+    std::unique_ptr<zel::media::LocalCapture> media;
+    QString code;
+    QString message;
+};
+
+struct MediaCaptureHost::Capture
+{
+    zel::media::CaptureRequest request; // as asked: the device, the picture's size
+    std::unique_ptr<zel::media::LocalCapture> media;
+    int64_t textureId = 0;
+};
+
+MediaCaptureHost::Opened MediaCaptureHost::openCapture(zel::media::CaptureRequest request)
+{
+    Opened out;
+    const bool camera = request.kind == zel::media::CaptureRequest::Kind::Camera;
+    const char *kind = camera ? "videoinput" : "audioinput";
+    const QString missing = missingDevice(kind, request.deviceId);
+    if (!missing.isEmpty()) {
+        out.code = QStringLiteral("noDevice");
+        out.message = missing;
+        return out;
     }
-    return qMin(peak, 1.0);
+    request.testDevices = TestDeviceSet::enabled();
+    // The default test device is the first one still there.
+    if (request.deviceId.isEmpty() && request.testDevices)
+        request.deviceId = TestDeviceSet::instance().defaultDevice(kind);
+    out.media = zel::media::CallMediaLoader::openCapture(request, &out.code, &out.message);
+    if (!out.media && out.code.isEmpty())
+        out.code = QStringLiteral("captureFailed");
+    return out;
 }
 
-// One microphone capture: counts the bytes read and keeps the last peak.
-class AudioCapture : public QObject
+void MediaCaptureHost::watchFrames(qint64 id)
 {
-public:
-    AudioCapture(const QAudioDevice &device, QObject *parent)
-        : QObject(parent)
-        , deviceId(idOf(device.id()))
-        , format(device.preferredFormat())
-        , source(new QAudioSource(device, format, this))
-    {}
+    Capture *c = m_cameras.value(id);
+    if (!c)
+        return;
+    zel::media::LocalCapture::Callbacks cb;
+    cb.frameAvailable = [this, id] {
+        Capture *c = m_cameras.value(id);
+        if (c && m_textures && c->textureId)
+            m_textures->markFrameAvailable(c->textureId);
+    };
+    c->media->setCallbacks(std::move(cb));
+}
 
-    bool start()
-    {
-        io = source->start();
-        if (!io || source->error() != QAudio::NoError)
-            return false;
-        connect(io, &QIODevice::readyRead, this, [this] {
-            const QByteArray data = io->readAll();
-            bytes += data.size();
-            level = MediaCaptureHost::samplePeak(data, format.sampleFormat());
-        });
-        return true;
-    }
-    bool active() const
-    {
-        return source->error() == QAudio::NoError && source->state() != QAudio::StoppedState;
-    }
-
-    QString deviceId;
-    QAudioFormat format;
-    QAudioSource *source;
-    QIODevice *io = nullptr;
-    qint64 bytes = 0;
-    double level = 0;
-};
-
-// One camera capture: the latest frame, published as a texture.
-class CameraCapture : public QObject
+void MediaCaptureHost::release(QHash<qint64, Capture *> &captures, qint64 id)
 {
-public:
-    CameraCapture(engine::TextureRegistrar *textures, QObject *parent)
-        : QObject(parent)
-        , textures(textures)
-    {
-        session.setVideoSink(&sink);
-        connect(&sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) {
-            latest = frame.toImage();
-            if (this->textures && textureId)
-                this->textures->markFrameAvailable(textureId);
-        });
-        if (textures)
-            textureId = textures->registerTexture([this] { return latest; });
-    }
-    ~CameraCapture() override
-    {
-        session.setCamera(nullptr);
-        session.setVideoSink(nullptr);
-        camera.reset();
-        if (textures && textureId)
-            textures->unregisterTexture(textureId);
-    }
-
-    // False when the camera reports an error at once.
-    bool open(const QCameraDevice &device)
-    {
-        auto next = std::make_unique<QCamera>(device);
-        if (next->error() != QCamera::NoError)
-            return false;
-        session.setCamera(next.get());
-        next->start();
-        if (next->error() != QCamera::NoError) {
-            session.setCamera(camera.get());
-            return false;
-        }
-        camera = std::move(next);
-        deviceId = idOf(device.id());
-        return true;
-    }
-
-    engine::TextureRegistrar *textures;
-    QMediaCaptureSession session;
-    QVideoSink sink;
-    std::unique_ptr<QCamera> camera;
-    QImage latest;
-    int64_t textureId = 0;
-    QString deviceId;
-};
+    Capture *c = captures.take(id);
+    if (!c)
+        return;
+    if (m_textures && c->textureId)
+        m_textures->unregisterTexture(c->textureId);
+    delete c;
+}
 
 MediaCaptureHost::MediaCaptureHost(engine::BinaryMessenger *messenger,
                                    engine::TextureRegistrar *textures)
@@ -226,12 +183,31 @@ MediaCaptureHost::MediaCaptureHost(engine::BinaryMessenger *messenger,
 MediaCaptureHost::MediaCaptureHost(SinkOf events, engine::TextureRegistrar *textures)
     : m_textures(textures)
     , m_sinkOf(std::move(events))
-{}
+{
+    // A test device taken away leaves a capture on it silent or black; a
+    // stalled one stops delivering samples.
+    if (TestDeviceSet::enabled()) {
+        connect(&TestDeviceSet::instance(), &TestDeviceSet::removed, this,
+                [this](const QString &deviceId) {
+                    for (Capture *c : std::as_const(m_audio))
+                        c->media->deviceRemoved(deviceId);
+                    for (Capture *c : std::as_const(m_cameras))
+                        c->media->deviceRemoved(deviceId);
+                });
+        connect(&TestDeviceSet::instance(), &TestDeviceSet::stalledChanged, this,
+                [this](const QString &deviceId, bool stalled) {
+                    for (Capture *c : std::as_const(m_audio))
+                        c->media->stallTestDevice(deviceId, stalled);
+                });
+    }
+}
 
 MediaCaptureHost::~MediaCaptureHost()
 {
-    qDeleteAll(m_audio);
-    qDeleteAll(m_cameras);
+    for (const qint64 id : m_audio.keys())
+        release(m_audio, id);
+    for (const qint64 id : m_cameras.keys())
+        release(m_cameras, id);
     qDeleteAll(m_screens);
 }
 
@@ -297,24 +273,24 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
     } else if (m == QLatin1String("microphone.start")) {
         startMicrophone(args, *result);
     } else if (m == QLatin1String("microphone.stats")) {
-        AudioCapture *c = m_audio.value(captureIdOf(args));
+        Capture *c = m_audio.value(captureIdOf(args));
         if (!c) {
             result->error(QStringLiteral("noCapture"),
                           QStringLiteral("The microphone has stopped"));
             return true;
         }
-        result->success(mapOf({{"bytes", engine::Value(int64_t(c->bytes))},
-                               {"level", engine::Value(c->level)},
-                               {"active", engine::Value(c->active())}}));
+        result->success(mapOf({{"bytes", engine::Value(c->media->bytes())},
+                               {"level", engine::Value(c->media->level())},
+                               {"active", engine::Value(c->media->active())}}));
     } else if (m == QLatin1String("microphone.stop")) {
-        delete m_audio.take(captureIdOf(args));
+        release(m_audio, captureIdOf(args));
         result->success();
     } else if (m == QLatin1String("camera.start")) {
         startCamera(args, *result);
     } else if (m == QLatin1String("camera.switch")) {
         switchCamera(args, *result);
     } else if (m == QLatin1String("camera.stop")) {
-        delete m_cameras.take(captureIdOf(args));
+        release(m_cameras, captureIdOf(args));
         result->success();
     } else if (m == QLatin1String("screen.start")) {
         startScreen(args, *result);
@@ -329,63 +305,65 @@ bool MediaCaptureHost::handle(const engine::MethodCall &call,
 
 void MediaCaptureHost::startMicrophone(const engine::Value &args, engine::MethodResult &result)
 {
-    const QAudioDevice device = findAudioInput(stringOf(args, "deviceId"));
-    if (device.isNull()) {
-        result.error(QStringLiteral("noDevice"), QStringLiteral("No audio device detected"));
-        return;
-    }
-    auto *capture = new AudioCapture(device, this);
-    if (!capture->start()) {
-        delete capture;
-        result.error(QStringLiteral("captureFailed"),
-                     QStringLiteral("The microphone could not be opened"));
+    // Nobody hears this capture: it only meters, so no voice processing
+    // runs on it whatever the flags ask.
+    const zel::media::CaptureRequest request = requestOf(false, args);
+    Opened opened = openCapture(request);
+    if (!opened.media) {
+        result.error(opened.code, opened.message);
         return;
     }
     const qint64 id = m_nextId++;
-    m_audio.insert(id, capture);
+    auto *c = new Capture;
+    c->request = request;
+    c->media = std::move(opened.media);
+    m_audio.insert(id, c);
     result.success(mapOf({{"captureId", engine::Value(int64_t(id))},
-                          {"deviceId", engine::Value(capture->deviceId)}}));
+                          {"deviceId", engine::Value(c->media->deviceId())}}));
 }
 
 void MediaCaptureHost::startCamera(const engine::Value &args, engine::MethodResult &result)
 {
-    const QCameraDevice device = findCamera(stringOf(args, "deviceId"));
-    if (device.isNull()) {
-        result.error(QStringLiteral("noDevice"), QStringLiteral("No camera detected"));
-        return;
-    }
-    auto *capture = new CameraCapture(m_textures, this);
-    if (!capture->open(device)) {
-        delete capture;
-        result.error(QStringLiteral("captureFailed"),
-                     QStringLiteral("The camera could not be opened"));
+    const zel::media::CaptureRequest request = requestOf(true, args);
+    Opened opened = openCapture(request);
+    if (!opened.media) {
+        result.error(opened.code, opened.message);
         return;
     }
     const qint64 id = m_nextId++;
-    m_cameras.insert(id, capture);
+    auto *c = new Capture;
+    c->request = request;
+    c->media = std::move(opened.media);
+    if (m_textures)
+        c->textureId = m_textures->registerTexture([c] { return c->media->latestFrame(); });
+    m_cameras.insert(id, c);
+    watchFrames(id);
     result.success(mapOf({{"captureId", engine::Value(int64_t(id))},
-                          {"textureId", engine::Value(int64_t(capture->textureId))},
-                          {"deviceId", engine::Value(capture->deviceId)}}));
+                          {"textureId", engine::Value(c->textureId)},
+                          {"deviceId", engine::Value(c->media->deviceId())}}));
 }
 
 void MediaCaptureHost::switchCamera(const engine::Value &args, engine::MethodResult &result)
 {
-    CameraCapture *capture = m_cameras.value(captureIdOf(args));
-    if (!capture) {
+    const qint64 id = captureIdOf(args);
+    Capture *c = m_cameras.value(id);
+    if (!c) {
         result.error(QStringLiteral("noCapture"), QStringLiteral("The camera has stopped"));
         return;
     }
-    const QCameraDevice device = findCamera(stringOf(args, "deviceId"));
-    if (device.isNull()) {
-        result.error(QStringLiteral("noDevice"), QStringLiteral("The camera is not connected"));
+    // The new camera opens before the old one goes: one that does not open
+    // leaves the running capture as it was.
+    zel::media::CaptureRequest request = c->request;
+    request.deviceId = stringOf(args, "deviceId");
+    Opened opened = openCapture(request);
+    if (!opened.media) {
+        result.error(opened.code, opened.message);
         return;
     }
-    if (!capture->open(device)) {
-        result.error(QStringLiteral("captureFailed"),
-                     QStringLiteral("The camera could not be opened"));
-        return;
-    }
-    result.success(mapOf({{"deviceId", engine::Value(capture->deviceId)}}));
+    c->request = request;
+    c->media = std::move(opened.media);
+    watchFrames(id);
+    result.success(mapOf({{"deviceId", engine::Value(c->media->deviceId())}}));
 }
 
 void MediaCaptureHost::startScreen(const engine::Value &args, engine::MethodResult &result)

@@ -3,9 +3,7 @@
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 
-#include <QAudioFormat>
 #include <QHash>
-#include <QImage>
 #include <QObject>
 
 #include <functional>
@@ -18,18 +16,27 @@ class TextureRegistrar;
 class BinaryMessenger;
 } // namespace engine
 
+namespace zel::media {
+struct CaptureRequest;
+} // namespace zel::media
+
 namespace zel_plugins {
 
-class AudioCapture;
-class CameraCapture;
 class ScreenCapture;
 
-// The local devices behind the media stack's channel, through QtMultimedia:
+// The local devices behind the media stack's channel. QtMultimedia lists the
+// machine's devices and reports their changes; microphones and cameras are
+// captured by the call media component (call_media/local_capture.h), the
+// device layer a call's captures use, so what the preview shows and meters
+// is what a call would send:
 //   "devices.list"        → [{deviceId, label, kind}], kinds "audioinput",
 //                           "videoinput", "audiooutput", each kind's system
 //                           default first
-//   "microphone.start"    {deviceId, processing flags} → {captureId, deviceId}
-//   "microphone.stats"    {captureId} → {bytes, level, active}
+//   "microphone.start"    {deviceId, processing flags} → {captureId, deviceId};
+//                           the capture only meters (nobody hears it), so
+//                           no voice processing runs on it
+//   "microphone.stats"    {captureId} → {bytes, level (the newest buffer's
+//                           loudest sample, 0..1), active}
 //   "microphone.stop"     {captureId} → null
 //   "camera.start"        {deviceId, width, height, fps, frontCamera}
 //                           → {captureId, textureId, deviceId}
@@ -47,9 +54,9 @@ class ScreenCapture;
 //   "devices.testPlug"    {deviceId} → bool (whether it was gone)
 // An empty device identifier means the system default. Errors: "noDevice"
 // (nothing to open), "noSource" (a desktop source that is not there),
-// "captureFailed" (the device refused), "noCapture" (an
-// unknown or ended capture). Changes of the device list are reported on the
-// event channel "zelvaro/media_stack/devices" as {event: "devicesChanged"}.
+// "captureFailed" (the device refused; the message is the media framework's
+// reason), "noCapture" (an unknown or ended capture). Changes of the device list are reported on
+// the event channel "zelvaro/media_stack/devices" as {event: "devicesChanged"}.
 class MediaCaptureHost : public QObject
 {
     Q_OBJECT
@@ -73,10 +80,14 @@ public:
     bool handle(const engine::MethodCall &call, std::unique_ptr<engine::MethodResult> &result);
 
     static engine::Value listDevices();
-    // The loudest sample of a buffer, 0..1 (0 for a format it does not read).
-    static double samplePeak(const QByteArray &data, QAudioFormat::SampleFormat format);
 
 private:
+    struct Capture;
+    struct Opened;
+    Opened openCapture(zel::media::CaptureRequest request);
+    // Marks the camera's texture at each new picture.
+    void watchFrames(qint64 id);
+    void release(QHash<qint64, Capture *> &captures, qint64 id);
     void startMicrophone(const engine::Value &args, engine::MethodResult &result);
     void startCamera(const engine::Value &args, engine::MethodResult &result);
     void switchCamera(const engine::Value &args, engine::MethodResult &result);
@@ -88,8 +99,8 @@ private:
     std::unique_ptr<engine::EventSink> m_ownSink;
     SinkOf m_sinkOf;
     qint64 m_nextId = 1;
-    QHash<qint64, AudioCapture *> m_audio;
-    QHash<qint64, CameraCapture *> m_cameras;
+    QHash<qint64, Capture *> m_audio;
+    QHash<qint64, Capture *> m_cameras;
     QHash<qint64, ScreenCapture *> m_screens;
 };
 

@@ -10,6 +10,7 @@
 #include "screens/meeting/preview/preview_controls.h"
 #include "screens/meeting/preview/return_to_call_panel.h"
 #include "screens/meeting/stage/call_control_button.h"
+#include "screens/meeting/video/call_tile.h"
 #include "utils/app_toast.h"
 #include "widgets/images/zel_avatar.h"
 #include "zel_modal_sheet.h"
@@ -231,6 +232,9 @@ private Q_SLOTS:
             QCOMPARE(m_rig->stack->runningCaptures(), 1);
             QVERIFY(preview->cameraPreview()->tile());
             QVERIFY(!preview->cameraPreview()->avatar());
+            // The camera's tile is what the preview shows.
+            QTRY_VERIFY(preview->cameraPreview()->isVisible());
+            QVERIFY(preview->cameraPreview()->tile()->isVisible());
             QCOMPARE(camera->toolTip(), QStringLiteral("Turn camera off"));
             QCOMPARE(camera->tone(), CallButtonTone::neutral);
             QTRY_VERIFY(!preview->cameraPreview()->renderer()->currentFrame().isNull());
@@ -337,7 +341,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_rig->stack->runningCaptures(), 0);
     }
 
-    // Without a camera: the flag stays off, the avatar stays, one warning.
+    // Without a camera: the flag stays off, the avatar stays, the line under
+    // it says the camera could not be opened, and one warning says why.
     void noCamera()
     {
         m_rig->stack->unplug(QStringLiteral("cam-front"));
@@ -353,9 +358,28 @@ private Q_SLOTS:
         QCOMPARE(preview->controls()->cameraButton()->toolTip(), QStringLiteral("Turn camera on"));
         QCOMPARE(logs.count(QStringLiteral("Camera preview unavailable")), 1);
         int warnings = 0;
-        for (const LogRecord &r : logs.records)
+        for (const LogRecord &r : logs.records) {
             warnings += r.level == LogLevel::Warning ? 1 : 0;
+            if (r.message == QLatin1String("Camera preview unavailable"))
+                QCOMPARE(r.error, QStringLiteral("No camera detected (noDevice)"));
+        }
         QCOMPARE(warnings, 1);
+        QVERIFY(preview->cameraFailed());
+        CameraPreviewWidget *camera = preview->cameraPreview();
+        QCOMPARE(camera->notice(), QStringLiteral("Couldn't switch the camera."));
+        QVERIFY(camera->noticeLabel() && camera->noticeLabel()->isVisible());
+        QCOMPARE(camera->noticeLabel()->text(), QStringLiteral("Couldn't switch the camera."));
+        QVERIFY(camera->noticeLabel()->geometry().top() >= camera->avatar()->geometry().bottom());
+        QVERIFY(camera->rect().contains(camera->noticeLabel()->geometry()));
+
+        // The camera is back: it opens and the line goes.
+        m_rig->stack->plug({QStringLiteral("cam-front"), QStringLiteral("Front camera"),
+                            QStringLiteral("videoinput")});
+        click(preview->controls()->cameraButton());
+        QTRY_VERIFY(preview->cameraTrack());
+        QVERIFY(!preview->cameraFailed());
+        QVERIFY(preview->cameraPreview()->notice().isEmpty());
+        QVERIFY(preview->cameraPreview()->tile());
     }
 
     // Joining pushes "/meeting" with the actor's title and the chosen flags

@@ -195,40 +195,6 @@ private Q_SLOTS:
         QCOMPARE(room.connectionState(), RoomConnectionState::Connected);
     }
 
-    void samplePeak_data()
-    {
-        QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<int>("format");
-        QTest::addColumn<double>("peak");
-        auto bytes = [](auto... samples) {
-            QByteArray out;
-            (out.append(reinterpret_cast<const char *>(&samples), sizeof(samples)), ...);
-            return out;
-        };
-        QTest::newRow("16-bit, the negative side")
-            << bytes(qint16(0), qint16(-16384), qint16(8192)) << int(QAudioFormat::Int16) << 0.5;
-        QTest::newRow("16-bit, a trailing half sample is not read")
-            << bytes(qint16(8192)) + QByteArray(1, char(0x7f)) << int(QAudioFormat::Int16) << 0.25;
-        QTest::newRow("32-bit") << bytes(qint32(1) << 30) << int(QAudioFormat::Int32) << 0.5;
-        QTest::newRow("float skips what is not a number")
-            << bytes(0.25f, -0.75f, std::numeric_limits<float>::quiet_NaN())
-            << int(QAudioFormat::Float) << 0.75;
-        QTest::newRow("float above full scale") << bytes(3.0f) << int(QAudioFormat::Float) << 1.0;
-        QTest::newRow("unsigned 8-bit around its middle")
-            << bytes(quint8(128), quint8(64)) << int(QAudioFormat::UInt8) << 0.5;
-        QTest::newRow("unknown format")
-            << bytes(qint16(30000)) << int(QAudioFormat::Unknown) << 0.0;
-    }
-    void samplePeak()
-    {
-        QFETCH(QByteArray, data);
-        QFETCH(int, format);
-        QFETCH(double, peak);
-        QCOMPARE(
-            zel_plugins::MediaCaptureHost::samplePeak(data, QAudioFormat::SampleFormat(format)),
-            peak);
-    }
-
     // The devices of this machine through QtMultimedia. On a build machine
     // there are none; on a desktop the test checks only that nothing hangs
     // and the join goes on.

@@ -12,6 +12,7 @@ namespace zel::media {
 namespace {
 
 CreateSessionFn g_create = nullptr;
+OpenCaptureFn g_openCapture = nullptr;
 
 QStringList candidates()
 {
@@ -46,8 +47,10 @@ bool CallMediaLoader::load(QString *error)
         library.setLoadHints(QLibrary::PreventUnloadHint);
         if (library.load()) {
             g_create = reinterpret_cast<CreateSessionFn>(library.resolve(kCreateSessionSymbol));
-            if (g_create)
+            g_openCapture = reinterpret_cast<OpenCaptureFn>(library.resolve(kOpenCaptureSymbol));
+            if (g_create && g_openCapture)
                 return true;
+            g_create = nullptr;
         }
         last = library.errorString();
     }
@@ -67,6 +70,18 @@ std::unique_ptr<CallSession> CallMediaLoader::createSession(const SessionConfig 
     if (!load(error))
         return nullptr;
     return std::unique_ptr<CallSession>(g_create(&config, error));
+}
+
+std::unique_ptr<LocalCapture> CallMediaLoader::openCapture(const CaptureRequest &request,
+                                                           QString *code, QString *message)
+{
+    QString error;
+    if (!load(&error)) {
+        *code = QStringLiteral("captureFailed");
+        *message = error;
+        return nullptr;
+    }
+    return std::unique_ptr<LocalCapture>(g_openCapture(&request, code, message));
 }
 
 } // namespace zel::media

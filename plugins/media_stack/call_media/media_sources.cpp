@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QScreen>
 
+#include <cmath>
 #include <optional>
 
 namespace zel::media {
@@ -31,8 +32,30 @@ GstPadProbeReturn gateTone(GstPad *, GstPadProbeInfo *info, gpointer)
     return GST_PAD_PROBE_OK;
 }
 
-bool setTestTone(GstElement *src, const QString &id)
+// A test tone's peak level: "@<dB below full scale>" at the end of its
+// identifier; half of full scale (about -6 dBFS) without. False for a level
+// that does not read.
+bool takeToneLevel(QString *id, double *volume)
 {
+    *volume = 0.5;
+    const qsizetype at = id->lastIndexOf(QLatin1Char('@'));
+    if (at < 0)
+        return true;
+    bool ok = false;
+    const double dbfs = id->mid(at + 1).toDouble(&ok);
+    id->truncate(at);
+    if (!ok || !std::isfinite(dbfs) || dbfs > 0)
+        return false;
+    *volume = std::pow(10.0, dbfs / 20.0);
+    return true;
+}
+
+bool setTestTone(GstElement *src, const QString &deviceId)
+{
+    QString id = deviceId;
+    double volume = 0.5;
+    if (!takeToneLevel(&id, &volume))
+        return false;
     const QString kind = id.section(QLatin1Char(':'), 0, 0);
     const double value = id.section(QLatin1Char(':'), 1).toDouble();
     if (id.isEmpty()) {
@@ -50,7 +73,7 @@ bool setTestTone(GstElement *src, const QString &id)
     } else {
         return false;
     }
-    g_object_set(src, "volume", 0.5, nullptr);
+    g_object_set(src, "volume", volume, nullptr);
     return true;
 }
 

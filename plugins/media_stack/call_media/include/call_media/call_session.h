@@ -55,6 +55,9 @@ struct SessionConfig
 // A published microphone. With test devices the device identifier chooses
 // the signal: "tone:<Hz>", "clicks:<per second>", "pulse:<Hz>" (a tone that
 // switches on and off every 250 ms) or "silence"; empty means "tone:440".
+// A signal sounds at half of full scale (a peak of about -6 dBFS) unless its
+// identifier ends in "@<dBFS>", its peak in dB below full scale
+// ("tone:440@-12").
 struct AudioSendOptions
 {
     QString deviceId;

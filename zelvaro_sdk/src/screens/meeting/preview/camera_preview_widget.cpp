@@ -6,10 +6,13 @@
 #include "screens/meeting/video/call_tile.h"
 #include "widgets/images/zel_avatar.h"
 
+#include <QLabel>
+
 namespace zel {
 
 namespace {
 const QString kPreviewSid = QStringLiteral("preview-camera");
+constexpr int kNoticeGap = 12;
 
 qint64 signedInSaId()
 {
@@ -75,8 +78,45 @@ void CameraPreviewWidget::place()
         m_avatar->show();
     }
     const QSize shown = m_avatar->sizeHint();
-    m_avatar->setGeometry((width() - shown.width()) / 2, (height() - shown.height()) / 2,
-                          shown.width(), shown.height());
+    // The avatar and the line under it are centred together.
+    const int lineWidth = qMax(0, width() - 2 * kAvatarMargin);
+    const int lineHeight =
+        m_notice && !m_notice->isHidden() ? m_notice->heightForWidth(lineWidth) : 0;
+    const int block = shown.height() + (lineHeight > 0 ? kNoticeGap + lineHeight : 0);
+    const int top = (height() - block) / 2;
+    m_avatar->setGeometry((width() - shown.width()) / 2, top, shown.width(), shown.height());
+    if (lineHeight > 0)
+        m_notice->setGeometry(kAvatarMargin, top + shown.height() + kNoticeGap, lineWidth,
+                              lineHeight);
+}
+
+void CameraPreviewWidget::setNotice(const QString &text)
+{
+    // A running camera shows itself, not why it would not open.
+    const QString shown = m_track ? QString() : text;
+    if (shown == m_noticeText)
+        return;
+    m_noticeText = shown;
+    if (!m_notice && !shown.isEmpty()) {
+        m_notice = zelMakeLabel(QString(), this);
+        m_notice->setObjectName(QStringLiteral("previewCameraNotice"));
+        m_notice->setAlignment(Qt::AlignCenter);
+        m_notice->setWordWrap(true);
+        applyTheme();
+    }
+    if (m_notice) {
+        m_notice->setText(shown);
+        m_notice->setVisible(!shown.isEmpty());
+        // Read as it appears by assistive technology.
+        m_notice->setAccessibleName(shown);
+    }
+    place();
+}
+
+void CameraPreviewWidget::applyTheme()
+{
+    if (m_notice)
+        zelStyleLabel(m_notice, zelText().bodyMedium, zel().color(32));
 }
 
 void CameraPreviewWidget::resizeEvent(QResizeEvent *event)

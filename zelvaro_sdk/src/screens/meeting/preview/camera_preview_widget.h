@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QLabel;
+
 namespace engine {
 class TextureRegistrar;
 }
@@ -16,7 +18,8 @@ class VideoRendererView;
 class ZelAvatar;
 
 // The camera area of the pre-join preview. Without a track: the signed-in
-// user's avatar (150, scaled down to fit) centred with a margin of 16. With
+// user's avatar (150, scaled down to fit) centred with a margin of 16, and
+// under it, when the camera could not be opened, a line saying so. With
 // one: a square of the smaller side minus 40, centred, holding a call tile
 // that renders the track covering it (a front camera mirrored).
 class CameraPreviewWidget : public ZelWidget
@@ -33,6 +36,10 @@ public:
 
     std::shared_ptr<LocalVideoTrack> track() const { return m_track; }
     ZelAvatar *avatar() const { return m_avatar; }
+    // The line under the avatar; empty shows none (and a track never one).
+    void setNotice(const QString &text);
+    QString notice() const { return m_noticeText; }
+    QLabel *noticeLabel() const { return m_notice; }
     CallTile *tile() const { return m_tile; }
     VideoRendererView *renderer() const { return m_renderer; }
 
@@ -46,6 +53,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void applyTheme() override;
 
 private:
     void place();
@@ -53,6 +61,8 @@ private:
     std::shared_ptr<LocalVideoTrack> m_track;
     ZelAvatar *m_avatar = nullptr;
     int m_avatarSide = -1;
+    QString m_noticeText;
+    QLabel *m_notice = nullptr;
     CallTile *m_tile = nullptr;
     VideoRendererView *m_renderer = nullptr;
 };

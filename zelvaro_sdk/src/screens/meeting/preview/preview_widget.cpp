@@ -6,6 +6,7 @@
 #include "core/app_binding.h"
 #include "core/callkit/media/media_stack_channel.h"
 #include "core/callkit/room/local_media.h"
+#include "core/callkit/room/room_types.h"
 #include "core/routing/zel_router.h"
 #include "engine/engine.h"
 #include "models/zel_actor.h"
@@ -296,10 +297,13 @@ QCoro::Task<> PreviewWidget::changeCamera(bool on)
         }
         m_cameraBusy = false;
         if (!track) {
-            // Nothing to capture: the flag stays off and the avatar stays.
+            // Nothing to capture: the flag stays off, the avatar stays, and
+            // the line under it says the camera could not be opened.
+            m_cameraFailed = true;
             render();
             co_return;
         }
+        m_cameraFailed = false;
         releaseCamera();
         m_track = std::move(track);
         if (!cameraShown()) {
@@ -317,14 +321,20 @@ QCoro::Task<std::shared_ptr<LocalVideoTrack>> PreviewWidget::openCamera()
 {
     const PreviewCameraOptions options = deviceSource()->previewCameraOptions();
     LocalMediaSource &media = m_deps.media ? *m_deps.media : mediaStack();
+    QString cause;
     try {
         auto opening = media.openCamera(options.deviceId.value_or(QString()), options.capture);
         std::shared_ptr<LocalVideoTrack> track = co_await std::move(opening);
         co_return track;
+    } catch (const RoomError &e) {
+        // The device layer's reason ("No camera detected", the framework's
+        // words for a camera that refused) and its code.
+        cause =
+            e.code().isEmpty() ? e.message() : QStringLiteral("%1 (%2)").arg(e.message(), e.code());
     } catch (...) {
-        slog().warning(QStringLiteral("Camera preview unavailable"),
-                       errorText(std::current_exception()));
+        cause = errorText(std::current_exception());
     }
+    slog().warning(QStringLiteral("Camera preview unavailable"), cause);
     co_return std::shared_ptr<LocalVideoTrack>();
 }
 
@@ -373,8 +383,12 @@ QCoro::Task<> PreviewWidget::openDevices()
     deps.clock = &m_clock;
     // One meter per opening, on a capture of the chosen microphone.
     auto meter = std::make_unique<LiveKitMicLevelSource>(CallDeviceSurface::preview, deps);
+    m_devicesOpen = true;
     auto showing = showCallDevicePicker(this, controller, meter.get());
     co_await std::move(showing);
+    // Closed, and the meter's capture released.
+    if (self)
+        m_devicesOpen = false;
 }
 
 void PreviewWidget::openTranscript()
@@ -428,9 +442,17 @@ void PreviewWidget::renderCamera()
     m_cameraSlot->layout()->addWidget(m_camera);
 }
 
+void PreviewWidget::renderCameraNotice()
+{
+    if (m_camera)
+        m_camera->setNotice(m_cameraFailed ? ZelL10nContext::l10n(this).devicesCameraFailed()
+                                           : QString());
+}
+
 void PreviewWidget::render()
 {
     renderCamera();
+    renderCameraNotice();
     m_controls->setState(m_microphoneOn, m_cameraOn);
     Q_EMIT changed();
 }
@@ -445,6 +467,7 @@ void PreviewWidget::retranslate()
 {
     if (m_waiting)
         m_waiting->setText(ZelL10nContext::l10n(this).meetingWaitingForOthers());
+    renderCameraNotice();
 }
 
 } // namespace zel

@@ -73,6 +73,9 @@ public:
     std::shared_ptr<LocalVideoTrack> cameraTrack() const { return m_track; }
     // A camera capture is being opened.
     bool cameraBusy() const { return m_cameraBusy; }
+    // The last attempt to open the camera failed (shown under the avatar
+    // until a camera opens).
+    bool cameraFailed() const { return m_cameraFailed; }
     QList<ZelUser> users() const { return m_users; }
     const BackoffPoller &poller() const { return *m_poller; }
     // The text shown while nobody is in the meeting; none once somebody is.
@@ -80,6 +83,8 @@ public:
     QList<ZelAvatar *> avatars() const { return m_avatars; }
     CameraPreviewWidget *cameraPreview() const { return m_camera; }
     PreviewControls *controls() const { return m_controls; }
+    // The device picker is open, or its meter still releases its capture.
+    bool devicesOpen() const { return m_devicesOpen; }
     // The device controller, once the picker was opened.
     CallDevicesController *devices() const { return m_devices.get(); }
     // Whether the page that holds the preview is the router's current page.
@@ -90,7 +95,8 @@ public:
 
     void changeMicrophone(bool on);
     // On: opens a capture of the chosen camera (a failure is logged once
-    // and leaves the flag off). Off: releases the capture.
+    // with its cause, leaves the flag off and is shown under the avatar).
+    // Off: releases the capture.
     QCoro::Task<> changeCamera(bool on);
     // Opens the device picker; completes when it closed.
     QCoro::Task<> openDevices();
@@ -121,6 +127,7 @@ private:
     LiveKitCallDeviceSource *deviceSource();
     void renderUsers();
     void renderCamera();
+    void renderCameraNotice();
     void render();
 
     Join m_onJoin;
@@ -130,6 +137,8 @@ private:
     bool m_microphoneOn = false;
     bool m_cameraOn = false;
     bool m_cameraBusy = false;
+    bool m_cameraFailed = false;
+    bool m_devicesOpen = false;
     bool m_shownOnce = false;
     bool m_appHidden = false;
     QPointer<QWidget> m_watchedWindow;
