@@ -660,11 +660,7 @@ QImage GstCallSession::latestFrame(const QString &key) const
 
 GstBusSyncReply GstCallSession::onBus(GstBus *, GstMessage *message, gpointer data)
 {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        GError *err = nullptr;
-        gst_message_parse_error(message, &err, nullptr);
-        const QString text = err ? QString::fromUtf8(err->message) : QString();
-        g_clear_error(&err);
+    if (const QString text = busErrorText(message); !text.isEmpty()) {
         auto *self = static_cast<GstCallSession *>(data);
         self->post([self, text] {
             if (self->m_callbacks.error)
@@ -683,8 +679,7 @@ GstBusSyncReply GstCallSession::onBus(GstBus *, GstMessage *message, gpointer da
 extern "C" Q_DECL_EXPORT zel::media::CallSession *
 zel_call_media_create_session(const zel::media::SessionConfig *config, QString *error)
 {
-    static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
-    if (!ready) {
+    if (!zel::media::frameworkReady()) {
         *error = QStringLiteral("The media framework could not start");
         return nullptr;
     }

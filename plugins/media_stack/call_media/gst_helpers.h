@@ -70,6 +70,26 @@ inline bool closeSendChain(GstElement *bin, std::initializer_list<GstElement *> 
     return true;
 }
 
+// The media framework, started once for the process; false when it cannot start.
+inline bool frameworkReady()
+{
+    static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
+    return ready;
+}
+
+// The readable text of an error message on a bus (empty for any other message).
+inline QString busErrorText(GstMessage *message)
+{
+    if (GST_MESSAGE_TYPE(message) != GST_MESSAGE_ERROR)
+        return {};
+    GError *err = nullptr;
+    gst_message_parse_error(message, &err, nullptr);
+    QString text = err && err->message ? QString::fromUtf8(err->message)
+                                       : QStringLiteral("The media framework failed");
+    g_clear_error(&err);
+    return text;
+}
+
 inline QString enumNick(GObject *object, const char *property)
 {
     GValue value = G_VALUE_INIT;

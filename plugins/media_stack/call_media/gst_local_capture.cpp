@@ -223,11 +223,7 @@ void GstLocalCapture::stallTestDevice(const QString &deviceId, bool stalled)
 
 GstBusSyncReply GstLocalCapture::onBus(GstBus *, GstMessage *message, gpointer data)
 {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        GError *err = nullptr;
-        gst_message_parse_error(message, &err, nullptr);
-        const QString text = err ? QString::fromUtf8(err->message) : QString();
-        g_clear_error(&err);
+    if (const QString text = busErrorText(message); !text.isEmpty()) {
         auto *self = static_cast<GstLocalCapture *>(data);
         {
             QMutexLocker lock(&self->m_lock);
@@ -239,6 +235,7 @@ GstBusSyncReply GstLocalCapture::onBus(GstBus *, GstMessage *message, gpointer d
                 self->m_callbacks.error(text);
         });
     }
+    // Dropped, so released here (a kept message would hold its source).
     gst_message_unref(message);
     return GST_BUS_DROP;
 }
@@ -249,8 +246,7 @@ extern "C" Q_DECL_EXPORT zel::media::LocalCapture *
 zel_call_media_open_capture(const zel::media::CaptureRequest *request, QString *code,
                             QString *message)
 {
-    static const bool ready = gst_init_check(nullptr, nullptr, nullptr);
-    if (!ready) {
+    if (!zel::media::frameworkReady()) {
         *code = QStringLiteral("captureFailed");
         *message = QStringLiteral("The media framework could not start");
         return nullptr;
