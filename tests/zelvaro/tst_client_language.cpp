@@ -490,6 +490,39 @@ private Q_SLOTS:
                 QVERIFY2(rtl ? t.right() >= box.right() - 12 : t.left() <= box.left() + 12,
                          qPrintable(where));
             }
+
+            // The switcher opens the workspaces: each one's name beside its letter avatar.
+            HomeWorkspaceSwitcher *switcher = nullptr;
+            for (auto *s : homeScreen()->findChildren<HomeWorkspaceSwitcher *>())
+                if (s->isVisible())
+                    switcher = s;
+            QVERIFY(switcher);
+            QTest::mouseClick(switcher, Qt::LeftButton);
+            QTRY_COMPARE(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"));
+            auto tiles = [this] {
+                QList<KitListRow *> out;
+                for (KitListRow *row : m_window->findChildren<KitListRow *>())
+                    if (row->isVisible() &&
+                        row->objectName().startsWith(QLatin1String("workspace_tile_")))
+                        out << row;
+                return out;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(tiles().size() >= 2, kFlowMs);
+            QTest::qWait(200);
+            const QImage shot = m_window->grab().toImage();
+            shot.save(QDir::temp().filePath(
+                QStringLiteral("language_names_%1_workspaces.png").arg(QLatin1String(tag))));
+            for (KitListRow *tile : tiles()) {
+                QVERIFY(tile->leadingWidget());
+                const int gap = gapFromAvatar(shot, m_window.get(), tile->leadingWidget(),
+                                              tile->titleLabel(), rtl);
+                QVERIFY2(gap >= 0 && gap <= 20,
+                         qPrintable(QStringLiteral("%1: workspace %2 named %3 px from its avatar")
+                                        .arg(QLatin1String(tag), tile->titleLabel()->text())
+                                        .arg(gap)));
+            }
+            ZelRouter::instance().pop();
+            QTRY_VERIFY_WITH_TIMEOUT(homeScreen() && homeScreen()->isVisible(), kFlowMs);
         }
     }
 };
