@@ -4,7 +4,7 @@
 //   to its first samples in Bruno's recorded output (target: median at most 150 ms);
 // - CPU time of one client process in a four-party call over 30 s, publishing
 //   microphone and camera at the room options' size and receiving three peers
-//   (target: at most 60 % of one core);
+//   (target: at most 50 % of one core);
 // - that client's resident memory during the call minus before joining
 //   (target: at most 80 MB).
 // The measured client is this program started again in its "--call-client"
@@ -246,6 +246,8 @@ struct ProcStat
 {
     double cpuSeconds = 0;
     double residentMb = 0;
+    double anonymousMb = 0; // the heap and the buffers: what the call allocates
+    double fileMb = 0;      // mapped files: the code of the libraries the call loads
 };
 
 ProcStat statOf(qint64 pid)
@@ -261,9 +263,18 @@ ProcStat statOf(qint64 pid)
     }
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray &line : status.readAll().split('\n'))
+        const auto megabytes = [](const QByteArray &line) {
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0).toDouble() /
+                   1024.0;
+        };
+        for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:"))
-                s.residentMb = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+                s.residentMb = megabytes(line);
+            else if (line.startsWith("RssAnon:"))
+                s.anonymousMb = megabytes(line);
+            else if (line.startsWith("RssFile:"))
+                s.fileMb = megabytes(line);
+        }
     }
     return s;
 }
@@ -391,9 +402,15 @@ void BM_ClientInFourPartyCall(benchmark::State &state)
 
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(
-            QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--call-client"), rtcUrl(fixture()), tokenFor(*clients[0]), caPath});
+        QStringList command{QCoreApplication::applicationFilePath(),
+                            QStringLiteral("--call-client"), rtcUrl(fixture()),
+                            tokenFor(*clients[0]), caPath};
+        // A command the measured client runs under (a heap profiler, for
+        // one), given as words: ZEL_BENCH_CLIENT_WRAPPER="heaptrack -o /tmp/call".
+        command = QString::fromLocal8Bit(qgetenv("ZEL_BENCH_CLIENT_WRAPPER"))
+                      .split(QLatin1Char(' '), Qt::SkipEmptyParts) +
+                  command;
+        child.start(command.takeFirst(), command);
         if (!readLine(child, "ready", 60000)) {
             state.SkipWithError("the client did not start");
             break;
@@ -439,6 +456,8 @@ void BM_ClientInFourPartyCall(benchmark::State &state)
             100.0 * (last.cpuSeconds - start.cpuSeconds) / wallSeconds;
         state.counters["rss_before_MB"] = before.residentMb;
         state.counters["rss_growth_peak_MB"] = peakMb - before.residentMb;
+        state.counters["rss_growth_anon_MB"] = last.anonymousMb - before.anonymousMb;
+        state.counters["rss_growth_file_MB"] = last.fileMb - before.fileMb;
         state.counters["rss_growth_mean_MB"] =
             (samples ? sumMb / samples : last.residentMb) - before.residentMb;
         state.counters["videos_shown_by_peers"] = peerVideos;

@@ -234,11 +234,17 @@ int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
     }
     setVideoCaps(sizeCaps, o.width, o.height, o.fps);
     g_object_set(rate, "drop-only", TRUE, nullptr);
-    g_object_set(queue, "max-size-buffers", 2u, "max-size-time", guint64(0), "max-size-bytes", 0u,
+    // The encoder takes the newest picture: one that waited behind it is stale.
+    g_object_set(queue, "max-size-buffers", 1u, "max-size-time", guint64(0), "max-size-bytes", 0u,
                  "leaky", 2, nullptr);
-    g_object_set(encoder, "deadline", gint64(1), "cpu-used", 8, "lag-in-frames", 0,
+    // Real time: no look-ahead, one thread and a fixed speed. A second thread
+    // waits for the first's rows by spinning, which on a busy machine burns
+    // most of a core for nothing; a positive speed lets the encoder work as
+    // much as that share of each frame's interval allows (8: half of it),
+    // where speed 6 encodes a camera picture in a fraction of that.
+    g_object_set(encoder, "deadline", gint64(1), "cpu-used", -6, "lag-in-frames", 0,
                  "target-bitrate", o.maxBitrate > 0 ? o.maxBitrate : 800000, "end-usage", 1,
-                 "keyframe-max-dist", 2 * qMax(1, o.fps), "threads", 2, nullptr);
+                 "keyframe-max-dist", 2 * qMax(1, o.fps), "threads", 1, nullptr);
     // A key frame is also made whenever a receiver asks (a picture loss
     // indication reaches the encoder as a force-key-unit event); a test
     // camera can leave it at that, as a peer that sends key frames only
@@ -262,7 +268,7 @@ int GstCallSession::addVideo(const VideoSendOptions &o, QString *error)
     t.video = o;
     const int id = m_nextTrack;
     // The own preview: the capture as it is sent, before encoding.
-    addFrameSink(bin, tee, QStringLiteral("local:%1").arg(id));
+    addFrameSink(bin, tee, QStringLiteral("local:%1").arg(id), true);
     return attach(std::move(t), bin, error);
 }
 
@@ -314,18 +320,20 @@ int GstCallSession::attach(Track t, GstElement *bin, QString *error)
     return id;
 }
 
-GstElement *GstCallSession::addFrameSink(GstElement *bin, GstElement *tail, const QString &key)
+GstElement *GstCallSession::addFrameSink(GstElement *bin, GstElement *tail, const QString &key,
+                                         bool ownThread)
 {
-    GstElement *queue = make("queue");
     GstElement *convert = make("videoconvert");
     GstElement *caps = capsFilter("video/x-raw,format=BGRx");
     GstElement *sink = make("appsink");
-    g_object_set(queue, "max-size-buffers", 2u, "leaky", 2, nullptr);
     // Not asynchronous: a sink added to the running pipeline would otherwise
     // hold the whole pipeline in a pending pause until its first frame, and a
     // remote video that never decodes (no key frame yet) would stop every
-    // capture and playback started meanwhile.
-    g_object_set(sink, "sync", FALSE, "async", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
+    // capture and playback started meanwhile. The sink keeps no last frame of
+    // its own: the session keeps the one shown, and one more kept here would
+    // take another converted picture out of the converter's pool.
+    g_object_set(sink, "sync", FALSE, "async", FALSE, "max-buffers", 1u, "drop", TRUE,
+                 "enable-last-sample", FALSE, nullptr);
     struct SinkKey
     {
         GstCallSession *session;
@@ -343,7 +351,19 @@ GstElement *GstCallSession::addFrameSink(GstElement *bin, GstElement *tail, cons
     };
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, new SinkKey{this, key},
                                [](gpointer data) { delete static_cast<SinkKey *>(data); });
-    gst_bin_add_many(GST_BIN(bin), queue, convert, caps, sink, nullptr);
+    gst_bin_add_many(GST_BIN(bin), convert, caps, sink, nullptr);
+    if (!ownThread) {
+        // Converted where it was decoded: a queue between the two would hold
+        // decoded pictures the decoder then replaces with new ones.
+        linkChain({tail, convert, caps, sink});
+        return sink;
+    }
+    // A branch of its own (the capture's preview beside the encoder): it
+    // takes the newest picture only, a frame that waits is a stale one.
+    GstElement *queue = make("queue");
+    g_object_set(queue, "max-size-buffers", 1u, "max-size-time", guint64(0), "max-size-bytes", 0u,
+                 "leaky", 2, nullptr);
+    gst_bin_add(GST_BIN(bin), queue);
     linkChain({tail, queue, convert, caps, sink});
     return sink;
 }
@@ -355,11 +375,13 @@ void GstCallSession::frameArrived(const QString &key, GstSample *sample)
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
         return;
-    // A decoded frame is shown where the converter wrote it: the image keeps the
+    // A frame is shown where the converter wrote it: the image keeps the
     // buffer mapped (and referenced) until the last view of it lets go. The
-    // converter's buffers are its own, so holding one stalls nothing. A local
-    // frame may be the capture's own buffer (a camera's few driver buffers,
-    // when no conversion was needed): that one is copied and handed back.
+    // converter's buffers are its own (what reaches it is I420, the decoder's
+    // or the capture's after the send chain's conversion, never the BGRx it
+    // writes), so holding one stalls nothing, and no frame is copied: a copy
+    // of a picture thirty times a second costs a core's time and a picture's
+    // memory.
     auto *frame = new GstVideoFrame;
     if (!gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
         delete frame;
@@ -373,8 +395,6 @@ void GstCallSession::frameArrived(const QString &key, GstSample *sample)
     QImage copy(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
                 GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
                 GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32, unmap, frame);
-    if (!key.startsWith(QLatin1String("remote:")))
-        copy = copy.copy();
     QMutexLocker lock(&m_lock);
     // Frames already past the valve when decoding stopped keep coming for a
     // moment; a stopped track shows none of them.
@@ -595,7 +615,7 @@ void GstCallSession::remotePad(GstPad *pad)
         readAsVp8Colorimetry(decoded);
         meter = meterDecoded(decoded, false);
         gst_object_unref(decoded);
-        addFrameSink(bin, dec, QStringLiteral("remote:%1").arg(mid));
+        addFrameSink(bin, dec, QStringLiteral("remote:%1").arg(mid), false);
     } else {
         GstElement *sink = make("fakesink");
         g_object_set(sink, "async", FALSE, nullptr);

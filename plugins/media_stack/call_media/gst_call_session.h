@@ -109,7 +109,9 @@ private:
     // The last element of the output: a test output's recorder or a device.
     GstElement *makeOutputSink(const QString &deviceId, QString *opened);
     int attach(Track track, GstElement *bin, QString *error);
-    GstElement *addFrameSink(GstElement *bin, GstElement *tail, const QString &key);
+    // A sink of the frames shown: `ownThread` converts them on a thread of
+    // their own (a branch beside another), else where `tail` produces them.
+    GstElement *addFrameSink(GstElement *bin, GstElement *tail, const QString &key, bool ownThread);
     void frameArrived(const QString &key, GstSample *sample);
     void audioArrived(const QString &output, GstSample *sample);
     void remotePad(GstPad *pad);
