@@ -152,6 +152,8 @@ private Q_SLOTS:
         QTest::newRow("no dash") << u"abcdef"_qs << u"Olga"_qs;
         QTest::newRow("long nick")
             << u"5f0c-77aa"_qs << u"Olga Maria Wilhelmina Fernanda Kowalczyk-Brandt"_qs;
+        QTest::newRow("id wider than the row")
+            << u"ws-acme-3f2a9c1e-77aa-4b1c-9d2e-5a6b7c8d9e0f"_qs << u"Olga"_qs;
     }
     void actorIdAndOwnerReadLikeTheOtherValues()
     {
@@ -163,7 +165,15 @@ private Q_SLOTS:
         QCOMPARE(info->box()->rows().size(), 5);
         auto *shown = info->idChip()->findChild<QLabel *>();
         QVERIFY(shown);
-        QCOMPARE(shown->text(), id);
+        // Whole, or cut at the row's end with an ellipsis when wider than it.
+        if (shown->fontMetrics().horizontalAdvance(id) < shown->width()) {
+            QCOMPARE(shown->text(), id);
+        } else {
+            QVERIFY2(shown->text().endsWith(QChar(0x2026)), qPrintable(shown->text()));
+            QVERIFY(id.startsWith(shown->text().chopped(1)));
+        }
+        const QRect chip(info->idChip()->mapTo(info, QPoint()), info->idChip()->size());
+        QVERIFY(chip.right() < info->box()->mapTo(info, QPoint(info->box()->width(), 0)).x());
         QApplication::clipboard()->clear();
         QTest::mouseClick(info->idChip(), Qt::LeftButton, {}, info->idChip()->rect().center());
         QCOMPARE(QApplication::clipboard()->text(), id);

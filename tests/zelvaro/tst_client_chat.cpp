@@ -4,7 +4,8 @@
 // once, a second user's message arrives live, my message turns read when the
 // second user reads; a message written with a mention picked from the list
 // and a file picked through the file dialog, a reply from a message's menu;
-// and the chats list's compose action starts a one-to-one and a group chat.
+// and the chats list's compose action starts a one-to-one and a group chat,
+// whose picker keeps the rows under the pointer as people are picked.
 #include "client_start.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"

@@ -1,4 +1,5 @@
-// The home screen of the client as the program starts it: the start-up
+// The home screen of the client as the program starts it: the chats list's
+// rows stand at their cards' height right after start, the start-up
 // prompts and the workspace keys wait while a sheet covers home, and a window
 // that crosses the sidebar's breakpoint, or a tab change, keeps what the user
 // had: the chosen chip, the loaded rows, the scroll position and the sidebar's

@@ -1,6 +1,7 @@
 #include "kit_copy_chip.h"
 
 #include "app_localizations.h"
+#include "kit_elided_label.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -17,9 +18,12 @@ KitCopyChip::KitCopyChip(QString value, std::function<void()> onTap, QString acc
     : ZelWidget(parent)
     , m_value(std::move(value))
     , m_a11y(std::move(accessibilityLabel))
-    , m_label(zelMakeLabel(m_value))
+    , m_label(new KitElidedLabel)
     , m_icon(new ZelIcon(zelIconPath("files__copy.svg"), 16))
 {
+    // One line: a value wider than the room is cut with an ellipsis (the
+    // whole value is what a tap copies and what is announced).
+    m_label->setFullText(m_value);
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *box = new QHBoxLayout;

@@ -2,10 +2,9 @@
 
 #include "zel_widget.h"
 
-class QLabel;
-
 namespace zel {
 
+class KitElidedLabel;
 class ZelIcon;
 
 // The value with a copy icon in a small bordered box; the whole box is a button.
@@ -26,7 +25,7 @@ protected:
 private:
     QString m_value;
     QString m_a11y;
-    QLabel *m_label;
+    KitElidedLabel *m_label;
     ZelIcon *m_icon;
 };
 
