@@ -2,33 +2,63 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 class TstDevServerCli : public QObject
 {
     Q_OBJECT
     QProcess m_server;
 
-    // Starts the program on the folder (stopping an earlier start) and reads its address.
-    bool startServer(const QString &dir, QString *address)
+    // Starts the program on the folder (stopping an earlier start), listening
+    // on `host`, and reads its address.
+    bool startServer(const QString &dir, QString *address,
+                     const QString &host = QStringLiteral("127.0.0.1"))
     {
         if (m_server.state() != QProcess::NotRunning) {
             m_server.kill();
             m_server.waitForFinished();
         }
-        m_server.start(QStringLiteral(DEVSERVER_PATH),
-                       {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                        dir, QStringLiteral("--seed"), QStringLiteral("none")});
+        QStringList args{QStringLiteral("--port"), QStringLiteral("0"),
+                         QStringLiteral("--data"), dir,
+                         QStringLiteral("--seed"), QStringLiteral("none")};
+        if (host != QLatin1String("127.0.0.1"))
+            args << QStringLiteral("--host") << host;
+        m_server.start(QStringLiteral(DEVSERVER_PATH), args);
         if (!QTest::qWaitFor(
                 [&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
                 30000))
             return false;
-        static const QRegularExpression shape(
-            QStringLiteral("^ZELVARO_SERVER=(https://127\\.0\\.0\\.1:\\d+) ZELVARO_EXTRA_CA="));
+        const QRegularExpression shape(
+            QStringLiteral("^ZELVARO_SERVER=(https://%1:\\d+) ZELVARO_EXTRA_CA=")
+                .arg(QRegularExpression::escape(host)));
         const auto match = shape.match(QString::fromUtf8(m_server.readLine()).trimmed());
         *address = match.captured(1);
         return match.hasMatch();
+    }
+    // Whether a client that trusts only the certificate in `pem` reaches the
+    // server at `address` (a 404 for a path it does not serve).
+    static bool reaches(const QString &address, const QByteArray &pem, QString *why)
+    {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setCaCertificates(QSslCertificate::fromData(pem, QSsl::Pem));
+        QNetworkRequest request(QUrl(address + QStringLiteral("/nothing-here")));
+        request.setSslConfiguration(tls);
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> reply(nam.get(request));
+        if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 20000))
+            return false;
+        *why = reply->errorString();
+        return reply->error() == QNetworkReply::ContentNotFoundError &&
+               reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 404;
+    }
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private Q_SLOTS:
@@ -149,16 +179,43 @@ private Q_SLOTS:
             return;
         }
         // A client that trusts only the first start's certificate reaches the restarted server.
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.setCaCertificates(QSslCertificate::fromData(firstPem, QSsl::Pem));
-        QNetworkRequest request(QUrl(address + QStringLiteral("/nothing-here")));
-        request.setSslConfiguration(tls);
-        QNetworkAccessManager nam;
-        QNetworkReply *reply = nam.get(request);
-        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 20000);
-        QCOMPARE(reply->error(), QNetworkReply::ContentNotFoundError);
-        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 404);
-        delete reply;
+        QString why;
+        QVERIFY2(reaches(address, firstPem, &why), qPrintable(why));
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+
+    // Another address than 127.0.0.1 (here 127.0.0.2, which every Linux machine
+    // has, as it would have a network address): the printed line holds it, and
+    // the certificate names it, so a client that trusts the certificate
+    // reaches the server there. A folder whose certificate was made for
+    // 127.0.0.1 alone gets one that names the new address.
+    void listensOnTheAddressItIsGiven()
+    {
+        QTemporaryDir dir;
+        const QString certPath = dir.filePath(QStringLiteral("devserver-cert.pem"));
+        QString address;
+        QVERIFY(startServer(dir.path(), &address));
+        const QByteArray loopbackPem = readAll(certPath);
+        QString why;
+        QVERIFY2(startServer(dir.path(), &address, QStringLiteral("127.0.0.2")),
+                 qPrintable(QString::fromUtf8(m_server.readAllStandardError())));
+        const QByteArray pem = readAll(certPath);
+        QVERIFY(pem != loopbackPem);
+        QVERIFY2(reaches(address, pem, &why), qPrintable(why));
+        // The certificate still names the loopback addresses, and is kept
+        // while it names the address asked for.
+        const auto names = QSslCertificate::fromData(pem, QSsl::Pem)
+                               .value(0)
+                               .subjectAlternativeNames()
+                               .values(QSsl::IpAddressEntry);
+        QVERIFY2(names.contains(QStringLiteral("127.0.0.1")), qPrintable(names.join(' ')));
+        QVERIFY2(names.contains(QStringLiteral("127.0.0.2")), qPrintable(names.join(' ')));
+        QVERIFY(startServer(dir.path(), &address, QStringLiteral("127.0.0.2")));
+        QCOMPARE(readAll(certPath), pem);
+        QVERIFY(startServer(dir.path(), &address));
+        QCOMPARE(readAll(certPath), pem);
+        QVERIFY2(reaches(address, pem, &why), qPrintable(why));
         m_server.kill();
         m_server.waitForFinished();
     }
@@ -167,7 +224,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("port") << QStringList{QStringLiteral("--port"), QStringLiteral("70000")};
-        QTest::newRow("host") << QStringList{QStringLiteral("--host"), QStringLiteral("0.0.0.0")};
+        QTest::newRow("host: every IPv4 address")
+            << QStringList{QStringLiteral("--host"), QStringLiteral("0.0.0.0")};
+        QTest::newRow("host: every IPv6 address")
+            << QStringList{QStringLiteral("--host"), QStringLiteral("::")};
+        QTest::newRow("host: a name")
+            << QStringList{QStringLiteral("--host"), QStringLiteral("example.org")};
+        QTest::newRow("plain HTTP beyond loopback") << QStringList{
+            QStringLiteral("--plain-http"), QStringLiteral("--host"), QStringLiteral("10.213.0.1")};
         QTest::newRow("seed") << QStringList{QStringLiteral("--seed"), QStringLiteral("big")};
     }
     void refusesBadOptions()

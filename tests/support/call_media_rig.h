@@ -8,18 +8,12 @@
 // binary needs ZEL_MEDIA_TEST_DEVICES set. A rig made `WithEngine` runs the
 // hosts on a real engine, whose textures the meeting screen's views draw.
 
-#include "call_media_host.h"
-#include "core/app_binding.h"
 #include "core/callkit/media/call_media_session.h"
 #include "core/callkit/media/media_channel_values.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/participant.h"
 #include "dev_server_fixture.h"
-#include "engine/binary_messenger.h"
-#include "engine/engine.h"
-#include "engine/method_channel.h"
-#include "engine/texture_registrar.h"
-#include "media_capture_host.h"
+#include "media_hosting.h"
 #include "wait_task.h"
 
 #include <QColor>
@@ -47,41 +41,17 @@ public:
         alice->signIn(1);
         bruno = std::make_unique<zeldev::TestClient>(*m_fixture);
         bruno->signIn(2);
-        engine::BinaryMessenger *platform = nullptr;
-        if (hosting == WithEngine) {
-            m_engine = std::make_unique<engine::Engine>(engine::EngineProject{});
-            textures = m_engine->textureRegistrar();
-            platform = m_engine->platformMessenger();
-        } else {
-            m_bus = std::make_unique<engine::ChannelBus>();
-            m_ownTextures = std::make_unique<engine::TextureRegistrar>();
-            textures = m_ownTextures.get();
-            platform = m_bus->platformSide();
-        }
-        captures = std::make_unique<zel_plugins::MediaCaptureHost>(platform, textures);
-        host = std::make_unique<zel_plugins::CallMediaHost>(platform, textures);
-        engine::MethodChannel(platform, QStringLiteral("zelvaro/media_stack"))
-            .setMethodCallHandler([this](const engine::MethodCall &call,
-                                         std::unique_ptr<engine::MethodResult> result) {
-                if (!captures->handle(call, result) && !host->handle(call, result))
-                    result->notImplemented();
-            });
-        if (m_engine)
-            zel::AppBinding::ensureInitialized(m_engine.get());
-        else
-            zel::AppBinding::setMessenger(m_bus->clientSide());
+        m_hosting = std::make_unique<MediaHosting>(hosting == WithEngine);
+        textures = m_hosting->textures;
+        captures = m_hosting->captures.get();
+        host = m_hosting->host.get();
     }
     ~CallMediaRig()
     {
-        if (m_engine)
-            zel::AppBinding::ensureInitialized(nullptr);
-        else
-            zel::AppBinding::setMessenger(nullptr);
-        host.reset();
-        captures.reset();
+        host = nullptr;
+        captures = nullptr;
         textures = nullptr;
-        m_engine.reset();
-        m_bus.reset();
+        m_hosting.reset();
     }
 
     QSslConfiguration tls() const { return m_fixture->tls(); }
@@ -246,15 +216,13 @@ public:
     std::unique_ptr<zeldev::TestClient> alice;
     std::unique_ptr<zeldev::TestClient> bruno;
     engine::TextureRegistrar *textures = nullptr;
-    std::unique_ptr<zel_plugins::MediaCaptureHost> captures;
-    std::unique_ptr<zel_plugins::CallMediaHost> host;
+    zel_plugins::MediaCaptureHost *captures = nullptr;
+    zel_plugins::CallMediaHost *host = nullptr;
     QList<zel::RoomError> failures;
 
 private:
     std::unique_ptr<zeldev::DevServerFixture> m_fixture;
-    std::unique_ptr<engine::ChannelBus> m_bus;
-    std::unique_ptr<engine::TextureRegistrar> m_ownTextures;
-    std::unique_ptr<engine::Engine> m_engine;
+    std::unique_ptr<MediaHosting> m_hosting;
 };
 
 } // namespace zeltest

@@ -151,8 +151,8 @@ bool DevServer::start(const DevServerOptions &options, QString *error)
     }
     QDir().mkpath(filesDir());
     if (!m_options.plainHttp) {
-        const Certificate cert =
-            loadOrMakeCertificate(m_options.dataDir, QDateTime::currentDateTimeUtc());
+        const Certificate cert = loadOrMakeCertificate(
+            m_options.dataDir, QDateTime::currentDateTimeUtc(), nullptr, m_options.host);
         if (!cert.error.isEmpty()) {
             *error = cert.error;
             return false;

@@ -19,6 +19,8 @@ class RoomHub;
 
 struct DevServerOptions
 {
+    // The address HTTPS and WSS listen on: loopback unless another address of
+    // the machine is asked for (the certificate then names it too).
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 0;
     QString dataDir;
@@ -47,7 +49,7 @@ public:
     ~DevServer() override;
 
     bool start(const DevServerOptions &options, QString *error);
-    QString site() const;                       // "https://127.0.0.1:PORT" ("http://" without TLS)
+    QString site() const;                       // "https://HOST:PORT" ("http://" without TLS)
     QString caPath() const { return m_caPath; } // empty without TLS
     const DevServerOptions &options() const { return m_options; }
     quint16 port() const;

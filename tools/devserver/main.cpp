@@ -17,7 +17,8 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Local server of the service over HTTPS and WSS on a loopback address: JSON-RPC 2.0 at "
+        "Local server of the service over HTTPS and WSS on a loopback address (or the one "
+        "--host names): JSON-RPC 2.0 at "
         "/api/2.0/rpc, the legacy REST paths under /api/1.0, uploads at /api/2.0/rest/upload, "
         "downloads, the realtime socket /ws, the meeting-room emulation /rtc (JSON frames, "
         "see ROOM_PROTOCOL.md), the browser sign-in pages /auth/signin and "
@@ -30,7 +31,13 @@ int main(int argc, char **argv)
                                   QStringLiteral("TCP port to listen on; 0 picks a free one."),
                                   QStringLiteral("port"), QStringLiteral("8443"));
     const QCommandLineOption host(
-        QStringLiteral("host"), QStringLiteral("Loopback address to listen on: 127.0.0.1 or ::1."),
+        QStringLiteral("host"),
+        QStringLiteral("Address to listen on: a loopback one (127.0.0.1 unless told) or another "
+                       "address of this machine, so that a second machine or a network "
+                       "namespace can reach the server (the certificate then names it too, and "
+                       "the rooms' media follows it unless --media-address says otherwise). "
+                       "Anyone who reaches that address can use the server, and with "
+                       "--test-control its test endpoints."),
         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption data(QStringLiteral("data"),
                                   QStringLiteral("Folder for the SQLite data, stored files and the "
@@ -55,12 +62,13 @@ int main(int argc, char **argv)
     const QCommandLineOption plainHttp(
         QStringLiteral("plain-http"),
         QStringLiteral("Serve plain HTTP and WS instead of HTTPS and WSS (a local server without "
-                       "TLS, on the loopback address only); no certificate is made."));
+                       "TLS, on a loopback address only); no certificate is made."));
     const QCommandLineOption mediaAddress(
         QStringLiteral("media-address"),
         QStringLiteral("Address the meeting rooms' media (ICE over UDP) is gathered on and "
-                       "announced with; nothing leaves loopback unless another is given."),
-        QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+                       "announced with: 127.0.0.1, or the --host address when that is not a "
+                       "loopback one; nothing leaves loopback unless asked."),
+        QStringLiteral("address"));
     const QCommandLineOption iceServer(
         QStringLiteral("ice-server"),
         QStringLiteral("A STUN or TURN server the rooms' join answers name for the clients' "
@@ -78,11 +86,17 @@ int main(int argc, char **argv)
         return 2;
     }
     options.port = quint16(portValue);
-    options.host = parser.value(host);
-    if (options.host != QLatin1String("127.0.0.1") && options.host != QLatin1String("::1")) {
-        std::fprintf(stderr, "zelvaro-devserver: --host must be a loopback address\n");
+    // One address of the machine, never "every address": what listens beyond
+    // loopback is only what was named.
+    const QHostAddress listenOn(parser.value(host));
+    if (listenOn.isNull() || listenOn.isEqual(QHostAddress(QHostAddress::AnyIPv4)) ||
+        listenOn.isEqual(QHostAddress(QHostAddress::AnyIPv6)) || listenOn.isMulticast() ||
+        listenOn.isBroadcast()) {
+        std::fprintf(stderr, "zelvaro-devserver: --host must be one IP address of this machine "
+                             "(127.0.0.1 by default)\n");
         return 2;
     }
+    options.host = listenOn.toString();
     options.dataDir = parser.isSet(data)
                           ? QDir(parser.value(data)).absolutePath()
                           : QDir::temp().filePath(QStringLiteral("zelvaro-devserver"));
@@ -94,7 +108,15 @@ int main(int argc, char **argv)
     options.testControl = parser.isSet(control);
     options.verbose = parser.isSet(verbose);
     options.plainHttp = parser.isSet(plainHttp);
-    options.mediaAddress = parser.value(mediaAddress);
+    // Sessions and room tokens would cross the network in clear.
+    if (options.plainHttp && !listenOn.isLoopback()) {
+        std::fprintf(stderr, "zelvaro-devserver: --plain-http listens on a loopback --host only\n");
+        return 2;
+    }
+    // Media follows a host beyond loopback: a client that reaches the one reaches the other.
+    options.mediaAddress = parser.isSet(mediaAddress) ? parser.value(mediaAddress)
+                           : listenOn.isLoopback()    ? QStringLiteral("127.0.0.1")
+                                                      : options.host;
     if (QHostAddress(options.mediaAddress).isNull()) {
         std::fprintf(stderr, "zelvaro-devserver: --media-address must be an IP address\n");
         return 2;

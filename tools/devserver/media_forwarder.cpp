@@ -673,6 +673,17 @@ std::optional<QString> MediaForwarder::transportState(const QString &room, const
     return peer->stateWord();
 }
 
+QString MediaForwarder::remoteAddress(const QString &room, const QString &identity,
+                                      const QString &transport) const
+{
+    const auto it = m_participants.find(key(room, identity));
+    if (it == m_participants.end())
+        return {};
+    const WebRtcPeer *peer = transport == QLatin1String("publisher") ? it->second.publisher.get()
+                                                                     : it->second.subscriber.get();
+    return peer ? peer->remoteAddress() : QString();
+}
+
 bool MediaForwarder::carries(const QString &sid) const
 {
     return m_fanout->hasTrack(sid);

@@ -71,6 +71,10 @@ public:
     // The state word of that transport's peer connection; nullopt when it has none.
     std::optional<QString> transportState(const QString &room, const QString &identity,
                                           const QString &transport) const;
+    // The address that transport's media comes from (see WebRtcPeer::remoteAddress);
+    // empty when it has none yet.
+    QString remoteAddress(const QString &room, const QString &identity,
+                          const QString &transport) const;
     // Whether the track's media arrives here (its publisher bound it to a transceiver).
     bool carries(const QString &sid) const;
     // The statistics of a carried track; nullopt otherwise.

@@ -189,6 +189,14 @@ Json RoomHub::control(const QString &path, const Json &body, int *status)
                 unsub.push_back(s(sid));
             j["unsubscribed"] = unsub;
             j["options"] = m.joinOptions;
+            if (m_media && m_media->hasMedia(r->name, m.identity)) {
+                // Where the member's media reaches the server from, per transport.
+                Json from = Json::object();
+                for (const char *transport : {"publisher", "subscriber"})
+                    from[transport] = s(m_media->remoteAddress(r->name, m.identity,
+                                                               QString::fromLatin1(transport)));
+                j["mediaFrom"] = from;
+            }
             members.push_back(j);
         }
         return Json{{"exists", true},

@@ -265,6 +265,39 @@ QString WebRtcPeer::stateWord() const
     return QStringLiteral("new");
 }
 
+QString WebRtcPeer::remoteAddress() const
+{
+    QString error;
+    GstStructure *stats = runPromise(
+        [&](GstPromise *p) { g_signal_emit_by_name(m_webrtc, "get-stats", nullptr, p); }, &error);
+    if (!stats)
+        return {};
+    // The statistics name only the selected pair and its two candidates. The
+    // pair's "remote-candidate-id" is followed rather than the candidates'
+    // "type", which webrtcbin 1.22 gives the wrong way round (its local
+    // candidate says "remote-candidate").
+    QString address;
+    const int n = gst_structure_n_fields(stats);
+    for (int i = 0; i < n && address.isEmpty(); ++i) {
+        const GValue *value =
+            gst_structure_get_value(stats, gst_structure_nth_field_name(stats, i));
+        if (!value || !GST_VALUE_HOLDS_STRUCTURE(value))
+            continue;
+        const GstStructure *pair = gst_value_get_structure(value);
+        int type = 0;
+        const char *remoteId = gst_structure_get_string(pair, "remote-candidate-id");
+        if (!gst_structure_get_enum(pair, "type", GST_TYPE_WEBRTC_STATS_TYPE, &type) ||
+            type != GST_WEBRTC_STATS_CANDIDATE_PAIR || !remoteId)
+            continue;
+        const GValue *remote = gst_structure_get_value(stats, remoteId);
+        if (remote && GST_VALUE_HOLDS_STRUCTURE(remote))
+            address = QString::fromUtf8(
+                gst_structure_get_string(gst_value_get_structure(remote), "address"));
+    }
+    gst_structure_free(stats);
+    return address;
+}
+
 bool WebRtcPeer::awaitingAnswer() const
 {
     GstWebRTCSignalingState state = GST_WEBRTC_SIGNALING_STATE_STABLE;

@@ -42,6 +42,9 @@ public:
 
     // "new", "connecting", "connected", "disconnected", "failed", "closed".
     QString stateWord() const;
+    // The address the other side's media comes from: the remote end of the
+    // selected candidate pair; empty before a pair is selected.
+    QString remoteAddress() const;
     // Whether a local offer is waiting for its answer.
     bool awaitingAnswer() const;
     // The m-line count of the larger of the local and remote descriptions.
