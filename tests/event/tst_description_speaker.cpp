@@ -5,6 +5,7 @@
 #include "core/speech/description_speaker.h"
 #include "fake_tts.h"
 
+#include "engine/engine.h"
 #include "utils/logger.h"
 
 #include <QCoro/QCoroTask>
@@ -188,6 +189,27 @@ private Q_SLOTS:
         QCOMPARE(recorded.at(0).size(), 1);
         QCOMPARE(recorded.at(0).at(0).first, QStringLiteral("sentence_index"));
         QCOMPARE(std::get<qint64>(recorded.at(0).at(0).second), qint64(0));
+    }
+
+    // The event screen, with its speaker, outlived the client's engine (the
+    // window closed first): letting the speaker go leaves the freed messenger
+    // alone, and a speaker made later hears the engine bound then.
+    void outlivesTheClientsEngine()
+    {
+        auto gone = std::make_unique<engine::Engine>(engine::EngineProject{});
+        AppBinding::ensureInitialized(gone.get());
+        auto early = std::make_unique<DescriptionSpeaker>();
+        gone.reset();
+        QVERIFY(!AppBinding::messenger());
+        early.reset();
+        AppBinding::ensureInitialized(nullptr);
+
+        FakeTts tts;
+        DescriptionSpeaker speaker;
+        startAndWait(speaker, tts, QStringLiteral("Only one."));
+        tts.finishUtterance();
+        QVERIFY(QTest::qWaitFor([&] { return !speaker.isActive(); }, 5000));
+        QCOMPARE(tts.spoken, QStringList{"Only one."});
     }
 
     // No engine on the machine: the session ends, says so once and leaves a

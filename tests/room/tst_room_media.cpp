@@ -7,6 +7,7 @@
 #include "core/callkit/media/hardware_service.h"
 #include "core/callkit/media/media_stack_channel.h"
 #include "core/callkit/media/video_renderer_view.h"
+#include "engine/engine.h"
 #include "synthetic_media_stack.h"
 #include "wait_task.h"
 #include "zel_colors.h"
@@ -137,6 +138,52 @@ private Q_SLOTS:
         m_stack->unplug(QStringLiteral("cam-usb"));
         QTest::qWait(50);
         QCOMPARE(changed.count(), 2);
+    }
+
+    // The engine, and its messenger with it, went while views still
+    // subscribed to the change reports (the client's window closed during a
+    // call): the last one to leave does not touch the freed messenger, a
+    // subscriber that comes meanwhile listens on the messenger bound then,
+    // and that stream ends when the last one leaves.
+    void changesAfterTheEngineWent_data()
+    {
+        QTest::addColumn<bool>("stayedSubscribed");
+        QTest::newRow("all left after it went") << false;
+        QTest::newRow("one stayed while another came") << true;
+    }
+    void changesAfterTheEngineWent()
+    {
+        QFETCH(bool, stayedSubscribed);
+        HardwareService service;
+        auto gone = std::make_unique<engine::Engine>(engine::EngineProject{});
+        AppBinding::ensureInitialized(gone.get());
+        service.subscribe();
+        QVERIFY(service.isListening());
+        gone.reset();
+        QVERIFY(!AppBinding::messenger());
+        if (!stayedSubscribed) {
+            service.unsubscribe();
+            QVERIFY(!service.isListening());
+        }
+        AppBinding::ensureInitialized(nullptr);
+        AppBinding::setMessenger(m_bus->clientSide());
+
+        wait(service.enumerateDevices());
+        QSignalSpy changed(&service, &HardwareService::devicesChanged);
+        service.subscribe();
+        QTRY_VERIFY(m_stack->changesListened());
+        m_stack->unplug(QStringLiteral("mic-usb"));
+        QTRY_COMPARE(changed.count(), 1);
+        QCOMPARE(idsOf(service.devicesOfKind(MediaDevice::kAudioInput)),
+                 QStringList{"mic-default"});
+
+        service.unsubscribe();
+        if (stayedSubscribed) {
+            QVERIFY(service.isListening());
+            service.unsubscribe();
+        }
+        QVERIFY(!service.isListening());
+        QTRY_VERIFY(!m_stack->changesListened());
     }
 
     void microphoneCapture()

@@ -1,8 +1,6 @@
 #include "core/speech/tts_engine.h"
 
-#include "core/app_binding.h"
 #include "core/channel_call.h"
-#include "engine/event_channel.h"
 #include "utils/detached.h"
 
 #include <QPointer>
@@ -13,15 +11,12 @@ namespace zel {
 
 TtsEngine::TtsEngine(QObject *parent)
     : QObject(parent)
+    , m_events(QString::fromLatin1(kEvents))
 {
     listen();
 }
 
-TtsEngine::~TtsEngine()
-{
-    if (m_events)
-        m_events->cancel();
-}
+TtsEngine::~TtsEngine() = default;
 
 double TtsEngine::pluginRate(double rate)
 {
@@ -30,22 +25,17 @@ double TtsEngine::pluginRate(double rate)
 
 void TtsEngine::listen()
 {
-    engine::BinaryMessenger *messenger = AppBinding::messenger();
-    if (!messenger)
-        return;
-    m_events =
-        std::make_unique<engine::EventStreamListener>(messenger, QString::fromLatin1(kEvents));
     const QPointer<TtsEngine> self(this);
-    m_events->listen({[self](const engine::Value &event) {
-                          const engine::Value *state = event.find("state");
-                          if (self && state)
-                              self->onState(state->toQString());
-                      },
-                      [self](const QString &code, const QString &message) {
-                          if (self && self->m_onError)
-                              self->m_onError(code + QLatin1Char(' ') + message);
-                      },
-                      {}});
+    m_events.listen({[self](const engine::Value &event) {
+                         const engine::Value *state = event.find("state");
+                         if (self && state)
+                             self->onState(state->toQString());
+                     },
+                     [self](const QString &code, const QString &message) {
+                         if (self && self->m_onError)
+                             self->m_onError(code + QLatin1Char(' ') + message);
+                     },
+                     {}});
 }
 
 void TtsEngine::onState(const QString &state)

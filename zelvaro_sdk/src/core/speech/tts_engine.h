@@ -1,15 +1,12 @@
 #pragma once
 
+#include "core/plugin_event_stream.h"
+
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
-
-namespace engine {
-class EventStreamListener;
-}
 
 namespace zel {
 
@@ -47,7 +44,8 @@ private:
     void listen();
     void onState(const QString &state);
 
-    std::unique_ptr<engine::EventStreamListener> m_events;
+    // Ends with the engine object; it may outlive the client's engine.
+    PluginEventStream m_events;
     std::function<void()> m_onComplete;
     std::function<void(const QString &)> m_onError;
     // An utterance was handed over and has not ended or been stopped.

@@ -1,8 +1,6 @@
 #include "desktop_capturer.h"
 
-#include "core/app_binding.h"
 #include "core/channel_call.h"
-#include "engine/event_channel.h"
 #include "utils/logger.h"
 
 namespace zel {
@@ -53,7 +51,9 @@ engine::Value DesktopCapturerSource::toValue() const
     return engine::Value(std::move(map));
 }
 
-DesktopCapturer::DesktopCapturer() = default;
+DesktopCapturer::DesktopCapturer()
+    : m_events(QString::fromLatin1(kEvents))
+{}
 DesktopCapturer::~DesktopCapturer() = default;
 
 DesktopCapturer &DesktopCapturer::instance()
@@ -90,35 +90,19 @@ void DesktopCapturer::subscribe()
 {
     if (m_subscribers++ > 0)
         return;
-    engine::BinaryMessenger *messenger = AppBinding::messenger();
-    if (!messenger)
-        return;
-    m_listenedOn = messenger;
-    m_listener =
-        std::make_unique<engine::EventStreamListener>(messenger, QString::fromLatin1(kEvents));
-    m_listener->listen({[this](const engine::Value &event) { onEvent(event); },
-                        [](const QString &code, const QString &message) {
-                            slog().warning(QStringLiteral("desktop capture events failed: ") +
-                                           code + QStringLiteral(" ") + message);
-                        },
-                        {}});
+    m_events.listen({[this](const engine::Value &event) { onEvent(event); },
+                     [](const QString &code, const QString &message) {
+                         slog().warning(QStringLiteral("desktop capture events failed: ") + code +
+                                        QStringLiteral(" ") + message);
+                     },
+                     {}});
 }
 
 void DesktopCapturer::unsubscribe()
 {
     if (m_subscribers == 0 || --m_subscribers > 0)
         return;
-    if (m_listener) {
-        // The engine (and its messenger) may be gone by now, e.g. when the
-        // client's window closed while a dialog still listened; only a
-        // messenger still bound is told that the stream ends.
-        if (AppBinding::messenger() == m_listenedOn)
-            m_listener->cancel();
-        else
-            m_listener->abandon();
-    }
-    m_listener.reset();
-    m_listenedOn = nullptr;
+    m_events.end();
 }
 
 void DesktopCapturer::onEvent(const engine::Value &event)

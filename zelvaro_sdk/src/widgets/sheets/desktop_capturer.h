@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/plugin_event_stream.h"
 #include "engine/value.h"
 
 #include <QByteArray>
@@ -7,13 +8,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-
-#include <memory>
-
-namespace engine {
-class BinaryMessenger;
-class EventStreamListener;
-} // namespace engine
 
 namespace zel {
 
@@ -54,7 +48,7 @@ public:
     // Counts the listeners of the three events; the stream runs while any.
     void subscribe();
     void unsubscribe();
-    bool isListening() const { return m_listener != nullptr; }
+    bool isListening() const { return m_events.isListening(); }
 
 Q_SIGNALS:
     void sourceAdded(const zel::DesktopCapturerSource &source);
@@ -66,10 +60,10 @@ private:
     ~DesktopCapturer() override;
     void onEvent(const engine::Value &event);
     int m_subscribers = 0;
-    std::unique_ptr<engine::EventStreamListener> m_listener;
-    // The messenger the listener runs on; never dereferenced here, only
-    // compared with the one bound now.
-    engine::BinaryMessenger *m_listenedOn = nullptr;
+    // The engine (and its messenger) may be gone when the last subscriber
+    // leaves, e.g. when the client's window closed while a dialog still
+    // listened.
+    PluginEventStream m_events;
 };
 
 } // namespace zel

@@ -2,7 +2,6 @@
 
 #include "core/app_binding.h"
 #include "core/callkit/media/media_stack_channel.h"
-#include "engine/event_channel.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 
@@ -12,6 +11,7 @@ namespace zel {
 
 HardwareService::HardwareService(QObject *parent)
     : QObject(parent)
+    , m_changes(QString::fromLatin1(MediaStackChannel::kDeviceEvents))
 {}
 
 HardwareService::~HardwareService() = default;
@@ -61,32 +61,26 @@ void HardwareService::selectVideoInput(const MediaDevice &device)
 void HardwareService::subscribe()
 {
     // A subscriber that came while no messenger was bound did not start the
-    // listening; a later one does.
+    // listening; a later one does, as does one that comes after the engine
+    // listened on went.
     ++m_subscribers;
-    if (m_listener)
+    if (m_changes.isListening() && !m_changes.isStale())
         return;
-    engine::BinaryMessenger *messenger = AppBinding::messenger();
-    if (!messenger)
-        return;
-    m_listener = std::make_unique<engine::EventStreamListener>(
-        messenger, QString::fromLatin1(MediaStackChannel::kDeviceEvents));
-    m_listener->listen({[this](const engine::Value &) {
-                            detached(refreshAfterChange(), QStringLiteral("device list"));
-                        },
-                        [](const QString &code, const QString &message) {
-                            slog().warning(QStringLiteral("device change events failed: ") + code +
-                                           QStringLiteral(" ") + message);
-                        },
-                        {}});
+    m_changes.listen({[this](const engine::Value &) {
+                          detached(refreshAfterChange(), QStringLiteral("device list"));
+                      },
+                      [](const QString &code, const QString &message) {
+                          slog().warning(QStringLiteral("device change events failed: ") + code +
+                                         QStringLiteral(" ") + message);
+                      },
+                      {}});
 }
 
 void HardwareService::unsubscribe()
 {
     if (m_subscribers == 0 || --m_subscribers > 0)
         return;
-    if (m_listener)
-        m_listener->cancel();
-    m_listener.reset();
+    m_changes.end();
 }
 
 QCoro::Task<> HardwareService::refreshAfterChange()

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "core/callkit/media/media_device.h"
+#include "core/plugin_event_stream.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 
 #include <memory>
 #include <optional>
-
-namespace engine {
-class EventStreamListener;
-}
 
 namespace zel {
 
@@ -39,10 +36,12 @@ public:
     void selectAudioOutput(const MediaDevice &device);
     void selectVideoInput(const MediaDevice &device);
 
-    // The media stack's change reports are listened to while anyone subscribes.
+    // The media stack's change reports are listened to while anyone
+    // subscribes, on the engine bound when listening began; a subscriber
+    // that comes after that engine went listens on the one bound now.
     void subscribe();
     void unsubscribe();
-    bool isListening() const { return m_listener != nullptr; }
+    bool isListening() const { return m_changes.isListening(); }
 
 Q_SIGNALS:
     // The media stack reported a changed list; `devices()` holds the new one.
@@ -57,7 +56,7 @@ private:
     std::optional<MediaDevice> m_audioOutput;
     std::optional<MediaDevice> m_videoInput;
     int m_subscribers = 0;
-    std::unique_ptr<engine::EventStreamListener> m_listener;
+    PluginEventStream m_changes;
 };
 
 } // namespace zel
