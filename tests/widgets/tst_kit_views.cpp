@@ -39,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -675,6 +676,61 @@ private Q_SLOTS:
             return;
         const QColor middle = image.pixelColor(image.width() / 2, image.height() / 2);
         QVERIFY2(sameColour(middle, expected), qPrintable(middle.name()));
+    }
+
+    // A glass paints while a widget beside it has never been shown (so its
+    // first resize is still pending) and rebuilds its part of the view when
+    // it gets that resize: the glass's backdrop must not deliver it in the
+    // middle of the paint, where the widget it drops is still to be painted.
+    void glassPaintLeavesPendingResizesAlone()
+    {
+        ZelGlassPolicy::instance().setMode(ZelGlassMode::on);
+        class Rebuilder : public QWidget
+        {
+        public:
+            using QWidget::QWidget;
+            QPointer<QWidget> dropped;
+            int resizes = 0;
+
+        protected:
+            void resizeEvent(QResizeEvent *) override
+            {
+                ++resizes;
+                delete dropped;
+            }
+        };
+        QWidget window;
+        window.resize(300, 200);
+        new ZelThemeScope(&window, ZelTheme::light());
+        auto *holder = new QWidget(&window);
+        holder->setGeometry(0, 0, 300, 200);
+        QPalette green = holder->palette();
+        green.setColor(QPalette::Window, Qt::darkGreen);
+        holder->setPalette(green);
+        holder->setAutoFillBackground(true);
+        auto *glass = new ZelGlass(nullptr, 0, QMargins(), false, false, holder);
+        glass->setGeometry(20, 20, 200, 100);
+        QPointer<QLabel> above = new QLabel(QStringLiteral("above"), holder);
+        above->setGeometry(40, 40, 100, 40);
+        auto *rebuilder = new Rebuilder(holder);
+        rebuilder->dropped = above;
+        rebuilder->hide();
+        rebuilder->resize(50, 50);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.repaint();
+        QVERIFY(glass->blurs());
+        QCOMPARE(rebuilder->resizes, 0);
+        QVERIFY(above);
+        // The backdrop is still what lies below: the holder's green, blurred.
+        const QImage backdrop = zelBlurredBackdrop(glass, glass->rect(), 24);
+        QVERIFY(!backdrop.isNull());
+        QCOMPARE(rebuilder->resizes, 0);
+        // Shown, the widget gets its resize at last, outside any paint.
+        rebuilder->show();
+        QCOMPARE(rebuilder->resizes, 1);
+        QVERIFY(!above);
+        window.repaint();
     }
 
     // The initials avatar keeps its painted face; after a theme change it paints

@@ -2,7 +2,9 @@
 
 #include "zel_blur.h"
 
+#include <QList>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -13,6 +15,51 @@ namespace zel {
 namespace {
 // A blur this wide (in pixels of the reduced image) still hides the reduced image's pixel grid.
 constexpr double kReducedSigma = 4.0;
+
+// QWidget::render first delivers the move and resize events still pending for
+// every widget it covers, shown or not: those of widgets never shown yet (just
+// built, or built hidden). Called from a paint event, that runs their handlers
+// in the middle of the paint, and a handler that rebuilds its part of the view
+// (drops a widget, shows another and so activates a layout) leaves the paint
+// drawing widgets that are gone. While the backdrop is rendered those events
+// stay pending; the widgets get them when Qt shows them, as it would have
+// without the backdrop. What is drawn does not change: a widget with an event
+// still pending has not been shown, and render() draws no hidden widget.
+class PendingGeometryHold
+{
+public:
+    explicit PendingGeometryHold(QWidget *root) { hold(root); }
+    ~PendingGeometryHold()
+    {
+        for (const QPointer<QWidget> &w : m_moved)
+            if (w)
+                w->setAttribute(Qt::WA_PendingMoveEvent);
+        for (const QPointer<QWidget> &w : m_resized)
+            if (w)
+                w->setAttribute(Qt::WA_PendingResizeEvent);
+    }
+    PendingGeometryHold(const PendingGeometryHold &) = delete;
+    PendingGeometryHold &operator=(const PendingGeometryHold &) = delete;
+
+private:
+    void hold(QWidget *widget)
+    {
+        if (widget->testAttribute(Qt::WA_PendingMoveEvent)) {
+            widget->setAttribute(Qt::WA_PendingMoveEvent, false);
+            m_moved.append(widget);
+        }
+        if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
+            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+            m_resized.append(widget);
+        }
+        for (QObject *child : widget->children())
+            if (child->isWidgetType())
+                hold(static_cast<QWidget *>(child));
+    }
+
+    QList<QPointer<QWidget>> m_moved;
+    QList<QPointer<QWidget>> m_resized;
+};
 } // namespace
 
 int backdropReduction(double deviceSigma)
@@ -37,6 +84,7 @@ QImage zelBlurredBackdrop(const QWidget *widget, const QRect &rectInWidget, doub
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
+        const PendingGeometryHold held(parent);
         QPainter painter(&image);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(scale, scale);
