@@ -9,6 +9,7 @@
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "fake_analytics_client.h"
+#include "kit_check_box.h"
 #include "kit_list_row.h"
 #include "kit_toast.h"
 #include "providers/settings_notifier.h"
@@ -363,6 +364,8 @@ private Q_SLOTS:
         auto *screen = show(new SettingsAccountDeleteConfirmScreen(QStringLiteral("t")));
         QVERIFY(screen);
         QVERIFY(!screen->deleteButton()->isEnabled());
+        // The kit's check box, not the platform's.
+        QVERIFY(qobject_cast<KitCheckBox *>(screen->checkBox()));
         QWidget *line = screen->acknowledgeLine();
         for (int i = 0; i < 2; ++i)
             QTest::mouseClick(line, Qt::LeftButton, {},

@@ -7,6 +7,7 @@
 #include "core/routing/nav_queries.h"
 #include "core/ui/clock_delay.h"
 #include "core/ui/loader_service.h"
+#include "kit_check_box.h"
 #include "kit_large_title.h"
 #include "kit_list_group.h"
 #include "kit_list_row.h"
@@ -199,7 +200,7 @@ SettingsAccountDeleteConfirmScreen::SettingsAccountDeleteConfirmScreen(QString c
                                                                        QWidget *parent)
     : ZelWidget(parent)
     , m_token(std::move(confirmToken))
-    , m_check(new QCheckBox)
+    , m_check(new KitCheckBox)
     , m_delete(new QPushButton)
     , m_cancel(new QPushButton)
 {
