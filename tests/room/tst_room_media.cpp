@@ -4,15 +4,19 @@
 // renderer.
 #include "core/app_binding.h"
 #include "core/callkit/media/audio_visualizer.h"
+#include "core/callkit/media/call_media_channel.h"
 #include "core/callkit/media/hardware_service.h"
 #include "core/callkit/media/media_stack_channel.h"
 #include "core/callkit/media/video_renderer_view.h"
 #include "engine/engine.h"
+#include "engine/event_channel.h"
+#include "engine/method_channel.h"
 #include "synthetic_media_stack.h"
 #include "wait_task.h"
 #include "zel_colors.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -184,6 +188,64 @@ private Q_SLOTS:
         }
         QVERIFY(!service.isListening());
         QTRY_VERIFY(!m_stack->changesListened());
+    }
+
+    // A call's media session outlived the engine it listened on (the
+    // client's window closed during a call): closing it leaves the freed
+    // messenger alone, and the next session listens on the engine bound then.
+    void callSessionOutlivesTheEngine()
+    {
+        AppBinding::setMessenger(nullptr);
+        struct FakeCallMedia
+        {
+            engine::Engine engine{engine::EngineProject{}};
+            std::unique_ptr<engine::EventSink> sink;
+            FakeCallMedia()
+            {
+                engine::MethodChannel(engine.platformMessenger(),
+                                      QString::fromLatin1(MediaStackChannel::kChannel))
+                    .setMethodCallHandler([](const engine::MethodCall &call,
+                                             std::unique_ptr<engine::MethodResult> r) {
+                        if (call.method == QLatin1String("call.create"))
+                            r->success(engine::Value(engine::ValueMap{
+                                {engine::Value("sessionId"), engine::Value(int64_t(7))}}));
+                        else
+                            r->success();
+                    });
+                engine::EventChannel(engine.platformMessenger(),
+                                     QString::fromLatin1(CallMediaChannel::kEvents))
+                    .setStreamHandler(
+                        {[this](const engine::Value &, std::unique_ptr<engine::EventSink> s)
+                             -> std::optional<engine::StreamError> {
+                             sink = std::move(s);
+                             return std::nullopt;
+                         },
+                         {}});
+                AppBinding::ensureInitialized(&engine);
+            }
+            bool listened() const { return sink && sink->isActive(); }
+        };
+        const auto unbind = qScopeGuard([] { AppBinding::ensureInitialized(nullptr); });
+
+        auto gone = std::make_unique<FakeCallMedia>();
+        std::unique_ptr<CallMediaChannel> early = wait(CallMediaChannel::open(QString()));
+        QTRY_VERIFY(gone->listened());
+        gone.reset();
+        QVERIFY(!AppBinding::messenger());
+        early.reset();
+
+        FakeCallMedia bound;
+        std::unique_ptr<CallMediaChannel> later = wait(CallMediaChannel::open(QString()));
+        QTRY_VERIFY(bound.listened());
+        QSignalSpy failed(later.get(), &CallMediaChannel::failed);
+        bound.sink->success(
+            engine::Value(engine::ValueMap{{engine::Value("sessionId"), engine::Value(int64_t(7))},
+                                           {engine::Value("event"), engine::Value("error")},
+                                           {engine::Value("message"), engine::Value("boom")}}));
+        QTRY_COMPARE(failed.count(), 1);
+        wait(later->close());
+        later.reset();
+        QTRY_VERIFY(!bound.listened());
     }
 
     void microphoneCapture()

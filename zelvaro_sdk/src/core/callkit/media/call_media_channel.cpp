@@ -1,10 +1,9 @@
 #include "core/callkit/media/call_media_channel.h"
 
-#include "core/app_binding.h"
 #include "core/callkit/media/media_channel_values.h"
 #include "core/callkit/media/media_stack_channel.h"
 #include "core/channel_call.h"
-#include "engine/event_channel.h"
+#include "core/plugin_event_stream.h"
 #include "utils/detached.h"
 
 #include <QHash>
@@ -24,44 +23,44 @@ QCoro::Task<engine::Value> call(QString method, engine::Value arguments)
 } // namespace
 
 // The plug-in has one event stream for every session: it is listened to
-// while a session is open and each event goes to its session's object.
+// while a session is open and each event goes to its session's object. A
+// session may outlive the engine it listened on (the client's window closed
+// during a call): the stream then forgets that engine's freed messenger, and
+// the next session listens on the one bound then.
 class CallMediaEvents
 {
 public:
     static void add(CallMediaChannel *channel)
     {
-        engine::BinaryMessenger *messenger = AppBinding::messenger();
-        if (s_listener && s_messenger != messenger)
-            s_listener.reset();
         s_channels.insert(channel->sessionId(), channel);
-        if (s_listener || !messenger)
+        PluginEventStream &events = stream();
+        if (events.isListening() && !events.isStale())
             return;
-        s_messenger = messenger;
-        s_listener = std::make_unique<engine::EventStreamListener>(
-            messenger, QString::fromLatin1(CallMediaChannel::kEvents));
-        s_listener->listen({[](const engine::Value &event) {
-                                const QPointer<CallMediaChannel> c =
-                                    s_channels.value(mediaIntOf(event, "sessionId"));
-                                if (c)
-                                    c->deliver(event);
-                            },
-                            {},
-                            {}});
+        events.listen({[](const engine::Value &event) {
+                           const QPointer<CallMediaChannel> c =
+                               s_channels.value(mediaIntOf(event, "sessionId"));
+                           if (c)
+                               c->deliver(event);
+                       },
+                       {},
+                       {}});
     }
     static void remove(qint64 sessionId)
     {
         s_channels.remove(sessionId);
-        if (s_channels.isEmpty() && s_listener) {
-            if (AppBinding::messenger() == s_messenger)
-                s_listener->cancel();
-            s_listener.reset();
-        }
+        if (s_channels.isEmpty())
+            stream().end();
     }
 
 private:
+    // Never freed: ending the stream at the program's exit would ask the
+    // binding after it is gone.
+    static PluginEventStream &stream()
+    {
+        static auto *events = new PluginEventStream(QString::fromLatin1(CallMediaChannel::kEvents));
+        return *events;
+    }
     static inline QHash<qint64, QPointer<CallMediaChannel>> s_channels;
-    static inline std::unique_ptr<engine::EventStreamListener> s_listener;
-    static inline engine::BinaryMessenger *s_messenger = nullptr;
 };
 
 CallMediaChannel::CallMediaChannel(qint64 sessionId)
