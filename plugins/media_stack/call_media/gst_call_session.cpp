@@ -320,42 +320,60 @@ int GstCallSession::attach(Track t, GstElement *bin, QString *error)
     return id;
 }
 
+// The converter of a frame sink, made for the pictures it last saw; used on
+// the sink's streaming thread only.
+struct GstCallSession::FrameConversion
+{
+    QString key;
+    GstVideoConverter *converter = nullptr;
+    GstVideoInfo from;
+    GstVideoInfo to;
+    ~FrameConversion()
+    {
+        if (converter)
+            gst_video_converter_free(converter);
+    }
+};
+
 GstElement *GstCallSession::addFrameSink(GstElement *bin, GstElement *tail, const QString &key,
                                          bool ownThread)
 {
-    GstElement *convert = make("videoconvert");
-    GstElement *caps = capsFilter("video/x-raw,format=BGRx");
+    // The sink takes the I420 pictures as they come (the decoder's, or the
+    // capture's after the send chain's conversion); frameArrived converts each
+    // into the picture shown.
+    GstElement *caps = capsFilter("video/x-raw,format=I420");
     GstElement *sink = make("appsink");
     // Not asynchronous: a sink added to the running pipeline would otherwise
     // hold the whole pipeline in a pending pause until its first frame, and a
     // remote video that never decodes (no key frame yet) would stop every
     // capture and playback started meanwhile. The sink keeps no last frame of
-    // its own: the session keeps the one shown, and one more kept here would
-    // take another converted picture out of the converter's pool.
+    // its own: a picture it kept would be one more the decoder could not reuse.
     g_object_set(sink, "sync", FALSE, "async", FALSE, "max-buffers", 1u, "drop", TRUE,
                  "enable-last-sample", FALSE, nullptr);
     struct SinkKey
     {
         GstCallSession *session;
-        QString key;
+        FrameConversion conversion;
     };
     GstAppSinkCallbacks cb = {};
     cb.new_sample = [](GstAppSink *s, gpointer data) {
         auto *k = static_cast<SinkKey *>(data);
         GstSample *sample = gst_app_sink_pull_sample(s);
         if (sample) {
-            k->session->frameArrived(k->key, sample);
+            k->session->frameArrived(k->conversion, sample);
             gst_sample_unref(sample);
         }
         return GST_FLOW_OK;
     };
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, new SinkKey{this, key},
+    auto *sinkKey = new SinkKey{this, {}};
+    sinkKey->conversion.key = key;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &cb, sinkKey,
                                [](gpointer data) { delete static_cast<SinkKey *>(data); });
-    gst_bin_add_many(GST_BIN(bin), convert, caps, sink, nullptr);
+    gst_bin_add_many(GST_BIN(bin), caps, sink, nullptr);
     if (!ownThread) {
         // Converted where it was decoded: a queue between the two would hold
         // decoded pictures the decoder then replaces with new ones.
-        linkChain({tail, convert, caps, sink});
+        linkChain({tail, caps, sink});
         return sink;
     }
     // A branch of its own (the capture's preview beside the encoder): it
@@ -364,43 +382,63 @@ GstElement *GstCallSession::addFrameSink(GstElement *bin, GstElement *tail, cons
     g_object_set(queue, "max-size-buffers", 1u, "max-size-time", guint64(0), "max-size-bytes", 0u,
                  "leaky", 2, nullptr);
     gst_bin_add(GST_BIN(bin), queue);
-    linkChain({tail, queue, convert, caps, sink});
+    linkChain({tail, queue, caps, sink});
     return sink;
 }
 
-void GstCallSession::frameArrived(const QString &key, GstSample *sample)
+void GstCallSession::frameArrived(FrameConversion &conversion, GstSample *sample)
 {
     GstVideoInfo info;
     GstCaps *caps = gst_sample_get_caps(sample);
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps))
         return;
-    // A frame is shown where the converter wrote it: the image keeps the
-    // buffer mapped (and referenced) until the last view of it lets go. The
-    // converter's buffers are its own (what reaches it is I420, the decoder's
-    // or the capture's after the send chain's conversion, never the BGRx it
-    // writes), so holding one stalls nothing, and no frame is copied: a copy
-    // of a picture thirty times a second costs a core's time and a picture's
-    // memory.
-    auto *frame = new GstVideoFrame;
-    if (!gst_video_frame_map(frame, &info, buffer, GST_MAP_READ)) {
-        delete frame;
-        return;
+    if (!conversion.converter || !gst_video_info_is_equal(&conversion.from, &info)) {
+        if (conversion.converter)
+            gst_video_converter_free(conversion.converter);
+        conversion.from = info;
+        // The same picture in BGRx: its size, rate and pixel shape.
+        gst_video_info_set_format(&conversion.to, GST_VIDEO_FORMAT_BGRx,
+                                  GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
+        GST_VIDEO_INFO_FPS_N(&conversion.to) = GST_VIDEO_INFO_FPS_N(&info);
+        GST_VIDEO_INFO_FPS_D(&conversion.to) = GST_VIDEO_INFO_FPS_D(&info);
+        GST_VIDEO_INFO_PAR_N(&conversion.to) = GST_VIDEO_INFO_PAR_N(&info);
+        GST_VIDEO_INFO_PAR_D(&conversion.to) = GST_VIDEO_INFO_PAR_D(&info);
+        conversion.converter = gst_video_converter_new(&conversion.from, &conversion.to, nullptr);
     }
-    const auto unmap = [](void *data) {
-        auto *f = static_cast<GstVideoFrame *>(data);
-        gst_video_frame_unmap(f);
-        delete f;
-    };
-    QImage copy(static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0)),
-                GST_VIDEO_FRAME_WIDTH(frame), GST_VIDEO_FRAME_HEIGHT(frame),
-                GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0), QImage::Format_RGB32, unmap, frame);
+    if (!conversion.converter)
+        return;
+    GstVideoFrame in;
+    if (!gst_video_frame_map(&in, &info, buffer, GST_MAP_READ))
+        return;
+    const QString &key = conversion.key;
     QMutexLocker lock(&m_lock);
     // Frames already past the valve when decoding stopped keep coming for a
     // moment; a stopped track shows none of them.
-    if (m_stoppedRemotes.contains(key))
+    if (m_stoppedRemotes.contains(key)) {
+        gst_video_frame_unmap(&in);
         return;
-    m_frames.insert(key, std::move(copy));
+    }
+    // One picture per video: the new frame is written over the one shown,
+    // unless a view still holds that one (it keeps it, the frame gets a
+    // picture of its own). Written under the lock, so no view ever takes a
+    // picture half written.
+    QImage &shown = m_frames[key];
+    const QSize size(GST_VIDEO_INFO_WIDTH(&info), GST_VIDEO_INFO_HEIGHT(&info));
+    if (shown.size() != size || !shown.isDetached())
+        shown = QImage(size, QImage::Format_RGB32);
+    GstBuffer *picture =
+        gst_buffer_new_wrapped_full(GstMemoryFlags(0), shown.bits(), size_t(shown.sizeInBytes()), 0,
+                                    size_t(shown.sizeInBytes()), nullptr, nullptr);
+    GstVideoInfo to = conversion.to;
+    GST_VIDEO_INFO_PLANE_STRIDE(&to, 0) = int(shown.bytesPerLine());
+    GstVideoFrame out;
+    if (gst_video_frame_map(&out, &to, picture, GST_MAP_WRITE)) {
+        gst_video_converter_frame(conversion.converter, &in, &out);
+        gst_video_frame_unmap(&out);
+    }
+    gst_buffer_unref(picture);
+    gst_video_frame_unmap(&in);
     if (m_framePosted.contains(key))
         return;
     m_framePosted.insert(key);

@@ -112,7 +112,9 @@ private:
     // A sink of the frames shown: `ownThread` converts them on a thread of
     // their own (a branch beside another), else where `tail` produces them.
     GstElement *addFrameSink(GstElement *bin, GstElement *tail, const QString &key, bool ownThread);
-    void frameArrived(const QString &key, GstSample *sample);
+    struct FrameConversion;
+    // Converts a frame of a sink into the picture its video shows.
+    void frameArrived(FrameConversion &conversion, GstSample *sample);
     void audioArrived(const QString &output, GstSample *sample);
     void remotePad(GstPad *pad);
     // Meters a microphone's capture: `in` is the first pad after the source
