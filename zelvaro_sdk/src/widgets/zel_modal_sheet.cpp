@@ -4,6 +4,7 @@
 #include "zel_media_query.h"
 #include "zel_theme_context.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -20,6 +21,8 @@ constexpr int kRiseMs = 250;
 constexpr int kHandleArea = 22;
 constexpr double kSurfaceRadius = 20;
 constexpr int kDialogInset = 20;
+// What had the focus in the window when the sheet opened.
+constexpr const char *kReturnFocus = "zelReturnFocus";
 } // namespace
 
 // The rising panel: the content in a column, under a drag handle when it
@@ -27,14 +30,15 @@ constexpr int kDialogInset = 20;
 class ZelSheetPanel : public QWidget
 {
 public:
-    ZelSheetPanel(ZelModalSheet *sheet, QWidget *content, bool surface)
+    ZelSheetPanel(ZelModalSheet *sheet, QWidget *content, bool surface, bool dialog)
         : QWidget(sheet)
         , m_sheet(sheet)
         , m_surface(surface)
+        , m_dialog(dialog)
     {
         setObjectName(QStringLiteral("ZelSheetPanel"));
         auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, surface ? kHandleArea : 0, 0, 0);
+        layout->setContentsMargins(0, surface && !dialog ? kHandleArea : 0, 0, 0);
         layout->setSpacing(0);
         layout->addWidget(content);
     }
@@ -49,6 +53,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         const QRectF r(rect());
+        if (m_dialog) {
+            // A dialog: every corner rounded, nothing to drag.
+            path.addRoundedRect(r, kSurfaceRadius, kSurfaceRadius);
+            p.fillPath(path, c.surfaceRaised.q());
+            return;
+        }
         path.addRoundedRect(r.adjusted(0, 0, 0, kSurfaceRadius), kSurfaceRadius, kSurfaceRadius);
         p.fillPath(path, c.surfaceRaised.q());
         p.setPen(Qt::NoPen);
@@ -78,6 +88,7 @@ protected:
 private:
     ZelModalSheet *m_sheet;
     bool m_surface;
+    bool m_dialog;
     bool m_dragging = false;
     double m_pressY = 0;
 };
@@ -103,7 +114,7 @@ ZelModalSheet::ZelModalSheet(QWidget *window, QWidget *content, Options options)
     setObjectName(QStringLiteral("ZelModalSheet"));
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
-    m_panel = new ZelSheetPanel(this, content, options.surface);
+    m_panel = new ZelSheetPanel(this, content, options.surface, options.centeredSize.isValid());
     window->installEventFilter(this);
     m_panel->installEventFilter(this);
     setGeometry(window->rect());
@@ -125,8 +136,12 @@ ZelModalSheet::ZelModalSheet(QWidget *window, QWidget *content, Options options)
     place();
     show();
     raise();
-    // Focus moves into the sheet, so the page's fields lose it and Escape reaches us.
+    // Focus moves into the sheet, so the page's fields lose it and Escape
+    // reaches us; it goes back where it was when the sheet closes.
+    setProperty(kReturnFocus, QVariant::fromValue(QPointer<QWidget>(window->focusWidget())));
     setFocus(Qt::OtherFocusReason);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *, QWidget *now) { focusMoved(now); });
 }
 
 ZelModalSheet::~ZelModalSheet()
@@ -174,7 +189,14 @@ QRect ZelModalSheet::panelRect() const
 {
     if (m_options.centeredSize.isValid()) {
         const int w = std::min(m_options.centeredSize.width(), width() - 2 * kDialogInset);
-        const int h = std::min(m_options.centeredSize.height(), height() - 2 * kDialogInset);
+        int wanted = m_options.centeredSize.height();
+        if (wanted <= 0) {
+            // As tall as the content is at that width.
+            QLayout *layout = m_panel->layout();
+            wanted = layout->hasHeightForWidth() ? layout->totalHeightForWidth(std::max(0, w))
+                                                 : layout->totalSizeHint().height();
+        }
+        const int h = std::min(wanted, height() - 2 * kDialogInset);
         return QRect((width() - w) / 2, (height() - h) / 2, std::max(0, w), std::max(0, h));
     }
     const int w = m_options.maxWidth > 0 ? std::min(m_options.maxWidth, width()) : width();
@@ -211,6 +233,87 @@ void ZelModalSheet::grabBackdrop()
     m_grabbing = false;
 }
 
+bool ZelModalSheet::holdsOrIsUnder(const QWidget *view) const
+{
+    const QWidget *host = parentWidget();
+    if (!host || !view)
+        return false;
+    const QWidget *child = view;
+    while (child && child->parentWidget() != host)
+        child = child->parentWidget();
+    if (!child)
+        return false;
+    if (child == this)
+        return true;
+    // Something raised over the sheet (a menu's overlay, a toast, a sheet
+    // opened from this one) keeps what it took.
+    const QObjectList &stack = host->children();
+    return stack.indexOf(child) > stack.indexOf(this);
+}
+
+void ZelModalSheet::focusMoved(QWidget *now)
+{
+    if (m_closed)
+        return;
+    if (now && (now->window() != window() || holdsOrIsUnder(now)))
+        return;
+    // Later: the focus may have gone while a view was being deleted or hidden.
+    QMetaObject::invokeMethod(this, &ZelModalSheet::reclaimFocus, Qt::QueuedConnection);
+}
+
+void ZelModalSheet::reclaimFocus()
+{
+    if (m_closed)
+        return;
+    const QList<ZelModalSheet *> open = openSheets(parentWidget());
+    if (open.isEmpty() || open.last() != this)
+        return;
+    // While the window is not the active one its own focus view counts.
+    QWidget *now = QApplication::focusWidget();
+    if (now && now->window() != window())
+        return;
+    if (!now)
+        now = window()->focusWidget();
+    if (now && holdsOrIsUnder(now))
+        return;
+    setFocus(Qt::OtherFocusReason);
+}
+
+void ZelModalSheet::returnFocus()
+{
+    QWidget *target = property(kReturnFocus).value<QPointer<QWidget>>();
+    const QList<ZelModalSheet *> open = openSheets(parentWidget());
+    if (!target || !target->isVisible() || !target->isEnabled() || covers(target)) {
+        // A sheet still open below this one takes the keyboard back.
+        if (!open.isEmpty())
+            open.last()->reclaimFocus();
+        return;
+    }
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+bool ZelModalSheet::focusNextPrevChild(bool next)
+{
+    if (m_closed || !isVisible())
+        return QWidget::focusNextPrevChild(next);
+    // Tab goes round the sheet's own views; the page behind is out of reach.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    if (chain.isEmpty()) {
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    const int at = int(chain.indexOf(QApplication::focusWidget()));
+    const int count = int(chain.size());
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : -1) + count) % count;
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void ZelModalSheet::dismiss()
 {
     if (m_closed)
@@ -220,7 +323,12 @@ void ZelModalSheet::dismiss()
         m_rise->stop();
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
+    // The keyboard goes back only when the sheet held it (or nothing did).
+    const QWidget *focus = window() ? window()->focusWidget() : nullptr;
+    const bool held = !focus || focus == this || isAncestorOf(focus);
     hide();
+    if (held)
+        returnFocus();
     Q_EMIT closed();
     deleteLater();
 }
@@ -245,6 +353,21 @@ void ZelModalSheet::dragEnd()
     }
     m_offset = 0;
     place();
+}
+
+bool ZelModalSheet::event(QEvent *event)
+{
+    // Escape belongs to the sheet: a window-wide shortcut of the page behind
+    // (closing a screen) must not take it. Views inside that want Escape see
+    // it first.
+    if (event->type() == QEvent::ShortcutOverride && !m_closed) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 bool ZelModalSheet::eventFilter(QObject *watched, QEvent *event)

@@ -13,6 +13,11 @@ namespace zel {
 // rises from the bottom edge holding one content view. A click on the barrier,
 // dragging the panel down and Escape close it. It closes once: closed() is
 // emitted, then the overlay deletes itself with its content.
+// While it is the top sheet of its window it keeps the keyboard: focus that
+// goes to the page below it, or nowhere (the focused view was deleted), comes
+// back, so Escape always reaches it and no key reaches the page behind; a
+// window-wide Escape shortcut of the page does not fire under it. When it
+// closes, the focus goes back to where it was before it opened.
 class ZelModalSheet : public QWidget
 {
     Q_OBJECT
@@ -35,7 +40,9 @@ public:
         bool draggable = true;
         // A dialog instead of a sheet: the panel of this size (less 20 px from
         // each window edge when the window is smaller) in the middle, not
-        // dragged.
+        // dragged. A height of 0 takes the content's height at that width.
+        // With the surface, the panel paints it with every corner rounded and
+        // no drag handle.
         QSize centeredSize;
     };
 
@@ -70,6 +77,8 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    bool event(QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -84,6 +93,12 @@ private:
     friend class ZelSheetPanel;
     void dragBy(int dy);
     void dragEnd();
+    // Whether the view lies in this sheet or in something stacked above it
+    // in the same window.
+    bool holdsOrIsUnder(const QWidget *view) const;
+    void focusMoved(QWidget *now);
+    void reclaimFocus();
+    void returnFocus();
 
     Options m_options;
     QWidget *m_panel = nullptr;
