@@ -24,6 +24,7 @@
 #include "utils/logger.h"
 #include "zel_l10n.h"
 #include "zel_localization_scope.h"
+#include "zel_modal_sheet.h"
 #include "zel_page.h"
 
 #include <QCheckBox>
@@ -258,19 +259,39 @@ private Q_SLOTS:
                               "capture setting_changed setting=dark_theme,value=off"}));
     }
 
+    // Cancel, Escape and a click on the barrier all answer "no": the steps
+    // "shown" and "cancelled" and nothing else.
+    void cancellingSignOutChangesNothing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << "cancel";
+        QTest::newRow("escape") << "escape";
+        QTest::newRow("barrier") << "barrier";
+    }
     void cancellingSignOutChangesNothing()
     {
+        QFETCH(QString, how);
         QVERIFY(show(new SettingsScreen));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        m_log.clear();
         tap(QStringLiteral("logout"));
-        QPointer<QDialog> dialog;
-        QTRY_VERIFY(
-            (dialog = m_window->findChild<QDialog *>(QStringLiteral("logoutConfirmDialog"))));
-        QTRY_VERIFY(dialog->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QCOMPARE(dialog->findChild<QLabel *>()->text(), QStringLiteral("Log out?"));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("logoutCancel")),
-                          Qt::LeftButton);
-        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QPointer<QWidget> box;
+        QTRY_VERIFY((box = m_window->findChild<QWidget *>(QStringLiteral("logoutConfirmDialog"))));
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("logoutConfirmTitle"))->text(),
+                 QStringLiteral("Log out?"));
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("logoutConfirmBody"))->text(),
+                 QStringLiteral(
+                     "You will need to sign in again to see your events, chats and meetings."));
+        if (how == QLatin1String("cancel"))
+            QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("logoutCancel")),
+                              Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(!box || !box->isVisible());
         QTRY_COMPARE(events(m_log, "logout_confirm").size(), 2);
         QCOMPARE(events(m_log, "logout_confirm"),
                  (QStringList{"capture logout_confirm step=shown",
@@ -284,31 +305,80 @@ private Q_SLOTS:
             QVERIFY2(line != QLatin1String("capture logout"), "signed out");
     }
 
-    // The box is a window of its own over a window that carries no theme (the
-    // client's root view is a child of it): it takes the page's theme, so its
-    // buttons are the kit's, not the platform's grey ones.
-    void signOutBoxTakesThePageTheme()
+    // The box is the kit's dialog over the window (the client's root view
+    // is a child of a window that carries no theme): it takes the page's
+    // theme, sits in the middle on the raised surface with rounded corners
+    // and the kit's padding over the barrier, and its buttons are the kit's.
+    void signOutBoxIsTheKitsDialog()
     {
         QWidget window;
         window.resize(480, 600);
         auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
         auto *page = new QWidget;
         column->addWidget(page);
         new ZelThemeScope(page, ZelTheme::dark());
         auto *anchor = new QLabel(QStringLiteral("page"), page);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor pageColor = window.grab().toImage().pixelColor(5, 5);
         auto answer = confirmLogout(anchor);
-        QPointer<QDialog> dialog;
-        QTRY_VERIFY((dialog = window.findChild<QDialog *>(QStringLiteral("logoutConfirmDialog"))));
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QCOMPARE(ZelThemeContext::theme(dialog), ZelTheme::dark());
-        auto *confirm = dialog->findChild<QPushButton *>(QStringLiteral("logoutConfirm"));
+        QPointer<QWidget> box;
+        QTRY_VERIFY((box = window.findChild<QWidget *>(QStringLiteral("logoutConfirmDialog"))));
+        ZelModalSheet *sheet = ZelModalSheet::of(box);
+        QVERIFY(sheet);
+        QCOMPARE(ZelThemeContext::theme(box), ZelTheme::dark());
+        const ZelColors &dark = ZelColors::dark();
+        auto *confirm = box->findChild<QPushButton *>(QStringLiteral("logoutConfirm"));
+        const auto confirmBoxNow = [&] {
+            return QRect(confirm->mapTo(box, QPoint(0, 0)), confirm->size());
+        };
+        // Once the buttons took the kit's look, the box fits them.
+        QTRY_COMPARE(box->height() - confirmBoxNow().bottom() - 1, 24);
+        // In the middle of the window, 400 wide, as tall as its text.
+        const QRect panel = sheet->panel()->geometry();
+        QCOMPARE(panel.width(), 400);
+        QVERIFY(qAbs(panel.center().x() - window.width() / 2) <= 1);
+        QVERIFY(qAbs(panel.center().y() - window.height() / 2) <= 1);
+        QVERIFY(panel.height() < 300);
+        // The kit's padding around the text and the buttons.
+        auto *title = box->findChild<QLabel *>(QStringLiteral("logoutConfirmTitle"));
+        QCOMPARE(title->mapTo(box, QPoint(0, 0)), QPoint(24, 24));
+        QCOMPARE(box->width() - confirmBoxNow().right() - 1, 24);
+        QVERIFY(title->font().pixelSize() > anchor->font().pixelSize() ||
+                title->font().pointSizeF() > anchor->font().pointSizeF());
+        const QImage shot = window.grab().toImage();
+        shot.save(QDir::temp().filePath(QStringLiteral("zel_logout_box.png")));
+        // The raised surface inside, rounded corners, the barrier outside.
+        const QColor inside = shot.pixelColor(panel.left() + 30, panel.top() + 8);
+        QCOMPARE(inside, dark.surfaceRaised.q());
+        const QColor corner = shot.pixelColor(panel.topLeft() + QPoint(1, 1));
+        QVERIFY2(corner != dark.surfaceRaised.q(), qPrintable(corner.name()));
+        const QColor barrier = shot.pixelColor(5, 5);
+        QVERIFY2(barrier != pageColor, qPrintable(barrier.name()));
+        QVERIFY(barrier != inside);
+        // The kit's buttons: the danger fill on "Log out".
         const QImage drawn = confirm->grab().toImage();
-        QCOMPARE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2 - 6),
-                 ZelColors::dark().error.fill.q());
-        dialog->reject();
+        QCOMPARE(drawn.pixelColor(drawn.width() / 2, drawn.height() / 2 - 6), dark.error.fill.q());
+        sheet->dismiss();
         QVERIFY(!QCoro::waitFor(std::move(answer)));
+    }
+
+    // "Log out" answers yes.
+    void confirmingSignOutAnswersYes()
+    {
+        QWidget window;
+        window.resize(480, 600);
+        auto *anchor = new QLabel(QStringLiteral("page"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto answer = confirmLogout(anchor);
+        QPointer<QWidget> box;
+        QTRY_VERIFY((box = window.findChild<QWidget *>(QStringLiteral("logoutConfirmDialog"))));
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("logoutConfirm")),
+                          Qt::LeftButton);
+        QVERIFY(QCoro::waitFor(std::move(answer)));
+        QTRY_VERIFY(!box);
     }
 
     // Without a call the report is still sent: the snapshot goes to the log

@@ -244,10 +244,9 @@ private Q_SLOTS:
         KitListRow *logout = settings->body()->row(QStringLiteral("logout"));
         QVERIFY(logout);
         QTest::mouseClick(logout, Qt::LeftButton, {}, QPoint(20, logout->height() / 2));
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY(
-            (dialog = m_window->findChild<QDialog *>(QStringLiteral("logoutConfirmDialog"))));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("logoutConfirm")),
+        QWidget *box = nullptr;
+        QTRY_VERIFY((box = m_window->findChild<QWidget *>(QStringLiteral("logoutConfirmDialog"))));
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("logoutConfirm")),
                           Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             !Config::sessionToken().has_value() || Config::sessionToken()->isEmpty(), kFlowMs);

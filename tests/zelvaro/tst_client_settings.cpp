@@ -33,6 +33,7 @@
 #include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
@@ -249,11 +250,27 @@ private Q_SLOTS:
         QSignalSpy rebuilt(home.data(), &HomeScreen::rebuilt);
         m_window->resize(700, 720);
         QTRY_COMPARE(onTop<SettingsScreen>()->width(), 700);
+        // The question is the kit's dialog over the window; Escape, as the
+        // keyboard delivers it, answers "no" and changes nothing.
         tapRow(onTop<SettingsScreen>()->body()->row(QStringLiteral("logout")));
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY(
-            (dialog = m_window->findChild<QDialog *>(QStringLiteral("logoutConfirmDialog"))));
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("logoutConfirm")),
+        QPointer<QWidget> box;
+        QTRY_VERIFY((box = m_window->findChild<QWidget *>(QStringLiteral("logoutConfirmDialog"))));
+        QPointer<ZelModalSheet> sheet = ZelModalSheet::of(box);
+        QVERIFY(sheet);
+        QCOMPARE(ZelModalSheet::openSheets(m_window.get()).size(), 1);
+        QVERIFY(sheet->panel()->geometry().center().y() < m_window->height() * 2 / 3);
+        QVERIFY(m_window->grab().save(
+            QDir::temp().filePath(QStringLiteral("zel_client_logout_box.png"))));
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet);
+        QTest::qWait(100);
+        QVERIFY(onTop<SettingsScreen>());
+        QCOMPARE(recorded(QStringLiteral("auth/logout")), 0);
+        QVERIFY(Config::sessionToken().value_or(QString()).size());
+        // Asked again and confirmed.
+        tapRow(onTop<SettingsScreen>()->body()->row(QStringLiteral("logout")));
+        QTRY_VERIFY((box = m_window->findChild<QWidget *>(QStringLiteral("logoutConfirmDialog"))));
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("logoutConfirm")),
                           Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(recorded(QStringLiteral("auth/logout")), 1, kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(signInSplashShown(), kFlowMs);

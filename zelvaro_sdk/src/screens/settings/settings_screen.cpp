@@ -19,12 +19,12 @@
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "zel_localization_scope.h"
+#include "zel_modal_sheet.h"
 #include "zel_page.h"
 
 #include "theme/zel_theme_context.h"
 #include <QCoroSignal>
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -33,24 +33,38 @@
 
 namespace zel {
 
+namespace {
+constexpr int kLogoutBoxWidth = 400;
+constexpr int kLogoutBoxPadding = 24;
+} // namespace
+
 QCoro::Task<bool> confirmLogout(QWidget *context)
 {
     ZelAnalytics::instance().track(ZelEvents::logoutConfirm(QStringLiteral("shown")));
     const AppLocalizations &l10n = ZelL10nContext::l10n(context);
-    QPointer<QDialog> dialog = new QDialog(context ? context->window() : nullptr);
-    dialog->setObjectName(QStringLiteral("logoutConfirmDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(l10n.settingsLogOutConfirmTitle());
-    // A window of its own: it takes the page's theme, not the platform's look.
-    ZelThemeScope::adopt(dialog, context);
-    auto *column = new QVBoxLayout(dialog);
+    // The kit's dialog: a rounded box on the raised surface over the window's
+    // barrier; Escape and a click on the barrier close it like Cancel.
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("logoutConfirmDialog"));
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(kLogoutBoxPadding, kLogoutBoxPadding, kLogoutBoxPadding,
+                               kLogoutBoxPadding);
+    column->setSpacing(16);
     auto *title = zelMakeLabel(l10n.settingsLogOutConfirmTitle());
-    title->setProperty("zelHeading", true);
+    title->setObjectName(QStringLiteral("logoutConfirmTitle"));
+    title->setAccessibleDescription(QStringLiteral("heading"));
+    title->setWordWrap(true);
+    zelStyleLabel(title, ZelThemeContext::zelText(context).headlineSmall,
+                  ZelThemeContext::zel(context).textPrimary);
     auto *body = zelMakeLabel(l10n.settingsLogOutConfirmBody());
+    body->setObjectName(QStringLiteral("logoutConfirmBody"));
     body->setWordWrap(true);
+    zelStyleLabel(body, ZelThemeContext::zelText(context).bodyMedium,
+                  ZelThemeContext::zel(context).textSecondary);
     column->addWidget(title);
     column->addWidget(body);
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
     buttons->addStretch(1);
     auto *cancel = new QPushButton(l10n.commonCancel());
     cancel->setObjectName(QStringLiteral("logoutCancel"));
@@ -61,27 +75,39 @@ QCoro::Task<bool> confirmLogout(QWidget *context)
     confirm->setProperty("zelDanger", true);
     buttons->addWidget(cancel);
     buttons->addWidget(confirm);
+    column->addSpacing(8);
     column->addLayout(buttons);
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(confirm, &QPushButton::clicked, dialog, &QDialog::accept);
-    // The answer arrives through a one-shot: awaiting the dialog's own signal
-    // would leave the flow hanging if the dialog went without finishing.
+
+    ZelModalSheet::Options options;
+    options.centeredSize = QSize(kLogoutBoxWidth, 0);
+    options.draggable = false;
+    QPointer<ZelModalSheet> sheet = ZelModalSheet::open(context, box, options);
+    // The answer arrives through a one-shot: it also fires when the box goes
+    // with its window. Any way of closing other than "Log out" counts as "no".
     OneShot answered;
-    auto result = std::make_shared<int>(QDialog::Rejected);
-    QObject::connect(dialog.data(), &QDialog::finished, dialog.data(),
-                     [answered, result](int r) mutable {
-                         *result = r;
-                         answered.fire();
-                     });
-    QObject::connect(dialog.data(), &QObject::destroyed, [answered]() mutable { answered.fire(); });
-    dialog->open();
+    auto confirmed = std::make_shared<bool>(false);
+    if (sheet) {
+        QObject::connect(cancel, &QPushButton::clicked, sheet.data(), &ZelModalSheet::dismiss);
+        QObject::connect(confirm, &QPushButton::clicked, sheet.data(),
+                         [sheet, confirmed]() mutable {
+                             *confirmed = true;
+                             if (sheet)
+                                 sheet->dismiss();
+                         });
+        QObject::connect(sheet.data(), &ZelModalSheet::closed,
+                         [answered]() mutable { answered.fire(); });
+        QObject::connect(sheet.data(), &QObject::destroyed,
+                         [answered]() mutable { answered.fire(); });
+        // The safe answer has the keyboard first.
+        cancel->setFocus(Qt::OtherFocusReason);
+    } else {
+        answered.fire();
+    }
     auto wait = answered.wait();
     co_await std::move(wait);
-    // Any other way of closing counts as "no".
-    const bool confirmed = *result == QDialog::Accepted;
     ZelAnalytics::instance().track(ZelEvents::logoutConfirm(
-        confirmed ? QStringLiteral("confirmed") : QStringLiteral("cancelled")));
-    co_return confirmed;
+        *confirmed ? QStringLiteral("confirmed") : QStringLiteral("cancelled")));
+    co_return *confirmed;
 }
 
 QCoro::Task<> sendCallDiagnostics()
