@@ -245,7 +245,7 @@ void SyntheticMediaStack::answer(const engine::MethodCall &call, engine::MethodR
 
 void SyntheticMediaStack::reportChange()
 {
-    if (m_sink && m_sink->isActive())
+    if (m_reports && m_sink && m_sink->isActive())
         m_sink->success(mapOf({{"event", engine::Value("devicesChanged")}}));
 }
 

@@ -44,6 +44,9 @@ public:
 
     QList<Device> devices() const { return m_devices; }
     void plug(const Device &device);
+    // Whether plugging and unplugging are reported to the client (true at
+    // start); off, the stack is a platform that never reports them.
+    void setReportsChanges(bool reports) { m_reports = reports; }
     // Whether the client listens to the change reports (its request arrives on a later turn).
     bool changesListened() const { return m_sink && m_sink->isActive(); }
     void unplug(const QString &id);
@@ -59,8 +62,8 @@ public:
     QStringList calls() const { return m_calls; }
     // Where the call media's methods ("call.*") go: a real media component on
     // its test devices, for tests whose call carries media. Unanswered without.
-    using CallHandler = std::function<bool(const engine::MethodCall &,
-                                           std::unique_ptr<engine::MethodResult> &)>;
+    using CallHandler =
+        std::function<bool(const engine::MethodCall &, std::unique_ptr<engine::MethodResult> &)>;
     void setCallHandler(CallHandler handler) { m_callHandler = std::move(handler); }
     int runningCaptures() const { return int(m_mics.size() + m_cameras.size()); }
     // The level the next stats call reports; the byte count grows each call.
@@ -77,6 +80,7 @@ private:
     void reportChange();
 
     QList<Device> m_devices;
+    bool m_reports = true;
     QStringList m_calls;
     bool m_holdOpens = false;
     std::vector<std::pair<engine::MethodCall, std::unique_ptr<engine::MethodResult>>> m_held;

@@ -25,12 +25,18 @@
 #include "kit_toast.h"
 #include "providers/zel.h"
 #include "screens/chat/chat_screen.h"
+#include "screens/meeting/controls/button_more.h"
 #include "screens/meeting/controls/call_bar_buttons.h"
+#include "screens/meeting/devices/call_device_field.h"
+#include "screens/meeting/devices/call_device_picker.h"
+#include "screens/meeting/devices/call_devices_controller.h"
 #include "screens/meeting/meeting_call.h"
 #include "screens/meeting/video/buttons_bar.h"
 #include "screens/meeting/video/call_widget.h"
 #include "screens/settings/whats_new_view.h"
 #include "utils/logger.h"
+#include "widgets/sheets/bottom_action_sheet.h"
+#include "widgets/sheets/menu_item.h"
 #include "widgets/sheets/screen_share_dialog.h"
 #include "widgets/zel_modal_sheet.h"
 
@@ -173,6 +179,38 @@ class TestClientCallDevices : public QObject
         QCoro::waitFor(m_peerRoom->connect(url, token, {false, false, false}));
         QTRY_VERIFY_WITH_TIMEOUT(aliceSeenByPeer(), call_devices::kFlowMs);
     }
+    // The more control's menu, then its "Audio & video" entry: the open
+    // device picker.
+    CallDevicePickerPanel *openDevicePicker()
+    {
+        call_devices::click(bar()->more());
+        BottomActionSheet *menu = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                const QList<ZelModalSheet *> sheets = ZelModalSheet::openSheets(m_window.get());
+                menu = sheets.isEmpty()
+                           ? nullptr
+                           : qobject_cast<BottomActionSheet *>(sheets.last()->content());
+                return menu != nullptr;
+            },
+            call_devices::kFlowMs);
+        if (!shown)
+            return nullptr;
+        for (MenuItemView *entry : menu->currentPanel()->entries())
+            if (entry->item().title == QLatin1String("Audio & video"))
+                QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        CallDevicePickerPanel *panel = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                const QList<ZelModalSheet *> sheets = ZelModalSheet::openSheets(m_window.get());
+                panel = sheets.size() == 1
+                            ? qobject_cast<CallDevicePickerPanel *>(sheets.first()->content())
+                            : nullptr;
+                return panel != nullptr;
+            },
+            call_devices::kFlowMs);
+        return panel;
+    }
     void leave()
     {
         call_devices::click(bar()->leave());
@@ -214,6 +252,66 @@ private Q_SLOTS:
         m_peer.reset();
         m_alice.reset();
         m_server.reset();
+    }
+
+    // The call's "Audio & video" sheet lists a device plugged in or taken
+    // away while it is open, without being opened again; Escape closes it
+    // the way a click outside does.
+    void theDeviceSheetFollowsPlugsAndClosesOnEscape()
+    {
+        startFromTheChat();
+        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testUnplug"),
+                                         QStringLiteral("tone:660")));
+        CallDevicesController *devices = bar()->more()->devices();
+        QTRY_COMPARE_WITH_TIMEOUT(devices->devices(CallDeviceKind::mic).size(), 1,
+                                  call_devices::kFlowMs);
+        CallDevicePickerPanel *panel = openDevicePicker();
+        QVERIFY(panel);
+        QPointer<ZelModalSheet> sheet = ZelModalSheet::of(panel);
+        QVERIFY(sheet);
+        QTRY_COMPARE(panel->field(CallDeviceKind::mic)->devices().size(), 1);
+        QVERIFY(!panel->field(CallDeviceKind::mic)->isFieldEnabled());
+
+        // A second microphone comes: the open field offers both.
+        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testPlug"),
+                                         QStringLiteral("tone:660")));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->field(CallDeviceKind::mic)->devices().size(), 2,
+                                  call_devices::kFlowMs);
+        QTRY_VERIFY(panel->field(CallDeviceKind::mic)->isFieldEnabled());
+        QCOMPARE(panel->field(CallDeviceKind::mic)->trailing(), QStringLiteral("arrow"));
+        // An output that is not in use goes: only the list changes.
+        const std::optional<CallDevice> output = devices->selected(CallDeviceKind::output);
+        QVERIFY(output);
+        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testUnplug"),
+                                         QStringLiteral("record:2")));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->field(CallDeviceKind::output)->devices().size(), 1,
+                                  call_devices::kFlowMs);
+        QCOMPARE(panel->field(CallDeviceKind::output)->selectedDevice(), output);
+        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testPlug"),
+                                         QStringLiteral("record:2")));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->field(CallDeviceKind::output)->devices().size(), 2,
+                                  call_devices::kFlowMs);
+        QVERIFY(sheet && !sheet->isClosed());
+        QVERIFY(m_window->grab().save(
+            QDir::temp().filePath(QStringLiteral("zel_call_devices_sheet.png"))));
+
+        // The new microphone chosen through the field's list: the field that
+        // had the focus is rebuilt with the choice.
+        call_devices::click(panel->field(CallDeviceKind::mic)->dropField());
+        QTRY_VERIFY(panel->field(CallDeviceKind::mic)->menu());
+        CallDeviceMenu *list = panel->field(CallDeviceKind::mic)->menu();
+        QCOMPARE(list->entries().size(), 2);
+        call_devices::click(list->entries().at(1));
+        QTRY_COMPARE_WITH_TIMEOUT(devices->selected(CallDeviceKind::mic)->id,
+                                  QStringLiteral("tone:660"), call_devices::kFlowMs);
+        QTRY_COMPARE(panel->field(CallDeviceKind::mic)->shownText(),
+                     QStringLiteral("Test microphone 660 Hz"));
+        // Escape as the keyboard delivers it: to whatever holds the focus.
+        QTest::keyClick(m_window->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!sheet || sheet->isClosed());
+        QVERIFY(ZelModalSheet::openSheets(m_window.get()).isEmpty());
+        QVERIFY(meeting());
+        leave();
     }
 
     // With every camera gone, the camera control stays off, says why, and

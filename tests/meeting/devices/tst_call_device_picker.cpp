@@ -155,6 +155,71 @@ private Q_SLOTS:
         wait(meter.stop());
     }
 
+    // A device plugged in or taken away while the picker is open shows in it
+    // at once where the platform reports it, and within the next listing
+    // (two seconds) where it does not; a listing that finds nothing new
+    // leaves an open list open.
+    void followsDevicesWhileOpen_data()
+    {
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("the platform reports changes") << true;
+        QTest::newRow("the platform reports nothing") << false;
+    }
+    void followsDevicesWhileOpen()
+    {
+        QFETCH(bool, reported);
+        rig->stack->setReportsChanges(reported);
+        openWindow(900);
+        LiveKitCallDeviceSource source(CallDeviceSurface::preview, {}, {}, rig->hardware.get());
+        CallDevicesController controller({}, &source, CallDeviceSurface::preview);
+        LiveKitMicLevelSource meter(CallDeviceSurface::preview, meterDeps());
+        ZelModalSheet *sheet = openCallDevicePicker(window.get(), &controller, &meter,
+                                                    CallDevicePickerForm::byWindow, clock);
+        CallDevicePickerPanel *panel = panelOf(sheet);
+        QTRY_COMPARE(panel->field(CallDeviceKind::mic)->devices().size(), 2);
+        const auto micIds = [panel] { return idsOf(panel->field(CallDeviceKind::mic)->devices()); };
+
+        rig->stack->plug({"mic-headset", "Headset microphone", "audioinput"});
+        if (!reported) {
+            QTest::qWait(50);
+            QCOMPARE(micIds(), (QStringList{"mic-default", "mic-usb"}));
+            clock.advance(CallDevicePickerPanel::kRelistMs);
+        }
+        QTRY_COMPARE(micIds(), (QStringList{"mic-default", "mic-usb", "mic-headset"}));
+        shot(QStringLiteral("call_device_picker_plugged.png"));
+
+        // The camera goes: its field says "System default" and is off.
+        rig->stack->unplug(QStringLiteral("cam-front"));
+        if (!reported)
+            clock.advance(CallDevicePickerPanel::kRelistMs);
+        QTRY_COMPARE(panel->field(CallDeviceKind::camera)->shownText(),
+                     QStringLiteral("System default"));
+        QVERIFY(!panel->field(CallDeviceKind::camera)->isFieldEnabled());
+        QCOMPARE(controller.selected(CallDeviceKind::mic)->id, QStringLiteral("mic-default"));
+
+        // The list is open while the devices are listed again unchanged.
+        click(panel->field(CallDeviceKind::mic)->dropField());
+        QPointer<CallDeviceMenu> list = panel->field(CallDeviceKind::mic)->menu();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        const int listed = rig->stack->calls().count(QStringLiteral("devices.list"));
+        clock.advance(CallDevicePickerPanel::kRelistMs);
+        QTRY_VERIFY(rig->stack->calls().count(QStringLiteral("devices.list")) > listed);
+        QTest::qWait(50);
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->entries().size(), 3);
+        list->close();
+
+        // Closed, it lists nothing more.
+        sheet->dismiss();
+        wait(meter.stop());
+        QTest::qWait(20);
+        const int atClose = rig->stack->calls().count(QStringLiteral("devices.list"));
+        clock.advance(3 * CallDevicePickerPanel::kRelistMs);
+        QTest::qWait(50);
+        QCOMPARE(rig->stack->calls().count(QStringLiteral("devices.list")), atClose);
+    }
+
     void cameraSwitchShowsSpinner()
     {
         rig->stack->plug({"cam-usb", "USB camera", "videoinput"});

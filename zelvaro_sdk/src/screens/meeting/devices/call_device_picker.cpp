@@ -20,15 +20,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zel {
 
 CallDevicePickerPanel::CallDevicePickerPanel(CallDevicesController *controller,
                                              LiveKitMicLevelSource *level, Toast toast,
-                                             QWidget *parent)
+                                             Clock &clock, QWidget *parent)
     : ZelWidget(parent)
     , m_controller(controller)
     , m_level(level)
     , m_toast(std::move(toast))
+    , m_clock(clock)
 {
     setObjectName(QStringLiteral("call-device-picker"));
     auto *outer = new QVBoxLayout(this);
@@ -63,6 +66,37 @@ CallDevicePickerPanel::CallDevicePickerPanel(CallDevicesController *controller,
         detached(controller->opened(), QStringLiteral("device picker"));
     if (level)
         detached(level->start(), QStringLiteral("device picker"));
+    scheduleRelist();
+}
+
+CallDevicePickerPanel::~CallDevicePickerPanel()
+{
+    if (m_relistTimer)
+        m_clock.cancelTimer(std::exchange(m_relistTimer, 0));
+}
+
+void CallDevicePickerPanel::scheduleRelist()
+{
+    if (!m_controller)
+        return;
+    m_relistTimer = m_clock.startTimer(kRelistMs, [this] {
+        m_relistTimer = 0;
+        detached(relist(), QStringLiteral("device picker"));
+    });
+}
+
+QCoro::Task<> CallDevicePickerPanel::relist()
+{
+    QPointer<CallDevicePickerPanel> self(this);
+    QPointer<CallDevicesController> controller = m_controller;
+    if (!controller || controller->isDisposed())
+        co_return;
+    // As a hot-plug: a device in use that went is replaced as when the
+    // platform reports it. The next listing waits for this one.
+    QCoro::Task<> listing = controller->refresh(true);
+    co_await std::move(listing);
+    if (self)
+        scheduleRelist();
 }
 
 CallDeviceField *CallDevicePickerPanel::field(CallDeviceKind kind) const
@@ -75,6 +109,22 @@ CallDeviceField *CallDevicePickerPanel::field(CallDeviceKind kind) const
 
 void CallDevicePickerPanel::rebuild()
 {
+    QString shown;
+    if (m_controller) {
+        for (CallDeviceKind kind : CallDevicesController::kinds()) {
+            const std::optional<CallDevice> selected = m_controller->selected(kind);
+            shown += callDeviceKindName(kind) + u'|' + (selected ? selected->id : QString()) +
+                     u'|' + (m_controller->busy(kind) ? u'b' : u'-');
+            for (const CallDevice &d : m_controller->devices(kind))
+                shown += u'|' + d.id + u'=' + d.label;
+            shown += u'\n';
+        }
+    }
+    // Nothing the fields show changed (a listing found the same devices):
+    // an open list stays open.
+    if (shown == m_shown && !m_fields.isEmpty())
+        return;
+    m_shown = shown;
     while (QLayoutItem *item = m_groups->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();
@@ -163,9 +213,10 @@ void CallDevicePickerPanel::retranslate()
 }
 
 ZelModalSheet *openCallDevicePicker(QWidget *context, CallDevicesController *controller,
-                                    LiveKitMicLevelSource *level, CallDevicePickerForm form)
+                                    LiveKitMicLevelSource *level, CallDevicePickerForm form,
+                                    Clock &clock)
 {
-    auto *panel = new CallDevicePickerPanel(controller, level, AppToast::toaster(context));
+    auto *panel = new CallDevicePickerPanel(controller, level, AppToast::toaster(context), clock);
     ZelModalSheet::Options options;
     options.maxWidth = 0;
     const bool sheet = form == CallDevicePickerForm::byWindow
@@ -188,10 +239,11 @@ ZelModalSheet *openCallDevicePicker(QWidget *context, CallDevicesController *con
 }
 
 QCoro::Task<> showCallDevicePicker(QWidget *context, CallDevicesController *controller,
-                                   LiveKitMicLevelSource *level)
+                                   LiveKitMicLevelSource *level, Clock &clock)
 {
     QPointer<LiveKitMicLevelSource> meter(level);
-    ZelModalSheet *sheet = openCallDevicePicker(context, controller, level);
+    ZelModalSheet *sheet =
+        openCallDevicePicker(context, controller, level, CallDevicePickerForm::byWindow, clock);
     if (sheet && !sheet->isClosed()) {
         // Closed, or gone with its window.
         SharedResult<bool> ended;

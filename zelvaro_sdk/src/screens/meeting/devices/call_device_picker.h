@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/meeting/devices/call_device.h"
+#include "utils/clock.h"
 #include "widgets/zel_widget.h"
 
 #include <QCoro/QCoroTask>
@@ -20,9 +21,12 @@ class MicLevelRow;
 class ZelModalSheet;
 
 // The "Audio & video" panel: one field per device kind, the microphone's
-// level under its field. Rebuilt whenever the controller changes; starts the
-// controller's opening and the meter, and leaves the meter's stop to whoever
-// closes it.
+// level under its field. Rebuilt whenever what the controller shows changes;
+// starts the controller's opening and the meter, and leaves the meter's stop
+// to whoever closes it. While open it lists the devices again every two
+// seconds: not every platform reports a device plugged in or taken away (the
+// PulseAudio back end of the toolkit's multimedia module does not), and the
+// open panel follows them all the same.
 class CallDevicePickerPanel : public ZelWidget
 {
     Q_OBJECT
@@ -30,7 +34,8 @@ public:
     using Toast = std::function<void(const QString &message)>;
 
     CallDevicePickerPanel(CallDevicesController *controller, LiveKitMicLevelSource *level,
-                          Toast toast, QWidget *parent = nullptr);
+                          Toast toast, Clock &clock = Clock::system(), QWidget *parent = nullptr);
+    ~CallDevicePickerPanel() override;
 
     CallDeviceField *field(CallDeviceKind kind) const;
     MicLevelRow *micLevel() const { return m_micLevel; }
@@ -38,6 +43,7 @@ public:
     QCoro::Task<> choose(CallDevice device);
 
     static constexpr int kDialogMaxWidth = 420;
+    static constexpr int kRelistMs = 2000;
 
     // As a dialog the panel paints its own rounded surface (a sheet's panel
     // paints one for it).
@@ -52,6 +58,8 @@ protected:
 
 private:
     void rebuild();
+    void scheduleRelist();
+    QCoro::Task<> relist();
 
     QPointer<CallDevicesController> m_controller;
     QPointer<LiveKitMicLevelSource> m_level;
@@ -60,6 +68,11 @@ private:
     QWidget *m_body;
     QVBoxLayout *m_groups;
     bool m_dialog = false;
+    Clock &m_clock;
+    Clock::TimerId m_relistTimer = 0;
+    // What the fields show, to rebuild them (and close an open list) only
+    // when it changed.
+    QString m_shown;
     QList<CallDeviceField *> m_fields;
     MicLevelRow *m_micLevel = nullptr;
 };
@@ -73,9 +86,10 @@ enum class CallDevicePickerForm { byWindow, dialog, sheet };
 // sheet at once.
 ZelModalSheet *openCallDevicePicker(QWidget *context, CallDevicesController *controller,
                                     LiveKitMicLevelSource *level,
-                                    CallDevicePickerForm form = CallDevicePickerForm::byWindow);
+                                    CallDevicePickerForm form = CallDevicePickerForm::byWindow,
+                                    Clock &clock = Clock::system());
 // Opens the picker and completes when it closed and its meter stopped.
 QCoro::Task<> showCallDevicePicker(QWidget *context, CallDevicesController *controller,
-                                   LiveKitMicLevelSource *level);
+                                   LiveKitMicLevelSource *level, Clock &clock = Clock::system());
 
 } // namespace zel

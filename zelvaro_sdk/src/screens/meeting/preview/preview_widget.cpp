@@ -384,7 +384,7 @@ QCoro::Task<> PreviewWidget::openDevices()
     // One meter per opening, on a capture of the chosen microphone.
     auto meter = std::make_unique<LiveKitMicLevelSource>(CallDeviceSurface::preview, deps);
     m_devicesOpen = true;
-    auto showing = showCallDevicePicker(this, controller, meter.get());
+    auto showing = showCallDevicePicker(this, controller, meter.get(), m_clock);
     co_await std::move(showing);
     // Closed, and the meter's capture released.
     if (self)
