@@ -11,10 +11,10 @@
 //   (median at most 4 ms, 95th percentile at most 8 ms), a message added at
 //   the newest end (at most 1 ms), a page of 30 older messages (at most 2 ms,
 //   the rows in view stay), a width change (at most 8 ms).
+#include "Zelvaro/app_routes.h"
 #include "api/rpc/api_config.h"
 #include "chat_e2e.h"
 #include "core/routing/app_route.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/zel_router.h"
 #include "message_mix.h"
 #include "message_row.h"
@@ -345,7 +345,8 @@ static void BM_ChatAddOlderPage(benchmark::State &state)
         state.ResumeTiming();
         chat.list->addItems(page); // sorts in, relays out the tail, places the rows
         state.PauseTiming();
-        rowsInView = rowsInView < 0 ? double(shown.size()) : std::min(rowsInView, double(shown.size()));
+        rowsInView =
+            rowsInView < 0 ? double(shown.size()) : std::min(rowsInView, double(shown.size()));
         for (auto it = shown.cbegin(); it != shown.cend(); ++it)
             if (SmartListElement *e = chat.smartList()->rowFor(it.key()))
                 moved = std::max(

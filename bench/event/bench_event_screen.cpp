@@ -3,11 +3,11 @@
 // from pushing "/event" for an event with a 5 KB description and 100
 // attachments to its first painted frame (target: at most 50 ms), and, for
 // information, to the frame that shows the attachments the tab loads after it.
+#include "Zelvaro/app_routes.h"
 #include "api/rpc/api_config.h"
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
 #include "core/routing/app_route.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/nav_queries.h"
 #include "core/routing/zel_router.h"
 #include "message_mix.h"

@@ -4,6 +4,7 @@
 // while editing, sending with Enter, a failed delete, a long title, the read
 // tick of my message while open, paging the unread chat, and screenshots.
 
+#include "Zelvaro/app_routes.h"
 #include "api/rpc/api_config.h"
 #include "chat_e2e.h"
 #include "chat_screen_e2e.h"
@@ -11,7 +12,6 @@
 #include "components/edit_view.h"
 #include "core/ai/ai_conversations.h"
 #include "core/routing/app_route.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/nav_user_info_e.h"
 #include "core/routing/zel_router.h"
 #include "providers/zel.h"

@@ -1,12 +1,13 @@
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "dev_server_fixture.h"
 
+#include "Zelvaro/zel_root_view.h"
 #include "core/analytics/capture_client.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
+#include "core/auth/auth.h"
 #include "core/config.h"
 #include "core/routing/app_route.h"
-#include "core/routing/zel_root_view.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "core/zelvaro_sdk.h"
@@ -14,7 +15,6 @@
 #include "engine/engine_project.h"
 #include "plugin_registrant.h"
 #include "providers/zel.h"
-#include "screens/auth/auth.h"
 #include "screens/auth/auth_server_screen.h"
 #include "screens/auth/auth_splash.h"
 #include "screens/init/init_screen.h"
@@ -154,8 +154,8 @@ private Q_SLOTS:
         QVERIFY(clickSignIn());
         // A first sign-in has no workspace selected: home sends the user on to
         // the workspace picker.
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
-                                  QStringLiteral("/workspaces"), kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"),
+                                  kFlowMs);
         QVERIFY(!zelNotifier().state().workspace.has_value());
         QCOMPARE(zelNotifier().state().user->id, 1);
         const auto session = QCoro::waitFor(Storage::db().getSessionBySite(m_server->site()));
@@ -279,8 +279,8 @@ private Q_SLOTS:
         QVERIFY(clickSignIn());
         // No workspace is selected since the expired session: home sends the
         // user on to the workspace picker.
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
-                                  QStringLiteral("/workspaces"), kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"),
+                                  kFlowMs);
         const QStringList log = browserLog();
         QVERIFY(log.contains(QStringLiteral("GET /favicon.ico 404")));
         // No "tmpsid", then a session without the state and one with a wrong state.
@@ -299,8 +299,8 @@ private Q_SLOTS:
             kFlowMs);
         // Back at the start, which restores the session that is still valid;
         // with no workspace selected, home goes on to the picker.
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
-                                  QStringLiteral("/workspaces"), kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"),
+                                  kFlowMs);
     }
 
     // The waiting screen's "Cancel" ends the attempt while the browser shows
@@ -352,8 +352,8 @@ private Q_SLOTS:
                                      "capture login_failed stage=session_create,reason=badTmpsid")),
                                  kFlowMs);
         QVERIFY(clickSignIn());
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
-                                  QStringLiteral("/workspaces"), kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"),
+                                  kFlowMs);
     }
 
     void signOutPassesTheLogoutPage()
@@ -367,8 +367,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(initScreen() && initScreen()->signInOffered(), kFlowMs);
         const int before = browserLog().size();
         QVERIFY(clickSignIn());
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
-                                  QStringLiteral("/workspaces"), kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"),
+                                  kFlowMs);
         const QStringList attempt = browserLog().mid(before);
         QCOMPARE(attempt.value(0), QStringLiteral("open /auth/logout"));
         QCOMPARE(attempt.value(1), QStringLiteral("GET /auth/logout 302"));
@@ -388,13 +388,12 @@ private Q_SLOTS:
                                   kFlowMs);
         // The previous test also ended on the picker: wait for this sign-in's
         // own results, not for the path.
-        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().user &&
-                                     zelNotifier().state().user->id == 2,
+        QTRY_VERIFY_WITH_TIMEOUT(zelNotifier().state().user && zelNotifier().state().user->id == 2,
                                  kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(
             QCoro::waitFor(Storage::db().getSessionBySite(second.site())).has_value(), kFlowMs);
-        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(),
-                                  QStringLiteral("/workspaces"), kFlowMs);
+        QTRY_COMPARE_WITH_TIMEOUT(ZelRouter::instance().screenPath(), QStringLiteral("/workspaces"),
+                                  kFlowMs);
         qunsetenv("ZEL_TEST_BROWSER_MODE");
         m_root.reset();
         ZelRouter::instance().resetForTest();

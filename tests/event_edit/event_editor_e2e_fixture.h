@@ -5,11 +5,11 @@
 // app's routes in a themed window, and the helpers that open the editor,
 // pick scripts and read what the server recorded.
 
+#include "Zelvaro/app_routes.h"
 #include "api/rpc/rpc_actor.h"
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
 #include "core/actor_open/actor_commands.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "core/services/links_service.h"

@@ -5,13 +5,12 @@
 // the stream and opens the chat route's page; after the client's own sign-out
 // no further notification appears, though the server still sends the user's
 // other sessions the next message.
+#include "Zelvaro/app_routes.h"
 #include "api/ws/ws_api.h"
 #include "core/actor_open/actor_open.h"
-#include "core/actor_open/zel_open_actor.h"
 #include "core/events/events.h"
 #include "core/events/events_actor_list.h"
 #include "core/push/push.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "core/storage/app_database.h"
@@ -19,6 +18,7 @@
 #include "core/zelvaro_sdk.h"
 #include "dev_server_fixture.h"
 #include "providers/zel.h"
+#include "providers/zel_open_actor.h"
 #include "push/fake_notification_service.h"
 #include "utils/logger.h"
 

@@ -1,5 +1,5 @@
-#include "core/actor_open/zel_open_actor.h"
 #include "core/routing/zel_router.h"
+#include "providers/zel_open_actor.h"
 
 #include <QStackedWidget>
 #include <QTest>

@@ -7,18 +7,18 @@
 // call the tab offers the way back; when the call ends its captures stop and
 // it is the preview again. Pictures of the preview and of the panel are saved
 // for a look.
+#include "Zelvaro/app_routes.h"
+#include "Zelvaro/call_kit_binding.h"
 #include "api/rpc/zel_api.h"
 #include "api_rpc/rpc_test_support.h"
 #include "call_media_host.h"
 #include "call_media_rig.h"
 #include "core/app_binding.h"
 #include "core/callkit/engine/call_kit.h"
-#include "core/callkit/engine/call_kit_binding.h"
 #include "core/callkit/media/video_renderer_view.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/participant.h"
 #include "core/routing/app_route.h"
-#include "core/routing/app_routes.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "core/zelvaro_sdk.h"

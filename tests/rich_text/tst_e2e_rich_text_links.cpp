@@ -10,11 +10,11 @@
 
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "actor_card_event.h"
-#include "core/actor_open/zel_open_actor.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/routing/zel_router.h"
 #include "core/ui/loader_service.h"
 #include "providers/zel.h"
+#include "providers/zel_open_actor.h"
 #include "screens/home/home_screen.h"
 #include "widgets/rich_text/details_content.h"
 #include "widgets/rich_text/open_rich_text_link.h"

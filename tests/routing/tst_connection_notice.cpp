@@ -1,11 +1,11 @@
 // The connection notice of the root view: shown while the realtime socket of
 // the session is down after it had been up, gone once it is back, never for a
 // socket closed on purpose; clicks reach the page under it.
+#include "Zelvaro/connection_notice.h"
+#include "Zelvaro/placeholder_page.h"
+#include "Zelvaro/zel_root_view.h"
 #include "api/ws/ws_api.h"
 #include "core/guard/connection_watch.h"
-#include "core/routing/connection_notice.h"
-#include "core/routing/placeholder_page.h"
-#include "core/routing/zel_root_view.h"
 #include "core/routing/zel_router.h"
 #include "kit_toast.h"
 #include "providers/zel.h"

@@ -1,9 +1,9 @@
 // The root view's theme: a switch between light and dark blends the colours
 // over 200 ms, and every page takes the large body style as its default text.
+#include "Zelvaro/app_routes.h"
+#include "Zelvaro/placeholder_page.h"
+#include "Zelvaro/zel_root_view.h"
 #include "core/global_provider.h"
-#include "core/routing/app_routes.h"
-#include "core/routing/placeholder_page.h"
-#include "core/routing/zel_root_view.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/storage.h"
 #include "providers/settings_notifier.h"

@@ -1,10 +1,10 @@
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 
+#include "Zelvaro/app_routes.h"
+#include "Zelvaro/zel_root_view.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/config.h"
 #include "core/global_provider.h"
-#include "core/routing/app_routes.h"
-#include "core/routing/zel_root_view.h"
 #include "core/storage/storage.h"
 #include "core/zelvaro_sdk.h"
 #include "providers/settings_notifier.h"

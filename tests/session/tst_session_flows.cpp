@@ -1,11 +1,12 @@
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 
+#include "Zelvaro/app_routes.h"
 #include "api/api_failure.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
+#include "core/auth/auth.h"
 #include "core/config.h"
 #include "core/routing/app_route.h"
-#include "core/routing/app_routes.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 #include "core/ui/permission_service.h"
@@ -13,7 +14,6 @@
 #include "providers/async_lock.h"
 #include "providers/workspace_flow.h"
 #include "providers/zel.h"
-#include "screens/auth/auth.h"
 #include "screens/auth/auth_server_screen.h"
 
 #include <QCoro/QCoroFuture>

@@ -8,8 +8,8 @@
 #include "temp_home.h"
 #include "workspace_test_support.h"
 
+#include "Zelvaro/app_routes.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/routing/app_routes.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"

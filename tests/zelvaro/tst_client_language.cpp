@@ -9,7 +9,6 @@
 #include "engine_window.h"
 #include "in_process_client.h"
 
-#include "core/actor_open/zel_open_actor.h"
 #include "core/global_provider.h"
 #include "core/routing/zel_router.h"
 #include "engine/engine.h"
@@ -19,6 +18,7 @@
 #include "pinned_date.h"
 #include "providers/settings_notifier.h"
 #include "providers/zel.h"
+#include "providers/zel_open_actor.h"
 #include "screens/home/home_screen.h"
 #include "screens/home/home_top_bar.h"
 #include "screens/home/notification_bell_button.h"

@@ -7,9 +7,9 @@
 #include "engine_window.h"
 #include "in_process_client.h"
 
-#include "core/actor_open/zel_open_actor.h"
 #include "core/routing/zel_router.h"
 #include "providers/zel.h"
+#include "providers/zel_open_actor.h"
 #include "widgets/linked_actors/event_linked_actors.h"
 #include "widgets/linked_actors/linked_actor_tile.h"
 #include "widgets/linked_actors/linked_actors_block.h"

@@ -8,6 +8,7 @@
 #include "core/actor_open/rpc_actor_commands_api.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
+#include "core/auth/auth.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/config.h"
 #include "core/global_provider.h"
@@ -23,7 +24,6 @@
 #include "providers/session_actor_commands.h"
 #include "providers/settings_notifier.h"
 #include "providers/workspace_flow.h"
-#include "screens/auth/auth.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 

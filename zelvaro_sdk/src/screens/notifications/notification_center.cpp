@@ -1,11 +1,11 @@
 #include "screens/notifications/notification_center.h"
 
 #include "api/api_failure.h"
-#include "core/actor_open/zel_open_actor.h"
 #include "core/global_provider.h"
 #include "core/guard/guarded.h"
 #include "core/push/push.h"
 #include "providers/zel.h"
+#include "providers/zel_open_actor.h"
 #include "screens/notifications/notification_route.h"
 #include "utils/clock.h"
 #include "utils/detached.h"

@@ -1,11 +1,11 @@
 #include "widgets/rich_text/open_rich_text_link.h"
 
 #include "core/actor_open/actor_commands.h"
-#include "core/actor_open/zel_open_actor.h"
 #include "core/guard/guarded.h"
 #include "core/routing/app_links/app_links_service.h"
 #include "core/ui/loader_service.h"
 #include "providers/zel.h"
+#include "providers/zel_open_actor.h"
 
 namespace zel {
 

@@ -1,10 +1,10 @@
-#include "core/routing/zel_root_view.h"
+#include "Zelvaro/zel_root_view.h"
 
+#include "Zelvaro/app_routes.h"
+#include "Zelvaro/connection_notice.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_perf.h"
 #include "core/global_provider.h"
-#include "core/routing/app_routes.h"
-#include "core/routing/connection_notice.h"
 #include "core/routing/zel_router.h"
 #include "core/ui/loader_service.h"
 #include "providers/settings_notifier.h"

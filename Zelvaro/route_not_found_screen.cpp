@@ -1,4 +1,4 @@
-#include "core/routing/route_not_found_screen.h"
+#include "Zelvaro/route_not_found_screen.h"
 
 #include "core/routing/app_route.h"
 #include "zel_localization_scope.h"

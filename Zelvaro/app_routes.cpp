@@ -1,10 +1,10 @@
-#include "core/routing/app_routes.h"
+#include "Zelvaro/app_routes.h"
 
+#include "Zelvaro/placeholder_page.h"
+#include "Zelvaro/route_not_found_screen.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/routing/app_route.h"
 #include "core/routing/nav_user_info_e.h"
-#include "core/routing/placeholder_page.h"
-#include "core/routing/route_not_found_screen.h"
 #include "providers/zel.h"
 #include "screens/attachments/attachments_screen.h"
 #include "screens/auth/auth_server_screen.h"

@@ -1,4 +1,4 @@
-#include "core/routing/placeholder_page.h"
+#include "Zelvaro/placeholder_page.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "core/routing/connection_notice.h"
+#include "Zelvaro/connection_notice.h"
 
 #include "app_localizations.h"
 #include "core/guard/connection_watch.h"

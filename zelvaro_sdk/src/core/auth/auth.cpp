@@ -1,4 +1,4 @@
-#include "screens/auth/auth.h"
+#include "core/auth/auth.h"
 
 #include "api/api_failure.h"
 #include "api/rpc/zel_api.h"

@@ -1,4 +1,4 @@
-#include "core/callkit/engine/call_kit_binding.h"
+#include "Zelvaro/call_kit_binding.h"
 
 #include "core/callkit/engine/call_kit.h"
 #include "providers/zel.h"
