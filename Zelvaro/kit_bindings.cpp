@@ -7,11 +7,11 @@
 #include "core/analytics/zel_events.h"
 #include "kit_toast_presenter.h"
 #include "providers/zel.h"
-#include "screens/pages/pages_widget.h"
 #include "user_card.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "widgets/images/zel_image_cache.h"
+#include "widgets/smart_form/pages_widget.h"
 #include "zel_ui_hooks.h"
 
 namespace zel_app {

@@ -1,8 +1,8 @@
 // The people picker over a directory of 5,000 users:
 // - one delivery: letter sections plus the search index (target: at most 20 ms);
 // - one keystroke of search over the index, no debounce (target: at most 16 ms).
-#include "screens/users/user_matcher.h"
-#include "screens/users/users_sections.h"
+#include "widgets/users/user_matcher.h"
+#include "widgets/users/users_sections.h"
 
 #include <benchmark/benchmark.h>
 

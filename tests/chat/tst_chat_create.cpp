@@ -5,9 +5,9 @@
 
 #include "screens/chat/chat_create.h"
 #include "screens/chat/chat_create_group_done.h"
-#include "screens/users/widgets/users_menu_group.h"
-#include "screens/users/widgets/users_multi_widget.h"
 #include "user_card.h"
+#include "widgets/users/users_menu_group.h"
+#include "widgets/users/users_multi_widget.h"
 
 #include <QApplication>
 #include <QLineEdit>

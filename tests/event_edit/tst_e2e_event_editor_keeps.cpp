@@ -9,11 +9,11 @@
 #include "screens/event/event_tab_details.h"
 #include "screens/event_edit/date_time_picker.h"
 #include "screens/event_edit/wheel_column.h"
-#include "screens/users/widgets/users_multi_widget.h"
-#include "screens/users/widgets/users_widget.h"
 #include "user_card.h"
 #include "widgets/access/access_dialog.h"
 #include "widgets/smart_form/smart_form_panel.h"
+#include "widgets/users/users_multi_widget.h"
+#include "widgets/users/users_widget.h"
 
 #include <QSignalSpy>
 

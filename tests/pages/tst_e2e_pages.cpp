@@ -25,11 +25,11 @@
 #include "models/zel_actor.h"
 #include "providers/zel.h"
 #include "screens/pages/pages_screen.h"
-#include "screens/pages/pages_widget.h"
 #include "utils/app_toast.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "widgets/smart_form/event_smart_form_bar.h"
+#include "widgets/smart_form/pages_widget.h"
 #include "widgets/smart_form/smart_form_panel.h"
 #include "widgets/zel_modal_sheet.h"
 

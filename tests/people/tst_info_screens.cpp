@@ -10,11 +10,11 @@
 #include "screens/info/info_actions.h"
 #include "screens/info/user_info_screen.h"
 #include "screens/info/widgets/actor_info.h"
-#include "screens/info/widgets/actor_users.h"
 #include "screens/info/widgets/app_bar.h"
 #include "screens/info/widgets/info.h"
 #include "utils/app_toast.h"
 #include "view_fixture.h"
+#include "widgets/users/actor_users.h"
 
 #include <QApplication>
 #include <QClipboard>

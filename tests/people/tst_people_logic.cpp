@@ -1,8 +1,8 @@
 // The people list's letter sections and approximate search, and the texts of an
 // actor's access list.
-#include "screens/info/widgets/access_texts.h"
-#include "screens/users/user_matcher.h"
-#include "screens/users/users_sections.h"
+#include "widgets/users/access_texts.h"
+#include "widgets/users/user_matcher.h"
+#include "widgets/users/users_sections.h"
 
 #include "app_localizations.h"
 #include "zel_l10n.h"

@@ -3,14 +3,14 @@
 #include "api/api_failure.h"
 #include "kit_empty_state.h"
 #include "providers/zel.h"
-#include "screens/users/widgets/users_menu_group.h"
-#include "screens/users/widgets/users_multi_widget.h"
-#include "screens/users/widgets/users_widget.h"
 #include "user_card.h"
 #include "utils/detached.h"
 #include "view_fixture.h"
 #include "widgets/access/access_dialog.h"
 #include "widgets/access/users_popups.h"
+#include "widgets/users/users_menu_group.h"
+#include "widgets/users/users_multi_widget.h"
+#include "widgets/users/users_widget.h"
 #include "zel_modal_sheet.h"
 
 #include <QCoro/QCoroSignal>

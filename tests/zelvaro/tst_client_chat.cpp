@@ -31,11 +31,11 @@
 #include "screens/home/home_screen.h"
 #include "screens/home/home_top_bar.h"
 #include "screens/settings/whats_new_view.h"
-#include "screens/users/widgets/users_menu_group.h"
-#include "screens/users/widgets/users_multi_widget.h"
 #include "smart_list.h"
 #include "smart_list_element.h"
 #include "user_card.h"
+#include "widgets/users/users_menu_group.h"
+#include "widgets/users/users_multi_widget.h"
 #include "zel_modal_sheet.h"
 #include "zel_theme_context.h"
 

@@ -21,8 +21,8 @@
 #include "screens/event/event_screen.h"
 #include "screens/event/event_tab_details.h"
 #include "screens/home/home_screen.h"
-#include "screens/info/widgets/actor_users.h"
 #include "widgets/access/invites_widget.h"
+#include "widgets/users/actor_users.h"
 #include "zel_modal_sheet.h"
 
 #include <QDBusConnection>

@@ -10,7 +10,7 @@
 #include "core/routing/zel_router.h"
 #include "providers/zel.h"
 #include "providers/zel_open_actor.h"
-#include "widgets/linked_actors/event_linked_actors.h"
+#include "screens/event/event_linked_actors.h"
 #include "widgets/linked_actors/linked_actor_tile.h"
 #include "widgets/linked_actors/linked_actors_block.h"
 #include "widgets/linked_actors/linked_buttons.h"

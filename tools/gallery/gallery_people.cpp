@@ -4,9 +4,9 @@
 #include "screens/chat/chat_create_group_done.h"
 #include "screens/info/event_info_screen.h"
 #include "screens/info/user_info_screen.h"
-#include "screens/info/widgets/actor_users.h"
 #include "screens/info/widgets/app_bar.h"
-#include "screens/users/widgets/users_multi_widget.h"
+#include "widgets/users/actor_users.h"
+#include "widgets/users/users_multi_widget.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

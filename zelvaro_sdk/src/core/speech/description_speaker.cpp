@@ -3,10 +3,10 @@
 #include "api/api_failure.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/speech/tts_engine.h"
+#include "core/text/description_html.h"
 #include "core/text/html_text.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
-#include "widgets/rich_text/details_content.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 #include "core/actor_open/actor_commands.h"
 #include "providers/zel.h"
 #include "screens/chat/chat_create_group_done.h"
-#include "screens/users/widgets/users_multi_widget.h"
 #include "utils/detached.h"
+#include "widgets/users/users_multi_widget.h"
 #include "zel_modal_sheet.h"
 
 #include <QStackedWidget>

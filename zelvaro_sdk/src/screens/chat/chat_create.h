@@ -2,8 +2,8 @@
 
 #include "models/zel_user.h"
 #include "screens/chat/chat_create_group_done.h"
-#include "screens/users/widgets/users_multi_widget.h"
-#include "screens/users/widgets/users_widget.h"
+#include "widgets/users/users_multi_widget.h"
+#include "widgets/users/users_widget.h"
 #include "zel_widget.h"
 
 #include <QList>

@@ -8,8 +8,8 @@
 #include "screens/attachments/attachments_widget.h"
 #include "screens/info/info_actions.h"
 #include "screens/info/widgets/actor_info.h"
-#include "screens/info/widgets/actor_users.h"
 #include "screens/info/widgets/app_bar.h"
+#include "widgets/users/actor_users.h"
 #include "zel_avatar_actor.h"
 #include "zel_localization_scope.h"
 

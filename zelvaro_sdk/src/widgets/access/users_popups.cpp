@@ -2,8 +2,8 @@
 
 #include "app_localizations.h"
 #include "core/ui/popup_service.h"
-#include "screens/users/widgets/users_multi_widget.h"
 #include "widgets/access/access_dialog.h"
+#include "widgets/users/users_multi_widget.h"
 #include "zel_localization_scope.h"
 #include "zel_modal_sheet.h"
 

@@ -2,8 +2,8 @@
 
 #include "models/access_user.h"
 #include "models/zel_user.h"
-#include "screens/users/widgets/users_widget.h"
 #include "widgets/access/invites_widget.h"
+#include "widgets/users/users_widget.h"
 
 #include <QList>
 #include <QSet>

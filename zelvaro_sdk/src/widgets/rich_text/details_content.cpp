@@ -69,18 +69,6 @@ bool isCodeFormat(const QTextCharFormat &format)
 
 } // namespace
 
-QString descriptionBbCodeToHtml(const QString &text)
-{
-    return bbCodeToHtml(text, []() -> QString {
-        try {
-            return Config::apiCurrentUrl() + QLatin1String("/api/1.0/download");
-        } catch (const std::logic_error &) {
-            // No settings yet (before start-up): relative addresses load nothing.
-            return QString();
-        }
-    });
-}
-
 QString cssColorText(const QColor &color)
 {
     return color.name(QColor::HexRgb).toLower();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/text/description_html.h"
 #include "widgets/linkifiers/zel_linkifiers.h"
 
 #include <QColor>
@@ -12,11 +13,6 @@
 namespace zel {
 
 class RichTextDocument;
-
-// The HTML of a description or message: the markup converted with the
-// download base of the current site ("/api/1.0/download" under it, or under
-// the default server address while no site is set).
-QString descriptionBbCodeToHtml(const QString &text);
 
 // A colour as CSS text: "#" and six lower-case hexadecimal digits.
 QString cssColorText(const QColor &color);

@@ -5,12 +5,12 @@
 #include "core/guard/guarded.h"
 #include "core/services/user_groups.h"
 #include "providers/zel.h"
-#include "screens/pages/pages_widget.h"
 #include "utils/detached.h"
 #include "widgets/kit_list_row.h"
 #include "widgets/kit_notice_row.h"
 #include "widgets/kit_section.h"
 #include "widgets/kit_skeleton.h"
+#include "widgets/smart_form/pages_widget.h"
 #include "widgets/zel_icon.h"
 #include "zel_localization_scope.h"
 

@@ -2,7 +2,7 @@
 
 #include "api/rpc/rpc_pages.h"
 #include "models/zel_app_settings.h"
-#include "screens/pages/pages_widget.h"
+#include "widgets/smart_form/pages_widget.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

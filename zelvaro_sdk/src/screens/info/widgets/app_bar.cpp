@@ -2,8 +2,8 @@
 
 #include "app_localizations.h"
 #include "core/routing/zel_router.h"
-#include "screens/users/widgets/people_icon.h"
 #include "utils/color_hash.h"
+#include "widgets/users/people_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 

@@ -1,7 +1,7 @@
-#include "screens/users/widgets/users_menu_group.h"
+#include "widgets/users/users_menu_group.h"
 
 #include "app_localizations.h"
-#include "screens/users/widgets/people_icon.h"
+#include "widgets/users/people_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 

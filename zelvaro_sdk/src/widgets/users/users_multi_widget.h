@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/zel_user.h"
-#include "screens/users/widgets/users_widget.h"
+#include "widgets/users/users_widget.h"
 #include "zel_widget.h"
 
 #include <QList>

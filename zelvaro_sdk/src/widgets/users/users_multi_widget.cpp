@@ -1,8 +1,8 @@
-#include "screens/users/widgets/users_multi_widget.h"
+#include "widgets/users/users_multi_widget.h"
 
 #include "app_localizations.h"
-#include "screens/users/widgets/people_icon.h"
 #include "utils/string_extensions.h"
+#include "widgets/users/people_icon.h"
 #include "zel_avatar.h"
 #include "zel_flow_layout.h"
 #include "zel_icon_assets.h"

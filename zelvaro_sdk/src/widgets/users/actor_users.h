@@ -2,7 +2,7 @@
 
 #include "models/access_user.h"
 #include "models/zel_actor.h"
-#include "screens/users/widgets/users_widget.h"
+#include "widgets/users/users_widget.h"
 #include "zel_widget.h"
 
 #include <QList>

@@ -1,4 +1,4 @@
-#include "screens/users/users_sections.h"
+#include "widgets/users/users_sections.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

@@ -1,4 +1,4 @@
-#include "screens/users/user_matcher.h"
+#include "widgets/users/user_matcher.h"
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>

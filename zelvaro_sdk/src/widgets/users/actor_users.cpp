@@ -1,4 +1,4 @@
-#include "screens/info/widgets/actor_users.h"
+#include "widgets/users/actor_users.h"
 
 #include "kit_divider.h"
 
@@ -7,13 +7,13 @@
 #include "app_localizations.h"
 #include "kit_badge.h"
 #include "providers/zel.h"
-#include "screens/info/widgets/access_texts.h"
-#include "screens/users/widgets/people_icon.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "utils/string_extensions.h"
 #include "widgets/access/users_popups.h"
+#include "widgets/users/access_texts.h"
+#include "widgets/users/people_icon.h"
 #include "zel_avatar.h"
 #include "zel_bidi.h"
 #include "zel_floating_button.h"

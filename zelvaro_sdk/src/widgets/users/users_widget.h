@@ -2,8 +2,8 @@
 
 #include "core/services/load_data_service.h"
 #include "models/zel_user.h"
-#include "screens/users/user_matcher.h"
-#include "screens/users/users_sections.h"
+#include "widgets/users/user_matcher.h"
+#include "widgets/users/users_sections.h"
 #include "zel_widget.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "screens/users/widgets/users_widget.h"
+#include "widgets/users/users_widget.h"
 
 #include "app_localizations.h"
 #include "core/guard/guarded.h"
@@ -7,8 +7,8 @@
 #include "kit_section_label.h"
 #include "kit_skeleton_rows.h"
 #include "providers/zel.h"
-#include "screens/users/widgets/users_menu_group.h"
 #include "user_card.h"
+#include "widgets/users/users_menu_group.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 

@@ -1,4 +1,4 @@
-#include "widgets/linked_actors/event_linked_actors.h"
+#include "screens/event/event_linked_actors.h"
 
 #include "app_localizations.h"
 #include "core/events/events_decisions.h"

@@ -1,4 +1,4 @@
-#include "screens/info/widgets/access_texts.h"
+#include "widgets/users/access_texts.h"
 
 #include "app_localizations.h"
 

@@ -1,4 +1,4 @@
-#include "screens/pages/pages_widget.h"
+#include "widgets/smart_form/pages_widget.h"
 
 #include "api/rpc/zel_api.h"
 #include "app_localizations.h"

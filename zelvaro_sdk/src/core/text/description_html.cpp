@@ -1,0 +1,22 @@
+#include "core/text/description_html.h"
+
+#include "core/config.h"
+#include "core/text/bb_code.h"
+
+#include <stdexcept>
+
+namespace zel {
+
+QString descriptionBbCodeToHtml(const QString &text)
+{
+    return bbCodeToHtml(text, []() -> QString {
+        try {
+            return Config::apiCurrentUrl() + QLatin1String("/api/1.0/download");
+        } catch (const std::logic_error &) {
+            // No settings yet (before start-up): relative addresses load nothing.
+            return QString();
+        }
+    });
+}
+
+} // namespace zel
