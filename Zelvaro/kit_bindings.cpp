@@ -10,9 +10,9 @@
 #include "user_card.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
+#include "utils/zel_ui_hooks.h"
 #include "widgets/images/zel_image_cache.h"
 #include "widgets/smart_form/pages_widget.h"
-#include "zel_ui_hooks.h"
 
 namespace zel_app {
 

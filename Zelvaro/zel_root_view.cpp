@@ -6,12 +6,12 @@
 #include "core/analytics/zel_perf.h"
 #include "core/global_provider.h"
 #include "core/routing/zel_router.h"
-#include "core/ui/loader_service.h"
 #include "providers/settings_notifier.h"
 #include "theme/zel_animated_theme.h"
 #include "theme/zel_theme.h"
 #include "theme/zel_theme_context.h"
 #include "utils/detached.h"
+#include "widgets/ui/loader_service.h"
 #include "zel_l10n.h"
 #include "zel_localization_scope.h"
 

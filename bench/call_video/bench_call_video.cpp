@@ -5,10 +5,10 @@
 // - painting 9 tiles of synthetic video, as at 30 frames a second, each
 //   video with a new frame for every paint (target: at most 4 ms a frame).
 #include "core/callkit/engine/call_kit.h"
-#include "core/callkit/media/video_renderer_view.h"
 #include "screens/meeting/video/call_grid_layout.h"
 #include "screens/meeting/video/call_widget.h"
 #include "theme/zel_glass_policy.h"
+#include "widgets/video/video_renderer_view.h"
 
 #include "call_kit_rig.h"
 #include "fake_room.h"
@@ -157,7 +157,8 @@ static void BM_Paint9Tiles(benchmark::State &state)
     state.counters["median_ms_per_frame"] = median(ms);
     state.counters["tiles"] = bench.stage->gridTiles().size();
     state.counters["video_views"] = double(streams.size());
-    state.counters["frames_scaled_per_paint"] = double(fits) / double(std::max<size_t>(1, ms.size()));
+    state.counters["frames_scaled_per_paint"] =
+        double(fits) / double(std::max<size_t>(1, ms.size()));
     ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
 }
 BENCHMARK(BM_Paint9Tiles)

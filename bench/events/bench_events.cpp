@@ -2,8 +2,8 @@
 // event stream and delivered through the events notifier into a home list
 // of 1,000 shared actors. Reports frames per second (target: 50,000/s).
 #include "core/events/events.h"
-#include "core/events/events_actor_list.h"
 #include "core/services/actors_service.h"
+#include "screens/home/events_actor_list.h"
 #include "utils/logger.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "zel_modal_sheet.h"
 #include "zel_widget.h"
 
-#include "core/ui/popup_service.h"
+#include "widgets/ui/popup_service.h"
 
 #include <QApplication>
 #include <QClipboard>

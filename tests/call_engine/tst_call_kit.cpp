@@ -12,11 +12,11 @@
 #include "core/callkit/transcript/call_transcript_session.h"
 #include "core/callkit/transcript/caption_settings.h"
 #include "core/routing/zel_router.h"
-#include "core/storage/uuid_v1.h"
 #include "fake_analytics_client.h"
 #include "kit_toast.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
+#include "utils/uuid_v1.h"
 
 #include <QStackedWidget>
 

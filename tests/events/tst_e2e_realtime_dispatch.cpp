@@ -9,7 +9,6 @@
 #include "api/ws/ws_api.h"
 #include "core/actor_open/actor_open.h"
 #include "core/events/events.h"
-#include "core/events/events_actor_list.h"
 #include "core/push/push.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
@@ -20,6 +19,7 @@
 #include "providers/zel.h"
 #include "providers/zel_open_actor.h"
 #include "push/fake_notification_service.h"
+#include "screens/home/events_actor_list.h"
 #include "utils/logger.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "core/events/events.h"
-#include "core/events/events_actor_list.h"
 #include "core/services/actors_service.h"
 #include "models/zel_reaction.h"
+#include "screens/home/events_actor_list.h"
 #include "utils/logger.h"
 
 #include <QCoro/QCoroTask>

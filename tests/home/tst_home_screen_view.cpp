@@ -7,7 +7,6 @@
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "core/storage/storage.h"
-#include "core/ui/popup_service.h"
 #include "home_test_support.h"
 #include "providers/zel.h"
 #include "screens/chat/chat_create.h"
@@ -23,6 +22,7 @@
 #include "smart_list.h"
 #include "smart_list_element.h"
 #include "utils/clock.h"
+#include "widgets/ui/popup_service.h"
 #include "zel_modal_sheet.h"
 
 #include <QDialog>

@@ -15,7 +15,6 @@
 #include "call_media_rig.h"
 #include "core/app_binding.h"
 #include "core/callkit/engine/call_kit.h"
-#include "core/callkit/media/video_renderer_view.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/participant.h"
 #include "core/routing/app_route.h"
@@ -37,6 +36,7 @@
 #include "wait_task.h"
 #include "widgets/images/zel_avatar.h"
 #include "widgets/images/zel_image.h"
+#include "widgets/video/video_renderer_view.h"
 #include "zel_media_query.h"
 
 #include "screenshot_path.h"

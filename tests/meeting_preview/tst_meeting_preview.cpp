@@ -4,7 +4,6 @@
 // the devices and transcript buttons, and the return-to-call panel while the
 // user is in this event's call.
 #include "core/analytics/zel_analytics.h"
-#include "core/callkit/media/video_renderer_view.h"
 #include "screens/meeting/devices/call_devices_controller.h"
 #include "screens/meeting/preview/camera_preview_widget.h"
 #include "screens/meeting/preview/preview_controls.h"
@@ -13,6 +12,7 @@
 #include "screens/meeting/video/call_tile.h"
 #include "utils/app_toast.h"
 #include "widgets/images/zel_avatar.h"
+#include "widgets/video/video_renderer_view.h"
 #include "zel_modal_sheet.h"
 
 #include "call_kit_rig.h"

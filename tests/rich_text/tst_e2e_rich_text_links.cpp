@@ -12,12 +12,12 @@
 #include "actor_card_event.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/routing/zel_router.h"
-#include "core/ui/loader_service.h"
 #include "providers/zel.h"
 #include "providers/zel_open_actor.h"
 #include "screens/home/home_screen.h"
 #include "widgets/rich_text/details_content.h"
 #include "widgets/rich_text/open_rich_text_link.h"
+#include "widgets/ui/loader_service.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

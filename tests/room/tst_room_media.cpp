@@ -7,12 +7,12 @@
 #include "core/callkit/media/call_media_channel.h"
 #include "core/callkit/media/hardware_service.h"
 #include "core/callkit/media/media_stack_channel.h"
-#include "core/callkit/media/video_renderer_view.h"
 #include "engine/engine.h"
 #include "engine/event_channel.h"
 #include "engine/method_channel.h"
 #include "synthetic_media_stack.h"
 #include "wait_task.h"
+#include "widgets/video/video_renderer_view.h"
 #include "zel_colors.h"
 
 #include <QPainter>

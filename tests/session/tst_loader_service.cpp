@@ -1,6 +1,6 @@
 #include "app_localizations.h"
-#include "core/ui/loader_service.h"
 #include "core/ui/one_shot.h"
+#include "widgets/ui/loader_service.h"
 #include "zel_l10n.h"
 #include "zel_localization_scope.h"
 

@@ -10,11 +10,11 @@
 #include "kit_search_field.h"
 #include "kit_section_label.h"
 #include "kit_skeleton_rows.h"
+#include "utils/zel_ui_hooks.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_media_query.h"
 #include "zel_pulse.h"
-#include "zel_ui_hooks.h"
 
 #include <QApplication>
 #include <QCheckBox>

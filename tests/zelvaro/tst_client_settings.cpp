@@ -13,7 +13,6 @@
 #include "core/routing/zel_router.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
-#include "core/ui/loader_service.h"
 #include "kit_list_row.h"
 #include "kit_toast.h"
 #include "providers/settings_notifier.h"
@@ -25,6 +24,7 @@
 #include "screens/settings/settings_screen.h"
 #include "screens/settings/whats_new_view.h"
 #include "screens/workspaces/streams_dialog.h"
+#include "widgets/ui/loader_service.h"
 #include "zel_modal_sheet.h"
 #include "zel_page.h"
 

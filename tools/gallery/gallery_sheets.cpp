@@ -1,12 +1,12 @@
 #include "gallery_sheets.h"
 
 #include "bottom_action_sheet.h"
-#include "core/ui/popup_service.h"
 #include "file_picker_preview.h"
 #include "kit_list_row.h"
 #include "kit_section_label.h"
 #include "screen_share_dialog.h"
 #include "utils/clock.h"
+#include "widgets/ui/popup_service.h"
 #include "zel_avatar_text.h"
 #include "zel_icon_assets.h"
 #include "zel_media_query.h"

@@ -4,7 +4,6 @@
 #include "core/analytics/call/thermal_call_policy.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/callkit/engine/call_kit.h"
-#include "core/callkit/media/video_renderer_view.h"
 #include "core/ui/firework_service.h"
 #include "models/participant_metadata.h"
 #include "screens/meeting/video/call_avatars.h"
@@ -14,6 +13,7 @@
 #include "screens/meeting/video/call_tile_parts.h"
 #include "screens/meeting/video/interactive_viewer_tap.h"
 #include "screens/meeting/video/video_track_widget.h"
+#include "widgets/video/video_renderer_view.h"
 
 #include "call_kit_rig.h"
 #include "fake_analytics_client.h"

@@ -1,6 +1,6 @@
 #include "core/storage/storage.h"
-#include "core/storage/uuid_v1.h"
 #include "utils/logger.h"
+#include "utils/uuid_v1.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -45,12 +45,17 @@ void TestStorage::selectedWorkspace_data()
     QTest::addColumn<QString>("workspaceId");
     QTest::addColumn<QString>("site");
     QTest::addColumn<bool>("logged");
-    QTest::newRow("absent") << QVariant() << "" << "" << false;
+    QTest::newRow("absent") << QVariant() << ""
+                            << "" << false;
     QTest::newRow("both members") << QVariant(R"({"workspaceId":"w1","site":"https://a.test"})")
-                                  << "w1" << "https://a.test" << false;
-    QTest::newRow("number, no site") << QVariant(R"({"workspaceId":42})") << "42" << "" << false;
-    QTest::newRow("not JSON") << QVariant("{oops") << "" << "" << true;
-    QTest::newRow("JSON but not an object") << QVariant("[1,2]") << "" << "" << true;
+                                  << "w1"
+                                  << "https://a.test" << false;
+    QTest::newRow("number, no site") << QVariant(R"({"workspaceId":42})") << "42"
+                                     << "" << false;
+    QTest::newRow("not JSON") << QVariant("{oops") << ""
+                              << "" << true;
+    QTest::newRow("JSON but not an object") << QVariant("[1,2]") << ""
+                                            << "" << true;
 }
 
 void TestStorage::selectedWorkspace()

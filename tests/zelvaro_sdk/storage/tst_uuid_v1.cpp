@@ -1,4 +1,4 @@
-#include "core/storage/uuid_v1.h"
+#include "utils/uuid_v1.h"
 
 #include <QRegularExpression>
 #include <QSet>

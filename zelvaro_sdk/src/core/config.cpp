@@ -2,6 +2,7 @@
 
 #include "api/http/url_path.h"
 #include "core/zelvaro_sdk.h"
+#include "models/model_hooks.h"
 #include "utils/bounded_json.h"
 #include "utils/redact.h"
 
@@ -27,6 +28,12 @@ State &state()
     static State s;
     return s;
 }
+
+// The records address their stored files through the configuration's site.
+[[maybe_unused]] const bool kFileUrlPassedToRecords = [] {
+    ModelHooks::setFileUrl(&Config::fileUrl);
+    return true;
+}();
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "models/attachment.h"
 
-#include "core/config.h"
+#include "models/model_hooks.h"
 #include "utils/clock.h"
 
 #include <stdexcept>
@@ -52,7 +52,7 @@ QString Attachment::url() const
 {
     if (!m_url) {
         try {
-            m_url = Config::fileUrl(fileName, bucket);
+            m_url = ModelHooks::fileUrl(fileName, bucket);
         } catch (const std::invalid_argument &) {
             // A name such as "" or ".." addresses no file of the bucket.
             m_url = QString();

@@ -1,10 +1,8 @@
 #include "models/zel_actor.h"
 
-#include "core/analytics/zel_analytics.h"
-#include "core/analytics/zel_events.h"
+#include "models/model_hooks.h"
 #include "models/session_user.h"
 #include "utils/clock.h"
-#include "utils/detached.h"
 #include "utils/zel_date_formats.h"
 #include "utils/zel_utils.h"
 
@@ -36,9 +34,8 @@ QString identifierOf(const Json *value, const char *field)
     const QString key = QString::fromLatin1(field) + QLatin1Char(':') + type;
     if (!reportedMismatches().contains(key)) {
         reportedMismatches().insert(key);
-        detached(ZelAnalytics::instance().logEvent(ZelEvents::modelTypeMismatch(
-                     QString::fromLatin1(kModel), QString::fromLatin1(field), type)),
-                 QStringLiteral("model_type_mismatch"));
+        ModelHooks::reportTypeMismatch(QString::fromLatin1(kModel), QString::fromLatin1(field),
+                                       type);
     }
     return jr::textOf(*value);
 }

@@ -1,9 +1,9 @@
 #include "models/zel_reaction.h"
 
-#include "core/storage/uuid_v1.h"
-#include "core/text/bb_code.h"
+#include "models/model_hooks.h"
 #include "models/session_user.h"
 #include "utils/clock.h"
+#include "utils/uuid_v1.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -178,7 +178,7 @@ bool ZelReaction::tryMarkAsUnread()
 QString ZelReaction::decriptionText() const
 {
     if (!m_preview)
-        m_preview = bbCodeToPreview(description);
+        m_preview = ModelHooks::markupPreview(description);
     return *m_preview;
 }
 

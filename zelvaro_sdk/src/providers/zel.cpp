@@ -17,7 +17,6 @@
 #include "core/services/user_groups.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
-#include "core/ui/loader_service.h"
 #include "core/zelvaro_sdk.h"
 #include "models/session_user.h"
 #include "providers/realtime_opening.h"
@@ -26,6 +25,7 @@
 #include "providers/workspace_flow.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
+#include "widgets/ui/loader_service.h"
 
 #include <QHostAddress>
 #include <QPromise>

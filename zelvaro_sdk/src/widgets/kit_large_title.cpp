@@ -1,10 +1,10 @@
 #include "kit_large_title.h"
 
 #include "app_localizations.h"
+#include "utils/zel_ui_hooks.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
-#include "zel_ui_hooks.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

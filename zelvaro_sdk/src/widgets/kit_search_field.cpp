@@ -1,11 +1,11 @@
 #include "kit_search_field.h"
 
 #include "app_localizations.h"
+#include "utils/zel_ui_hooks.h"
 #include "zel_icon.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
 #include "zel_paint.h"
-#include "zel_ui_hooks.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "zel_page.h"
 
 #include "app_localizations.h"
+#include "utils/zel_ui_hooks.h"
 #include "zel_constrained_content.h"
 #include "zel_floating_button.h"
 #include "zel_icon.h"
@@ -8,7 +9,6 @@
 #include "zel_localization_scope.h"
 #include "zel_media_query.h"
 #include "zel_page_background.h"
-#include "zel_ui_hooks.h"
 
 #include "quick_action_menu.h"
 

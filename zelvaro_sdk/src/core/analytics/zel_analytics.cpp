@@ -2,10 +2,28 @@
 
 #include "core/analytics/capture_client.h"
 #include "core/analytics/error_classifier.h"
+#include "core/analytics/zel_events.h"
+#include "models/model_hooks.h"
+#include "utils/detached.h"
 #include "utils/logger.h"
 #include "utils/platform.h"
 
 namespace zel {
+
+namespace {
+
+// The records report an identifier of an unexpected JSON type here.
+[[maybe_unused]] const bool kTypeMismatchesReported = [] {
+    ModelHooks::setTypeMismatchReporter(
+        [](const QString &model, const QString &field, const QString &type) {
+            detached(
+                ZelAnalytics::instance().logEvent(ZelEvents::modelTypeMismatch(model, field, type)),
+                QStringLiteral("model_type_mismatch"));
+        });
+    return true;
+}();
+
+} // namespace
 
 ZelAnalytics &ZelAnalytics::instance()
 {

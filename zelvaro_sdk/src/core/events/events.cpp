@@ -4,10 +4,10 @@
 #include "core/analytics/zel_events.h"
 #include "core/push/push.h"
 #include "core/startup_hooks.h"
-#include "core/storage/uuid_v1.h"
 #include "models/access_user.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
+#include "utils/uuid_v1.h"
 
 #include <stdexcept>
 

@@ -2,7 +2,7 @@
 
 #include "utils/detached.h"
 #include "utils/logger.h"
-#include "zel_ui_hooks.h"
+#include "utils/zel_ui_hooks.h"
 
 #include <QStackedWidget>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "app_database.h"
 #include "utils/bounded_json.h"
 #include "utils/logger.h"
-#include "uuid_v1.h"
+#include "utils/uuid_v1.h"
 
 #include <QMutex>
 #include <QSet>

@@ -2,10 +2,21 @@
 
 #include "core/config.h"
 #include "core/text/bb_code.h"
+#include "models/model_hooks.h"
 
 #include <stdexcept>
 
 namespace zel {
+
+namespace {
+
+// The records preview the message markup through the markup's converter.
+[[maybe_unused]] const bool kMarkupPreviewPassedToRecords = [] {
+    ModelHooks::setMarkupPreview([](const QString &text) { return bbCodeToPreview(text); });
+    return true;
+}();
+
+} // namespace
 
 QString descriptionBbCodeToHtml(const QString &text)
 {

@@ -1,7 +1,7 @@
 #include "screens/auth/auth_splash.h"
 
 #include "app_localizations.h"
-#include "core/ui/loader_service.h"
+#include "widgets/ui/loader_service.h"
 #include "widgets/zel_icon.h"
 #include "zel_localization_scope.h"
 

@@ -6,9 +6,9 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/guard/guarded.h"
-#include "core/ui/loader_service.h"
 #include "utils/clock.h"
 #include "utils/detached.h"
+#include "widgets/ui/loader_service.h"
 
 #include <utility>
 

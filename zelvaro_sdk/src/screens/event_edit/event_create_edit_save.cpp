@@ -10,7 +10,6 @@
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"
 #include "core/services/links_service.h"
-#include "core/ui/loader_service.h"
 #include "editor_dates.h"
 #include "event_create_edit_screen.h"
 #include "kit_form_field.h"
@@ -20,6 +19,7 @@
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "utils/zel_utils.h"
+#include "widgets/ui/loader_service.h"
 #include "zel_localization_scope.h"
 #include "zel_page.h"
 

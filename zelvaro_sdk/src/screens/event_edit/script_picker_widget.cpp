@@ -3,12 +3,12 @@
 #include "api/rpc/zel_api.h"
 #include "app_localizations.h"
 #include "core/guard/guarded.h"
-#include "core/ui/popup_service.h"
 #include "kit_empty_state.h"
 #include "kit_search_field.h"
 #include "kit_skeleton_row.h"
 #include "utils/detached.h"
 #include "widgets/linked_actors/linked_actor_tile.h"
+#include "widgets/ui/popup_service.h"
 #include "zel_localization_scope.h"
 #include "zel_modal_sheet.h"
 

@@ -1,8 +1,8 @@
 #include "screens/home/events_list.h"
 #include "screens/home/home_nav_bar.h"
 
-#include "core/ui/popup_service.h"
 #include "screens/chat/chat_create.h"
+#include "widgets/ui/popup_service.h"
 
 #include "api/rpc/rpc_actor.h"
 #include "api/rpc/zel_api.h"

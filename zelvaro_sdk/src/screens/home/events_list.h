@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/events/events_actor_list.h"
 #include "models/zel_selected_workspace.h"
 #include "screens/home/event_chip.h"
+#include "screens/home/events_actor_list.h"
 #include "zel_widget.h"
 
 #include <QList>

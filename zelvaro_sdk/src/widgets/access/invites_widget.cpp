@@ -3,11 +3,11 @@
 
 #include "api/rpc/zel_api.h"
 #include "app_localizations.h"
-#include "core/ui/loader_service.h"
 #include "kit_pill.h"
 #include "utils/detached.h"
 #include "utils/string_extensions.h"
 #include "utils/zel_date_formats.h"
+#include "widgets/ui/loader_service.h"
 #include "widgets/users/people_icon.h"
 #include "zel_avatar.h"
 #include "zel_icon_assets.h"

@@ -1,8 +1,8 @@
 #include "widgets/access/users_popups.h"
 
 #include "app_localizations.h"
-#include "core/ui/popup_service.h"
 #include "widgets/access/access_dialog.h"
+#include "widgets/ui/popup_service.h"
 #include "widgets/users/users_multi_widget.h"
 #include "zel_localization_scope.h"
 #include "zel_modal_sheet.h"

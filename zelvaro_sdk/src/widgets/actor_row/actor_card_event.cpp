@@ -6,7 +6,6 @@
 #include "app_localizations.h"
 #include "context_menu.h"
 #include "core/config.h"
-#include "core/ui/loader_service.h"
 #include "models/zel_actor.h"
 #include "quick_action_menu.h"
 #include "row_menu_popup.h"
@@ -14,6 +13,7 @@
 #include "utils/clock.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
+#include "widgets/ui/loader_service.h"
 #include "zel_actor_quick_actions_api.h"
 #include "zel_icon_assets.h"
 #include "zel_localization_scope.h"
@@ -187,16 +187,12 @@ QList<ActorCardEvent::MenuEntry> ActorCardEvent::menuEntries()
     const auto actor = m_actor;
     if (!m_actor->isMuted())
         out.append({QStringLiteral("mute"), t.homeMenuMute(),
-                    zelIconPath("general__notification_off.svg"), [actor] {
-                        detached(mute(actor),
-                                 QStringLiteral("actor_row_mute"));
-                    }});
+                    zelIconPath("general__notification_off.svg"),
+                    [actor] { detached(mute(actor), QStringLiteral("actor_row_mute")); }});
     else
         out.append({QStringLiteral("unmute"), t.homeMenuUnmute(),
-                    zelIconPath("general__notification.svg"), [actor] {
-                        detached(unmute(actor),
-                                 QStringLiteral("actor_row_unmute"));
-                    }});
+                    zelIconPath("general__notification.svg"),
+                    [actor] { detached(unmute(actor), QStringLiteral("actor_row_unmute")); }});
     return out;
 }
 

@@ -4,7 +4,6 @@
 #include "app_localizations.h"
 #include "core/guard/guarded.h"
 #include "core/services/links_service.h"
-#include "core/ui/popup_service.h"
 #include "kit_empty_state.h"
 #include "kit_filled_search_field.h"
 #include "kit_list_row.h"
@@ -12,10 +11,11 @@
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "widgets/linked_actors/linked_buttons.h"
+#include "widgets/ui/popup_service.h"
 #include "zel_icon.h"
 #include "zel_localization_scope.h"
-#include "zel_translated.h"
 #include "zel_modal_sheet.h"
+#include "zel_translated.h"
 
 #include <QPainter>
 #include <QPointer>

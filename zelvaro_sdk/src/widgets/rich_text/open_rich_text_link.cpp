@@ -3,9 +3,9 @@
 #include "core/actor_open/actor_commands.h"
 #include "core/guard/guarded.h"
 #include "core/routing/app_links/app_links_service.h"
-#include "core/ui/loader_service.h"
 #include "providers/zel.h"
 #include "providers/zel_open_actor.h"
+#include "widgets/ui/loader_service.h"
 
 namespace zel {
 

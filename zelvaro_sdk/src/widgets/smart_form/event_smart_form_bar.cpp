@@ -2,11 +2,11 @@
 
 #include "app_localizations.h"
 #include "core/services/user_groups.h"
-#include "core/ui/popup_service.h"
 #include "models/zel_actor.h"
 #include "providers/zel.h"
 #include "theme/zel_theme_context.h"
 #include "widgets/smart_form/smart_form_panel.h"
+#include "widgets/ui/popup_service.h"
 #include "widgets/zel_icon.h"
 #include "zel_localization_scope.h"
 

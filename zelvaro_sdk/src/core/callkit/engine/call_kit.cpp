@@ -21,11 +21,11 @@
 #include "core/config.h"
 #include "core/push/push.h"
 #include "core/routing/zel_router.h"
-#include "core/storage/uuid_v1.h"
 #include "models/session_user.h"
 #include "utils/detached.h"
 #include "utils/logger.h"
 #include "utils/redact.h"
+#include "utils/uuid_v1.h"
 #include "zel_localization_scope.h"
 
 #include "app_localizations.h"

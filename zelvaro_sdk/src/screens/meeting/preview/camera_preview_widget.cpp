@@ -1,10 +1,10 @@
 #include "screens/meeting/preview/camera_preview_widget.h"
 
-#include "core/callkit/media/video_renderer_view.h"
 #include "core/callkit/room/local_media.h"
 #include "providers/zel.h"
 #include "screens/meeting/video/call_tile.h"
 #include "widgets/images/zel_avatar.h"
+#include "widgets/video/video_renderer_view.h"
 
 #include <QLabel>
 

@@ -1,12 +1,12 @@
 #include "screens/meeting/video/video_track_widget.h"
 
 #include "core/app_binding.h"
-#include "core/callkit/media/video_renderer_view.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/participant.h"
 #include "engine/engine.h"
 #include "screens/meeting/video/call_avatars.h"
 #include "screens/meeting/video/interactive_viewer_tap.h"
+#include "widgets/video/video_renderer_view.h"
 
 namespace zel {
 

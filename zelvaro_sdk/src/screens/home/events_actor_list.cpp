@@ -1,4 +1,4 @@
-#include "core/events/events_actor_list.h"
+#include "screens/home/events_actor_list.h"
 
 #include "core/guard/guarded.h"
 #include "core/services/actors_service.h"

@@ -1,4 +1,4 @@
-#include "uuid_v1.h"
+#include "utils/uuid_v1.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -54,8 +54,8 @@ QString UuidV1::next()
 int64_t UuidV1::unixMillisOf(const QString &uuid)
 {
     const QStringList parts = uuid.split(QLatin1Char('-'));
-    if (uuid.size() != 36 || parts.size() != 5 || parts[2].size() != 4
-        || parts[2].at(0) != QLatin1Char('1'))
+    if (uuid.size() != 36 || parts.size() != 5 || parts[2].size() != 4 ||
+        parts[2].at(0) != QLatin1Char('1'))
         return -1;
     bool ok1, ok2, ok3;
     const uint64_t low = parts[0].toULongLong(&ok1, 16);

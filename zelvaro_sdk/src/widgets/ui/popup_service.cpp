@@ -1,4 +1,4 @@
-#include "core/ui/popup_service.h"
+#include "widgets/ui/popup_service.h"
 
 #include "quick_action_menu.h"
 #include "zel_constrained_content.h"

@@ -1,4 +1,4 @@
-#include "core/callkit/media/video_renderer_view.h"
+#include "widgets/video/video_renderer_view.h"
 
 #include "engine/texture_registrar.h"
 #include "utils/color_hash.h"

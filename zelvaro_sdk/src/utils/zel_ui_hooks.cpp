@@ -1,4 +1,4 @@
-#include "zel_ui_hooks.h"
+#include "utils/zel_ui_hooks.h"
 
 namespace zel {
 

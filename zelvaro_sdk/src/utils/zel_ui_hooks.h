@@ -6,9 +6,9 @@
 
 namespace zel {
 
-// Services of the application core that the kit calls, reached through small
-// hooks so the kit does not depend on the core. The application wires them at
-// start; until then they do nothing (analytics) or answer "cannot go back".
+// Services that the kit calls and others provide, reached through small hooks:
+// the router installs its back navigation, the application the analytics
+// reporter. Until then they do nothing (analytics) or answer "cannot go back".
 class ZelUiHooks
 {
 public:

@@ -1,4 +1,4 @@
-#include "core/ui/loader_service.h"
+#include "widgets/ui/loader_service.h"
 
 #include "app_localizations.h"
 #include "theme/zel_theme_context.h"
