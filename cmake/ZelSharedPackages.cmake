@@ -7,9 +7,10 @@
 # zel_packages, holds every package whole, and each program or library that
 # links a package links zel_packages first: the linker then finds every package
 # symbol already defined and takes nothing from the archives (which still give
-# their include folders and definitions). The packages depend on each other in
-# cycles, which only static libraries may, so they cannot simply each be
-# shared.
+# their include folders and definitions). The packages link each other in no
+# cycle (tools/floors/check), so each could be a shared library of its own;
+# one library of them all keeps each test program to one library to load and
+# relocate.
 
 include_guard(GLOBAL)
 
