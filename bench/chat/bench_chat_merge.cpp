@@ -2,7 +2,7 @@
 // of them echoes of my own messages that replace their local copy, half new
 // messages of other users, each through the event stream into the message
 // service and the list controller (target: median at most 200 us per event).
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "models/session_user.h"
 #include "screens/chat/chat_message_service.h"
 #include "utils/clock.h"

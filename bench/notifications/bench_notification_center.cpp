@@ -3,7 +3,7 @@
 //   cleared by ids) applied to 5 workspaces of 300 entries each
 //   (target: at least 20,000 frames per second);
 // - the 60 s rebuild of a centre screen showing 300 entries (target: at most 10 ms).
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "providers/zel.h"
 #include "screens/notifications/notification_center.h"
 #include "screens/notifications/notification_center_screen.h"

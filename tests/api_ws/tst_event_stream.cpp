@@ -1,6 +1,6 @@
 // The process-wide realtime event stream: broadcast, in order, delivered from
 // the event loop, nothing replayed, a failing listener does not stop the rest.
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "utils/detached.h"
 
 #include <QtTest>

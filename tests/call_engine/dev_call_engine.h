@@ -6,6 +6,7 @@
 
 #include "api/http/request_factory.h"
 #include "api/rpc/api_config.h"
+#include "api/ws/event_stream.h"
 #include "core/analytics/call/call_diagnostics.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/room/dev_room.h"
@@ -13,7 +14,6 @@
 #include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "core/callkit/transcript/caption_settings.h"
 #include "core/config.h"
-#include "core/events/event_stream.h"
 #include "models/event_msg.h"
 
 #include "call_kit_rig.h"
@@ -46,8 +46,7 @@ inline std::unique_ptr<QWebSocket> bindClientToDevServer(zeldev::DevServerFixtur
         return realtime;
     QObject::connect(realtime.get(), &QWebSocket::textMessageReceived, realtime.get(),
                      [](const QString &text) {
-                         const auto frame = zel::Json::parse(text.toStdString(), nullptr,
-                                                                  false);
+                         const auto frame = zel::Json::parse(text.toStdString(), nullptr, false);
                          if (!frame.is_object())
                              return;
                          try {
@@ -67,11 +66,10 @@ struct DevCallEngine
     zel::ManualClock &roomClock;
     zel::CallDiagnostics diagnostics{clock, [](const QString &, const QString &) {}};
     zel::LiveKitSignalDecodeGuard guard{diagnostics};
-    zel::AgendaTracker agenda{
-        zel::eventsController(),
-        [](QString, QString) -> QCoro::Task<std::shared_ptr<zel::ZelActor>> {
-            co_return std::shared_ptr<zel::ZelActor>();
-        }};
+    zel::AgendaTracker agenda{zel::eventsController(),
+                              [](QString, QString) -> QCoro::Task<std::shared_ptr<zel::ZelActor>> {
+                                  co_return std::shared_ptr<zel::ZelActor>();
+                              }};
     QTemporaryDir prefsDir;
     QSettings prefs{prefsDir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat};
     zel::CaptionSettings captions{&prefs};
@@ -114,8 +112,8 @@ struct DevCallEngine
                                              auto config = std::make_shared<zel::ApiConfig>();
                                              config->livekitUrl = url;
                                              return zel::ZelSelectedWorkspace::fromWorkspace(
-                                                 QStringLiteral("ws-acme"),
-                                                 QStringLiteral("Acme"), config, {});
+                                                 QStringLiteral("ws-acme"), QStringLiteral("Acme"),
+                                                 config, {});
                                          },
                                          [] { return qint64(1); }});
     }

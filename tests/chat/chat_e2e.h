@@ -5,8 +5,8 @@
 // analytics recorded, and one chat's list with its message service.
 
 #include "api/rpc/zel_api.h"
+#include "api/ws/event_stream.h"
 #include "api_rpc/rpc_test_support.h"
-#include "core/events/event_stream.h"
 #include "models/session_user.h"
 #include "screens/chat/chat_message_service.h"
 #include "utils/clock.h"

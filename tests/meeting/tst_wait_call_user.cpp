@@ -3,7 +3,7 @@
 // made again with the peer already in the room.
 #include "fake_room.h"
 
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "models/event_msg.h"
 #include "screens/meeting/wait_call_user.h"
 #include "utils/app_toast.h"

@@ -1,6 +1,6 @@
 // The notification centre's model: realtime frames, page loads, counts and the
 // commands of the centre, against a server whose replies the test hands out.
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "notification_fakes.h"
 #include "screens/notifications/notification_center.h"
 #include "screens/notifications/notification_route.h"

@@ -1,4 +1,4 @@
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "core/push/dbus_notification_platform.h"
 #include "core/push/push.h"
 #include "fake_notification_service.h"

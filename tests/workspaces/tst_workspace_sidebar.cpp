@@ -6,8 +6,8 @@
 #include "workspace_test_support.h"
 
 #include "Zelvaro/app_routes.h"
+#include "api/ws/event_stream.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/events/event_stream.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"

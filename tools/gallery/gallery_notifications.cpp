@@ -1,7 +1,7 @@
 #include "gallery_notifications.h"
 
 #include "api/rpc/rpc_notification.h"
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "providers/zel.h"
 #include "screens/notifications/notification_center.h"
 #include "screens/notifications/notification_center_screen.h"

@@ -1,4 +1,4 @@
-#include "core/guard/single_flight_cache.h"
+#include "utils/single_flight_cache.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "api/http/api_client.h"
 #include "api/http/rest_fallback.h"
 #include "api/rpc/rpc_call.h"
-#include "core/guard/single_flight_cache.h"
+#include "utils/single_flight_cache.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "core/events/events_decisions.h"
 
 #include <QCoro/QCoroTask>

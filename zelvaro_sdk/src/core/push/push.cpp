@@ -1,7 +1,7 @@
 #include "core/push/push.h"
 
+#include "api/ws/event_stream.h"
 #include "core/callkit/call_kit_seam.h"
-#include "core/events/event_stream.h"
 #include "core/text/bb_code.h"
 #include "utils/bounded_json.h"
 

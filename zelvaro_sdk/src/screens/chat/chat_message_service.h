@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/ws/event_stream.h"
 #include "core/analytics/zel_event.h"
-#include "core/events/event_stream.h"
 #include "models/zel_actor.h"
 #include "models/zel_reaction.h"
 #include "send_field_parent_model.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "models/zel_actor.h"
 #include "models/zel_link.h"
 #include "zel_widget.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/ws/event_stream.h"
 #include "core/callkit/call_options.h"
-#include "core/events/event_stream.h"
 #include "utils/clock.h"
 #include "widgets/zel_widget.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/rpc/rpc_notification.h"
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 #include "screens/notifications/notification_center_state.h"
 #include "utils/shared_result.h"
 

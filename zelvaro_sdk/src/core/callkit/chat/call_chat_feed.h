@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/ws/event_stream.h"
 #include "core/callkit/chat/call_comment.h"
-#include "core/events/event_stream.h"
 #include "utils/clock.h"
 
 #include <QHash>

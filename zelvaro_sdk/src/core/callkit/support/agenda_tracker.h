@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/ws/event_stream.h"
 #include "core/callkit/support/agenda_order.h"
-#include "core/events/event_stream.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "api/ws/event_stream.h"
 #include "core/callkit/room/room.h"
 #include "core/callkit/transcript/call_transcript_store.h"
-#include "core/events/event_stream.h"
 #include "models/zel_transcription.h"
 #include "utils/clock.h"
 

@@ -1,4 +1,4 @@
-#include "core/events/event_stream.h"
+#include "api/ws/event_stream.h"
 
 #include "utils/detached.h"
 
