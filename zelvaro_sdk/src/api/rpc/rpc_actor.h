@@ -1,7 +1,7 @@
 #pragma once
 
+#include "api/rpc/actor_source.h"
 #include "api/rpc/rpc_empty.h"
-#include "core/services/actors_service.h"
 #include "models/json_read.h"
 #include "models/smart_form_change.h"
 #include "models/smart_list_type.h"
