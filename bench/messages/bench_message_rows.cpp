@@ -13,7 +13,7 @@
 // - a width change relaying out the visible screen (target: at most 8 ms);
 // - one plain row laid out (target: at most 60 us), one rich row (at most
 //   250 us).
-#include "core/config.h"
+#include "api/config.h"
 #include "message_builder.h"
 #include "message_mix.h"
 #include "smart_list.h"

@@ -2,8 +2,8 @@
 // share and edit entries.
 
 #include "actor_menu.h"
+#include "api/config.h"
 #include "bottom_action_sheet.h"
-#include "core/config.h"
 #include "core/routing/zel_router.h"
 #include "utils/app_toast.h"
 #include "view_fixture.h"

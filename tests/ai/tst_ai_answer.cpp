@@ -1,8 +1,8 @@
 // The AI answer card offscreen: its states, actions, the answer's segments,
 // images and links.
 
+#include "api/config.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "fake_analytics_client.h"
 #include "screens/chat/ai/ai_answer.h"
 #include "screens/chat/ai/ai_markdown_image.h"

@@ -5,13 +5,13 @@
 #include "dev_server_fixture.h"
 #include "fake_analytics_client.h"
 
+#include "api/config.h"
 #include "api/http/api_client.h"
 #include "api/http/request_factory.h"
 #include "api/http/rest_fallback.h"
 #include "api/http/rest_upload.h"
 #include "api/http/session_guard.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 

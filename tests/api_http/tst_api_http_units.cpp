@@ -1,11 +1,11 @@
 // The HTTP client's pure pieces: path and query encoding, reply parsing,
 // batch checks, time budgets, identifiers, upload file names and the guard.
+#include "api/config.h"
 #include "api/http/api_client.h"
 #include "api/http/reply_parser.h"
 #include "api/http/session_guard.h"
 #include "api/http/url_path.h"
 #include "api/http/xid.h"
-#include "core/config.h"
 #include "utils/clock.h"
 
 #include <QRegularExpression>

@@ -3,10 +3,10 @@
 #include "api_test_support.h"
 #include "dev_server_fixture.h"
 
+#include "api/config.h"
 #include "api/http/api_client.h"
 #include "api/http/request_factory.h"
 #include "api/rpc/zel_api.h"
-#include "core/config.h"
 #include "utils/logger.h"
 
 #include <QCoroTask>

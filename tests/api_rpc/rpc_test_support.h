@@ -47,11 +47,11 @@ template <class T> std::optional<T> awaitValue(QCoro::Task<T> task, QString *err
 
 #include "fake_analytics_client.h"
 
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "api/http/rest_fallback.h"
 #include "api/rpc/rpc_pages.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "utils/clock.h"
 
 #include <QTest>

@@ -5,10 +5,10 @@
 #include "dev_server_fixture.h"
 #include "rpc_test_support.h"
 
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "api/http/rest_fallback.h"
 #include "api/rpc/zel_api.h"
-#include "core/config.h"
 #include "core/services/actors_service.h"
 #include "core/services/directory_pages.h"
 #include "core/services/links_service.h"

@@ -5,12 +5,12 @@
 #include "dev_server_fixture.h"
 #include "rpc_test_support.h"
 
+#include "api/config.h"
 #include "api/http/api_client.h"
 #include "api/http/request_factory.h"
 #include "api/http/rest_fallback.h"
 #include "api/rpc/zel_api.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "utils/clock.h"
 
 #include <QTest>

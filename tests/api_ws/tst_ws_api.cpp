@@ -1,10 +1,10 @@
 // The realtime socket against the dev server over real WSS: the handshake the
 // server checks, frames to events in order, drops and reconnects with back-off
 // on a driven clock, close, refused handshakes and connect failures.
+#include "api/config.h"
 #include "api/ws/event_stream.h"
 #include "api/ws/ws_api.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "core/storage/storage.h"
 #include "dev_server_fixture.h"
 #include "fake_analytics_client.h"

@@ -4,8 +4,8 @@
 // current site, and the media files of the media tests: the player reads its
 // source on the main thread and waits there for the network, so the server
 // must go on answering meanwhile.
+#include "api/config.h"
 #include "api/http/request_factory.h"
-#include "core/config.h"
 #include "dev_server_thread.h"
 #include "models/attachment.h"
 

@@ -1,7 +1,7 @@
 // The tiles of message attachments: the glyph, label and corners by kind and
 // size, pictures from a local file being sent, and the grid that opens the
 // media viewer at the tapped tile.
-#include "core/config.h"
+#include "api/config.h"
 #include "view_fixture.h"
 #include "widgets/attachments/attachment_preview.h"
 #include "widgets/attachments/attachments_list.h"

@@ -4,6 +4,7 @@
 // 1's room token from the server, the workspace "ws-acme" with the server's
 // room address, and the engine's helpers on a manual clock.
 
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "api/rpc/api_config.h"
 #include "api/ws/event_stream.h"
@@ -13,7 +14,6 @@
 #include "core/callkit/support/agenda_tracker.h"
 #include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "core/callkit/transcript/caption_settings.h"
-#include "core/config.h"
 #include "models/event_msg.h"
 
 #include "call_kit_rig.h"

@@ -5,12 +5,12 @@
 // sent by an ordinary participant never shows. Captions go on after the room
 // drops and resumes, without a line twice; a second history reader joins the
 // running pass, as the server's recorder sees it.
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "core/callkit/engine/call_kit.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/transcript/call_transcript_session.h"
 #include "core/callkit/transcript/caption_settings.h"
-#include "core/config.h"
 #include "screens/meeting/captions/caption_line.h"
 #include "screens/meeting/captions/live_captions_overlay.h"
 #include "utils/logger.h"
@@ -97,8 +97,7 @@ class TstE2eCaptions : public QObject
                       };
                   },
                   true)
-        {
-        }
+        {}
 
         bool join() { return DevCallEngine::join(kActor, QStringLiteral("Bruno"), 10000); }
     };

@@ -2,9 +2,9 @@
 // the panel is stored by the server and comes back through the realtime
 // socket as a transcript line; a question asked from the panel's ask-AI
 // sheet lands in the call's chat and the AI answers it there.
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "core/callkit/engine/call_kit.h"
-#include "core/config.h"
 #include "screens/meeting/transcript/ai_call_ask.h"
 #include "screens/meeting/transcript/meeting_transcript.h"
 #include "screens/meeting/transcript/transcript_list.h"

@@ -3,8 +3,8 @@
 // the failure paths of uploads, creates, edits and deletes with their retries,
 // reloads while a create is out, and edits of messages not yet on the server.
 
+#include "api/config.h"
 #include "chat_e2e.h"
-#include "core/config.h"
 #include "core/storage/storage.h"
 #include "utils/detached.h"
 

@@ -4,9 +4,9 @@
 // arrive twice and a message is deleted while it is being created; in the end
 // both lists hold the server's thread.
 
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "chat_e2e.h"
-#include "core/config.h"
 
 #include <QApplication>
 #include <QProcess>

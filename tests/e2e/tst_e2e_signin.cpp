@@ -2,11 +2,11 @@
 #include "dev_server_fixture.h"
 
 #include "Zelvaro/zel_root_view.h"
+#include "api/config.h"
 #include "core/analytics/capture_client.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/auth/auth.h"
-#include "core/config.h"
 #include "core/routing/app_route.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"

@@ -2,10 +2,10 @@
 // page through "actor/filter/list", the filter chips change what is asked for
 // (read back from the server's request recorder), realtime changes move and
 // add rows, and another workspace reloads the list shown.
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "api/rpc/rpc_actor.h"
 #include "api/ws/ws_api.h"
-#include "core/config.h"
 #include "core/events/events.h"
 #include "core/routing/zel_router.h"
 #include "core/services/actors_service.h"

@@ -7,8 +7,8 @@
 #include "call_kit_rig.h"
 #include "fake_analytics_client.h"
 
+#include "api/config.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "core/routing/zel_router.h"
 #include "screens/meeting/chat/call_chat_button.h"
 #include "screens/meeting/chat/call_chat_panel.h"

@@ -5,7 +5,7 @@
 #include "../widgets/view_fixture.h"
 #include "messages_fixture.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "zel_theme_context.h"
 
 #include <QAccessible>

@@ -6,9 +6,9 @@
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 #include "messages_fixture.h"
 
+#include "api/config.h"
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "core/text/bb_code.h"
 #include "message_menu.h"
 #include "quick_action_anchor.h"

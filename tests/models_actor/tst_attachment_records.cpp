@@ -1,5 +1,5 @@
+#include "api/config.h"
 #include "core/app_settings.h"
-#include "core/config.h"
 #include "core/zelvaro_sdk.h"
 #include "models/attachment.h"
 #include "models/participant_metadata.h"

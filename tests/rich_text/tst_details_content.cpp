@@ -6,8 +6,8 @@
 #include "dev_server_fixture.h"
 #include "view_fixture.h"
 
+#include "api/config.h"
 #include "api/http/request_factory.h"
-#include "core/config.h"
 #include "widgets/images/zel_image_cache.h"
 #include "widgets/media_viewer/file_viewer.h"
 #include "widgets/media_viewer/gallery_viewer.h"

@@ -2,8 +2,8 @@
 
 #include "Zelvaro/app_routes.h"
 #include "Zelvaro/zel_root_view.h"
+#include "api/config.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "core/global_provider.h"
 #include "core/storage/storage.h"
 #include "core/zelvaro_sdk.h"

@@ -2,10 +2,10 @@
 
 #include "Zelvaro/app_routes.h"
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/auth/auth.h"
-#include "core/config.h"
 #include "core/routing/app_route.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"

@@ -1,8 +1,8 @@
 #include "../zelvaro_sdk/analytics/fake_analytics_client.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "core/storage/app_database.h"
 #include "core/storage/database_rows.h"
 #include "core/storage/storage.h"

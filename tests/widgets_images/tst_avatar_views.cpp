@@ -4,10 +4,10 @@
 #include "image_test_support.h"
 #include "view_fixture.h"
 
+#include "api/config.h"
 #include "api/rpc/api_config.h"
 #include "context_menu.h"
 #include "context_menu_box.h"
-#include "core/config.h"
 #include "core/routing/zel_router.h"
 #include "kit_check_box.h"
 #include "kit_pill.h"

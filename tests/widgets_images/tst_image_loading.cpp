@@ -6,8 +6,8 @@
 #include "image_test_support.h"
 #include "view_fixture.h"
 
+#include "api/config.h"
 #include "api/http/request_factory.h"
-#include "core/config.h"
 #include "zel_image.h"
 #include "zel_image_cache.h"
 

@@ -9,9 +9,9 @@
 #include "engine_window.h"
 #include "in_process_client.h"
 
+#include "api/config.h"
 #include "core/analytics/capture_client.h"
 #include "core/analytics/zel_analytics.h"
-#include "core/config.h"
 #include "core/routing/zel_router.h"
 #include "kit_list_row.h"
 #include "kit_search_field.h"

@@ -8,7 +8,7 @@
 #include "engine_window.h"
 #include "in_process_client.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "core/global_provider.h"
 #include "core/routing/zel_router.h"
 #include "core/storage/app_database.h"

@@ -1,5 +1,5 @@
+#include "api/config.h"
 #include "core/app_binding.h"
-#include "core/config.h"
 #include "core/zelvaro_sdk.h"
 #include "core/zelvaro_sdk_platform.h"
 #include "engine/engine.h"

@@ -1,5 +1,6 @@
 #include "core/zelvaro_sdk.h"
 
+#include "api/config.h"
 #include "core/initialize_app.h"
 #include "core/startup_hooks.h"
 #include "utils/logger.h"
@@ -13,7 +14,12 @@ namespace zel {
 
 ZelvaroSdk &ZelvaroSdk::instance()
 {
-    static auto *sdk = new ZelvaroSdk;
+    static auto *sdk = [] {
+        // The address builders of the wire read the default server address
+        // from the settings held here.
+        Config::setBaseUrlSource([] { return instance().appSettings().serverAddress; });
+        return new ZelvaroSdk;
+    }();
     return *sdk;
 }
 

@@ -1,6 +1,7 @@
 #include "providers/zel.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "api/http/session_guard.h"
 #include "api/rpc/api_config.h"
 #include "api/rpc/zel_api.h"
@@ -10,7 +11,6 @@
 #include "core/analytics/zel_events.h"
 #include "core/auth/auth.h"
 #include "core/callkit/engine/call_kit.h"
-#include "core/config.h"
 #include "core/global_provider.h"
 #include "core/guard/connection_watch.h"
 #include "core/routing/app_route.h"

@@ -1,10 +1,10 @@
 #include "api/http/api_client.h"
 
+#include "api/config.h"
 #include "api/http/session_guard.h"
 #include "api/http/xid.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/config.h"
 #include "core/storage/storage.h"
 #include "utils/clock.h"
 #include "utils/logger.h"

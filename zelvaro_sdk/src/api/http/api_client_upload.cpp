@@ -1,7 +1,7 @@
 // The multipart upload of ApiClient: one local file, streamed from disk.
 #include "api/http/api_client.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 

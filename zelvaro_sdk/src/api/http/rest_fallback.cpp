@@ -1,9 +1,9 @@
 #include "api/http/rest_fallback.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/config.h"
 #include "utils/logger.h"
 
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "api/http/session_request.h"
 
+#include "api/config.h"
 #include "api/http/request_factory.h"
-#include "core/config.h"
 
 #include <optional>
 #include <stdexcept>

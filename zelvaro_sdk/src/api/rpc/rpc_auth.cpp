@@ -1,7 +1,7 @@
 #include "api/rpc/rpc_auth.h"
 
+#include "api/config.h"
 #include "api/http/api_client.h"
-#include "core/config.h"
 
 namespace zel {
 

@@ -1,12 +1,12 @@
 #include "api/rpc/rpc_notification.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "api/http/api_client.h"
 #include "api/rpc/rpc_call.h"
 #include "api/rpc/zel_api.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/config.h"
 
 #include <QUrl>
 

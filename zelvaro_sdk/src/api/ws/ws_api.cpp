@@ -1,9 +1,9 @@
 #include "api/ws/ws_api.h"
 
+#include "api/config.h"
 #include "api/ws/event_stream.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/config.h"
 #include "core/storage/storage.h"
 #include "models/event_msg.h"
 #include "utils/bounded_json.h"

@@ -1,10 +1,10 @@
 #include "core/auth/auth.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "api/rpc/zel_api.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/config.h"
 #include "core/routing/app_route.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"

@@ -1,6 +1,6 @@
 #include "core/text/description_html.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "core/text/bb_code.h"
 #include "models/model_hooks.h"
 

@@ -1,10 +1,10 @@
 #include "screens/auth/auth_server_screen.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "app_localizations.h"
 #include "core/app_binding.h"
 #include "core/auth/auth.h"
-#include "core/config.h"
 #include "core/routing/app_route.h"
 #include "core/zelvaro_sdk.h"
 #include "screens/auth/auth_splash.h"

@@ -2,10 +2,10 @@
 #include "chat_message_records.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "api/rpc/zel_api.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
-#include "core/config.h"
 #include "core/guard/guarded.h"
 #include "core/push/push.h"
 #include "core/storage/storage.h"

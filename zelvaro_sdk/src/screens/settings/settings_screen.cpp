@@ -1,10 +1,10 @@
 #include "screens/settings/settings_screen.h"
 
+#include "api/config.h"
 #include "app_localizations.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
 #include "core/callkit/engine/call_kit.h"
-#include "core/config.h"
 #include "core/global_provider.h"
 #include "core/routing/app_route.h"
 #include "core/storage/app_database.h"

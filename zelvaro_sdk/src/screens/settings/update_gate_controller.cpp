@@ -1,10 +1,10 @@
 #include "screens/settings/update_gate_controller.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/app_binding.h"
 #include "core/callkit/engine/call_kit.h"
-#include "core/config.h"
 #include "core/storage/storage.h"
 #include "engine/engine.h"
 #include "screens/settings/app_version.h"

@@ -1,8 +1,8 @@
 #include "actor_menu.h"
 
+#include "api/config.h"
 #include "api/rpc/zel_api.h"
 #include "bottom_action_sheet.h"
-#include "core/config.h"
 #include "core/routing/app_route.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"

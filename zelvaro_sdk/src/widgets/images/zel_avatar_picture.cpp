@@ -1,6 +1,6 @@
 #include "zel_avatar_picture.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "zel_image.h"
 
 #include <QHBoxLayout>

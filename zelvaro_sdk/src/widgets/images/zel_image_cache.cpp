@@ -1,8 +1,8 @@
 #include "zel_image_cache.h"
 
+#include "api/config.h"
 #include "api/http/session_request.h"
 #include "api/http/url_path.h"
-#include "core/config.h"
 #include "image_address.h"
 #include "utils/detached.h"
 #include "utils/logger.h"

@@ -1,6 +1,6 @@
 #include "widgets/rich_text/details_content.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "core/text/bb_code.h"
 #include "models/attachment.h"
 #include "utils/detached.h"

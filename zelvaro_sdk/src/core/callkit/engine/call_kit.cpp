@@ -1,6 +1,7 @@
 #include "core/callkit/engine/call_kit.h"
 
 #include "api/api_failure.h"
+#include "api/config.h"
 #include "api/http/request_factory.h"
 #include "api/rpc/api_config.h"
 #include "api/rpc/rpc_meet.h"
@@ -18,7 +19,6 @@
 #include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "core/callkit/transcript/call_transcript_session.h"
 #include "core/callkit/transcript/caption_settings.h"
-#include "core/config.h"
 #include "core/push/push.h"
 #include "core/routing/zel_router.h"
 #include "models/session_user.h"

@@ -1,6 +1,6 @@
 #include "core/routing/app_links/known_sites.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "core/storage/app_database.h"
 #include "core/storage/storage.h"
 

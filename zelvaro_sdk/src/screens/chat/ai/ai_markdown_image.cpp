@@ -1,6 +1,6 @@
 #include "screens/chat/ai/ai_markdown_image.h"
 
-#include "core/config.h"
+#include "api/config.h"
 #include "core/open_url.h"
 #include "utils/detached.h"
 

@@ -1,7 +1,6 @@
-#include "core/config.h"
+#include "api/config.h"
 
 #include "api/http/url_path.h"
-#include "core/zelvaro_sdk.h"
 #include "models/model_hooks.h"
 #include "utils/bounded_json.h"
 #include "utils/redact.h"
@@ -27,6 +26,13 @@ State &state()
 {
     static State s;
     return s;
+}
+
+// Outside State: a test's reset keeps the facade's settings reachable.
+std::function<QString()> &baseUrlSource()
+{
+    static std::function<QString()> source;
+    return source;
 }
 
 // The records address their stored files through the configuration's site.
@@ -70,9 +76,17 @@ bool Config::hasSession()
     return state().token && !state().token->isEmpty();
 }
 
+void Config::setBaseUrlSource(std::function<QString()> source)
+{
+    baseUrlSource() = std::move(source);
+}
+
 QString Config::apiBaseUrl()
 {
-    return ZelvaroSdk::instance().appSettings().serverAddress;
+    const auto &source = baseUrlSource();
+    if (!source)
+        throw std::logic_error("ZelvaroSdk._appSettings has not been initialized");
+    return source();
 }
 
 QString Config::apiCurrentUrl()

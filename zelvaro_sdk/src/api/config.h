@@ -3,13 +3,14 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zel {
 
 // The current site, the session token and every server address built from
 // them. Without a current site every builder uses the default server address
-// of the AppSettings.
+// of the AppSettings, which the SDK facade passes in (setBaseUrlSource).
 class Config
 {
 public:
@@ -20,6 +21,9 @@ public:
     static void setSessionToken(std::optional<QString> token);
     static bool hasSession();
 
+    // The default server address: read from the application settings, which
+    // live above the wire. The SDK facade sets it when it is first used.
+    static void setBaseUrlSource(std::function<QString()> source);
     // Throws std::logic_error before ZelvaroSdk::initialize stored the settings.
     static QString apiBaseUrl();
     static QString apiCurrentUrl();
