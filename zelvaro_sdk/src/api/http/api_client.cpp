@@ -1,10 +1,9 @@
 #include "api/http/api_client.h"
 
+#include "api/api_reports.h"
 #include "api/config.h"
 #include "api/http/session_guard.h"
 #include "api/http/xid.h"
-#include "core/analytics/zel_analytics.h"
-#include "core/analytics/zel_events.h"
 #include "core/storage/storage.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
@@ -97,8 +96,7 @@ void ApiClient::reportApiResult(qint64 durationMs, const QString &host, const QS
                                 bool success, std::optional<int> httpStatus, const QString &reason,
                                 const std::exception_ptr &error)
 {
-    ZelAnalytics::instance().reportApiResult(durationMs, method, success, error, httpStatus,
-                                             reason);
+    ApiReports::current().apiResult(durationMs, method, success, error, httpStatus, reason);
     if (!success) {
         // The request has its line; its end has one too, whatever the cause.
         slog().warning(
@@ -145,8 +143,7 @@ void ApiClient::failTransport(const Exchange &exchange, qint64 durationMs, const
         std::make_exception_ptr(std::runtime_error(exchange.errorText.toStdString()));
     const ApiFailure failure = ApiFailure::transport(cause, exchange.timedOut);
     if (sendEvent)
-        ZelAnalytics::instance().track(exchange.timedOut ? ZelEvents::apiTimeout(label)
-                                                         : ZelEvents::apiNetworkError(label));
+        ApiReports::current().transportFailed(label, exchange.timedOut);
     reportApiResult(durationMs, host, label, false, std::nullopt, failure.reason(), cause);
     throw failure;
 }

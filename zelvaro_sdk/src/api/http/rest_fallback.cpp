@@ -1,9 +1,8 @@
 #include "api/http/rest_fallback.h"
 
 #include "api/api_failure.h"
+#include "api/api_reports.h"
 #include "api/config.h"
-#include "core/analytics/zel_analytics.h"
-#include "core/analytics/zel_events.h"
 #include "utils/logger.h"
 
 #include <QUrl>
@@ -51,7 +50,7 @@ QCoro::Task<Json> RestFallback::call(QString method, RpcCall rpc, RestCall rest)
             m_missing.insert(key);
             slog().info(QLatin1String("[rest-fallback] ") + method + QLatin1String(" on ") + host +
                         QStringLiteral(" \u2192 REST /api/1.0"));
-            ZelAnalytics::instance().track(ZelEvents::apiRestFallback(method, host));
+            ApiReports::current().restFallback(method, host);
         }
     }
     auto task = viaRest(method, host, std::move(rest));
@@ -71,7 +70,7 @@ QCoro::Task<Json> RestFallback::viaRest(QString method, QString host, RestCall r
             throw;
         refused = failure;
     }
-    ZelAnalytics::instance().track(ZelEvents::apiServerUnsupported(method, host));
+    ApiReports::current().serverUnsupported(method, host);
     throw RpcException(QStringLiteral("serverUnsupported"),
                        host + QLatin1String(" lacks ") + method +
                            QLatin1String(" in RPC and its REST API rejects the app session (") +

@@ -1,8 +1,7 @@
 #include "api/rpc/rpc_meet.h"
 
+#include "api/api_reports.h"
 #include "api/rpc/rpc_call.h"
-#include "core/analytics/zel_analytics.h"
-#include "core/analytics/zel_events.h"
 
 namespace zel {
 
@@ -40,7 +39,7 @@ QCoro::Task<RpcEmpty> RpcMeet::callCreate(QString accId, QString actorId, qint64
     auto task = rpcCall(QStringLiteral("meet/call/create"),
                         Json{{"accId", js(accId)}, {"actorId", js(actorId)}, {"callTo", callTo}});
     co_await std::move(task);
-    ZelAnalytics::instance().track(ZelEvents::callCreated);
+    ApiReports::current().callCreated();
     co_return RpcEmpty{};
 }
 

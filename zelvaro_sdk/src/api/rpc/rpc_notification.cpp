@@ -1,12 +1,11 @@
 #include "api/rpc/rpc_notification.h"
 
 #include "api/api_failure.h"
+#include "api/api_reports.h"
 #include "api/config.h"
 #include "api/http/api_client.h"
 #include "api/rpc/rpc_call.h"
 #include "api/rpc/zel_api.h"
-#include "core/analytics/zel_analytics.h"
-#include "core/analytics/zel_events.h"
 
 #include <QUrl>
 
@@ -60,7 +59,7 @@ QCoro::Task<std::optional<ZelNotificationUnread>> RpcNotification::unread()
     }
     if (missing) {
         m_missingUnread.insert(host);
-        ZelAnalytics::instance().track(ZelEvents::apiServerUnsupported(kUnread, host));
+        ApiReports::current().serverUnsupported(kUnread, host);
     }
     co_return std::nullopt;
 }

@@ -1,9 +1,8 @@
 #include "api/ws/ws_api.h"
 
+#include "api/api_reports.h"
 #include "api/config.h"
 #include "api/ws/event_stream.h"
-#include "core/analytics/zel_analytics.h"
-#include "core/analytics/zel_events.h"
 #include "core/storage/storage.h"
 #include "models/event_msg.h"
 #include "utils/bounded_json.h"
@@ -406,8 +405,7 @@ void WsApi::report(const QString &state, const std::optional<QString> &reason)
     std::optional<qint64> downMs;
     if (m_isDown || state == QLatin1String("restored"))
         downMs = clock().monotonicMs() - m_outageStartMs;
-    ZelAnalytics::instance().track(
-        ZelEvents::realtimeSocket(state, m_failureCount, downMs, reason));
+    ApiReports::current().realtimeSocket(state, m_failureCount, downMs, reason);
 }
 
 } // namespace zel

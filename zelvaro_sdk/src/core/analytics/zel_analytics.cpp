@@ -1,5 +1,6 @@
 #include "core/analytics/zel_analytics.h"
 
+#include "api/api_reports.h"
 #include "core/analytics/capture_client.h"
 #include "core/analytics/error_classifier.h"
 #include "core/analytics/zel_events.h"
@@ -20,6 +21,43 @@ namespace {
                 ZelAnalytics::instance().logEvent(ZelEvents::modelTypeMismatch(model, field, type)),
                 QStringLiteral("model_type_mismatch"));
         });
+    return true;
+}();
+
+// The wire's reports become the analytics events of server calls.
+class AnalyticsApiReports : public ApiReports
+{
+public:
+    void apiResult(qint64 durationMs, const QString &method, bool success,
+                   const std::exception_ptr &error, std::optional<int> httpStatus,
+                   const QString &reason) override
+    {
+        ZelAnalytics::instance().reportApiResult(durationMs, method, success, error, httpStatus,
+                                                 reason);
+    }
+    void transportFailed(const QString &method, bool timedOut) override
+    {
+        ZelAnalytics::instance().track(timedOut ? ZelEvents::apiTimeout(method)
+                                                : ZelEvents::apiNetworkError(method));
+    }
+    void restFallback(const QString &method, const QString &host) override
+    {
+        ZelAnalytics::instance().track(ZelEvents::apiRestFallback(method, host));
+    }
+    void serverUnsupported(const QString &method, const QString &host) override
+    {
+        ZelAnalytics::instance().track(ZelEvents::apiServerUnsupported(method, host));
+    }
+    void callCreated() override { ZelAnalytics::instance().track(ZelEvents::callCreated); }
+    void realtimeSocket(const QString &state, qint64 attempts, std::optional<qint64> downMs,
+                        const std::optional<QString> &reason) override
+    {
+        ZelAnalytics::instance().track(ZelEvents::realtimeSocket(state, attempts, downMs, reason));
+    }
+};
+
+[[maybe_unused]] const bool kApiReportsInstalled = [] {
+    ApiReports::set(std::make_shared<AnalyticsApiReports>());
     return true;
 }();
 
