@@ -35,6 +35,12 @@ std::function<QString()> &baseUrlSource()
     return source;
 }
 
+std::function<QCoro::Task<QString>()> &deviceIdSource()
+{
+    static std::function<QCoro::Task<QString>()> source;
+    return source;
+}
+
 // The records address their stored files through the configuration's site.
 [[maybe_unused]] const bool kFileUrlPassedToRecords = [] {
     ModelHooks::setFileUrl(&Config::fileUrl);
@@ -133,6 +139,19 @@ QString Config::actorUrl(const QString &workspaceId, const QString &actorId, boo
                QLatin1String("/list/chats/") + actor + QLatin1String("?tab=chat");
     return apiCurrentUrl() + QLatin1String("/actors_graph/") + workspace + QLatin1String("/view/") +
            actor;
+}
+
+void Config::setDeviceIdSource(std::function<QCoro::Task<QString>()> source)
+{
+    deviceIdSource() = std::move(source);
+}
+
+QCoro::Task<QString> Config::deviceId()
+{
+    const auto &source = deviceIdSource();
+    if (!source)
+        throw std::logic_error("No storage keeps the device identifier");
+    return source();
 }
 
 QCoro::Task<QString> Config::getAppVersion()

@@ -36,6 +36,12 @@ public:
     static QString fileUrl(const QString &fileName, const QString &bucket);
     static QString actorUrl(const QString &workspaceId, const QString &actorId, bool isChat);
 
+    // The identifier of this installation, which the storage above the wire
+    // keeps and passes in (setDeviceIdSource) when it is linked in. Throws
+    // std::logic_error without one.
+    static void setDeviceIdSource(std::function<QCoro::Task<QString>()> source);
+    static QCoro::Task<QString> deviceId();
+
     // The application's version text, read once.
     static QCoro::Task<QString> getAppVersion();
 

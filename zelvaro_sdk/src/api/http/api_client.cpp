@@ -4,7 +4,6 @@
 #include "api/config.h"
 #include "api/http/session_guard.h"
 #include "api/http/xid.h"
-#include "core/storage/storage.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "utils/platform.h"
@@ -79,7 +78,7 @@ void ApiClient::setClock(Clock *clock)
 QCoro::Task<HttpHeaders> ApiClient::getHeaders(std::optional<QString> token)
 {
     const QString session = token ? *token : Config::sessionToken().value_or(QString());
-    auto deviceTask = Storage::deviceIdGet();
+    auto deviceTask = Config::deviceId();
     const QString device = co_await std::move(deviceTask);
     auto versionTask = Config::getAppVersion();
     const QString version = co_await std::move(versionTask);

@@ -3,7 +3,6 @@
 #include "api/api_reports.h"
 #include "api/config.h"
 #include "api/ws/event_stream.h"
-#include "core/storage/storage.h"
 #include "models/event_msg.h"
 #include "utils/bounded_json.h"
 #include "utils/detached.h"
@@ -83,7 +82,7 @@ WsApi::~WsApi()
 
 QCoro::Task<WsApi::Query> WsApi::defaultQuery(QString userId)
 {
-    auto deviceTask = Storage::deviceIdGet();
+    auto deviceTask = Config::deviceId();
     const QString deviceId = co_await std::move(deviceTask);
     auto versionTask = Config::getAppVersion();
     const QString version = co_await std::move(versionTask);

@@ -1,5 +1,6 @@
 #include "storage.h"
 
+#include "api/config.h"
 #include "app_database.h"
 #include "utils/bounded_json.h"
 #include "utils/logger.h"
@@ -11,6 +12,16 @@
 #include <nlohmann/json.hpp>
 
 namespace zel {
+
+namespace {
+
+// Every request and the realtime socket carry this installation's identifier.
+[[maybe_unused]] const bool kDeviceIdPassedToWire = [] {
+    Config::setDeviceIdSource(&Storage::deviceIdGet);
+    return true;
+}();
+
+} // namespace
 
 QSettings &Storage::settings()
 {
