@@ -22,6 +22,14 @@ using namespace zel;
 using namespace zeltest;
 
 namespace {
+QString rangeText(const QList<qint64> &starts)
+{
+    QStringList parts;
+    for (qint64 start : starts)
+        parts << QString::number(start);
+    return parts.join(QLatin1String(", "));
+}
+
 // Writes into a media store: first byte and count of each.
 using Writes = QList<QPair<int, int>>;
 
@@ -328,7 +336,11 @@ private Q_SLOTS:
         QVERIFY(stream.seek(tail));
         QCOMPARE(stream.read(10000), content.mid(tail));
         QVERIFY(stream.atEnd());
-        QCOMPARE(m_server.rangeStarts(name).last(), tail);
+        // Asked for there; a request that fills an earlier gap may come after it.
+        QVERIFY2(
+            m_server.rangeStarts(name).contains(tail),
+            qPrintable(
+                QStringLiteral("range starts: %1").arg(rangeText(m_server.rangeStarts(name)))));
         QVERIFY(!stream.seek(content.size() + 1));
         QVERIFY(stream.seek(content.size()));
         QVERIFY(stream.atEnd());

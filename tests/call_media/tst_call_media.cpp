@@ -80,6 +80,18 @@ struct Held
     {
         return threads == o.threads && descriptors == o.descriptors && udpSockets == o.udpSockets;
     }
+    // Holds nothing the other did not: each thread by name, and no more
+    // descriptors or UDP sockets. A straggler of an earlier test that was
+    // still ending when the other was taken may be gone now.
+    bool within(const Held &o) const
+    {
+        QStringList left = o.threads;
+        for (const QString &t : threads) {
+            if (!left.removeOne(t))
+                return false;
+        }
+        return descriptors <= o.descriptors && udpSockets <= o.udpSockets;
+    }
 };
 
 AudioSendOptions microphone(const QString &deviceId, bool processing)
@@ -399,11 +411,11 @@ void TstCallMedia::nothingIsLeftBehindPerCall()
     // Pools of the framework may keep a worker or two for a while longer.
     QElapsedTimer clock;
     clock.start();
-    while (!(after == before) && clock.elapsed() < 30000) {
+    while (!after.within(before) && clock.elapsed() < 30000) {
         QTest::qWait(1000);
         after = Held::now();
     }
-    QVERIFY2(after == before,
+    QVERIFY2(after.within(before),
              qPrintable(QStringLiteral("before: %1\nafter:  %2").arg(before.text(), after.text())));
 }
 
