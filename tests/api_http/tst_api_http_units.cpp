@@ -1,5 +1,6 @@
 // The HTTP client's pure pieces: path and query encoding, reply parsing,
 // batch checks, time budgets, identifiers, upload file names and the guard.
+#include "api/api_reports.h"
 #include "api/config.h"
 #include "api/http/api_client.h"
 #include "api/http/reply_parser.h"
@@ -12,9 +13,30 @@
 #include <QSet>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace zel;
+
+namespace {
+
+// Keeps each session expiry the wire reports as "session_expired <scope>".
+class ExpiryRecorder : public ApiReports
+{
+public:
+    explicit ExpiryRecorder(QStringList &events)
+        : m_events(events)
+    {}
+    void sessionExpired(const QString &, const QString &scope, std::optional<bool>) override
+    {
+        m_events << QStringLiteral("session_expired ") + scope;
+    }
+
+private:
+    QStringList &m_events;
+};
+
+} // namespace
 
 Q_DECLARE_METATYPE(std::optional<int>)
 
@@ -345,10 +367,7 @@ private Q_SLOTS:
         guard.setCurrentHost([] { return QStringLiteral("h.example"); });
         QString token = QStringLiteral("tok");
         guard.setCurrentToken([&] { return token; });
-        guard.setAnalyticsSink([&](ZelEvent e) {
-            const auto *scope = std::get_if<QString>(e.value(QStringLiteral("scope")));
-            events << e.name + u' ' + (scope ? *scope : QString());
-        });
+        ApiReports::set(std::make_shared<ExpiryRecorder>(events));
         guard.setHandler([&] {
             ++handled;
             return handled == 1;
@@ -378,6 +397,7 @@ private Q_SLOTS:
         QCOMPARE(events, QStringList({QStringLiteral("session_expired current"),
                                       QStringLiteral("session_expired current"),
                                       QStringLiteral("session_expired other_site")}));
+        ApiReports::set(nullptr);
         guard.resetForTest();
     }
 };

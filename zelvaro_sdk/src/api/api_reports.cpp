@@ -34,6 +34,10 @@ void ApiReports::restFallback(const QString &, const QString &) {}
 
 void ApiReports::serverUnsupported(const QString &, const QString &) {}
 
+void ApiReports::sessionExpired(const QString &, const QString &, std::optional<bool>) {}
+
+void ApiReports::systemFormsPagingFailed(const std::exception_ptr &, qint64) {}
+
 void ApiReports::callCreated() {}
 
 void ApiReports::realtimeSocket(const QString &, qint64, std::optional<qint64>,

@@ -32,6 +32,12 @@ public:
     virtual void restFallback(const QString &method, const QString &host);
     // The server has the call in neither RPC nor REST.
     virtual void serverUnsupported(const QString &method, const QString &host);
+    // The server refused the session of a call: on the current site, with
+    // whether the user was sent to sign-in, or on another site.
+    virtual void sessionExpired(const QString &method, const QString &scope,
+                                std::optional<bool> redirected);
+    // Paging the system forms failed and the batch's list was kept.
+    virtual void systemFormsPagingFailed(const std::exception_ptr &error, qint64 formCount);
     // A call was placed ("meet/call/create" succeeded).
     virtual void callCreated();
     // The realtime socket changed state, after `attempts` failures in a row.

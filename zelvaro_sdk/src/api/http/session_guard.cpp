@@ -1,9 +1,8 @@
 #include "api/http/session_guard.h"
 
 #include "api/api_failure.h"
+#include "api/api_reports.h"
 #include "api/config.h"
-#include "core/analytics/zel_analytics.h"
-#include "core/analytics/zel_events.h"
 #include "utils/clock.h"
 
 #include <QUrl>
@@ -27,7 +26,6 @@ void SessionGuard::resetForTest()
     m_clock = &Clock::system();
     m_currentHost = [] { return QUrl(Config::apiCurrentUrl()).host(); };
     m_currentToken = [] { return Config::sessionToken().value_or(QString()); };
-    m_sink = [](ZelEvent event) { ZelAnalytics::instance().track(std::move(event)); };
     m_lastExpiryMs.reset();
 }
 
@@ -43,7 +41,7 @@ void SessionGuard::observe(const QString &host, const QString &method, const QSt
     if (m_currentToken().isEmpty())
         return;
     if (host != m_currentHost()) {
-        m_sink(ZelEvents::sessionExpired(method, QStringLiteral("other_site")));
+        ApiReports::current().sessionExpired(method, QStringLiteral("other_site"), std::nullopt);
         return;
     }
     const qint64 now = m_clock->monotonicMs();
@@ -51,7 +49,7 @@ void SessionGuard::observe(const QString &host, const QString &method, const QSt
         return;
     m_lastExpiryMs = now;
     const bool redirected = m_handler ? m_handler() : false;
-    m_sink(ZelEvents::sessionExpired(method, QStringLiteral("current"), redirected));
+    ApiReports::current().sessionExpired(method, QStringLiteral("current"), redirected);
 }
 
 } // namespace zel

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/analytics/zel_event.h"
-
 #include <QString>
 
 #include <functional>
@@ -13,7 +11,7 @@ class Clock;
 
 // Watches every failed call for a refused session. On the current site it
 // hands the expiry to the session notifier at most once in 30 s; on another
-// site it only reports it.
+// site it only reports it. Both go to the wire's reports.
 class SessionGuard
 {
 public:
@@ -27,7 +25,6 @@ public:
     void setClock(Clock *clock);
     void setCurrentHost(std::function<QString()> getter) { m_currentHost = std::move(getter); }
     void setCurrentToken(std::function<QString()> getter) { m_currentToken = std::move(getter); }
-    void setAnalyticsSink(std::function<void(ZelEvent)> sink) { m_sink = std::move(sink); }
 
     void observe(const QString &host, const QString &method, const QString &reason);
 
@@ -40,7 +37,6 @@ private:
     Clock *m_clock;
     std::function<QString()> m_currentHost;
     std::function<QString()> m_currentToken;
-    std::function<void(ZelEvent)> m_sink;
     std::optional<qint64> m_lastExpiryMs;
 };
 

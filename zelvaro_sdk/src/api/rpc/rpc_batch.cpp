@@ -1,7 +1,7 @@
 #include "api/rpc/rpc_batch.h"
 
+#include "api/api_reports.h"
 #include "api/http/api_client.h"
-#include "core/guard/guarded.h"
 #include "utils/logger.h"
 
 namespace zel {
@@ -106,8 +106,7 @@ QCoro::Task<QList<SystemForm>> completeSystemFormsVia(QList<SystemForm> forms,
     slog().warning(QStringLiteral("system forms: paging failed, keeping the batch list"),
                    errorText(error));
     if (!hasTitle(forms, QLatin1String("Events")))
-        reportGuardedFailure(error, QStringLiteral("system_forms_paging"),
-                             {{QStringLiteral("system_forms"), qint64(forms.size())}});
+        ApiReports::current().systemFormsPagingFailed(error, qint64(forms.size()));
     co_return forms;
 }
 

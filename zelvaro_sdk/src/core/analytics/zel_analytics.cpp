@@ -3,6 +3,7 @@
 #include "api/api_reports.h"
 #include "core/analytics/capture_client.h"
 #include "core/analytics/error_classifier.h"
+#include "core/analytics/failure_report.h"
 #include "core/analytics/zel_events.h"
 #include "models/model_hooks.h"
 #include "utils/detached.h"
@@ -47,6 +48,16 @@ public:
     void serverUnsupported(const QString &method, const QString &host) override
     {
         ZelAnalytics::instance().track(ZelEvents::apiServerUnsupported(method, host));
+    }
+    void sessionExpired(const QString &method, const QString &scope,
+                        std::optional<bool> redirected) override
+    {
+        ZelAnalytics::instance().track(ZelEvents::sessionExpired(method, scope, redirected));
+    }
+    void systemFormsPagingFailed(const std::exception_ptr &error, qint64 formCount) override
+    {
+        reportGuardedFailure(error, QStringLiteral("system_forms_paging"),
+                             {{QStringLiteral("system_forms"), formCount}});
     }
     void callCreated() override { ZelAnalytics::instance().track(ZelEvents::callCreated); }
     void realtimeSocket(const QString &state, qint64 attempts, std::optional<qint64> downMs,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/api_failure.h"
+#include "core/analytics/failure_report.h"
 #include "core/analytics/zel_event.h"
 
 #include <QCoro/QCoroTask>
@@ -14,11 +15,6 @@
 namespace zel {
 
 using FailureCallback = std::function<void(const ApiFailure &failure)>;
-
-// Converts one failure to an ApiFailure, records it as an issue when the
-// classifier says so and it was not reported already, and returns it.
-ApiFailure reportGuardedFailure(const std::exception_ptr &error, const QString &name,
-                                const ZelEventParameters &keys = {});
 
 namespace detail {
 template <class T> struct GuardedResult

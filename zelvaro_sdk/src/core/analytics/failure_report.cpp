@@ -1,4 +1,4 @@
-#include "core/guard/guarded.h"
+#include "core/analytics/failure_report.h"
 
 #include "core/analytics/error_classifier.h"
 #include "core/analytics/zel_analytics.h"
