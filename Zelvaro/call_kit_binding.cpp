@@ -1,6 +1,7 @@
 #include "Zelvaro/call_kit_binding.h"
 
 #include "core/callkit/engine/call_kit.h"
+#include "overlay_toast.h"
 #include "providers/zel.h"
 
 #include <QPointer>
@@ -29,6 +30,10 @@ void bindCallKit(Zel &zel)
         [session]() -> qint64 {
             return session && session->state().user ? session->state().user->id : -1;
         },
+    });
+    // A call that cannot be joined says so over the window.
+    engine.setToastPresenter([](QWidget *window, const QString &message, Clock &clock) {
+        showOverlayToast(window, message, clock);
     });
     CallKitSeam::install(&engine);
 }

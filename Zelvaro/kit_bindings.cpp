@@ -5,14 +5,18 @@
 #include "core/actor_open/actor_commands.h"
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_events.h"
+#include "core/analytics/zel_perf.h"
+#include "core/ui/permission_service.h"
 #include "kit_toast_presenter.h"
 #include "providers/zel.h"
+#include "theme/zel_glass_policy.h"
 #include "user_card.h"
 #include "utils/app_toast.h"
 #include "utils/detached.h"
 #include "utils/zel_ui_hooks.h"
 #include "widgets/images/zel_image_cache.h"
 #include "widgets/smart_form/pages_widget.h"
+#include "widgets/ui/permission_dialog.h"
 
 namespace zel_app {
 
@@ -25,6 +29,11 @@ void bindKitServices()
     zel::ZelUiHooks::setUiControlReporter([](const QString &control, const QString &screen) {
         zel::ZelAnalytics::instance().track(zel::ZelEvents::uiControl(screen, control));
     });
+    // A refused permission is explained in the kit's alert.
+    zel::PermissionService::setDialogPresenter(
+        [](QWidget *context, const QString &text) { zel::PermissionDialog::open(context, text); });
+    // The frame reports name the theme's glass mode.
+    zel::ZelPerf::setGlassModeSource([] { return zel::ZelGlassPolicy::instance().reportedMode(); });
     // A list row's "more" opens the actor menu.
     zel::ActorQuickActions::setMoreHandler(
         [](QWidget *context, std::shared_ptr<zel::ZelActor> actor) {

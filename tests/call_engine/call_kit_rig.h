@@ -10,6 +10,7 @@
 #include "core/callkit/support/livekit_signal_decode_guard.h"
 #include "core/callkit/transcript/caption_settings.h"
 #include "fake_room.h"
+#include "overlay_toast.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>
@@ -170,6 +171,10 @@ struct CallKitRig
                     QStringLiteral("ws1"), QStringLiteral("Workspace"), config, {});
             },
             [] { return qint64(7); },
+        });
+        // As the program binds it: the design kit's toast over the window.
+        kit->setToastPresenter([](QWidget *window, const QString &message, zel::Clock &clock) {
+            zel::showOverlayToast(window, message, clock);
         });
     }
 

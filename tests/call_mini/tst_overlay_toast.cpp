@@ -1,7 +1,7 @@
 // The join-failure toast over the window: a design-kit toast at the bottom
 // centre, removed after 4 s on the clock, and never removed twice.
-#include "core/callkit/engine/overlay_toast.h"
 #include "kit_toast.h"
+#include "overlay_toast.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -3,7 +3,6 @@
 
 #include "context_menu.h"
 #include "core/app_binding.h"
-#include "core/ui/permission_dialog.h"
 #include "core/ui/permission_service.h"
 #include "engine/binary_messenger.h"
 #include "engine/method_channel.h"
@@ -13,6 +12,7 @@
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "view_fixture.h"
+#include "widgets/ui/permission_dialog.h"
 #include "widgets/ui/popup_service.h"
 #include "zel_media_query.h"
 #include "zel_modal_sheet.h"
@@ -72,6 +72,9 @@ private Q_SLOTS:
     {
         ZelPlatformSettings::instance().setDisableAnimations(true);
         qam::MenuAnimationController::setAnimationsEnabled(false);
+        // As the program binds it.
+        PermissionService::setDialogPresenter(
+            [](QWidget *context, const QString &text) { PermissionDialog::open(context, text); });
     }
 
     // The header is one button, announced "Close", and a click on it closes

@@ -270,6 +270,32 @@ private Q_SLOTS:
         QCOMPARE(ZelGlassPolicy::decide(mode, lowEnd, thermal, media), blur);
     }
 
+    // The frame report's name of the glass, from the three settings alone.
+    void glassReportedMode_data()
+    {
+        QTest::addColumn<ZelGlassMode>("mode");
+        QTest::addColumn<bool>("lowEnd");
+        QTest::addColumn<bool>("thermal");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("off") << ZelGlassMode::off << false << true << "solid";
+        QTest::newRow("on") << ZelGlassMode::on << true << true << "blur";
+        QTest::newRow("auto thermal") << ZelGlassMode::automatic << true << true << "thermal";
+        QTest::newRow("auto low end") << ZelGlassMode::automatic << true << false << "solid";
+        QTest::newRow("auto") << ZelGlassMode::automatic << false << false << "blur";
+    }
+    void glassReportedMode()
+    {
+        QFETCH(ZelGlassMode, mode);
+        QFETCH(bool, lowEnd);
+        QFETCH(bool, thermal);
+        QFETCH(QString, expected);
+        ZelGlassPolicy &policy = ZelGlassPolicy::instance();
+        policy.setMode(mode);
+        policy.setLowEndDevice(lowEnd);
+        policy.setThermalSaver(thermal);
+        QCOMPARE(policy.reportedMode(), expected);
+    }
+
     void policyStartsAutomaticAndSignalsChanges()
     {
         ZelGlassPolicy &policy = ZelGlassPolicy::instance();

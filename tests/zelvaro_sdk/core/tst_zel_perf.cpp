@@ -1,7 +1,6 @@
 #include "core/analytics/zel_analytics.h"
 #include "core/analytics/zel_perf.h"
 #include "engine/engine.h"
-#include "theme/zel_glass_policy.h"
 
 #include "../analytics/fake_analytics_client.h"
 
@@ -51,9 +50,6 @@ private Q_SLOTS:
         m_engine = std::make_unique<engine::Engine>(engine::EngineProject{});
         m_clock = std::make_unique<ManualClock>();
         m_perf = std::make_unique<ZelPerf>(m_engine.get(), m_clock.get());
-        ZelGlassPolicy::instance().setMode(ZelGlassMode::automatic);
-        ZelGlassPolicy::instance().setThermalSaver(false);
-        ZelGlassPolicy::instance().setLowEndDevice(false);
     }
     void cleanup()
     {
@@ -162,29 +158,26 @@ private Q_SLOTS:
         QCOMPARE(m_perf->frames(), 0);
     }
 
-    void glassMode_data()
+    // Each frame report names the glass mode its source gives; unbound, the
+    // theme's starting glass, blurred.
+    void framesCarryTheBoundGlassMode()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<bool>("lowEnd");
-        QTest::addColumn<bool>("thermal");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("off") << int(ZelGlassMode::off) << false << true << "solid";
-        QTest::newRow("on") << int(ZelGlassMode::on) << true << true << "blur";
-        QTest::newRow("auto thermal") << int(ZelGlassMode::automatic) << true << true << "thermal";
-        QTest::newRow("auto low end") << int(ZelGlassMode::automatic) << true << false << "solid";
-        QTest::newRow("auto") << int(ZelGlassMode::automatic) << false << false << "blur";
-    }
-    void glassMode()
-    {
-        QFETCH(int, mode);
-        QFETCH(bool, lowEnd);
-        QFETCH(bool, thermal);
-        QFETCH(QString, expected);
-        auto &policy = ZelGlassPolicy::instance();
-        policy.setMode(ZelGlassMode(mode));
-        policy.setLowEndDevice(lowEnd);
-        policy.setThermalSaver(thermal);
-        QCOMPARE(ZelPerf::glassMode(), expected);
+        QString mode = QStringLiteral("thermal");
+        ZelPerf::setGlassModeSource([&mode] { return mode; });
+        m_perf->onRoute(QStringLiteral("/chat"));
+        m_perf->onFrameTimings(frames(30));
+        m_perf->flush();
+        mode = QStringLiteral("solid");
+        m_perf->onFrameTimings(frames(30));
+        m_perf->flush();
+        ZelPerf::setGlassModeSource({});
+        m_perf->onFrameTimings(frames(30));
+        m_perf->flush();
+        QStringList glass;
+        for (const QString &event : perfEvents().filter(QStringLiteral("perf_frames")))
+            glass << event.section(QStringLiteral("glass="), 1);
+        QCOMPARE(glass, QStringList({QStringLiteral("thermal"), QStringLiteral("solid"),
+                                     QStringLiteral("blur")}));
     }
 };
 

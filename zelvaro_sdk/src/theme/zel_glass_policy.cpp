@@ -65,4 +65,19 @@ QString ZelGlassPolicy::effectiveModeName(const QWidget *widget) const
     return blurOf(widget) ? QStringLiteral("on") : QStringLiteral("off");
 }
 
+QString ZelGlassPolicy::reportedMode() const
+{
+    switch (m_mode) {
+    case ZelGlassMode::off:
+        return QStringLiteral("solid");
+    case ZelGlassMode::on:
+        return QStringLiteral("blur");
+    case ZelGlassMode::automatic:
+        break;
+    }
+    if (m_thermalSaver)
+        return QStringLiteral("thermal");
+    return m_lowEndDevice ? QStringLiteral("solid") : QStringLiteral("blur");
+}
+
 } // namespace zel

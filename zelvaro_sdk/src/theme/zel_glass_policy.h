@@ -36,6 +36,9 @@ public:
     bool blurOf(const QWidget *widget) const;
     // The name of the resulting mode for the performance report: "on" or "off".
     QString effectiveModeName(const QWidget *widget) const;
+    // The glass as the frame report names it, from the settings alone:
+    // "solid", "blur" or "thermal".
+    QString reportedMode() const;
 
 Q_SIGNALS:
     void modeChanged(zel::ZelGlassMode mode);

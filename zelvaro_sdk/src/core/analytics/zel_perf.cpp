@@ -4,7 +4,6 @@
 #include "core/analytics/zel_events.h"
 #include "core/app_binding.h"
 #include "engine/engine.h"
-#include "theme/zel_glass_policy.h"
 #include "utils/logger.h"
 #include "utils/shared_result.h"
 
@@ -144,20 +143,24 @@ void ZelPerf::onRoute(const QString &screen)
     });
 }
 
+namespace {
+std::function<QString()> &glassModeSource()
+{
+    static std::function<QString()> source;
+    return source;
+}
+} // namespace
+
+void ZelPerf::setGlassModeSource(std::function<QString()> source)
+{
+    glassModeSource() = std::move(source);
+}
+
 QString ZelPerf::glassMode()
 {
-    const auto &policy = ZelGlassPolicy::instance();
-    switch (policy.mode()) {
-    case ZelGlassMode::off:
-        return QStringLiteral("solid");
-    case ZelGlassMode::on:
-        return QStringLiteral("blur");
-    case ZelGlassMode::automatic:
-        break;
-    }
-    if (policy.thermalSaver())
-        return QStringLiteral("thermal");
-    return policy.lowEndDevice() ? QStringLiteral("solid") : QStringLiteral("blur");
+    // Unbound, the glass is what the theme starts with: blurred.
+    const auto &source = glassModeSource();
+    return source ? source() : QStringLiteral("blur");
 }
 
 ZelPing &ZelPing::instance()

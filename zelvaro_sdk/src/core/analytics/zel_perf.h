@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -40,7 +41,10 @@ public:
     void onRoute(const QString &screen);
     void onFrameTimings(const QList<engine::FrameTiming> &timings);
     void flush();
+    // The glass mode each frame report carries, as the theme names it
+    // ("solid", "blur" or "thermal"); the program binds where it comes from.
     static QString glassMode();
+    static void setGlassModeSource(std::function<QString()> source);
 
     std::optional<qint64> firstFrameMs() const { return m_firstFrameMs; }
     const QString &currentScreen() const { return m_currentScreen; }

@@ -2,7 +2,6 @@
 
 #include "core/channel_call.h"
 #include "core/ui/clock_delay.h"
-#include "core/ui/permission_dialog.h"
 #include "utils/logger.h"
 
 #include <QPointer>
@@ -15,6 +14,11 @@ Clock *g_clock = nullptr;
 Clock &clock()
 {
     return g_clock ? *g_clock : Clock::system();
+}
+PermissionService::DialogPresenter &dialogPresenter()
+{
+    static PermissionService::DialogPresenter presenter;
+    return presenter;
 }
 } // namespace
 
@@ -58,6 +62,11 @@ QCoro::Task<PermissionStatus> PermissionService::photos()
     co_return PermissionStatus::granted;
 }
 
+void PermissionService::setDialogPresenter(DialogPresenter presenter)
+{
+    dialogPresenter() = std::move(presenter);
+}
+
 void PermissionService::setClock(Clock *c)
 {
     g_clock = c;
@@ -70,7 +79,12 @@ QCoro::Task<> PermissionService::showPermissionDialog(QWidget *contextWidget, QS
     // The view that asked may have gone while we waited.
     if (!context)
         co_return;
-    PermissionDialog::open(context, text);
+    const DialogPresenter &present = dialogPresenter();
+    if (!present) {
+        slog().warning(QStringLiteral("permissions: no dialog to explain: ") + text);
+        co_return;
+    }
+    present(context, text);
 }
 
 QCoro::Task<> PermissionService::openAppSettings()

@@ -3,6 +3,8 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace zel {
@@ -36,6 +38,10 @@ public:
     // still there, an alert with the text, "Cancel" and "Open settings". It
     // completes once the dialog was opened, or skipped.
     static QCoro::Task<> showPermissionDialog(QWidget *context, QString text);
+    // Opens that alert over the view; the program binds the design kit's
+    // dialog. Unbound, the explanation only goes to the log.
+    using DialogPresenter = std::function<void(QWidget *context, const QString &text)>;
+    static void setDialogPresenter(DialogPresenter presenter);
     // The clock of the dialog's delay; none restores the system clock.
     static void setClock(Clock *clock);
     // Asks the platform to open the application's settings page. The desktop's

@@ -12,7 +12,6 @@
 #include "core/callkit/chat/call_chat_feed.h"
 #include "core/callkit/engine/call_workspace_unavailable.h"
 #include "core/callkit/engine/client_attributes.h"
-#include "core/callkit/engine/overlay_toast.h"
 #include "core/callkit/room/dev_room.h"
 #include "core/callkit/room/timed_await.h"
 #include "core/callkit/support/agenda_tracker.h"
@@ -437,7 +436,12 @@ void CallKit::showJoinFailed()
         QWidget *root = host ? host->window() : nullptr;
         if (!root || !root->isVisible())
             return;
-        showOverlayToast(root, ZelL10nContext::l10n(root).callJoinFailed(), m_clock);
+        const QString message = ZelL10nContext::l10n(root).callJoinFailed();
+        if (!m_toastPresenter) {
+            slog().warning(QStringLiteral("[CallKit] no toast for the window: ") + message);
+            return;
+        }
+        m_toastPresenter(root, message, m_clock);
     } catch (const std::exception &e) {
         slog().warning(QStringLiteral("Failed to show the join failure toast"),
                        QString::fromUtf8(e.what()));

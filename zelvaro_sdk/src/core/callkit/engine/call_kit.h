@@ -30,6 +30,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace zel {
 
 class AgendaTracker;
@@ -120,6 +122,12 @@ public:
 
     // The signed-in session calls join with (the program binds it).
     void setSession(CallSession session) { m_session = std::move(session); }
+    // Shows a short message over the window for a while on the engine's
+    // clock (the program binds the design kit's toast); unbound, the message
+    // only goes to the log.
+    using ToastPresenter =
+        std::function<void(QWidget *window, const QString &message, Clock &clock)>;
+    void setToastPresenter(ToastPresenter presenter) { m_toastPresenter = std::move(presenter); }
     // The workspace in use as the session tells it, if any.
     std::optional<ZelSelectedWorkspace> selectedWorkspace() const
     {
@@ -260,6 +268,7 @@ private:
     CallKitDeps m_deps;
     Clock &m_clock;
     CallSession m_session;
+    ToastPresenter m_toastPresenter;
     std::unique_ptr<ThermalVideoGovernor> m_thermalVideo;
     CallProviderDesktop m_provider;
     QSet<QString> m_raisedHands;

@@ -1,4 +1,4 @@
-#include "core/callkit/engine/overlay_toast.h"
+#include "overlay_toast.h"
 
 #include "kit_toast.h"
 #include "utils/redact.h"

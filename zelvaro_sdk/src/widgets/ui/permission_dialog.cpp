@@ -1,4 +1,4 @@
-#include "core/ui/permission_dialog.h"
+#include "widgets/ui/permission_dialog.h"
 
 #include "core/ui/permission_service.h"
 #include "utils/detached.h"
