@@ -1,15 +1,10 @@
 // Call media through the media stack plug-in's channel, as the client drives
 // it: two sessions on the test devices, their signalling relayed by the test
 // as the server would. The media component is opened by the first session.
-#include "call_media_host.h"
-#include "core/app_binding.h"
 #include "core/callkit/media/call_media_channel.h"
 #include "core/callkit/media/room_media_link.h"
 #include "core/channel_call.h"
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
-#include "engine/texture_registrar.h"
-#include "media_capture_host.h"
+#include "media_stack_rig.h"
 #include "utils/detached.h"
 #include "wait_task.h"
 
@@ -41,15 +36,6 @@ bool near(const QImage &frame, const QColor &want)
     const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
     return qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
            qAbs(c.blue() - want.blue()) < 40;
-}
-
-RoomOptions::VideoCapture smallVideo()
-{
-    RoomOptions::VideoCapture v;
-    v.width = 320;
-    v.height = 180;
-    v.fps = 15;
-    return v;
 }
 
 RoomOptions::AudioCapture processedAudio()
@@ -119,10 +105,7 @@ public:
 class TstCallMediaChannel : public QObject
 {
     Q_OBJECT
-    std::unique_ptr<engine::ChannelBus> m_bus;
-    std::unique_ptr<engine::TextureRegistrar> m_textures;
-    std::unique_ptr<zel_plugins::MediaCaptureHost> m_captures;
-    std::unique_ptr<zel_plugins::CallMediaHost> m_host;
+    std::unique_ptr<zeltest::MediaStackRig> m_rig;
     std::unique_ptr<CallMediaChannel> m_alice;
     std::unique_ptr<CallMediaChannel> m_bruno;
     QHash<QString, QString> m_brunoTracks; // mid → kind
@@ -160,19 +143,7 @@ class TstCallMediaChannel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_bus = std::make_unique<engine::ChannelBus>();
-        m_textures = std::make_unique<engine::TextureRegistrar>();
-        m_captures = std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(),
-                                                                     m_textures.get());
-        m_host =
-            std::make_unique<zel_plugins::CallMediaHost>(m_bus->platformSide(), m_textures.get());
-        engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/media_stack"))
-            .setMethodCallHandler([this](const engine::MethodCall &call,
-                                         std::unique_ptr<engine::MethodResult> result) {
-                if (!m_captures->handle(call, result) && !m_host->handle(call, result))
-                    result->notImplemented();
-            });
-        AppBinding::setMessenger(m_bus->clientSide());
+        m_rig = std::make_unique<zeltest::MediaStackRig>(true);
         // Nothing has opened the media framework before the first session.
         QVERIFY(!mediaFrameworkLoaded());
     }
@@ -192,15 +163,9 @@ private Q_SLOTS:
             wait(m_bruno->close());
         m_alice.reset();
         m_bruno.reset();
-        QCOMPARE(m_host->sessionCount(), 0);
+        QCOMPARE(m_rig->calls()->sessionCount(), 0);
     }
-    void cleanupTestCase()
-    {
-        AppBinding::setMessenger(nullptr);
-        m_host.reset();
-        m_captures.reset();
-        m_bus.reset();
-    }
+    void cleanupTestCase() { m_rig.reset(); }
 
     void toneAndMuteThroughTheChannel()
     {
@@ -244,24 +209,25 @@ private Q_SLOTS:
         QFETCH(bool, screen);
         QFETCH(QString, device);
         QFETCH(QColor, colour);
-        const auto video = screen ? wait(m_alice->publishScreen(device, smallVideo()))
-                                  : wait(m_alice->publishCamera(device, smallVideo()));
+        const auto video =
+            screen ? wait(m_alice->publishScreen(device, zeltest::MediaStackRig::smallVideo()))
+                   : wait(m_alice->publishCamera(device, zeltest::MediaStackRig::smallVideo()));
         QVERIFY(video.textureId != 0);
         // The own tile's texture shows the own capture.
-        QTRY_VERIFY_WITH_TIMEOUT(near(m_textures->frame(video.textureId), colour), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(m_rig->textures().frame(video.textureId), colour), 10000);
         wait(m_alice->createOffer());
         QTRY_VERIFY_WITH_TIMEOUT(!wait(m_alice->mid(video.trackId)).isEmpty(), kNegotiationMs);
         const QString mid = wait(m_alice->mid(video.trackId));
         QTRY_VERIFY_WITH_TIMEOUT(m_brunoTracks.value(mid) == QLatin1String("video"), 20000);
         const qint64 remote = wait(m_bruno->subscribe(mid, QStringLiteral("video"), true));
         QVERIFY(remote != 0);
-        QTRY_VERIFY_WITH_TIMEOUT(near(m_textures->frame(remote), colour), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(m_rig->textures().frame(remote), colour), 10000);
         // Unsubscribing stops the decoding and takes the texture away.
         QCOMPARE(wait(m_bruno->subscribe(mid, QStringLiteral("video"), false)), 0);
-        QVERIFY(!m_textures->contains(remote));
+        QVERIFY(!m_rig->textures().contains(remote));
         // Unpublishing stops the capture and its texture.
         wait(m_alice->unpublish(video.trackId));
-        QVERIFY(!m_textures->contains(video.textureId));
+        QVERIFY(!m_rig->textures().contains(video.textureId));
     }
 
     void faultsComeBackAsRoomErrors_data()
@@ -331,15 +297,16 @@ private Q_SLOTS:
                     pictures.insert(sid, texture);
                 });
 
-        const auto camera =
-            wait(alice.media().publishCamera(QStringLiteral("colour:#0000ff"), smallVideo()));
+        const auto camera = wait(alice.media().publishCamera(QStringLiteral("colour:#0000ff"),
+                                                             zeltest::MediaStackRig::smallVideo()));
         const auto mic =
             wait(alice.media().publishMicrophone(QStringLiteral("tone:600"), processedAudio()));
         wait(alice.publish(camera.trackId, QStringLiteral("TR_cam")));
         wait(alice.publish(mic.trackId, QStringLiteral("TR_mic")));
         QTRY_VERIFY_WITH_TIMEOUT(pictures.value(QStringLiteral("TR_cam")) != 0, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            near(m_textures->frame(pictures.value(QStringLiteral("TR_cam"))), Qt::blue), 10000);
+            near(m_rig->textures().frame(pictures.value(QStringLiteral("TR_cam"))), Qt::blue),
+            10000);
         QTRY_VERIFY_WITH_TIMEOUT(qAbs(wait(bruno.media().probeOutput(500)).frequency - 600) <= 10,
                                  20000);
         // Both tracks went out with their sid and mid.

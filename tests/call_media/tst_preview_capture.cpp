@@ -2,13 +2,9 @@
 // meter) through the media stack plug-in's channel, as the preview drives
 // them: they open in the call media component, on the test devices, with
 // the call's device identifiers.
-#include "core/app_binding.h"
 #include "core/callkit/media/media_channel_values.h"
 #include "core/callkit/media/media_stack_channel.h"
-#include "engine/binary_messenger.h"
-#include "engine/method_channel.h"
-#include "engine/texture_registrar.h"
-#include "media_capture_host.h"
+#include "media_stack_rig.h"
 #include "wait_task.h"
 
 #include <QtTest>
@@ -40,15 +36,6 @@ bool near(const QImage &frame, const QColor &want)
     return true;
 }
 
-RoomOptions::VideoCapture smallVideo()
-{
-    RoomOptions::VideoCapture v;
-    v.width = 320;
-    v.height = 180;
-    v.fps = 15;
-    return v;
-}
-
 // What the preview's meter asks for.
 RoomOptions::AudioCapture meterAudio()
 {
@@ -64,14 +51,12 @@ class TstPreviewCapture : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<engine::ChannelBus> m_bus;
-    std::unique_ptr<engine::TextureRegistrar> m_textures;
-    std::unique_ptr<zel_plugins::MediaCaptureHost> m_host;
+    std::unique_ptr<zeltest::MediaStackRig> m_rig;
     MediaStackChannel m_media;
 
     QImage frameOf(const LocalVideoTrack &track) const
     {
-        return m_textures->frame(track.textureId());
+        return m_rig->textures().frame(track.textureId());
     }
     static bool testControl(const char *method, const QString &deviceId)
     {
@@ -84,7 +69,7 @@ class TstPreviewCapture : public QObject
     RoomError cameraFailure(const QString &deviceId)
     {
         try {
-            wait(m_media.openCamera(deviceId, preview_capture::smallVideo()));
+            wait(m_media.openCamera(deviceId, zeltest::MediaStackRig::smallVideo()));
         } catch (const RoomError &e) {
             return e;
         }
@@ -92,20 +77,7 @@ class TstPreviewCapture : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        m_bus = std::make_unique<engine::ChannelBus>();
-        m_textures = std::make_unique<engine::TextureRegistrar>();
-        m_host = std::make_unique<zel_plugins::MediaCaptureHost>(m_bus->platformSide(),
-                                                                 m_textures.get());
-        engine::MethodChannel(m_bus->platformSide(), QStringLiteral("zelvaro/media_stack"))
-            .setMethodCallHandler([this](const engine::MethodCall &call,
-                                         std::unique_ptr<engine::MethodResult> result) {
-                if (!m_host->handle(call, result))
-                    result->notImplemented();
-            });
-        AppBinding::setMessenger(m_bus->clientSide());
-    }
+    void initTestCase() { m_rig = std::make_unique<zeltest::MediaStackRig>(false); }
     void cleanup()
     {
         // Every test device back.
@@ -118,11 +90,7 @@ private Q_SLOTS:
                                   QStringLiteral("noDevice")));
         }
     }
-    void cleanupTestCase()
-    {
-        AppBinding::setMessenger(nullptr);
-        m_host.reset();
-    }
+    void cleanupTestCase() { m_rig.reset(); }
 
     // The default camera is the first test camera: its picture arrives on
     // the capture's texture; switching moves the same texture to the blue
@@ -130,7 +98,7 @@ private Q_SLOTS:
     void theCameraShowsTheTestPicture()
     {
         std::shared_ptr<LocalVideoTrack> track =
-            wait(m_media.openCamera(QString(), preview_capture::smallVideo()));
+            wait(m_media.openCamera(QString(), zeltest::MediaStackRig::smallVideo()));
         QVERIFY(track);
         QCOMPARE(track->deviceId(), preview_capture::kRed);
         const qint64 texture = track->textureId();
@@ -161,7 +129,7 @@ private Q_SLOTS:
 
         wait(track->stop());
         QCOMPARE(track->textureId(), 0);
-        QVERIFY(m_textures->frame(texture).isNull());
+        QVERIFY(m_rig->textures().frame(texture).isNull());
     }
 
     // With the first test camera gone the default is the next one.
@@ -169,7 +137,7 @@ private Q_SLOTS:
     {
         QVERIFY(testControl("devices.testUnplug", preview_capture::kRed));
         std::shared_ptr<LocalVideoTrack> track =
-            wait(m_media.openCamera(QString(), preview_capture::smallVideo()));
+            wait(m_media.openCamera(QString(), zeltest::MediaStackRig::smallVideo()));
         QCOMPARE(track->deviceId(), preview_capture::kBlue);
         QTRY_VERIFY_WITH_TIMEOUT(preview_capture::near(frameOf(*track), QColor(0, 0, 255)),
                                  preview_capture::kFrameMs);
@@ -180,7 +148,7 @@ private Q_SLOTS:
     void anUnpluggedCameraGoesBlack()
     {
         std::shared_ptr<LocalVideoTrack> track =
-            wait(m_media.openCamera(preview_capture::kRed, preview_capture::smallVideo()));
+            wait(m_media.openCamera(preview_capture::kRed, zeltest::MediaStackRig::smallVideo()));
         QTRY_VERIFY_WITH_TIMEOUT(preview_capture::near(frameOf(*track), QColor(255, 0, 0)),
                                  preview_capture::kFrameMs);
         QVERIFY(testControl("devices.testUnplug", preview_capture::kRed));

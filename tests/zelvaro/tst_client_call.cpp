@@ -7,6 +7,7 @@
 // and no room token reaches a log line, the stored diagnostics or an
 // analytics event.
 #include "client_start.h"
+#include "client_views.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -59,6 +60,7 @@
 
 using namespace zel;
 using zeldev::Json;
+using zeltest::onTop;
 
 namespace {
 
@@ -83,16 +85,6 @@ QCoro::Task<> run(QCoro::Task<> task, Done *out)
         out->error = QString::fromUtf8(e.what());
     }
     out->done = true;
-}
-
-template <class T> T *onTop()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *own = qobject_cast<T *>(page))
-        return own;
-    return page->findChild<T *>();
 }
 
 ParticipantMetadata metadataOf(const Participant *p)

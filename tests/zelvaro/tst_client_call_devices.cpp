@@ -6,6 +6,7 @@
 // new call; a new call started while the last one's leave hangs keeps its
 // captions and its chat; a call whose connection cannot be resumed says so.
 #include "client_start.h"
+#include "client_views.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -59,16 +60,6 @@ const QString kWorkspace = QStringLiteral("ws-acme");
 const QString kGroupChat = QStringLiteral("acme-group-design");
 const QColor kTestScreen(0, 255, 0);
 
-template <class T> T *onTop()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *own = qobject_cast<T *>(page))
-        return own;
-    return page->findChild<T *>();
-}
-
 QStringList toastTexts()
 {
     QStringList out;
@@ -82,12 +73,6 @@ QStringList toastTexts()
     return out;
 }
 
-void click(QWidget *widget)
-{
-    QVERIFY(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
 bool near(const QImage &frame, const QColor &want)
 {
     if (frame.isNull())
@@ -95,14 +80,6 @@ bool near(const QImage &frame, const QColor &want)
     const QColor c = frame.pixelColor(frame.width() / 2, frame.height() / 2);
     return qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
            qAbs(c.blue() - want.blue()) < 40;
-}
-
-// A test device taken away or brought back through the media stack.
-bool testDevice(const QString &method, const QString &deviceId)
-{
-    engine::Value args = mediaMapOf({{"deviceId", engine::Value(deviceId)}});
-    return QCoro::waitFor(mediaChannelCall(method, std::move(args), QStringLiteral("noDevice")))
-        .toBool();
 }
 
 } // namespace call_devices
@@ -130,7 +107,7 @@ class TestClientCallDevices : public QObject
     {
         return m_peerRoom ? m_peerRoom->remoteParticipant(aliceIdentity()) : nullptr;
     }
-    MeetingCall *meeting() const { return call_devices::onTop<MeetingCall>(); }
+    MeetingCall *meeting() const { return zeltest::onTop<MeetingCall>(); }
     ButtonsBar *bar() const
     {
         MeetingCall *screen = meeting();
@@ -150,12 +127,12 @@ class TestClientCallDevices : public QObject
         std::shared_ptr<ZelActor> chat =
             QCoro::waitFor(RpcActor().actorGet(call_devices::kWorkspace, call_devices::kGroupChat));
         QVERIFY(chat);
-        if (!call_devices::onTop<ChatScreen>()) {
+        if (!zeltest::onTop<ChatScreen>()) {
             Routes::chat.push(nullptr, chat);
-            QTRY_VERIFY_WITH_TIMEOUT(call_devices::onTop<ChatScreen>(), call_devices::kFlowMs);
+            QTRY_VERIFY_WITH_TIMEOUT(zeltest::onTop<ChatScreen>(), call_devices::kFlowMs);
         }
-        call_devices::click(call_devices::onTop<ChatScreen>()->findChild<QWidget *>(
-            QStringLiteral("chatVideoButton")));
+        zeltest::click(
+            zeltest::onTop<ChatScreen>()->findChild<QWidget *>(QStringLiteral("chatVideoButton")));
         QTRY_VERIFY_WITH_TIMEOUT(meeting(), call_devices::kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(meeting()->connectedLayout() && bar(), call_devices::kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(CallKit::instance().IsActiveCall(), call_devices::kFlowMs);
@@ -183,7 +160,7 @@ class TestClientCallDevices : public QObject
     // device picker.
     CallDevicePickerPanel *openDevicePicker()
     {
-        call_devices::click(bar()->more());
+        zeltest::click(bar()->more());
         BottomActionSheet *menu = nullptr;
         const bool shown = QTest::qWaitFor(
             [&] {
@@ -213,7 +190,7 @@ class TestClientCallDevices : public QObject
     }
     void leave()
     {
-        call_devices::click(bar()->leave());
+        zeltest::click(bar()->leave());
         QTRY_VERIFY_WITH_TIMEOUT(!meeting(), call_devices::kFlowMs);
     }
 
@@ -260,8 +237,8 @@ private Q_SLOTS:
     void theDeviceSheetFollowsPlugsAndClosesOnEscape()
     {
         startFromTheChat();
-        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testUnplug"),
-                                         QStringLiteral("tone:660")));
+        QVERIFY(
+            zeltest::testDevice(QStringLiteral("devices.testUnplug"), QStringLiteral("tone:660")));
         CallDevicesController *devices = bar()->more()->devices();
         QTRY_COMPARE_WITH_TIMEOUT(devices->devices(CallDeviceKind::mic).size(), 1,
                                   call_devices::kFlowMs);
@@ -273,8 +250,8 @@ private Q_SLOTS:
         QVERIFY(!panel->field(CallDeviceKind::mic)->isFieldEnabled());
 
         // A second microphone comes: the open field offers both.
-        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testPlug"),
-                                         QStringLiteral("tone:660")));
+        QVERIFY(
+            zeltest::testDevice(QStringLiteral("devices.testPlug"), QStringLiteral("tone:660")));
         QTRY_COMPARE_WITH_TIMEOUT(panel->field(CallDeviceKind::mic)->devices().size(), 2,
                                   call_devices::kFlowMs);
         QTRY_VERIFY(panel->field(CallDeviceKind::mic)->isFieldEnabled());
@@ -282,13 +259,13 @@ private Q_SLOTS:
         // An output that is not in use goes: only the list changes.
         const std::optional<CallDevice> output = devices->selected(CallDeviceKind::output);
         QVERIFY(output);
-        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testUnplug"),
-                                         QStringLiteral("record:2")));
+        QVERIFY(
+            zeltest::testDevice(QStringLiteral("devices.testUnplug"), QStringLiteral("record:2")));
         QTRY_COMPARE_WITH_TIMEOUT(panel->field(CallDeviceKind::output)->devices().size(), 1,
                                   call_devices::kFlowMs);
         QCOMPARE(panel->field(CallDeviceKind::output)->selectedDevice(), output);
-        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testPlug"),
-                                         QStringLiteral("record:2")));
+        QVERIFY(
+            zeltest::testDevice(QStringLiteral("devices.testPlug"), QStringLiteral("record:2")));
         QTRY_COMPARE_WITH_TIMEOUT(panel->field(CallDeviceKind::output)->devices().size(), 2,
                                   call_devices::kFlowMs);
         QVERIFY(sheet && !sheet->isClosed());
@@ -297,11 +274,11 @@ private Q_SLOTS:
 
         // The new microphone chosen through the field's list: the field that
         // had the focus is rebuilt with the choice.
-        call_devices::click(panel->field(CallDeviceKind::mic)->dropField());
+        zeltest::click(panel->field(CallDeviceKind::mic)->dropField());
         QTRY_VERIFY(panel->field(CallDeviceKind::mic)->menu());
         CallDeviceMenu *list = panel->field(CallDeviceKind::mic)->menu();
         QCOMPARE(list->entries().size(), 2);
-        call_devices::click(list->entries().at(1));
+        zeltest::click(list->entries().at(1));
         QTRY_COMPARE_WITH_TIMEOUT(devices->selected(CallDeviceKind::mic)->id,
                                   QStringLiteral("tone:660"), call_devices::kFlowMs);
         QTRY_COMPARE(panel->field(CallDeviceKind::mic)->shownText(),
@@ -320,12 +297,12 @@ private Q_SLOTS:
     {
         startFromTheChat();
         peerJoins();
-        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testUnplug"),
-                                         QStringLiteral("colour:#ff0000")));
-        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testUnplug"),
-                                         QStringLiteral("colour:#0000ff")));
+        QVERIFY(zeltest::testDevice(QStringLiteral("devices.testUnplug"),
+                                    QStringLiteral("colour:#ff0000")));
+        QVERIFY(zeltest::testDevice(QStringLiteral("devices.testUnplug"),
+                                    QStringLiteral("colour:#0000ff")));
         for (int attempt = 0; attempt < 2; ++attempt) {
-            call_devices::click(bar()->camera());
+            zeltest::click(bar()->camera());
             QTRY_VERIFY_WITH_TIMEOUT(
                 call_devices::toastTexts().contains(QStringLiteral("Couldn't switch the camera.")),
                 call_devices::kFlowMs);
@@ -351,7 +328,7 @@ private Q_SLOTS:
     {
         QVERIFY(meeting());
         QCoro::waitFor(CallKit::instance().room()->setAudioInput(QStringLiteral("tone:none")));
-        call_devices::click(bar()->microphone());
+        zeltest::click(bar()->microphone());
         QTRY_VERIFY_WITH_TIMEOUT(
             call_devices::toastTexts().contains(QStringLiteral("Couldn't switch the microphone.")),
             call_devices::kFlowMs);
@@ -360,10 +337,10 @@ private Q_SLOTS:
         QVERIFY(!aliceSeenByPeer()->isMicrophoneEnabled());
         // A microphone that opens works as before.
         QCoro::waitFor(CallKit::instance().room()->setAudioInput(QStringLiteral("tone:440")));
-        call_devices::click(bar()->microphone());
+        zeltest::click(bar()->microphone());
         QTRY_VERIFY_WITH_TIMEOUT(local()->isMicrophoneEnabled(), call_devices::kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(aliceSeenByPeer()->isMicrophoneEnabled(), call_devices::kFlowMs);
-        call_devices::click(bar()->microphone());
+        zeltest::click(bar()->microphone());
         QTRY_VERIFY_WITH_TIMEOUT(!local()->isMicrophoneEnabled(), call_devices::kFlowMs);
     }
 
@@ -373,7 +350,7 @@ private Q_SLOTS:
     {
         QVERIFY(meeting());
         QVERIFY(!local()->isCameraEnabled());
-        call_devices::click(bar()->shareScreen());
+        zeltest::click(bar()->shareScreen());
         const auto shownPicker = [this]() -> DesktopScreenShareDialog * {
             for (ZelModalSheet *sheet : ZelModalSheet::openSheets(m_window.get())) {
                 if (auto *dialog = qobject_cast<DesktopScreenShareDialog *>(sheet->content()))
@@ -390,7 +367,7 @@ private Q_SLOTS:
         QVERIFY2(chosen.startsWith(QLatin1String("screen:")), qPrintable(chosen));
         picker->select(picker->sources().first());
         QTRY_VERIFY(picker->shareButton()->isEnabled());
-        call_devices::click(picker->shareButton());
+        zeltest::click(picker->shareButton());
         QTRY_VERIFY_WITH_TIMEOUT(local()->isScreenShareEnabled(), call_devices::kFlowMs);
         QTRY_VERIFY(bar()->shareScreen()->isSharing());
         // The sharer's own picture.
@@ -417,7 +394,7 @@ private Q_SLOTS:
     // meeting screen paints, the controls answer) and ends cleanly.
     void startingAgainRightAfterLeavingRuns()
     {
-        call_devices::click(bar()->shareScreen());
+        zeltest::click(bar()->shareScreen());
         QTRY_VERIFY_WITH_TIMEOUT(!local()->isScreenShareEnabled(), call_devices::kFlowMs);
         QTRY_VERIFY_WITH_TIMEOUT(!aliceSeenByPeer()->publicationBySource(TrackSource::ScreenShare),
                                  call_devices::kFlowMs);
@@ -430,13 +407,13 @@ private Q_SLOTS:
             QVERIFY(!m_window->grab().isNull());
             QTest::qWait(300);
         }
-        call_devices::click(bar()->camera());
+        zeltest::click(bar()->camera());
         QTRY_VERIFY_WITH_TIMEOUT(
             call_devices::toastTexts().contains(QStringLiteral("Couldn't switch the camera.")),
             call_devices::kFlowMs);
-        QVERIFY(call_devices::testDevice(QStringLiteral("devices.testPlug"),
-                                         QStringLiteral("colour:#ff0000")));
-        call_devices::click(bar()->camera());
+        QVERIFY(zeltest::testDevice(QStringLiteral("devices.testPlug"),
+                                    QStringLiteral("colour:#ff0000")));
+        zeltest::click(bar()->camera());
         QTRY_VERIFY_WITH_TIMEOUT(local()->isCameraEnabled(), call_devices::kFlowMs);
         QVERIFY(bar()->camera()->isOn());
         for (int i = 0; i < 5; ++i) {
@@ -461,7 +438,7 @@ private Q_SLOTS:
                               {"times", 1}});
         const std::shared_ptr<CallChatFeed> oldFeed = kit.chatFeed();
         QVERIFY(oldFeed);
-        call_devices::click(bar()->leave());
+        zeltest::click(bar()->leave());
         QTRY_VERIFY_WITH_TIMEOUT(!meeting(), call_devices::kFlowMs);
         // The old teardown still waits for the leave.
         QVERIFY(!oldFeed->disposed());

@@ -5,6 +5,7 @@
 // them: labels, button texts, field hints, tooltips and accessible names of
 // the widgets shown.
 #include "client_start.h"
+#include "client_views.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -45,6 +46,8 @@
 
 using namespace zel;
 using zeltest::homeScreen;
+using zeltest::onTop;
+using zeltest::tapRow;
 
 namespace {
 
@@ -119,21 +122,6 @@ QStringList staleTexts(const QWidget *window, const QHash<QString, QString> &eng
     }
     stale.removeDuplicates();
     return stale;
-}
-
-template <class T> T *onTop()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *own = qobject_cast<T *>(page))
-        return own;
-    return page->findChild<T *>();
-}
-
-void tapRow(KitListRow *row)
-{
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
 }
 
 WhatsNewView *whatsNewOver(QWidget *window)

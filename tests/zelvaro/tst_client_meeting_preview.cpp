@@ -5,6 +5,7 @@
 // opened and the log says why; the gear sheet's input level meters the
 // chosen microphone on the decibel scale.
 #include "client_start.h"
+#include "client_views.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -49,22 +50,6 @@ const QString kEvent = QStringLiteral("acme-event-kickoff");
 const QString kRed = QStringLiteral("colour:#ff0000");
 const QString kBlue = QStringLiteral("colour:#0000ff");
 
-template <class T> T *onTop()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *own = qobject_cast<T *>(page))
-        return own;
-    return page->findChild<T *>();
-}
-
-void click(QWidget *widget)
-{
-    QVERIFY(widget);
-    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-}
-
 // How many of a grabbed picture's sampled points (a grid of 4 x 4 inside it)
 // are near the colour.
 int pointsNear(const QImage &picture, const QColor &want)
@@ -86,14 +71,6 @@ int pointsNear(const QImage &picture, const QColor &want)
     return near;
 }
 
-// A test device taken away or brought back through the media stack.
-bool testDevice(const QString &method, const QString &deviceId)
-{
-    engine::Value args = mediaMapOf({{"deviceId", engine::Value(deviceId)}});
-    return QCoro::waitFor(mediaChannelCall(method, std::move(args), QStringLiteral("noDevice")))
-        .toBool();
-}
-
 } // namespace meeting_preview
 
 class TestClientMeetingPreview : public QObject
@@ -109,7 +86,7 @@ class TestClientMeetingPreview : public QObject
 
     PreviewWidget *preview() const
     {
-        auto *screen = meeting_preview::onTop<EventScreen>();
+        auto *screen = zeltest::onTop<EventScreen>();
         auto *tab = screen ? qobject_cast<MeetingPreview *>(screen->page(2)) : nullptr;
         return tab ? tab->preview() : nullptr;
     }
@@ -131,7 +108,7 @@ class TestClientMeetingPreview : public QObject
     // The preview's gear sheet, open.
     CallDevicePickerPanel *openDevices()
     {
-        meeting_preview::click(preview()->controls()->devicesButton());
+        zeltest::click(preview()->controls()->devicesButton());
         CallDevicePickerPanel *panel = nullptr;
         QTest::qWaitFor(
             [this, &panel] {
@@ -156,7 +133,7 @@ class TestClientMeetingPreview : public QObject
     void cameraOff()
     {
         if (preview()->cameraOn())
-            meeting_preview::click(preview()->controls()->cameraButton());
+            zeltest::click(preview()->controls()->cameraButton());
         QTRY_VERIFY_WITH_TIMEOUT(!preview()->cameraTrack() && !preview()->cameraBusy(),
                                  meeting_preview::kFlowMs);
     }
@@ -194,8 +171,8 @@ private Q_SLOTS:
         QVERIFY(kickoff);
         const NavEventQ tab(QStringLiteral("meeting"));
         Routes::event.push(&tab, kickoff);
-        QTRY_VERIFY_WITH_TIMEOUT(meeting_preview::onTop<EventScreen>(), meeting_preview::kFlowMs);
-        QTRY_COMPARE(meeting_preview::onTop<EventScreen>()->currentTab(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(zeltest::onTop<EventScreen>(), meeting_preview::kFlowMs);
+        QTRY_COMPARE(zeltest::onTop<EventScreen>()->currentTab(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(preview() && preview()->isVisible(), meeting_preview::kFlowMs);
     }
 
@@ -215,7 +192,7 @@ private Q_SLOTS:
         PreviewWidget *shown = preview();
         QVERIFY(shown);
         QVERIFY(shown->cameraPreview()->avatar());
-        meeting_preview::click(shown->controls()->cameraButton());
+        zeltest::click(shown->controls()->cameraButton());
         QTRY_VERIFY_WITH_TIMEOUT(shown->cameraTrack(), meeting_preview::kFlowMs);
         QVERIFY(shown->cameraOn());
         QVERIFY(!shown->cameraFailed());
@@ -255,12 +232,10 @@ private Q_SLOTS:
     {
         PreviewWidget *shown = preview();
         QVERIFY(shown);
-        QVERIFY(meeting_preview::testDevice(QStringLiteral("devices.testUnplug"),
-                                            meeting_preview::kRed));
-        QVERIFY(meeting_preview::testDevice(QStringLiteral("devices.testUnplug"),
-                                            meeting_preview::kBlue));
+        QVERIFY(zeltest::testDevice(QStringLiteral("devices.testUnplug"), meeting_preview::kRed));
+        QVERIFY(zeltest::testDevice(QStringLiteral("devices.testUnplug"), meeting_preview::kBlue));
         m_logs.clear();
-        meeting_preview::click(shown->controls()->cameraButton());
+        zeltest::click(shown->controls()->cameraButton());
         QTRY_VERIFY_WITH_TIMEOUT(shown->cameraFailed(), meeting_preview::kFlowMs);
         QVERIFY(!shown->cameraOn());
         QVERIFY(!shown->cameraTrack());
@@ -281,17 +256,15 @@ private Q_SLOTS:
         qInfo("screenshot: %s", qPrintable(save(QStringLiteral("zel_preview_no_camera.png"))));
 
         // A camera plugged in again opens, and the line goes.
-        QVERIFY(meeting_preview::testDevice(QStringLiteral("devices.testPlug"),
-                                            meeting_preview::kBlue));
-        meeting_preview::click(shown->controls()->cameraButton());
+        QVERIFY(zeltest::testDevice(QStringLiteral("devices.testPlug"), meeting_preview::kBlue));
+        zeltest::click(shown->controls()->cameraButton());
         QTRY_VERIFY_WITH_TIMEOUT(shown->cameraTrack(), meeting_preview::kFlowMs);
         QVERIFY(!shown->cameraFailed());
         QVERIFY(shown->cameraPreview()->notice().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(meeting_preview::pointsNear(grabTile(), QColor(0, 0, 255)), 16,
                                   meeting_preview::kFlowMs);
         cameraOff();
-        QVERIFY(
-            meeting_preview::testDevice(QStringLiteral("devices.testPlug"), meeting_preview::kRed));
+        QVERIFY(zeltest::testDevice(QStringLiteral("devices.testPlug"), meeting_preview::kRed));
     }
 
     // The gear sheet's input level meters the chosen microphone through the

@@ -4,6 +4,7 @@
 // two confirmation screens. The client is started by its own entry inside the
 // runner's window; the test only clicks and reads what the user would.
 #include "client_start.h"
+#include "client_views.h"
 #include "dev_server_fixture.h"
 #include "engine_window.h"
 #include "in_process_client.h"
@@ -46,6 +47,8 @@
 using namespace zel;
 using zeldev::Json;
 using zeltest::homeScreen;
+using zeltest::onTop;
+using zeltest::tapRow;
 using zeltest::whatsNewOver;
 
 namespace {
@@ -53,21 +56,6 @@ namespace {
 constexpr int kStartMs = 90000; // a sanitized build starts slowly
 constexpr int kFlowMs = 30000;
 const QString kWorkspace = QStringLiteral("ws-acme");
-
-template <class T> T *onTop()
-{
-    QWidget *page = ZelRouter::instance().currentPage();
-    if (!page)
-        return nullptr;
-    if (auto *own = qobject_cast<T *>(page))
-        return own;
-    return page->findChild<T *>();
-}
-
-void tapRow(KitListRow *row)
-{
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
-}
 
 } // namespace
 
