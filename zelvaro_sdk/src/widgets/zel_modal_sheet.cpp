@@ -21,8 +21,6 @@ constexpr int kRiseMs = 250;
 constexpr int kHandleArea = 22;
 constexpr double kSurfaceRadius = 20;
 constexpr int kDialogInset = 20;
-// What had the focus in the window when the sheet opened.
-constexpr const char *kReturnFocus = "zelReturnFocus";
 } // namespace
 
 // The rising panel: the content in a column, under a drag handle when it
@@ -138,7 +136,7 @@ ZelModalSheet::ZelModalSheet(QWidget *window, QWidget *content, Options options)
     raise();
     // Focus moves into the sheet, so the page's fields lose it and Escape
     // reaches us; it goes back where it was when the sheet closes.
-    setProperty(kReturnFocus, QVariant::fromValue(QPointer<QWidget>(window->focusWidget())));
+    m_returnFocus = window->focusWidget();
     setFocus(Qt::OtherFocusReason);
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget *, QWidget *now) { focusMoved(now); });
@@ -281,7 +279,7 @@ void ZelModalSheet::reclaimFocus()
 
 void ZelModalSheet::returnFocus()
 {
-    QWidget *target = property(kReturnFocus).value<QPointer<QWidget>>();
+    QWidget *target = m_returnFocus;
     const QList<ZelModalSheet *> open = openSheets(parentWidget());
     if (!target || !target->isVisible() || !target->isEnabled() || covers(target)) {
         // A sheet still open below this one takes the keyboard back.

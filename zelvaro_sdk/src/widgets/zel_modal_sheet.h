@@ -103,6 +103,8 @@ private:
     Options m_options;
     QWidget *m_panel = nullptr;
     QPointer<QWidget> m_content;
+    // What had the focus in the window when the sheet opened.
+    QPointer<QWidget> m_returnFocus;
     QVariantAnimation *m_rise = nullptr;
     QImage m_backdrop;
     int m_offset = 0; // how far the panel sits below its resting place

@@ -24,9 +24,8 @@ class ZelModalSheet;
 // level under its field. Rebuilt whenever what the controller shows changes;
 // starts the controller's opening and the meter, and leaves the meter's stop
 // to whoever closes it. While open it lists the devices again every two
-// seconds: not every platform reports a device plugged in or taken away (the
-// PulseAudio back end of the toolkit's multimedia module does not), and the
-// open panel follows them all the same.
+// seconds: not every platform reports a device plugged in or taken away, and
+// the open panel follows them all the same.
 class CallDevicePickerPanel : public ZelWidget
 {
     Q_OBJECT
